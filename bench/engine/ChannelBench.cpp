@@ -1,0 +1,128 @@
+// Cost of a channel's per-ping work. The target: one core keeps up with 8
+// channels of 30,000 samples at 20 pings a second (160 pings/s) in under a
+// quarter of its time, i.e. under about 1.56 ms per ping.
+#include "engine/Channel.h"
+#include "engine/RawPower.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int N = CChannel::kMaxSamples;
+
+std::vector<std::int16_t> SyntheticPing()
+{
+    // Noise around -150 dB, a fish layer and a long bottom echo.
+    std::mt19937 rng(7);
+    std::normal_distribution<double> noise(-150.0, 3.0);
+    std::vector<std::int16_t> s(N);
+    for (int i = 0; i < N; ++i)
+        s[static_cast<std::size_t>(i)] = rawpower::DbToRaw(noise(rng));
+    for (int i = 8000; i < 8400; i += 7)
+        s[static_cast<std::size_t>(i)] = rawpower::DbToRaw(-90.0);
+    for (int i = 20000; i < 20600; ++i)
+        s[static_cast<std::size_t>(i)] = rawpower::DbToRaw(-40.0 - (i - 20000) * 0.05);
+    return s;
+}
+
+ChannelParameters Params()
+{
+    ChannelParameters p;
+    p.SampleDistance = 0.05;
+    p.SampleInterval = 0.05 * 2.0 / 1500.0;
+    return p;
+}
+
+// Arg: the log factor of the table (20 Sv/point, 30, 40 TS; 0 the bottom
+// table, 20 log limited to 80 dB).
+void BM_FilterRawSamples(benchmark::State& state)
+{
+    const int k = static_cast<int>(state.range(0));
+    std::vector<std::int16_t> tvg(N), out(N);
+    CChannel::BuildTvgTable(tvg.data(), N, k == 0 ? 20 : k, 0.01, 38000.0, 0.001, 0.05, k == 0 ? 80.0 : 300.0,
+                            (N - 100) * 0.05);
+    const auto in = SyntheticPing();
+    const CChannel::FilterSwitches sw;
+    for (auto _ : state)
+    {
+        CChannel::FilterRawSamples(out.data(), in.data(), N, tvg.data(), N, 0.05, -144.0, -10.77, N * 0.05, sw);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * N);
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(static_cast<double>(N), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FilterRawSamples)->Arg(0)->Arg(20)->Arg(30)->Arg(40);
+
+void BM_FilterRawSamplesMedian(benchmark::State& state)
+{
+    std::vector<std::int16_t> tvg(N), out(N);
+    CChannel::BuildTvgTable(tvg.data(), N, 20, 0.01, 38000.0, 0.001, 0.05, 300.0, (N - 100) * 0.05);
+    const auto in = SyntheticPing();
+    CChannel::FilterSwitches sw;
+    sw.Median = true;
+    sw.MedianWidth = 3;
+    for (auto _ : state)
+    {
+        CChannel::FilterRawSamples(out.data(), in.data(), N, tvg.data(), N, 0.05, -200.0, -10.77, N * 0.05, sw);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(static_cast<double>(N), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FilterRawSamplesMedian);
+
+// One ping of 30,000 samples: intake in blocks, AddPing, ProcessPing (bottom
+// echogram; no detector is plugged in here) and two 800-pixel echogram
+// columns, Sv and TS. The counter pings_per_core_s says how many such pings
+// one core does in a second; 160 is the load of 8 channels at 20 Hz.
+void BM_PingThroughChannel(benchmark::State& state)
+{
+    CChannel::Construction c;
+    c.Parameters = Params();
+    CChannel ch(c);
+    ch.SetNoiseThresholdSwitch(false);
+    const auto s = SyntheticPing();
+    std::vector<std::int16_t> col(800);
+    std::uint64_t t = 1;
+    for (auto _ : state)
+    {
+        for (int b = 0; b < N; b += 1000)
+            ch.AddPowerSamples(s.data() + b, 1000, b / 1000);
+        ch.AddPing(t++);
+        double depth = 0.0;
+        ch.ProcessPing(&depth);
+        ch.GetPingSamples(col.data(), 800, N * 0.05, 0.0, CChannel::Sv, CChannel::FromTransducer);
+        ch.GetPingSamples(col.data(), 800, N * 0.05, 0.0, CChannel::TS, CChannel::FromTransducer);
+        benchmark::DoNotOptimize(col.data());
+    }
+    state.counters["pings_per_core_s"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_PingThroughChannel)->Unit(benchmark::kMicrosecond);
+
+// The same with zoomed columns: 100 m windows drawn over 800 pixels, where
+// each sample spans several pixels.
+void BM_ZoomedColumns(benchmark::State& state)
+{
+    CChannel::Construction c;
+    c.Parameters = Params();
+    CChannel ch(c);
+    const auto s = SyntheticPing();
+    ch.AddPowerSamples(s.data(), N, 0);
+    ch.AddPing(1);
+    std::vector<std::int16_t> col(800);
+    for (auto _ : state)
+    {
+        ch.GetPingSamples(col.data(), 800, 20.0, 990.0, CChannel::Sv, CChannel::FromTransducer);
+        benchmark::DoNotOptimize(col.data());
+    }
+}
+BENCHMARK(BM_ZoomedColumns)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
