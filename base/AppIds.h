@@ -98,6 +98,9 @@ inline constexpr unsigned STORE = 32848;
 inline constexpr unsigned RECORD_TOGGLE = 32850;
 inline constexpr unsigned REPLAY_FILE_OPENED = 32851;  // replay opened a file: the recorder takes its names
 inline constexpr unsigned HISTORY = 32852;
+inline constexpr unsigned DEBUG_DRU = 32853;      // "Debug DRU...": the ISA card's debug dialog
+inline constexpr unsigned DRU_ALARM_OFF = 32854;  // the ISA card's alarm output
+inline constexpr unsigned DRU_ALARM_ON = 32855;
 inline constexpr unsigned DEBUG_HXU = 32856;      // "Debug HXU...": the first HXU unit's debug dialog
 inline constexpr unsigned HXU_ALARM_OFF = 32859;  // the first HXU unit's alarm output
 inline constexpr unsigned HXU_ALARM_ON = 32860;
@@ -210,6 +213,14 @@ inline constexpr unsigned HXU_WRONG_TYPE = 45075;  // an alarm
 inline constexpr unsigned HXU_DOWNLOADED = 45113;
 inline constexpr unsigned HXU_DOWNLOAD_FAILED = 45114;
 inline constexpr unsigned HXU_ERROR_CAPTION = 45119;
+// The ISA card's status messages and alarms.
+inline constexpr unsigned DRU_NOT_FOUND = 45086;       // an alarm
+inline constexpr unsigned DRU_WRONG_TYPE = 45087;      // an alarm
+inline constexpr unsigned DRU_DRIVER_ERROR = 45089;    // an alarm
+inline constexpr unsigned DRU_HARDWARE_ERROR = 45090;  // an alarm
+inline constexpr unsigned DRU_READ_WRITE_ERROR = 45091;
+inline constexpr unsigned DRU_LOST_CONTACT = 45097;
+inline constexpr unsigned DRU_UNEXPECTED_DATA = 45099;
 }  // namespace ids
 
 }  // namespace app

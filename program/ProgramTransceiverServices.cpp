@@ -36,6 +36,11 @@ std::string CProgramTransceiverServices::GetTransceiverListFolder() const
     return m_program.Application().GetTrListPath();
 }
 
+std::string CProgramTransceiverServices::GetPowerTranslationFolder() const
+{
+    return m_program.Application().GetDruPowerTranslationPath();
+}
+
 bool CProgramTransceiverServices::AskFirmwareUpgrade(const std::string& unitFirmware, const std::string& newFile,
                                                      const std::function<bool()>& ended)
 {

@@ -43,6 +43,7 @@ public:
     void PostUnitStatus(unsigned stringId, bool alarm) override;
     std::string GetUnitSoftwareFolder() const override;
     std::string GetTransceiverListFolder() const override;
+    std::string GetPowerTranslationFolder() const override;
     bool AskFirmwareUpgrade(const std::string& unitFirmware, const std::string& newFile,
                             const std::function<bool()>& ended) override;
     std::optional<double> GetSoundVelocity() override;

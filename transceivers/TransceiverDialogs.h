@@ -107,6 +107,33 @@ struct HxuDebugDialogValues
     std::array<int, kFlagCount> flags{};
 };
 
+// "DRU Debug": the ISA card's debug values. While "Override Counters" is
+// checked, the six counts replace the card's own in its configure command;
+// the two trace flags are stored and shown again; a checked "Default AD
+// Translation" box puts its channel on the default power table instead of
+// the one loaded from its file. The alarm buttons post their commands to the
+// main window, which routes them to the card.
+struct DruDebugDialogValues
+{
+    // The counts in the order of the configure command.
+    enum Count : int { kHighTotal, kHighHigh, kHighPulse, kLowTotal, kLowHigh, kLowPulse, kCountCount };
+    // The limits of each count: total and high counts 1 to 255, pulse
+    // counts 0 to 255.
+    static constexpr int kMaxCount = 255;
+    static constexpr int MinCount(int count) { return count == kHighPulse || count == kLowPulse ? 0 : 1; }
+    // The channels of the translation boxes.
+    enum Channel : int { kHigh, kLow };
+
+    bool overrideCounters = false;
+    std::array<int, kCountCount> counts{};
+    bool trace1 = false;
+    bool trace2 = false;
+    // Per channel: its file was loaded (only then can its box be changed),
+    // and it uses the default table.
+    std::array<bool, 2> loaded{};
+    std::array<bool, 2> useDefault{};
+};
+
 class ITransceiverDialogs
 {
 public:
@@ -131,6 +158,8 @@ public:
     }
     // The HXU debug dialog: as the settings dialogs above.
     virtual int RunHxuDebug(HxuDebugDialogValues& /*values*/, const DialogOpened& /*opened*/) { return -1; }
+    // The ISA card's debug dialog: as the settings dialogs above.
+    virtual int RunDruDebug(DruDebugDialogValues& /*values*/, const DialogOpened& /*opened*/) { return -1; }
 
     // "NVU firmware upgrade", on the user-interface thread: 1 "Yes" (the
     // file replaces the unit's firmware), 0 "No", -1 not shown; ended()

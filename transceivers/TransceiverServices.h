@@ -50,6 +50,9 @@ public:
     virtual void PostUnitStatus(unsigned stringId, bool alarm) = 0;
     // The folder of the units' software files (HxuSwPath); empty: none.
     virtual std::string GetUnitSoftwareFolder() const = 0;
+    // The folder of the ISA card's power translation files
+    // (DruPowerTranslationPath); empty: none.
+    virtual std::string GetPowerTranslationFolder() const = 0;
     // The transceiver list folder (TrListPath), where the wide-band unit's
     // firmware files lie; empty: none.
     virtual std::string GetTransceiverListFolder() const = 0;

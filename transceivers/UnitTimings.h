@@ -20,6 +20,14 @@ struct UnitTimings
     int hxuLastBlockWaitMs = 15000;  // and to the last one
     int hxuDownloadPauseMs = 10000;  // while it takes its new software
     int hxuStartPauseMs = 300;       // after its receive thread started
+    // The ISA card: the pause after its card thread started, the card's
+    // settling after its start command and between the stop and start of a
+    // restart, and how long a read of its blocks may wait before the card
+    // counts as stalled (it sends blocks all the time while started).
+    int druStartPauseMs = 300;
+    int druSettleMs = 1000;
+    int druRestartPauseMs = 100;
+    int druReadTimeoutMs = 2000;
     // Samples per channel in the ring between the receive and data threads
     // (CSampleRingBuffer); a fuzz run makes one unit an input and takes a
     // short ring that is cheap to make.

@@ -51,14 +51,15 @@ const std::set<unsigned> kNotBuilt = {
 };
 // Items of a running sounder: greyed while none runs. "Store...",
 // "Annotation...", "Trawl..." and "Purse Seine..." stay greyed while it replays, "Step!"
-// outside single step. "Debug HXU..." needs a running HXU unit, which a
-// replay has not. "Environment..." is greyed while replaying unless the
+// outside single step. "Debug HXU..." and "Debug DRU..." need a running
+// HXU unit or ISA card, which a replay has not. "Environment..." is greyed while replaying unless the
 // replay was started to change the profile.
 const std::set<unsigned> kNeedSounder = {
-    cmd::STORE, cmd::ECHOGRAM_STORAGE, cmd::PRINT_DB_PING, cmd::ANNOTATION, cmd::STOP_SOUNDER,
-    cmd::STEP,  cmd::REPLAY_CONTROL,   cmd::STATUS_WINDOW, cmd::DEBUG_HXU,  cmd::SECOND_LAYER};
-const std::set<unsigned> kNotWhileReplaying = {cmd::STORE, cmd::ANNOTATION, cmd::STEP,        cmd::DEBUG_HXU,
-                                               cmd::TRAWL, cmd::SVP_DIALOG, cmd::ENVIRONMENT, cmd::PURSE_SEINE};
+    cmd::STORE,          cmd::ECHOGRAM_STORAGE, cmd::PRINT_DB_PING, cmd::ANNOTATION, cmd::STOP_SOUNDER, cmd::STEP,
+    cmd::REPLAY_CONTROL, cmd::STATUS_WINDOW,    cmd::DEBUG_HXU,     cmd::DEBUG_DRU,  cmd::SECOND_LAYER};
+const std::set<unsigned> kNotWhileReplaying = {cmd::STORE,      cmd::ANNOTATION,  cmd::STEP,
+                                               cmd::DEBUG_HXU,  cmd::DEBUG_DRU,   cmd::TRAWL,
+                                               cmd::SVP_DIALOG, cmd::ENVIRONMENT, cmd::PURSE_SEINE};
 // Items whose object the model does not make although its menu shows them:
 // the TOTAL menus offer "Svp Dialog...", "Serial Interface..." and "Remote
 // Display...", whose probe, serial I/O hub and display only the QY models have.

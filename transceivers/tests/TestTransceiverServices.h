@@ -32,6 +32,7 @@ public:
     double tide = 0.0;
     std::string softwareFolder;
     std::string transceiverListFolder;
+    std::string powerTranslationFolder;
     // The operator's answer to a firmware upgrade; unset: "No".
     std::function<bool(const std::string& unitFirmware, const std::string& newFile)> askFirmwareUpgrade;
     // The motion sensor the unit asks; none when null.
@@ -78,6 +79,7 @@ public:
     }
     std::string GetUnitSoftwareFolder() const override { return softwareFolder; }
     std::string GetTransceiverListFolder() const override { return transceiverListFolder; }
+    std::string GetPowerTranslationFolder() const override { return powerTranslationFolder; }
     bool AskFirmwareUpgrade(const std::string& unitFirmware, const std::string& newFile,
                             const std::function<bool()>&) override
     {
