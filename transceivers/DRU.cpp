@@ -1,9 +1,59 @@
 #include "transceivers/DRU.h"
 
+#include "base/AppIds.h"
+#include "base/CommandTarget.h"
+#include "base/EchosounderError.h"
+#include "base/ModalSession.h"
+#include "engine/Channel.h"
+#include "engine/ChannelParameters.h"
 #include "platform/Device.h"
+#include "platform/FileTime.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageDispatcher.h"
 #include "platform/Registry.h"
+#include "sensors/AnalogMotionInput.h"
+#include "sensors/ThermistorInput.h"
+#include "transceivers/DruPowerTable.h"
+#include "transceivers/PingMotion.h"
+#include "transceivers/TransceiverOwner.h"
+#include "transceivers/TransceiverServices.h"
+#include "transceivers/TransceiverTypeTable.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 
 namespace {
+
+constexpr const char* kCaption = "DRU";
+
+std::int64_t SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+HANDLE OpenDevice()
+{
+    return CreateFile(CDRU::kDeviceName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, 0, nullptr);
+}
+
+bool WriteOn(HANDLE device, const CDRU::Counts& parameters, BYTE code)
+{
+    BYTE command[CDRU::kCommandLength] = {code};
+    std::copy(parameters.begin(), parameters.end(), command + 1);
+    DWORD written = 0;
+    return WriteFile(device, command, sizeof command, &written, nullptr) && written == sizeof command;
+}
+
+// The dialog names the channels high, then low; the card's slots are low,
+// then high.
+int SlotOf(int dialogChannel)
+{
+    return dialogChannel == DruDebugDialogValues::kHigh ? CDruIntake::kHigh : CDruIntake::kLow;
+}
 
 // A setting the driver keeps as a 32-bit value, -1 when it has none.
 DWORD ReadSetting(HKEY key, const char* name)
@@ -18,6 +68,565 @@ DWORD ReadSetting(HKEY key, const char* name)
 }
 
 }  // namespace
+
+CDRU::CDRU(const InstalledTransceiverInfo& info, const std::vector<TransceiverChannelRecord>& channels, HKEY key,
+           ITransceiverServices& services, const UnitTimings& timings, int index, const std::string& powerFolder)
+    : CTransceiver(services), m_info(info), m_services(services), m_timings(timings), m_index(index)
+{
+    if (info.type != TransceiverType::DRU)
+        return;  // a unit of another type is never spoken to
+    if (!CheckCard()) {
+        CloseHandles();
+        return;
+    }
+    TakeSoundVelocity();
+    CreateChannels(key, channels, powerFolder);
+    m_threadRunning = true;
+    m_cardThread = std::thread([this] { CardThread(); });
+    m_watchThread = std::thread([this] { WatchReads(); });
+    m_startState = StartState::Running;
+    std::this_thread::sleep_for(std::chrono::milliseconds(m_timings.druStartPauseMs));
+}
+
+CDRU::~CDRU()
+{
+    CModalSession::EndAll(m_debugDialog);
+    {
+        // A card thread waiting for blocks of a card that no longer sends
+        // them would never come back: its read ends here.
+        std::lock_guard<std::mutex> lock(m_readLock);
+        m_stop = true;
+        if (m_read != INVALID_HANDLE_VALUE)
+            CancelIoEx(m_read, nullptr);
+    }
+    m_readChanged.notify_all();
+    if (m_cardThread.joinable())
+        m_cardThread.join();
+    if (m_watchThread.joinable())
+        m_watchThread.join();
+    if (m_startState == StartState::Running)
+        WriteCommand(kStop);
+    CloseHandles();
+    m_channels.clear();
+    for (Slot& s : m_slots) {
+        if (s.record && s.record->key)
+            RegCloseKey(s.record->key);
+        s.channel.reset();
+    }
+}
+
+std::unique_ptr<CTransceiver> CDRU::Create(const TransceiverConstruction& c)
+{
+    const auto info = c.UnitOfType(TransceiverType::DRU);
+    if (!info)
+        return nullptr;
+    return std::make_unique<CDRU>(*info, c.Channels(CDruIntake::kSlots), c.key, c.services, c.timings, c.index,
+                                  c.services.GetPowerTranslationFolder());
+}
+
+// ---------------------------------------------------------------------------
+// Making it
+
+bool CDRU::OpenHandles()
+{
+    m_write = OpenDevice();
+    const HANDLE read = OpenDevice();
+    std::lock_guard<std::mutex> lock(m_readLock);
+    m_read = read;
+    return m_write != INVALID_HANDLE_VALUE && m_read != INVALID_HANDLE_VALUE;
+}
+
+void CDRU::CloseHandles()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_writeLock);
+        if (m_write != INVALID_HANDLE_VALUE)
+            CloseHandle(m_write);
+        m_write = INVALID_HANDLE_VALUE;
+    }
+    std::lock_guard<std::mutex> lock(m_readLock);
+    if (m_read != INVALID_HANDLE_VALUE)
+        CloseHandle(m_read);
+    m_read = INVALID_HANDLE_VALUE;
+}
+
+bool CDRU::CheckCard()
+{
+    if (!OpenHandles()) {
+        m_services.PostUnitStatus(app::ids::DRU_NOT_FOUND, true);
+        return false;
+    }
+    DWORD returned = 0;
+    DWORD status32 = 0;
+    // A driver that cannot say how it is counts as one in error.
+    if (!DeviceIoControl(m_write, kReadStatus32, nullptr, 0, &status32, sizeof status32, &returned, nullptr) ||
+        returned != sizeof status32 || (status32 & kDriverErrorBits) != 0)
+        m_services.PostUnitStatus(app::ids::DRU_DRIVER_ERROR, true);
+
+    WORD id = kNoCard;
+    if (!DeviceIoControl(m_write, kReadCardId, nullptr, 0, &id, sizeof id, &returned, nullptr) ||
+        returned != sizeof id || id == kNoCard) {
+        m_services.PostUnitStatus(app::ids::DRU_NOT_FOUND, true);
+        m_startState = StartState::NoCard;
+        return false;
+    }
+    const SounderModel model = m_services.GetModel();
+    const int segment = MarketSegment(model);
+    if (model != SounderModel::TOTAL && segment < 0)
+        ECHOSOUNDER_FATAL_ERROR("No market segment for enumSounderType = %d", static_cast<int>(model));
+    if ((id & 0xFF) != m_info.cardValue || (model != SounderModel::TOTAL && (id & 3) != segment)) {
+        m_services.PostUnitStatus(app::ids::DRU_WRONG_TYPE, true);
+        m_startState = StartState::WrongType;
+        return false;
+    }
+
+    BYTE status8 = 0;
+    if (!DeviceIoControl(m_write, kReadStatus8, nullptr, 0, &status8, sizeof status8, &returned, nullptr) ||
+        returned != sizeof status8 || (status8 & 3) != 3)
+        m_services.PostUnitStatus(app::ids::DRU_HARDWARE_ERROR, true);
+    return true;
+}
+
+BYTE CDRU::Divider(int kiloHertz)
+{
+    if (kiloHertz <= 0)
+        return 255;
+    const double divider = std::floor(kClockHz / (kiloHertz * 1000.0) * 0.5 + 0.5);
+    return static_cast<BYTE>(std::clamp(divider, 1.0, 255.0));
+}
+
+BYTE CDRU::HighCount(BYTE divider, double power, double maxPower)
+{
+    const double share = power / maxPower;
+    if (divider == 0 || !std::isfinite(share) || share < 0.0)
+        return 0;  // no power the card could be given
+    const double count = std::floor((divider - 1) * std::sqrt(share) + 0.5);
+    return static_cast<BYTE>(std::clamp(count, 0.0, static_cast<double>(divider - 1)));
+}
+
+BYTE CDRU::PulseCount(BYTE divider, double pulseDuration)
+{
+    const double count = std::floor(kClockHz * pulseDuration * 0.5 / std::max<int>(divider, 1) + 0.5);
+    if (!std::isfinite(count) || count <= 0.0)
+        return 0;
+    // A pulse longer than the count can hold is sent as long as it can be.
+    return static_cast<BYTE>(std::min(count, 255.0));
+}
+
+void CDRU::CreateChannels(HKEY key, const std::vector<TransceiverChannelRecord>& channels,
+                          const std::string& powerFolder)
+{
+    for (std::size_t i = 0; i < channels.size() && i < CDruIntake::kSlots; ++i) {
+        const TransceiverChannelRecord& cap = channels[i];
+        const int kHz = cap.frequencyKHz > 0 ? cap.frequencyKHz : static_cast<int>(std::lround(cap.frequency / 1000.0));
+        if (kHz != 38 && kHz != 50 && kHz != 200)
+            ECHOSOUNDER_FATAL_ERROR("Illegal DRU Frequency (kHz)");
+        const int slot = kHz == 200 ? CDruIntake::kHigh : CDruIntake::kLow;
+        Slot& s = m_slots[static_cast<std::size_t>(slot)];
+        const BYTE divider = Divider(kHz);
+        const double frequency = kClockHz / divider * 0.5;
+        if (s.channel) {
+            if (slot == CDruIntake::kHigh)
+                ECHOSOUNDER_FATAL_ERROR("DRU cannot have two high frequency channels (%.0fHz and %.0fHz)",
+                                        s.record->frequency, frequency);
+            ECHOSOUNDER_FATAL_ERROR("DRU cannot have two low frequency channels (%.0fHz and %.0fHz)",
+                                    s.record->frequency, frequency);
+        }
+        const int number = cap.channelNo > 0 ? cap.channelNo : static_cast<int>(i) + 1;
+        char name[32];
+        std::snprintf(name, sizeof name, "%d kHz", kHz);
+        auto r = MakeChannelRecord(cap, number, name,
+                                   EnvironmentAbsorption(frequency).value_or(ChannelParameters{}.Absorption), key);
+        r->frequency = frequency;
+        s.channel = MakeChannel(*r, static_cast<int>(m_channels.size()));
+        r->channel = s.channel.get();
+        s.divider = divider;
+        s.record = std::move(r);
+        s.pingRecord = *s.record;
+        m_configure[slot == CDruIntake::kHigh ? DruDebugDialogValues::kHighTotal : DruDebugDialogValues::kLowTotal] =
+            divider;
+        m_intake.Install(slot, s.channel.get());
+        m_channels.push_back(s.record.get());
+
+        std::string path = powerFolder;
+        if (!path.empty() && path.back() != '/' && path.back() != '\\')
+            path += '/';
+        path += cap.powerTranslationFile;
+        CDruPowerTable::Table table{};
+        const CDruPowerTable::Outcome outcome = CDruPowerTable::Read(path, table);
+        if (outcome.result == CDruPowerTable::Result::Loaded)
+            m_intake.SetLoadedTable(slot, table);
+        else
+            MessageBox(0, CDruPowerTable::Message(outcome, path, slot == CDruIntake::kHigh), kCaption,
+                       MB_OK | MB_ICONERROR);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Trigger thread
+
+void CDRU::Start(std::int64_t& duration)
+{
+    duration = kDefaultInterval;
+    if (m_restarted.exchange(false))
+        m_error = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_triggerTime = CFileTime::Now();
+    }
+    TakeSoundVelocity();
+    if (!IsRunning() || !m_threadRunning.load() || !m_intake.AnyInstalled() || m_stop.load()) {
+        // A card that cannot ping gives up each ping at once, or the
+        // sounder's other units would wait for it for ever.
+        Release(false);
+        return;
+    }
+    if (m_error.load()) {
+        // The card thread is restarting the card: this ping is lost.
+        Release(true);
+        return;
+    }
+    const double soundVelocity = m_soundVelocity.load();
+    std::array<std::uint32_t, CDruIntake::kSlots> expected{};
+    Counts counts{kDefaultHighTotal, 0, 0, kDefaultLowTotal, 0, 0};
+    double interval = 0.0;
+    for (int slot = 0; slot < CDruIntake::kSlots; ++slot) {
+        Slot& s = m_slots[static_cast<std::size_t>(slot)];
+        if (!s.channel)
+            continue;
+        StructChannelParameters& r = s.pingRecord;
+        CopyRecordForPing(*s.record, r, true);
+        r.absorption = EnvironmentAbsorption(r.frequency).value_or(r.absorption);
+        r.sampleDistance = r.sampleInterval * soundVelocity * 0.5;
+        HandPingValues(*s.record, r, *s.channel);
+        const int samples = s.channel->ComputeSampleCount(r.sampleDistance);
+        expected[static_cast<std::size_t>(slot)] = static_cast<std::uint32_t>(std::max(samples, 1));
+
+        const bool active = r.transceiverMode == kActive;
+        const int first =
+            slot == CDruIntake::kHigh ? DruDebugDialogValues::kHighTotal : DruDebugDialogValues::kLowTotal;
+        counts[static_cast<std::size_t>(first)] = s.divider;
+        counts[static_cast<std::size_t>(first + 1)] = HighCount(s.divider, r.txPower, r.maxPower);
+        counts[static_cast<std::size_t>(first + 2)] = active ? PulseCount(s.divider, r.pulseLength) : 0;
+        if (active && std::isfinite(r.txPower * r.pulseLength) && r.txPower * r.pulseLength > 0.0)
+            interval += r.txPower * r.pulseLength;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_override)
+            counts = m_overrideCounts;
+        m_configure = counts;
+    }
+    m_intake.Arm(expected);
+    if (!WriteCommand(counts, kConfigure))
+        Fault(true);
+    duration = static_cast<std::int64_t>(std::llround(interval / 20.0 * 1e7));
+}
+
+void CDRU::PrepareTrigger(int& useSharedTrigger, int* triggerValue)
+{
+    useSharedTrigger = 0;
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (triggerValue)
+        m_pingLimit = *triggerValue;
+}
+
+int CDRU::Trigger(int kind)
+{
+    if (!IsRunning())
+        return 0;
+    if (!m_error.load() && !WriteCommand(kind != 0 ? kTriggerExternal : kTrigger))
+        Fault(true);
+    return m_error.load() ? 0 : 1;
+}
+
+bool CDRU::WriteCommand(const Counts& parameters, BYTE code)
+{
+    std::lock_guard<std::mutex> lock(m_writeLock);
+    return m_write != INVALID_HANDLE_VALUE && WriteOn(m_write, parameters, code);
+}
+
+void CDRU::Fault(bool alarm)
+{
+    m_error = true;
+    m_services.PostUnitStatus(app::ids::DRU_READ_WRITE_ERROR, alarm);
+}
+
+void CDRU::Release(bool skip)
+{
+    ITransceiverOwner* owner = GetEchoSounder();
+    if (!owner)
+        return;
+    // A ping given up half way is passed over, not processed.
+    if (skip)
+        owner->SetSkip();
+    owner->UnlockSemaphore();
+}
+
+// ---------------------------------------------------------------------------
+// Ping-data thread
+
+void CDRU::ProcessPing(std::uint64_t pingTime)
+{
+    if (!IsRunning())
+        return;
+    std::uint32_t header[8];
+    GetTrawlHeader(header);
+    const double soundVelocity = m_soundVelocity.load();
+    for (Slot& s : m_slots) {
+        if (!s.channel)
+            continue;
+        const StructChannelParameters& r = s.pingRecord;
+        std::uint32_t words[12];
+        GetPingMotion(m_services.Motion(), pingTime, s.channel->GetBottomDepth(), soundVelocity,
+                      TransducerOffsets{r.transducerDepth, r.transducerX, r.transducerY}, words);
+        s.channel->SetInputHeader(header);
+        s.channel->SetInputParameters(words);
+        s.channel->AddPing(pingTime);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Card thread
+
+void CDRU::CardThread()
+{
+    RunCard();
+    m_threadRunning = false;
+    // A ping awaited now would never come.
+    if (m_intake.Clear())
+        Release(true);
+}
+
+void CDRU::RunCard()
+{
+    if (!m_intake.AnyInstalled() || !WriteCommand(kStart))
+        return;
+    auto pause = [this](int ms) {
+        std::unique_lock<std::mutex> lock(m_readLock);
+        m_readChanged.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
+    };
+    pause(m_timings.druSettleMs);
+    std::vector<BYTE> buffer;
+    while (!m_stop.load()) {
+        if (m_restarted.load()) {
+            // The card runs again; the next ping's start takes it back.
+            pause(std::min(m_timings.druRestartPauseMs, 10));
+            continue;
+        }
+        if (m_error.load()) {
+            if (!RestartCard())
+                return;
+            pause(m_timings.druRestartPauseMs);
+            continue;
+        }
+        const int blocks = m_intake.BlocksToRead();
+        std::uint64_t when = 0;
+        if (!ReadBlocks(buffer, blocks, when)) {
+            if (m_stop.load())
+                return;
+            Fault(true);
+            continue;
+        }
+        bool overdue = false;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            overdue = m_triggerTime != 0 && static_cast<std::int64_t>(when - m_triggerTime) > m_pingLimit;
+        }
+        const CDruIntake::Report report = m_intake.TakeBlocks(buffer.data(), blocks, when, overdue);
+        if (report.unexpectedCounters > 0)
+            m_services.PostUnitStatus(app::ids::DRU_UNEXPECTED_DATA, false);
+        if (report.recordRaised)
+            ::PostMessage(::GetMainWindow(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
+        for (double ohms : report.thermistorOhms)
+            m_services.Thermistor().SetResistance(m_info.transceiverId, ohms);
+        if (!report.motion.empty())
+            m_services.AnalogMotion().AddAnalogSamples(m_info.transceiverId, report.motion.data(),
+                                                       static_cast<int>(report.motion.size()));
+        if (report.complete) {
+            ++m_pingsCompleted;
+            if (ITransceiverOwner* owner = GetEchoSounder())
+                owner->UpdatePingTime(report.pingTime);
+        }
+        if (report.lost) {
+            m_services.PostUnitStatus(app::ids::DRU_LOST_CONTACT, false);
+            Release(true);
+        }
+        if (report.badBlock) {
+            m_error = true;
+            m_services.PostUnitStatus(app::ids::DRU_READ_WRITE_ERROR, false);
+        }
+    }
+}
+
+bool CDRU::RestartCard()
+{
+    // A link whose request failed is spent: both handles are opened anew.
+    CloseHandles();
+    if (!OpenHandles() || !WriteCommand(kStop))
+        return false;
+    {
+        std::unique_lock<std::mutex> lock(m_readLock);
+        m_readChanged.wait_for(lock, std::chrono::milliseconds(m_timings.druRestartPauseMs),
+                               [this] { return m_stop.load(); });
+    }
+    if (m_stop.load() || !WriteCommand(kStart))
+        return false;
+    m_intake.ResetCounter();
+    ++m_restarts;
+    // Marked before the ping is given up, so that the Start that follows
+    // finds the card ready.
+    m_restarted = true;
+    if (m_intake.Clear())
+        Release(true);
+    return true;
+}
+
+bool CDRU::ReadBlocks(std::vector<BYTE>& buffer, int blocks, std::uint64_t& when)
+{
+    const DWORD size = static_cast<DWORD>(blocks) * static_cast<DWORD>(CDruBlock::kBytes);
+    buffer.resize(size);
+    HANDLE read = INVALID_HANDLE_VALUE;
+    {
+        std::lock_guard<std::mutex> lock(m_readLock);
+        if (m_stop.load())
+            return false;
+        read = m_read;
+        m_readSince = SteadyMs();
+        m_readCancelled = false;
+    }
+    m_readChanged.notify_all();
+    DWORD got = 0;
+    const BOOL ok = ReadFile(read, buffer.data(), size, &got, nullptr);
+    when = CFileTime::Now();
+    bool cancelled = false;
+    {
+        std::lock_guard<std::mutex> lock(m_readLock);
+        m_readSince = 0;
+        cancelled = m_readCancelled;
+    }
+    return ok && got == size && !cancelled && !m_stop.load();
+}
+
+void CDRU::WatchReads()
+{
+    std::unique_lock<std::mutex> lock(m_readLock);
+    while (!m_stop.load()) {
+        if (m_readSince == 0) {
+            m_readChanged.wait(lock, [this] { return m_stop.load() || m_readSince != 0; });
+            continue;
+        }
+        const std::int64_t deadline = m_readSince + m_timings.druReadTimeoutMs;
+        const std::int64_t now = SteadyMs();
+        if (now >= deadline) {
+            // The card stopped sending: the read is given up and the card
+            // thread restarts the card.
+            if (m_read != INVALID_HANDLE_VALUE)
+                CancelIoEx(m_read, nullptr);
+            m_readCancelled = true;
+            m_readSince = 0;
+            continue;
+        }
+        m_readChanged.wait_for(lock, std::chrono::milliseconds(deadline - now));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+bool CDRU::SendAlarm(bool on)
+{
+    const HANDLE device = OpenDevice();
+    if (device == INVALID_HANDLE_VALUE)
+        return false;
+    const bool sent = WriteOn(device, Counts{}, on ? kAlarmOn : kAlarmOff);
+    CloseHandle(device);
+    return sent;
+}
+
+bool CDRU::OnCommand(unsigned id)
+{
+    switch (id) {
+    case app::cmd::DRU_ALARM_ON:
+    case app::cmd::DRU_ALARM_OFF:
+        SendAlarm(id == app::cmd::DRU_ALARM_ON);
+        return true;
+    case app::cmd::DEBUG_DRU:
+        RunDebugDialog();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CDRU::OnUpdateCommand(app::CCmdUI& ui)
+{
+    if (ui.id != app::cmd::DEBUG_DRU)
+        return false;
+    ui.Enable(Dialogs() != nullptr);
+    return true;
+}
+
+void CDRU::RunDebugDialog()
+{
+    ITransceiverDialogs* dialogs = Dialogs();
+    if (!dialogs)
+        return;
+    DruDebugDialogValues values = GetDebugValues();
+    CModalSession session(m_debugDialog);
+    const int result = dialogs->RunDruDebug(values, session.Opened());
+    // The card may have gone while its dialog ran.
+    if (session.OwnerGone() || result != 1)
+        return;
+    SetDebugValues(values);
+}
+
+DruDebugDialogValues CDRU::GetDebugValues() const
+{
+    DruDebugDialogValues v;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        v.overrideCounters = m_override;
+        const Counts& shown = m_override ? m_overrideCounts : m_configure;
+        std::copy(shown.begin(), shown.end(), v.counts.begin());
+        v.trace1 = m_trace1;
+        v.trace2 = m_trace2;
+    }
+    for (int channel : {DruDebugDialogValues::kHigh, DruDebugDialogValues::kLow}) {
+        const int slot = SlotOf(channel);
+        v.loaded[static_cast<std::size_t>(channel)] = m_intake.HasLoadedTable(slot);
+        v.useDefault[static_cast<std::size_t>(channel)] = m_intake.UsesDefaultTable(slot);
+    }
+    return v;
+}
+
+void CDRU::SetDebugValues(const DruDebugDialogValues& values)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_override = values.overrideCounters;
+        for (std::size_t i = 0; i < m_overrideCounts.size(); ++i)
+            m_overrideCounts[i] = static_cast<BYTE>(std::clamp(values.counts[i], 0, 255));
+        m_trace1 = values.trace1;
+        m_trace2 = values.trace2;
+    }
+    for (int channel : {DruDebugDialogValues::kHigh, DruDebugDialogValues::kLow})
+        m_intake.UseDefaultTable(SlotOf(channel), values.useDefault[static_cast<std::size_t>(channel)]);
+}
+
+CDRU::Counts CDRU::GetConfigureCounts() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_configure;
+}
+
+CChannel* CDRU::GetSlotChannel(int slot) const
+{
+    return slot >= 0 && slot < CDruIntake::kSlots ? m_slots[static_cast<std::size_t>(slot)].channel.get() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The driver's settings
 
 bool CDRU::ReadDriverParameters(WORD* cardId, DWORD* ioBaseAddress, DWORD* dmaChannel, DWORD* interruptLevel)
 {

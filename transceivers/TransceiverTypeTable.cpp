@@ -1,5 +1,6 @@
 #include "transceivers/TransceiverTypeTable.h"
 
+#include "transceivers/DRU.h"
 #include "transceivers/GEO.h"
 #include "transceivers/HXU.h"
 #include "transceivers/NVU.h"
@@ -17,10 +18,10 @@ using M = SounderModel;
 
 // Every type code the installation knows. The general-purpose unit runs
 // only under the models of its market, the wide-band unit only under its
-// own; the type without a maker is not built yet.
+// own.
 constexpr std::array kStandardRows = {
     TransceiverTypeRow{TransceiverType::HXU, {M::QY210, M::QY310}, &CHXU::Create},
-    TransceiverTypeRow{TransceiverType::DRU, CModelSet::All(), nullptr},
+    TransceiverTypeRow{TransceiverType::DRU, CModelSet::All(), &CDRU::Create},
     TransceiverTypeRow{TransceiverType::NVU, {M::QYNVU}, &CNVU::Create},
     TransceiverTypeRow{TransceiverType::QY42, CModelSet::All(), &CQY42::Create},
     TransceiverTypeRow{TransceiverType::GEO, CModelSet::All(), &CGEO::Create},

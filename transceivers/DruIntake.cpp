@@ -1,0 +1,267 @@
+#include "transceivers/DruIntake.h"
+
+#include "engine/Channel.h"
+#include "transceivers/DruPowerTable.h"
+
+#include <algorithm>
+#include <cmath>
+
+CDruIntake::CDruIntake() = default;
+
+void CDruIntake::Install(int slot, CChannel* channel)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_slots[static_cast<std::size_t>(slot)] = SlotState{};
+    m_slots[static_cast<std::size_t>(slot)].channel = channel;
+}
+
+bool CDruIntake::IsInstalled(int slot) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_slots[static_cast<std::size_t>(slot)].channel != nullptr;
+}
+
+bool CDruIntake::AnyInstalled() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return Leader() != nullptr;
+}
+
+void CDruIntake::SetLoadedTable(int slot, const Table& table)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    SlotState& s = m_slots[static_cast<std::size_t>(slot)];
+    s.table = table;
+    s.loaded = true;
+    s.useDefault = false;
+}
+
+bool CDruIntake::IsCalibrated(int slot) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const SlotState& s = m_slots[static_cast<std::size_t>(slot)];
+    return s.loaded && !s.useDefault;
+}
+
+bool CDruIntake::HasLoadedTable(int slot) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_slots[static_cast<std::size_t>(slot)].loaded;
+}
+
+void CDruIntake::UseDefaultTable(int slot, bool useDefault)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_slots[static_cast<std::size_t>(slot)].useDefault = useDefault;
+}
+
+bool CDruIntake::UsesDefaultTable(int slot) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return UsesDefault(m_slots[static_cast<std::size_t>(slot)]);
+}
+
+void CDruIntake::SetRawCapture(int slot, bool on, std::uint32_t start)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    SlotState& s = m_slots[static_cast<std::size_t>(slot)];
+    s.rawCapture = on;
+    s.rawStart = start;
+}
+
+void CDruIntake::Arm(const std::array<std::uint32_t, kSlots>& expected)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (std::size_t i = 0; i < m_slots.size(); ++i) {
+        SlotState& s = m_slots[i];
+        if (!s.channel)
+            continue;
+        s.expected = std::max<std::uint32_t>(expected[i], 1);
+        s.received = 0;
+        s.blocks = 0;
+        s.rawCount = 0;
+        s.inProgress = false;
+        s.waiting = true;
+    }
+    m_pingStart = 0;
+}
+
+bool CDruIntake::Clear()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return ClearLocked();
+}
+
+bool CDruIntake::ClearLocked()
+{
+    bool busy = false;
+    for (SlotState& s : m_slots) {
+        if (!s.channel)
+            continue;
+        busy = busy || s.waiting || s.inProgress;
+        s.waiting = false;
+        s.inProgress = false;
+    }
+    m_pingStart = 0;
+    return busy;
+}
+
+bool CDruIntake::Busy() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return std::any_of(m_slots.begin(), m_slots.end(),
+                       [](const SlotState& s) { return s.channel && (s.waiting || s.inProgress); });
+}
+
+std::uint32_t CDruIntake::Expected(int slot) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_slots[static_cast<std::size_t>(slot)].expected;
+}
+
+int CDruIntake::BlocksToRead() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    int n = 2;
+    if (const SlotState& low = m_slots[kLow]; low.channel) {
+        const std::uint32_t k = low.expected / CDruBlock::kLowSamples + 1;
+        if (k > 16)
+            n = 8;
+        else if (k > 8)
+            n = 4;
+    }
+    if (const SlotState& high = m_slots[kHigh]; high.channel) {
+        const std::uint32_t k = high.expected / CDruBlock::kHighSamples + 1;
+        const std::uint32_t blocks = static_cast<std::uint32_t>(n);
+        if (k > 8 * blocks)
+            n *= 4;
+        else if (k > 4 * blocks)
+            n *= 2;
+    }
+    return std::min(n, 8);
+}
+
+void CDruIntake::ResetCounter()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_expectedCounter = 0;
+}
+
+std::uint64_t CDruIntake::GetBlocksTaken() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_blocksTaken;
+}
+
+const CDruIntake::SlotState* CDruIntake::Leader() const
+{
+    for (const SlotState& s : m_slots)
+        if (s.channel)
+            return &s;
+    return nullptr;
+}
+
+double CDruIntake::ThermistorOhms(std::uint16_t word)
+{
+    const double v = (word & 0x0FFF) * 2.5 / 4096.0;
+    const double ohms = 12.1 * v / (2.5 - v) * 1000.0;
+    return ohms > 0.0 ? ohms : 0.0;
+}
+
+std::int16_t CDruIntake::MotionHundredths(std::uint16_t word)
+{
+    return static_cast<std::int16_t>(std::lround(((word & 0x0FFF) * -20.0 / 4096.0 + 10.0) * -100.0));
+}
+
+void CDruIntake::Take(SlotState& s, const std::int16_t* power, const std::int16_t* raw, int count)
+{
+    const std::uint32_t still = s.expected > s.received ? s.expected - s.received : 0;
+    const int take = static_cast<int>(std::min<std::uint32_t>(static_cast<std::uint32_t>(count), still));
+    if (take <= 0)
+        return;
+    s.channel->AddPowerSamples(power, take, static_cast<int>(s.blocks));
+    if (s.rawCapture) {
+        for (int i = 0; i < take && s.rawCount < kMaxRawCapture; ++i)
+            if (s.received + static_cast<std::uint32_t>(i) >= s.rawStart)
+                s.raw[static_cast<std::size_t>(s.rawCount++)] = raw[i];
+    }
+    s.received += static_cast<std::uint32_t>(take);
+    ++s.blocks;
+}
+
+CDruIntake::Report CDruIntake::TakeBlocks(const BYTE* data, int blocks, std::uint64_t now, bool overdue)
+{
+    Report report;
+    std::lock_guard<std::mutex> lock(m_lock);
+    const Table& highTable = UsesDefault(m_slots[kHigh]) ? CDruPowerTable::Default() : m_slots[kHigh].table;
+    const Table& lowTable = UsesDefault(m_slots[kLow]) ? CDruPowerTable::Default() : m_slots[kLow].table;
+    for (int b = 0; b < blocks; ++b) {
+        CDruBlock& block = m_block;
+        if (!CDruBlock::Decode(data + static_cast<std::size_t>(b) * CDruBlock::kBytes, highTable, lowTable, block)) {
+            report.badBlock = true;
+            break;
+        }
+        ++m_blocksTaken;
+        const std::uint16_t counter = block.pingCounter;
+        if (counter != 0 && m_expectedCounter != 0 && counter != m_expectedCounter)
+            ++report.unexpectedCounters;
+        m_expectedCounter = CDruBlock::NextCounter(counter);
+
+        const int bit1 = (block.status1 & 2) != 0 ? 2 : 1;
+        report.recordRaised = report.recordRaised || (m_statusBit1 == 1 && bit1 == 2);
+        m_statusBit1 = bit1;
+
+        if (m_blocksTaken % kAuxEvery == 0) {
+            if (block.auxCount[kThermistorStream] > 0)
+                report.thermistorOhms.push_back(ThermistorOhms(block.aux[kThermistorStream][0]));
+            if (block.auxCount[kHeaveStream] > 0 && block.auxCount[kHeaveStream + 1] > 0 &&
+                block.auxCount[kHeaveStream + 2] > 0)
+                report.motion.push_back({now, MotionHundredths(block.aux[kHeaveStream][0]),
+                                         MotionHundredths(block.aux[kHeaveStream + 1][0]),
+                                         MotionHundredths(block.aux[kHeaveStream + 2][0])});
+        }
+
+        if (const SlotState* leader = Leader(); leader && leader->waiting) {
+            if (counter == 0) {
+                m_pingStart = now;
+                for (SlotState& s : m_slots) {
+                    if (!s.channel)
+                        continue;
+                    s.waiting = false;
+                    s.inProgress = true;
+                }
+            } else if (overdue) {
+                ClearLocked();
+                report.lost = true;
+                break;
+            }
+        }
+
+        bool progress = false;
+        for (SlotState& s : m_slots) {
+            if (!s.channel || !s.inProgress)
+                continue;
+            progress = true;
+            if (&s == &m_slots[kHigh])
+                Take(s, block.highPower.data(), block.highRaw.data(), block.highCount);
+            else
+                Take(s, block.lowPower.data(), block.lowRaw.data(), block.lowCount);
+        }
+        const bool whole = std::all_of(m_slots.begin(), m_slots.end(), [](const SlotState& s) {
+            return !s.channel || (!s.waiting && s.received >= s.expected);
+        });
+        if (progress && whole) {
+            for (SlotState& s : m_slots) {
+                if (!s.channel)
+                    continue;
+                if (s.rawCount > 0)
+                    s.channel->SetSampleBlock(s.rawStart, 1, s.rawCount, s.raw.data(), s.rawCount);
+                s.inProgress = false;
+            }
+            report.complete = true;
+            report.pingTime = m_pingStart;
+            m_pingStart = 0;
+        }
+    }
+    return report;
+}
