@@ -35,6 +35,8 @@
 #include "sim/qy42/QY42Simulator.h"
 #include "sim/recgen/RecordingGenerator.h"
 #include "sim/sensors/SensorSentences.h"
+#include "transceivers/DruBlock.h"
+#include "transceivers/DruPowerTable.h"
 #include "transceivers/IpAddressTable.h"
 
 #include <sqlite3.h>
@@ -282,30 +284,14 @@ CSeedWriter::CSeedWriter(std::string fuzz, std::string profiles)
 
 bool CSeedWriter::WriteAll(std::string* error)
 {
-    for (auto step : {&CSeedWriter::Nmea,
-                      &CSeedWriter::SensorLines,
-                      &CSeedWriter::NetInput,
-                      &CSeedWriter::SerialHub,
-                      &CSeedWriter::Replay,
-                      &CSeedWriter::QY42,
-                      &CSeedWriter::QY42Unit,
-                      &CSeedWriter::ChannelSettings,
-                      &CSeedWriter::Geo,
-                      &CSeedWriter::Hxu,
-                      &CSeedWriter::Svp,
-                      &CSeedWriter::Bitmap,
-                      &CSeedWriter::TrList,
-                      &CSeedWriter::Archive,
-                      &CSeedWriter::Detector,
-                      &CSeedWriter::PingerFile,
-                      &CSeedWriter::Serial,
-                      &CSeedWriter::RegText,
-                      &CSeedWriter::Hive,
-                      &CSeedWriter::LocalServer,
-                      &CSeedWriter::Sinks,
-                      &CSeedWriter::Xyz,
-                      &CSeedWriter::HeavePurseSeine,
-                      &CSeedWriter::Bootp}) {
+    for (auto step :
+         {&CSeedWriter::Nmea,        &CSeedWriter::SensorLines, &CSeedWriter::NetInput, &CSeedWriter::SerialHub,
+          &CSeedWriter::Replay,      &CSeedWriter::QY42,        &CSeedWriter::QY42Unit, &CSeedWriter::ChannelSettings,
+          &CSeedWriter::Geo,         &CSeedWriter::Hxu,         &CSeedWriter::DruBlock, &CSeedWriter::Svp,
+          &CSeedWriter::Bitmap,      &CSeedWriter::TrList,      &CSeedWriter::Archive,  &CSeedWriter::Detector,
+          &CSeedWriter::PingerFile,  &CSeedWriter::Serial,      &CSeedWriter::RegText,  &CSeedWriter::Hive,
+          &CSeedWriter::LocalServer, &CSeedWriter::Sinks,       &CSeedWriter::Xyz,      &CSeedWriter::HeavePurseSeine,
+          &CSeedWriter::Bootp}) {
         (this->*step)();
         if (!m_error.empty())
             break;
@@ -731,6 +717,75 @@ void CSeedWriter::Hxu()
             Sized(Text(CHxuSimulator::EncodeBlockReply(3))) + start + Bytes({1}) +
             Sized(Text(CHxuSimulator::EncodeText('W', "warm"))) + Bytes({1}) +
             Sized(Text(CHxuSimulator::EncodeText('E', "DSP halted"))) + take);
+}
+
+namespace {
+
+// A sample block of the ISA card: 12-bit samples rising and falling as an
+// echo does, word k of auxiliary stream g as 1000 + 100 g + k, the status
+// word and the counter under its mark 01; a sample word at start (-1: none)
+// carries the ping start bit.
+std::string IsaCardBlock(std::uint16_t status, std::uint16_t counter, int start)
+{
+    constexpr int kHalf = CDruBlock::kWords / 2;
+    std::string block;
+    for (int i = 0; i < CDruBlock::kWords; ++i) {
+        const int inHalf = i % kHalf;
+        std::size_t word = 0;
+        if (i == CDruBlock::kWords - 1)
+            word = 0x4000u | counter;
+        else if (inHalf == kHalf - 1)
+            word = status;
+        else if (inHalf % 25 == 24)
+            word = 1000u + 100u * static_cast<unsigned>(inHalf / 25) + static_cast<unsigned>(i / kHalf);
+        else
+            word = static_cast<std::size_t>(2048 + 1900 * std::sin(i * 0.05) * std::exp(-i / 120.0)) |
+                   (i == start ? 0x8000u : 0u);
+        block += Word(word);
+    }
+    return block;
+}
+
+// A power translation file: its 4096 entries near the default table, each
+// on a line ending as a text editor of the card's machines ends it.
+std::string TranslationLines(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += std::to_string(CDruPowerTable::Default()[static_cast<std::size_t>(i)] + i % 7) + "\r\n";
+    return text;
+}
+
+}  // namespace
+
+void CSeedWriter::DruBlock()
+{
+    // drublock: an even first byte, then sample blocks; an odd one, then
+    // the file's path line and a power translation file (bit 1: of the high
+    // frequency channel, bit 2: read from a file).
+    const std::string options(1, '\0');
+    Put("drublock", "seed-ping-start-then-samples",
+        options + IsaCardBlock(0x03, 0, 38) + IsaCardBlock(0x01, 1, -1) + IsaCardBlock(0x01, 2, -1));
+    // A start bit in the second half, and the highest counter; on an
+    // auxiliary word the bit starts nothing.
+    Put("drublock", "seed-late-ping-start", options + IsaCardBlock(0x00, CDruBlock::kMaxCounter, 205));
+    Put("drublock", "seed-start-bit-on-an-auxiliary-word", options + IsaCardBlock(0x02, 9, 151 + 49));
+    // Each breaks the format once, then a good block and a short piece that
+    // is no block.
+    std::string badStatus = IsaCardBlock(0x01, 5, -1);
+    badStatus[2 * 150 + 1] = 0x01;
+    std::string badSample = IsaCardBlock(0x01, 6, -1);
+    badSample[2 * 10 + 1] = 0x10;
+    std::string badMark = IsaCardBlock(0x01, 7, -1);
+    badMark[CDruBlock::kBytes - 1] = static_cast<char>(0xC0);
+    Put("drublock", "seed-bad-blocks",
+        options + badStatus + badSample + badMark + IsaCardBlock(0x01, 8, -1) + std::string(100, '\x11'));
+
+    Put("drublock", "seed-translation-high", Bytes({3}) + "cal/hf200.txt\n" + TranslationLines(4096));
+    Put("drublock", "seed-translation-4095-lines-from-file", Bytes({5}) + "cal/lf38.txt\n" + TranslationLines(4095));
+    std::string illegal = TranslationLines(4096);
+    illegal.replace(illegal.find("\r\n", 1000) + 2, 0, "32768\r\n");
+    Put("drublock", "seed-translation-illegal-value", Bytes({1}) + "cal/lf50.txt\n" + illegal);
 }
 
 void CSeedWriter::Discovery()

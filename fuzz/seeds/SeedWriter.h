@@ -35,6 +35,7 @@ private:
     void ChannelSettings();
     void Geo();
     void Hxu();
+    void DruBlock();
     void Discovery();
     void Svp();
     void Bitmap();

@@ -2,6 +2,7 @@
 
 #include "app/widgets/OwnedModalDialog.h"
 #include "transceivers/ui/AdvancedTransceiverDialog.h"
+#include "transceivers/ui/DRUDialog.h"
 #include "transceivers/ui/HXUDialog.h"
 #include "transceivers/ui/HXUNoContactDialog.h"
 #include "transceivers/ui/HXUReprogramDialog.h"
@@ -80,6 +81,11 @@ int CTransceiverDialogs::RunHxuReprogram(const std::string& transceiverName, con
 int CTransceiverDialogs::RunHxuDebug(HxuDebugDialogValues& values, const DialogOpened& opened)
 {
     return RunEditing<CHXUDialog>(values, opened);
+}
+
+int CTransceiverDialogs::RunDruDebug(DruDebugDialogValues& values, const DialogOpened& opened)
+{
+    return RunEditing<CDRUDialog>(values, opened);
 }
 
 int CTransceiverDialogs::RunNvuUpgrade(const std::string& unitFirmware, const std::string& newFile,

@@ -20,6 +20,7 @@ public:
     int RunHxuReprogram(const std::string& transceiverName, const std::string& unitVersion,
                         const std::string& fileVersion) override;
     int RunHxuDebug(HxuDebugDialogValues& values, const DialogOpened& opened) override;
+    int RunDruDebug(DruDebugDialogValues& values, const DialogOpened& opened) override;
     int RunNvuUpgrade(const std::string& unitFirmware, const std::string& newFile,
                       const std::function<bool()>& ended) override;
     std::unique_ptr<INvuDiagnosticWindow> OpenNvuDiagnostic(std::shared_ptr<CNvuDiagnosticLink> link,
