@@ -20,6 +20,7 @@
 #include "transceivers/UdpDatagramLink.h"
 
 #include "sounder/tests/TestEchoSounderHost.h"
+#include "transceivers/tests/TestTransceiverOwner.h"
 #include "transceivers/tests/TestTransceiverServices.h"
 
 #include <gtest/gtest.h>
@@ -99,33 +100,6 @@ CHxuSimulator::Settings SimSettings()
     s.fragmentSamples = 200;
     return s;
 }
-
-// The sounder as the unit sees it: what it was handed, counted.
-class CFakeOwner final : public ITransceiverOwner
-{
-public:
-    std::atomic<int> pingTimes{0};
-    std::atomic<int> unlocks{0};
-    std::atomic<int> skips{0};
-    int GetRateMode() const override { return 0; }
-    std::uint64_t UpdatePingTime(std::uint64_t) override
-    {
-        ++pingTimes;
-        return 0;
-    }
-    void UnlockSemaphore() override { ++unlocks; }
-    void SetSkip() override { ++skips; }
-    // What the sounder answers the unit at its mode set: the step flag, and
-    // multipulse's and pinger mode's scaled values.
-    int step = 0;
-    std::optional<double> tracked;
-    std::optional<double> pinger;
-    int GetStep(int) const override { return step; }
-    std::optional<double> GetMultiPulseScaledDepth() const override { return tracked; }
-    std::optional<double> GetPingerScaledParameter() const override { return pinger; }
-    void SetLinkLost() override {}
-    bool IsStopping() const override { return false; }
-};
 
 class CAnswers final : public ITransceiverDialogs
 {
@@ -340,7 +314,7 @@ TEST(HxuStartUp, ContactIdentityAndFatalState)
         } else {
             // A unit that could not be started gives up each ping at once,
             // so that the sounder's other units go on pinging.
-            CFakeOwner owner;
+            CTestTransceiverOwner owner;
             unit.SetEchoSounder(&owner);
             std::int64_t duration = 0;
             unit.Start(duration);
@@ -551,7 +525,7 @@ struct Driven
 {
     CHxuSimulator sim{SimSettings()};
     CTestTransceiverServices services;
-    CFakeOwner owner;
+    CTestTransceiverOwner owner;
     std::unique_ptr<CHXU> unit;
 
     bool Begin()

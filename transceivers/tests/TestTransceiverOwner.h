@@ -1,0 +1,37 @@
+// The sounder as a unit sees it, for tests that drive a unit as the trigger
+// thread would: what the unit handed it, counted, and what it answers the
+// unit at each start.
+#pragma once
+
+#include "transceivers/TransceiverOwner.h"
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+class CTestTransceiverOwner final : public ITransceiverOwner
+{
+public:
+    std::atomic<int> pingTimes{0};
+    std::atomic<int> unlocks{0};
+    std::atomic<int> skips{0};
+    std::atomic<std::uint64_t> lastPingTime{0};
+    int GetRateMode() const override { return 0; }
+    std::uint64_t UpdatePingTime(std::uint64_t time) override
+    {
+        lastPingTime = time;
+        ++pingTimes;
+        return 0;
+    }
+    void UnlockSemaphore() override { ++unlocks; }
+    void SetSkip() override { ++skips; }
+    // The step flag, and multipulse's and pinger mode's scaled values.
+    int step = 0;
+    std::optional<double> tracked;
+    std::optional<double> pinger;
+    int GetStep(int) const override { return step; }
+    std::optional<double> GetMultiPulseScaledDepth() const override { return tracked; }
+    std::optional<double> GetPingerScaledParameter() const override { return pinger; }
+    void SetLinkLost() override {}
+    bool IsStopping() const override { return false; }
+};
