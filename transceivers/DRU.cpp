@@ -129,11 +129,15 @@ std::unique_ptr<CTransceiver> CDRU::Create(const TransceiverConstruction& c)
 
 bool CDRU::OpenHandles()
 {
-    m_write = OpenDevice();
+    const HANDLE write = OpenDevice();
     const HANDLE read = OpenDevice();
+    {
+        std::lock_guard<std::mutex> lock(m_writeLock);
+        m_write = write;
+    }
     std::lock_guard<std::mutex> lock(m_readLock);
     m_read = read;
-    return m_write != INVALID_HANDLE_VALUE && m_read != INVALID_HANDLE_VALUE;
+    return write != INVALID_HANDLE_VALUE && read != INVALID_HANDLE_VALUE;
 }
 
 void CDRU::CloseHandles()
@@ -588,7 +592,11 @@ DruDebugDialogValues CDRU::GetDebugValues() const
         std::lock_guard<std::mutex> lock(m_lock);
         v.overrideCounters = m_override;
         const Counts& shown = m_override ? m_overrideCounts : m_configure;
-        std::copy(shown.begin(), shown.end(), v.counts.begin());
+        // A slot without a channel sends no high count, which the dialog
+        // would not take back.
+        for (int i = 0; i < DruDebugDialogValues::kCountCount; ++i)
+            v.counts[static_cast<std::size_t>(i)] =
+                std::max<int>(shown[static_cast<std::size_t>(i)], DruDebugDialogValues::MinCount(i));
         v.trace1 = m_trace1;
         v.trace2 = m_trace2;
     }
