@@ -2,7 +2,9 @@
 
 #include "platform/ByteWriter.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
@@ -19,7 +21,7 @@ constexpr int kCheckMs = 1000;
 
 }  // namespace
 
-CDruSimulator::CDruSimulator(Settings settings) : m_settings(std::move(settings)) {}
+CDruSimulator::CDruSimulator(Settings settings) : m_settings(std::move(settings)), m_card(m_settings) {}
 
 CDruSimulator::~CDruSimulator()
 {
@@ -113,7 +115,7 @@ void CDruSimulator::Close()
         *l = Listener{};
     }
     for (Client& c : m_clients)
-        close(c.fd);
+        Drop(c);
     m_clients.clear();
 }
 
@@ -136,7 +138,7 @@ bool CDruSimulator::CardPresent() const
     return !m_settings.noCard && m_settings.ioBase == kCardIoBase;
 }
 
-std::vector<BYTE> CDruSimulator::Serve(const CDruCodec::Request& request, bool fromControl, bool& unload) const
+std::vector<BYTE> CDruSimulator::Serve(const CDruCodec::Request& request, bool fromControl, bool& unload)
 {
     unload = false;
     if (fromControl != (request.op == CDruCodec::kUnload))
@@ -145,13 +147,29 @@ std::vector<BYTE> CDruSimulator::Serve(const CDruCodec::Request& request, bool f
     case CDruCodec::kUnload:
         unload = true;
         return CDruCodec::EncodeAnswer(0, 0);
-    case CDruCodec::kWrite:
+    case CDruCodec::kWrite: {
         if (request.in.size() != CDruCodec::kCommandLength || request.in[0] < CDruCodec::kFirstCommand ||
             request.in[0] > CDruCodec::kLastCommand)
             return CDruCodec::EncodeAnswer(ERROR_INVALID_PARAMETER, 0);
+        // Without its card the driver takes commands and nothing obeys them.
+        if (!CardPresent())
+            return CDruCodec::EncodeAnswer(0, CDruCodec::kCommandLength);
+        CDruCard::CommandBytes command{};
+        std::copy(request.in.begin(), request.in.end(), command.begin());
+        if (const DWORD rc = m_card.Execute(command, CDruCard::Clock::now()); rc != 0)
+            return CDruCodec::EncodeAnswer(rc, 0);
         return CDruCodec::EncodeAnswer(0, CDruCodec::kCommandLength);
+    }
     case CDruCodec::kRead:
-        return CDruCodec::EncodeAnswer(ERROR_NOT_READY, 0);
+        // Whole blocks only, and no more than the card keeps for a reader.
+        if (request.outCapacity == 0 || request.outCapacity % CDruBlockEncoder::kBytes != 0 ||
+            request.outCapacity / CDruBlockEncoder::kBytes > m_card.QueueBlocks())
+            return CDruCodec::EncodeAnswer(ERROR_INVALID_PARAMETER, 0);
+        if (!CardPresent())
+            return CDruCodec::EncodeAnswer(ERROR_NOT_READY, 0);
+        if (m_card.TakeReadFault())
+            return CDruCodec::EncodeAnswer(ERROR_GEN_FAILURE, 0);
+        return ReadAnswer(request.outCapacity);
     default:
         break;
     }
@@ -159,7 +177,7 @@ std::vector<BYTE> CDruSimulator::Serve(const CDruCodec::Request& request, bool f
     DWORD size = 0;
     switch (request.code) {
     case CDruCodec::kReadStatus8:
-        value = CardPresent() ? CDruCodec::kStatus8Good : 0;
+        value = CardPresent() ? m_card.Status8() : 0;
         size = 1;
         break;
     case CDruCodec::kReadCardId:
@@ -167,7 +185,7 @@ std::vector<BYTE> CDruSimulator::Serve(const CDruCodec::Request& request, bool f
         size = 2;
         break;
     case CDruCodec::kReadStatus32:
-        value = m_settings.inUse ? CDruCodec::kStatus32InUse : 0;
+        value = (m_settings.inUse ? CDruCodec::kStatus32InUse : 0) | m_card.Status32();
         size = 4;
         break;
     default:
@@ -180,20 +198,41 @@ std::vector<BYTE> CDruSimulator::Serve(const CDruCodec::Request& request, bool f
     return CDruCodec::EncodeAnswer(0, size, bytes);
 }
 
+std::vector<BYTE> CDruSimulator::ReadAnswer(DWORD bytes)
+{
+    std::vector<BYTE> blocks;
+    if (!m_card.TakeBlocks(bytes / CDruBlockEncoder::kBytes, CDruCard::Clock::now(), blocks))
+        return {};
+    return CDruCodec::EncodeAnswer(0, static_cast<DWORD>(blocks.size()), blocks.data());
+}
+
 bool CDruSimulator::ServeClient(Client& client, bool& unload)
 {
     BYTE buffer[4096];
     const ssize_t n = recv(client.fd, buffer, sizeof buffer, 0);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
         return true;
-    if (n <= 0)
+    // A request before the answer to the waiting read breaks the order of
+    // the answers: the connection cannot be served any longer.
+    if (n <= 0 || client.pendingRead != 0)
         return false;
     client.codec.Feed(buffer, static_cast<std::size_t>(n));
+    return ServeRequests(client, unload);
+}
+
+bool CDruSimulator::ServeRequests(Client& client, bool& unload)
+{
     CDruCodec::Request request;
-    while (client.codec.Next(request)) {
+    while (client.pendingRead == 0 && client.codec.Next(request)) {
         const std::vector<BYTE> answer = Serve(request, client.control, unload);
-        // Answers are small; one the socket cannot take at once goes to a
-        // client that does not read them.
+        if (answer.empty()) {
+            client.pendingRead = request.outCapacity;
+            ++m_pendingReads;
+            return true;
+        }
+        // One answer at a time goes to a client that waits for it, so the
+        // socket takes it whole; one it cannot goes to a client that does
+        // not read them.
         if (send(client.fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT) !=
             static_cast<ssize_t>(answer.size()))
             return false;
@@ -201,6 +240,43 @@ bool CDruSimulator::ServeClient(Client& client, bool& unload)
             return true;
     }
     return !client.codec.Broken();
+}
+
+bool CDruSimulator::AnswerPendingRead(Client& client, bool& unload)
+{
+    if (client.pendingRead == 0)
+        return true;
+    const std::vector<BYTE> answer = ReadAnswer(client.pendingRead);
+    if (answer.empty())
+        return true;
+    client.pendingRead = 0;
+    --m_pendingReads;
+    if (send(client.fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT) !=
+        static_cast<ssize_t>(answer.size()))
+        return false;
+    return ServeRequests(client, unload);
+}
+
+void CDruSimulator::Drop(Client& client)
+{
+    if (client.pendingRead != 0)
+        --m_pendingReads;
+    close(client.fd);
+    client.fd = -1;
+}
+
+timespec CDruSimulator::PollTimeout() const
+{
+    auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::milliseconds(kCheckMs));
+    const bool reading =
+        std::any_of(m_clients.begin(), m_clients.end(), [](const Client& c) { return c.pendingRead != 0; });
+    if (const auto due = m_card.NextBlockDue(); reading && due)
+        wait = std::clamp(std::chrono::duration_cast<std::chrono::nanoseconds>(*due - CDruCard::Clock::now()),
+                          std::chrono::nanoseconds(0), wait);
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(wait.count() / 1000000000);
+    ts.tv_nsec = static_cast<long>(wait.count() % 1000000000);
+    return ts;
 }
 
 void CDruSimulator::Run()
@@ -214,22 +290,25 @@ void CDruSimulator::Run()
         fds.push_back({m_control.fd, POLLIN, 0});
         for (const Client& c : m_clients)
             fds.push_back({c.fd, POLLIN, 0});
-        if (poll(fds.data(), fds.size(), kCheckMs) <= 0)
-            continue;
-        // Clients first, by their place in fds, before accepting moves them.
+        const timespec timeout = PollTimeout();
+        const int ready = ppoll(fds.data(), fds.size(), &timeout, nullptr);
+        // Clients first, by their place in fds, before accepting moves them;
+        // then the reads that waited, as the card made their blocks.
+        m_card.Advance(CDruCard::Clock::now());
         std::vector<Client> kept;
         for (std::size_t i = 0; i < m_clients.size(); ++i) {
             Client& c = m_clients[i];
-            if (fds[3 + i].revents != 0 && !unload && !ServeClient(c, unload)) {
-                close(c.fd);
+            const bool served = ready <= 0 || fds[3 + i].revents == 0 || unload || ServeClient(c, unload);
+            if (!served || (!unload && !AnswerPendingRead(c, unload))) {
+                Drop(c);
                 continue;
             }
             kept.push_back(std::move(c));
         }
         m_clients = std::move(kept);
-        if (fds[1].revents != 0)
+        if (ready > 0 && fds[1].revents != 0)
             Accept(m_device, false);
-        if (m_control.fd >= 0 && fds[2].revents != 0)
+        if (ready > 0 && m_control.fd >= 0 && fds[2].revents != 0)
             Accept(m_control, true);
     }
     Close();

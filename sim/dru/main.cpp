@@ -1,7 +1,22 @@
 // zvdrusim: the simulated DRU card and its driver, as the service manager
 // runs a driver (platform/ServiceControl.h):
 //
-//   zvdrusim [--no-card] [--in-use] <service key> <control socket>
+//   zvdrusim [options] <service key> <control socket>
+//
+//   --no-card             no card answers (id 4095)
+//   --card-id=N           the card's id word (default 1: hydrography)
+//   --in-use              the driver reports the card in use by a sounder
+//   --hardware-error      status 8 reports a hardware error
+//   --driver-error        status 32 reports a driver error
+//   --block-us=N          one sample block every N microseconds (1200)
+//   --queue-blocks=N      blocks kept for a reader at most (64)
+//   --start-sample=N      the high-frequency sample of its block at which a
+//                         ping starts (0-239, default 0)
+//   --bottom-high=N       the bottom's ping sample, high frequency (6000)
+//   --bottom-low=N        the bottom's ping sample, low frequency (1200)
+//   --fault=NAME[@N]      a fault at ping N (default: the first): bad-block,
+//                         counter-jump, stall, ignored-trigger, failed-write,
+//                         failed-read, hardware-error, driver-error
 //
 // It reads its parameters under the service key of the machine hive, serves
 // the device in the folder ZELVAR_DEVICE_DIR names, writes "READY" on
@@ -14,12 +29,15 @@
 #include "platform/Registry.h"
 #include "sim/dru/DruSimulator.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -51,8 +69,50 @@ DWORD ReadIoBase(const std::string& serviceKey)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: zvdrusim [--no-card] [--in-use] <service key> <control socket>\n");
+    std::fprintf(stderr, "usage: zvdrusim [--no-card] [--card-id=N] [--in-use] [--hardware-error] [--driver-error]\n"
+                         "                [--block-us=N] [--queue-blocks=N] [--start-sample=N] [--bottom-high=N]\n"
+                         "                [--bottom-low=N] [--fault=NAME[@N]]... <service key> <control socket>\n"
+                         "faults: bad-block, counter-jump, stall, ignored-trigger, failed-write, failed-read,\n"
+                         "        hardware-error, driver-error\n");
     return 2;
+}
+
+// A decimal (or 0x hexadecimal) number from min to max, and nothing else.
+bool Number(const std::string& text, unsigned long min, unsigned long max, unsigned long& value)
+{
+    if (text.empty() || text[0] == '-' || text[0] == '+')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtoul(text.c_str(), &end, 0);
+    return errno == 0 && *end == '\0' && value >= min && value <= max;
+}
+
+struct FaultAt
+{
+    CDruCard::Fault fault;
+    unsigned ping;
+};
+
+// "stall@10", or "stall" for the first ping.
+bool ParseFault(const std::string& text, FaultAt& fault)
+{
+    const std::size_t at = text.find('@');
+    unsigned long ping = 1;
+    if (at != std::string::npos && !Number(text.substr(at + 1), 1, 0xFFFFFFFF, ping))
+        return false;
+    fault.ping = static_cast<unsigned>(ping);
+    return CDruCard::FaultByName(text.substr(0, at), fault.fault);
+}
+
+// "--name=value": the value when a is that option.
+bool Option(const std::string& a, const char* name, std::string& value)
+{
+    const std::string prefix = std::string(name) + "=";
+    if (a.rfind(prefix, 0) != 0)
+        return false;
+    value = a.substr(prefix.size());
+    return true;
 }
 
 }  // namespace
@@ -61,12 +121,34 @@ int main(int argc, char** argv)
 {
     CDruSimulator::Settings settings;
     std::vector<std::string> positional;
+    std::vector<FaultAt> faults;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        std::string value;
+        unsigned long n = 0;
+        FaultAt fault{};
         if (a == "--no-card")
             settings.noCard = true;
         else if (a == "--in-use")
             settings.inUse = true;
+        else if (a == "--hardware-error")
+            settings.hardwareError = true;
+        else if (a == "--driver-error")
+            settings.driverError = true;
+        else if (Option(a, "--card-id", value) && Number(value, 0, 0xFFFF, n))
+            settings.cardId = static_cast<WORD>(n);
+        else if (Option(a, "--block-us", value) && Number(value, 1, 10000000, n))
+            settings.blockPeriodUs = static_cast<unsigned>(n);
+        else if (Option(a, "--queue-blocks", value) && Number(value, 1, 100000, n))
+            settings.queueBlocks = n;
+        else if (Option(a, "--start-sample", value) && Number(value, 0, CDruBlockEncoder::kHighSamples - 1, n))
+            settings.startSample = n;
+        else if (Option(a, "--bottom-high", value) && Number(value, 0, 0xFFFFFFFF, n))
+            settings.bottomSampleHigh = static_cast<unsigned>(n);
+        else if (Option(a, "--bottom-low", value) && Number(value, 0, 0xFFFFFFFF, n))
+            settings.bottomSampleLow = static_cast<unsigned>(n);
+        else if (Option(a, "--fault", value) && ParseFault(value, fault))
+            faults.push_back(fault);
         else if (a.rfind("--", 0) == 0)
             return Usage();
         else
@@ -81,6 +163,8 @@ int main(int argc, char** argv)
 
     std::signal(SIGPIPE, SIG_IGN);
     CDruSimulator simulator(settings);
+    for (const FaultAt& f : faults)
+        simulator.Card().SetFault(f.fault, f.ping);
     std::string error;
     if (!simulator.Open(error)) {
         std::fprintf(stderr, "zvdrusim: %s\n", error.c_str());

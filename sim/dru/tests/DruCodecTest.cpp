@@ -88,6 +88,10 @@ TEST(DruSimulator, AnswersPerCardAndRequest)
     noCard.noCard = true;
     CDruSimulator::Settings inUse;
     inUse.inUse = true;
+    CDruSimulator::Settings hardwareError;
+    hardwareError.hardwareError = true;
+    CDruSimulator::Settings driverError = inUse;
+    driverError.driverError = true;
     const AnswerCase cases[] = {
         {"card id", card, false, Request(1, CDruCodec::kReadCardId, {}, 2), {0, 0, 0, 0, 2, 0, 0, 0, 1, 0}, false},
         {"card id, driver at another address",
@@ -136,7 +140,28 @@ TEST(DruSimulator, AnswersPerCardAndRequest)
         {"start command", card, false, Request(2, 0, {5, 0, 0, 0, 0, 0, 0}, 0), {0, 0, 0, 0, 7, 0, 0, 0}, false},
         {"command of 6 bytes", card, false, Request(2, 0, {5, 0, 0, 0, 0, 0}, 0), {87, 0, 0, 0, 0, 0, 0, 0}, false},
         {"unknown command", card, false, Request(2, 0, {9, 0, 0, 0, 0, 0, 0}, 0), {87, 0, 0, 0, 0, 0, 0, 0}, false},
-        {"read, no blocks yet", card, false, Request(3, 0, {}, 604), {21, 0, 0, 0, 0, 0, 0, 0}, false},
+        {"read, no blocks yet: it waits", card, false, Request(3, 0, {}, 604), {}, false},
+        {"read of 603 bytes", card, false, Request(3, 0, {}, 603), {87, 0, 0, 0, 0, 0, 0, 0}, false},
+        {"read of no bytes", card, false, Request(3, 0, {}, 0), {87, 0, 0, 0, 0, 0, 0, 0}, false},
+        {"read of more blocks than the card keeps",
+         card,
+         false,
+         Request(3, 0, {}, 65 * 604),
+         {87, 0, 0, 0, 0, 0, 0, 0},
+         false},
+        {"read, no card", noCard, false, Request(3, 0, {}, 604), {21, 0, 0, 0, 0, 0, 0, 0}, false},
+        {"status 8, hardware error",
+         hardwareError,
+         false,
+         Request(1, CDruCodec::kReadStatus8, {}, 1),
+         {0, 0, 0, 0, 1, 0, 0, 0, 1},
+         false},
+        {"status 32, in use and a driver error",
+         driverError,
+         false,
+         Request(1, CDruCodec::kReadStatus32, {}, 4),
+         {0, 0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0x10},
+         false},
         {"unload on the device", card, false, Request(4, 0, {}, 0), {1, 0, 0, 0, 0, 0, 0, 0}, false},
         {"unload on the control socket", card, true, Request(4, 0, {}, 0), {0, 0, 0, 0, 0, 0, 0, 0}, true},
         {"card id on the control socket",
