@@ -298,7 +298,12 @@ void CTransceiver::RequestNextPing()
 {
     ITransceiverOwner* owner = m_echoSounder.load();
     const bool stepping = owner && owner->GetRateMode() == 1;
-    if (GetTypeCode() != TransceiverType::HXU && !stepping) {
+    // The units that hand each ping straight to their channels (the HXU unit
+    // and the ISA card) start the next only once this one was taken; the
+    // others keep pings ahead in their rings.
+    const TransceiverType type = GetTypeCode();
+    const bool direct = type == TransceiverType::HXU || type == TransceiverType::DRU;
+    if (!direct && !stepping) {
         SetPingRequest(1);
         return;
     }

@@ -5,12 +5,17 @@
 
 namespace {
 
-// The bottom's echo rises to about this word and fades into the ground
-// over some tens of samples, the high-frequency channel's five times as
-// many as the low one's, as it samples five times as fast.
+// The bottom's echo rises to about this word, holds for twice the pulse,
+// and fades into the ground over some tens of samples, the high-frequency
+// channel's five times as many as the low one's, as it samples five times
+// as fast. Both channels take about one sample a transmitted cycle, so a
+// pulse of n cycles (its pulse count) lasts n samples; before any
+// configure, pulses of 0.256 ms.
 constexpr double kEchoWord = 4000.0;
 constexpr double kFadeHigh = 25.0;
 constexpr double kFadeLow = 5.0;
+constexpr unsigned kDefaultPulseHigh = 51;
+constexpr unsigned kDefaultPulseLow = 10;
 // Noise words lie this far around the noise word at most.
 constexpr int kNoiseSpread = 16;
 constexpr BYTE kStatus8Broken = 0x01;
@@ -332,11 +337,21 @@ WORD CDruCard::Scene(bool high, std::uint64_t sample)
     const WORD noise = Noise();
     const std::uint64_t bottom = BottomSample(high);
     const double fade = high ? kFadeHigh : kFadeLow;
-    if (sample < bottom || static_cast<double>(sample - bottom) > 40 * fade)
+    if (sample < bottom)
         return noise;
-    const double height =
-        std::max(0.0, (kEchoWord - noise) * EchoScale(high) * std::exp(-static_cast<double>(sample - bottom) / fade));
+    const std::uint64_t held = 2 * EchoPulse(high);
+    const double past = sample - bottom < held ? 0.0 : static_cast<double>(sample - bottom - held);
+    if (past > 40 * fade)
+        return noise;
+    const double height = std::max(0.0, (kEchoWord - noise) * EchoScale(high) * std::exp(-past / fade));
     return static_cast<WORD>(std::min<long>(noise + std::lround(height), CDruBlockEncoder::kSampleMask));
+}
+
+unsigned CDruCard::EchoPulse(bool high) const
+{
+    if (!m_configured)
+        return high ? kDefaultPulseHigh : kDefaultPulseLow;
+    return std::max<unsigned>(1, m_configuration[high ? 2 : 5]);
 }
 
 double CDruCard::EchoScale(bool high) const

@@ -15,8 +15,9 @@
 // again from 1; a trigger makes the next block a ping's first, counter 0,
 // with the start bit on its start sample. From there on the samples show
 // the scene: noise, and a bottom echo at a fixed ping sample of each
-// channel whose height follows the configured high count and which a
-// passive channel (pulse count 0) does not show.
+// channel whose height follows the configured high count, whose length
+// follows its pulse count, and which a passive channel (pulse count 0) does
+// not show.
 //
 // Time is handed in by the caller (a steady clock's now), so that a test
 // can step it. Every call is thread-safe.
@@ -149,6 +150,8 @@ private:
     WORD Noise();
     WORD Scene(bool high, std::uint64_t sample);
     double EchoScale(bool high) const;
+    // The pulse of a channel in its samples.
+    unsigned EchoPulse(bool high) const;
     void Flush();
 
     const Settings m_settings;

@@ -170,8 +170,11 @@ struct Driven
             const int skipped = owner.unlocks.load();
             Ping();
             if (WaitUntil([&] { return owner.pingTimes.load() > before || owner.unlocks.load() > skipped; }, 10s) &&
-                owner.pingTimes.load() > before)
+                owner.pingTimes.load() > before) {
+                // The ping-data thread's turn: the channels close the ping.
+                unit->ProcessPing(owner.lastPingTime.load());
                 return true;
+            }
         }
         return false;
     }
@@ -225,8 +228,9 @@ TEST(DruCard, TheCardsChecksWhenItIsMade)
         const auto status = services.GetFed().status;
         EXPECT_EQ(status, c.status ? std::vector<unsigned>{c.status} : std::vector<unsigned>{}) << c.name;
         EXPECT_EQ(unit.GetChannelCount(), c.state == CDRU::StartState::Running ? 2 : 0) << c.name;
-        if (c.state == CDRU::StartState::Running)
+        if (c.state == CDRU::StartState::Running) {
             EXPECT_TRUE(WaitUntil([&] { return card.Card().GetStarts() == 1; })) << c.name << ": the card started";
+        }
     }
 
     // No driver at all: no card, and a sounder that starts the unit gets
@@ -377,11 +381,10 @@ TEST(DruCardThread, CleanPingsFeedTheSensorsAndTheConfigureCommand)
     const std::array<BYTE, 6> sent = d.card->Card().GetConfiguration();
     EXPECT_EQ(sent, (std::array<BYTE, 6>{36, 35, CDRU::PulseCount(36, 0.000256), 188, 187,
                                          CDRU::PulseCount(188, 0.000256)}));
-    d.unit->ProcessPing(d.owner.lastPingTime.load());
     CChannel::ParameterCopy copy;
     d.unit->GetSlotChannel(CDruIntake::kHigh)->GetChannelParameters(copy);
-    EXPECT_EQ(static_cast<int>(copy.Power.size()),
-              d.unit->GetSlotChannel(CDruIntake::kHigh)->ComputeSampleCount(copy.Parameters.SampleDistance));
+    EXPECT_EQ(copy.Power.size(), d.unit->Intake().Expected(CDruIntake::kHigh)) << "the samples the ping asked for";
+    EXPECT_GT(copy.Power.size(), 2000u);
 
     const auto fed = d.services.GetFed();
     ASSERT_FALSE(fed.thermistorOhms.empty());

@@ -139,21 +139,24 @@ TEST(DruCard, ATriggerStartsAPingInTheNextBlockWithTheBottomWhereTheSceneHasIt)
         const char* name;
         const std::vector<WORD>& samples;
         unsigned bottom;
+        std::size_t held;  // samples the echo holds: twice the pulse of 0.256 ms before any configure
         std::size_t fade;  // samples after which the echo is below half
     };
-    const Channel channels[] = {{"high", high, card.Card().BottomSample(true), 25},
-                                {"low", low, card.Card().BottomSample(false), 5}};
+    const Channel channels[] = {{"high", high, card.Card().BottomSample(true), 102, 25},
+                                {"low", low, card.Card().BottomSample(false), 20, 5}};
     EXPECT_EQ(channels[0].bottom, 300u);
     EXPECT_EQ(channels[1].bottom, 70u);
     for (const Channel& c : channels) {
-        ASSERT_GT(c.samples.size(), c.bottom + 8 * c.fade) << c.name;
+        const std::size_t end = c.bottom + c.held;
+        ASSERT_GT(c.samples.size(), end + 8 * c.fade) << c.name;
         for (std::size_t i = 0; i < c.bottom; ++i)
             ASSERT_NEAR(c.samples[i], 300, 16) << c.name << " " << i;
         EXPECT_GT(c.samples[c.bottom], 3900) << c.name;
-        EXPECT_GT(c.samples[c.bottom + 1], c.samples[c.bottom + c.fade]) << c.name;
-        EXPECT_LT(c.samples[c.bottom + c.fade], 2000) << c.name;
-        EXPECT_GT(c.samples[c.bottom + c.fade], 1000) << c.name;
-        EXPECT_NEAR(c.samples[c.bottom + 8 * c.fade], 300, 20) << c.name;
+        EXPECT_GT(c.samples[end - 1], 3900) << c.name;
+        EXPECT_GT(c.samples[end + 1], c.samples[end + c.fade]) << c.name;
+        EXPECT_LT(c.samples[end + c.fade], 2000) << c.name;
+        EXPECT_GT(c.samples[end + c.fade], 1000) << c.name;
+        EXPECT_NEAR(c.samples[end + 8 * c.fade], 300, 20) << c.name;
     }
 }
 
