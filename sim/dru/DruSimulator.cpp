@@ -25,7 +25,19 @@ CDruSimulator::CDruSimulator(Settings settings) : m_settings(std::move(settings)
 
 CDruSimulator::~CDruSimulator()
 {
+    if (m_thread.joinable()) {
+        Stop();
+        m_thread.join();
+    }
     Close();
+}
+
+bool CDruSimulator::Start(std::string& error)
+{
+    if (!Open(error))
+        return false;
+    m_thread = std::thread([this] { Run(); });
+    return true;
 }
 
 std::string CDruSimulator::DevicePath() const

@@ -25,6 +25,7 @@
 #include <ctime>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
 class CDruSimulator
@@ -62,6 +63,10 @@ public:
 
     // From any thread, or a signal handler.
     void Stop() { m_stop.Set(); }
+
+    // Opens and serves on a thread of its own, which the simulator stops and
+    // joins when it goes: the card of a test or benchmark in its process.
+    bool Start(std::string& error);
 
     // The answer to one request; unload is set for an accepted unload. Empty
     // for a read that waits for its blocks: Run answers it once they are
@@ -112,6 +117,7 @@ private:
     CDruCard m_card;
     std::atomic<int> m_pendingReads{0};
     CStopEvent m_stop;
+    std::thread m_thread;
     Listener m_device;
     Listener m_control;
     std::vector<Client> m_clients;

@@ -103,16 +103,7 @@ public:
     explicit CRunningCard(CDruSimulator::Settings settings) : m_simulator(Prepared(std::move(settings)))
     {
         std::string error;
-        m_open = m_simulator.Open(error);
-        EXPECT_TRUE(m_open) << error;
-        if (m_open)
-            m_thread = std::thread([this] { m_simulator.Run(); });
-    }
-    ~CRunningCard()
-    {
-        m_simulator.Stop();
-        if (m_thread.joinable())
-            m_thread.join();
+        EXPECT_TRUE(m_simulator.Start(error)) << error;
     }
     CDruCard& Card() { return m_simulator.Card(); }
 
@@ -124,8 +115,6 @@ private:
         return s;
     }
     CDruSimulator m_simulator;
-    bool m_open = false;
-    std::thread m_thread;
 };
 
 int Count(const CTestTransceiverServices& services, unsigned id)
@@ -208,10 +197,10 @@ TEST(DruCard, TheCardsChecksWhenItIsMade)
          CDRU::StartState::WrongType, app::ids::DRU_WRONG_TYPE},
         {"a fishery card in a fishery model", [](auto& s) { s.cardId = 0x0004; }, 4, SounderModel::RM30,
          CDRU::StartState::Running, 0},
-        {"any card under TOTAL", [](auto& s) { s.cardId = 0x0006; }, 6, SounderModel::TOTAL,
-         CDRU::StartState::Running, 0},
-        {"a hardware error", [](auto& s) { s.hardwareError = true; }, 1, SounderModel::QY310,
-         CDRU::StartState::Running, app::ids::DRU_HARDWARE_ERROR},
+        {"any card under TOTAL", [](auto& s) { s.cardId = 0x0006; }, 6, SounderModel::TOTAL, CDRU::StartState::Running,
+         0},
+        {"a hardware error", [](auto& s) { s.hardwareError = true; }, 1, SounderModel::QY310, CDRU::StartState::Running,
+         app::ids::DRU_HARDWARE_ERROR},
         {"a driver error", [](auto& s) { s.driverError = true; }, 1, SounderModel::QY310, CDRU::StartState::Running,
          app::ids::DRU_DRIVER_ERROR},
     };
@@ -379,8 +368,8 @@ TEST(DruCardThread, CleanPingsFeedTheSensorsAndTheConfigureCommand)
     EXPECT_EQ(d.card->Card().GetLastTrigger(), CDRU::kTrigger);
     // The installation's power: full share, and a 0.256 ms pulse.
     const std::array<BYTE, 6> sent = d.card->Card().GetConfiguration();
-    EXPECT_EQ(sent, (std::array<BYTE, 6>{36, 35, CDRU::PulseCount(36, 0.000256), 188, 187,
-                                         CDRU::PulseCount(188, 0.000256)}));
+    EXPECT_EQ(sent,
+              (std::array<BYTE, 6>{36, 35, CDRU::PulseCount(36, 0.000256), 188, 187, CDRU::PulseCount(188, 0.000256)}));
     CChannel::ParameterCopy copy;
     d.unit->GetSlotChannel(CDruIntake::kHigh)->GetChannelParameters(copy);
     EXPECT_EQ(copy.Power.size(), d.unit->Intake().Expected(CDruIntake::kHigh)) << "the samples the ping asked for";

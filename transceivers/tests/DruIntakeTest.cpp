@@ -157,8 +157,8 @@ TEST(DruBlock, DecodesTheSimulatorsBlocks)
     // A ping starting in the middle of the block: what came before is dropped.
     c.startSample = 101;
     c.counter = 0;
-    ASSERT_TRUE(CDruBlock::Decode(CDruBlockEncoder::Encode(c).data(), CDruPowerTable::Default(),
-                                  CDruPowerTable::Default(), b));
+    ASSERT_TRUE(
+        CDruBlock::Decode(CDruBlockEncoder::Encode(c).data(), CDruPowerTable::Default(), CDruPowerTable::Default(), b));
     EXPECT_TRUE(b.pingStart);
     EXPECT_EQ(b.pingCounter, 0);
     EXPECT_EQ(b.highCount, 240 - 101);
@@ -273,8 +273,8 @@ TEST(DruIntake, CountersStatusWordAndAuxiliaryStreams)
     };
     CDruIntake fresh;
     CStream stream;
-    for (const Raise& s : {Raise{2, false}, Raise{0, false}, Raise{2, true}, Raise{3, false}, Raise{1, false},
-                           Raise{2, true}}) {
+    for (const Raise& s :
+         {Raise{2, false}, Raise{0, false}, Raise{2, true}, Raise{3, false}, Raise{1, false}, Raise{2, true}}) {
         std::vector<BYTE> one;
         stream.status1 = s.status1;
         stream.Add(one);

@@ -18,27 +18,12 @@
 
 namespace {
 
-class RunningCard
+// The card served on a thread of its own.
+void StartCard(CDruSimulator& card)
 {
-public:
-    explicit RunningCard(CDruSimulator::Settings settings) : m_simulator(std::move(settings))
-    {
-        std::string error;
-        EXPECT_TRUE(m_simulator.Open(error)) << error;
-        m_thread = std::thread([this] { m_simulator.Run(); });
-    }
-    ~RunningCard()
-    {
-        m_simulator.Stop();
-        m_thread.join();
-    }
-    CDruSimulator& Simulator() { return m_simulator; }
-    CDruCard& Card() { return m_simulator.Card(); }
-
-private:
-    CDruSimulator m_simulator;
-    std::thread m_thread;
-};
+    std::string error;
+    EXPECT_TRUE(card.Start(error)) << error;
+}
 
 HANDLE OpenCard()
 {
@@ -88,7 +73,7 @@ struct Session
         std::filesystem::create_directories(machine.DeviceFolder());
         settings.deviceFolder = machine.DeviceFolder();
         settings.queueBlocks = 10000;
-        card.emplace(settings);
+        StartCard(card.emplace(settings));
         commands = OpenCard();
         reading = OpenCard();
         EXPECT_NE(commands, INVALID_HANDLE_VALUE);
@@ -100,7 +85,7 @@ struct Session
         CloseHandle(reading);
     }
     CTempMachine machine;
-    std::optional<RunningCard> card;
+    std::optional<CDruSimulator> card;
     HANDLE commands = INVALID_HANDLE_VALUE;
     HANDLE reading = INVALID_HANDLE_VALUE;
 };
@@ -114,7 +99,8 @@ TEST(DruDevice, TheProgramReadsTheCardAndWritesItsCommands)
     settings.cardId = 0x0031;
     settings.inUse = true;
     {
-        RunningCard card(settings);
+        CDruSimulator card(settings);
+        StartCard(card);
         // Two handles at once, as the transceiver keeps one for commands and
         // one for reading.
         HANDLE commands = OpenCard();
@@ -167,7 +153,8 @@ TEST(DruDevice, ASecondCardSimulatorCannotTakeARunningDevice)
     std::filesystem::create_directories(machine.DeviceFolder());
     CDruSimulator::Settings settings;
     settings.deviceFolder = machine.DeviceFolder();
-    RunningCard card(settings);
+    CDruSimulator card(settings);
+    StartCard(card);
     CDruSimulator second(settings);
     std::string error;
     EXPECT_FALSE(second.Open(error));
@@ -321,8 +308,7 @@ TEST(DruDevice, AStalledCardRevivesOnStopAndStart)
         done = true;
     });
     // Nothing can answer the read while the card is stalled.
-    const bool stalled =
-        zv::test::WaitUntil([&] { return card.IsStalled() && s.card->Simulator().GetPendingReads() == 1; });
+    const bool stalled = zv::test::WaitUntil([&] { return card.IsStalled() && s.card->GetPendingReads() == 1; });
     EXPECT_TRUE(stalled);
     EXPECT_FALSE(done);
     EXPECT_EQ(card.GetBlocksSent(), 0u);
@@ -342,7 +328,7 @@ TEST(DruDevice, AStalledCardRevivesOnStopAndStart)
 TEST(DruDevice, AConnectionThatClosesTakesItsWaitingReadAlong)
 {
     Session s;
-    CDruSimulator& simulator = s.card->Simulator();
+    CDruSimulator& simulator = *s.card;
     HANDLE gone = OpenCard();
     ASSERT_NE(gone, INVALID_HANDLE_VALUE);
     DWORD error = 0;
