@@ -21,6 +21,7 @@
 #include "engine/ChannelParameters.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/TempMachine.h"
 #include "program/tests/TestProgram.h"
 
 #include <QCheckBox>
@@ -98,6 +99,9 @@ TEST(ProgramDru, PingsOnTheCardAndItsDebugDialogReachesTheCard)
 {
     QtApp();
     ShellEnvironment env;
+    // The card's device in a folder of the test's own, where no other test
+    // finds it.
+    CTempMachine machine;
     fs::create_directories(CPaths::DeviceFolder());
     CDruSimulator::Settings settings;
     settings.deviceFolder = CPaths::DeviceFolder();
