@@ -14,7 +14,6 @@
 #include "sensors/AnalogMotionInput.h"
 #include "sensors/ThermistorInput.h"
 #include "transceivers/DruPowerTable.h"
-#include "transceivers/PingMotion.h"
 #include "transceivers/TransceiverOwner.h"
 #include "transceivers/TransceiverServices.h"
 #include "transceivers/TransceiverTypeTable.h"
@@ -376,18 +375,9 @@ void CDRU::ProcessPing(std::uint64_t pingTime)
         return;
     std::uint32_t header[8];
     GetTrawlHeader(header);
-    const double soundVelocity = m_soundVelocity.load();
-    for (Slot& s : m_slots) {
-        if (!s.channel)
-            continue;
-        const StructChannelParameters& r = s.pingRecord;
-        std::uint32_t words[12];
-        GetPingMotion(m_services.Motion(), pingTime, s.channel->GetBottomDepth(), soundVelocity,
-                      TransducerOffsets{r.transducerDepth, r.transducerX, r.transducerY}, words);
-        s.channel->SetInputHeader(header);
-        s.channel->SetInputParameters(words);
-        s.channel->AddPing(pingTime);
-    }
+    for (Slot& s : m_slots)
+        if (s.channel)
+            ClosePing(*s.channel, &s.pingRecord, header, pingTime);
 }
 
 // ---------------------------------------------------------------------------

@@ -12,7 +12,6 @@
 #include "sensors/AnalogMotionInput.h"
 #include "sensors/MotionSensor.h"
 #include "sensors/ThermistorInput.h"
-#include "transceivers/PingMotion.h"
 #include "transceivers/TransceiverDialogs.h"
 #include "transceivers/TransceiverInstallation.h"
 #include "transceivers/TransceiverOwner.h"
@@ -375,18 +374,9 @@ void CHXU::ProcessPing(std::uint64_t pingTime)
         return;
     std::uint32_t header[8];
     GetTrawlHeader(header);
-    const double soundVelocity = m_soundVelocity.load();
-    for (Slot& s : m_slots) {
-        if (!s.installed)
-            continue;
-        const StructChannelParameters& r = s.pingRecord;
-        std::uint32_t words[12];
-        GetPingMotion(m_services.Motion(), pingTime, s.channel->GetBottomDepth(), soundVelocity,
-                      TransducerOffsets{r.transducerDepth, r.transducerX, r.transducerY}, words);
-        s.channel->SetInputHeader(header);
-        s.channel->SetInputParameters(words);
-        s.channel->AddPing(pingTime);
-    }
+    for (Slot& s : m_slots)
+        if (s.installed)
+            ClosePing(*s.channel, &s.pingRecord, header, pingTime);
 }
 
 int CHXU::GetChannelDepths(double* depths, int)

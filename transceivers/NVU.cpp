@@ -15,7 +15,6 @@
 #include "transceivers/HardwareStatusSink.h"
 #include "transceivers/NvuCorrelation.h"
 #include "transceivers/NvuDiagnosticReport.h"
-#include "transceivers/PingMotion.h"
 #include "transceivers/QY42Telegrams.h"
 #include "transceivers/Tftp.h"
 #include "transceivers/TransceiverInstallation.h"
@@ -1467,21 +1466,9 @@ void CNVU::ProcessPing(std::uint64_t pingTime)
         return;
     std::uint32_t header[8];
     GetTrawlHeader(header);
-    for (Block& b : m_blocks) {
-        if (!b.valid)
-            continue;
-        TransducerOffsets transducer;
-        {
-            const auto lock = LockRecords();
-            transducer = {b.record->transducerDepth, b.record->transducerX, b.record->transducerY};
-        }
-        std::uint32_t motion[12];
-        GetPingMotion(m_services.Motion(), pingTime, b.channel->GetBottomDepth(), GetSoundVelocity(), transducer,
-                      motion);
-        b.channel->SetInputHeader(header);
-        b.channel->SetInputParameters(motion);
-        b.channel->AddPing(pingTime);
-    }
+    for (Block& b : m_blocks)
+        if (b.valid)
+            ClosePing(*b.channel, b.record.get(), header, pingTime);
     if (m_fixed.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }

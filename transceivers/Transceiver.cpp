@@ -1,5 +1,7 @@
 #include "transceivers/Transceiver.h"
 
+#include "transceivers/PingMotion.h"
+
 #include "base/AppIds.h"
 #include "base/ModalSession.h"
 #include "base/RegistrySupport.h"
@@ -413,6 +415,22 @@ std::unique_ptr<CChannel> CTransceiver::MakeChannel(const StructChannelParameter
     c.Parameters.TransceiverMode = r.transceiverMode;
     c.Parameters.FilterType = r.filterType;
     return std::make_unique<CChannel>(c);
+}
+
+void CTransceiver::ClosePing(CChannel& channel, const StructChannelParameters* record, const std::uint32_t header[8],
+                             std::uint64_t pingTime)
+{
+    TransducerOffsets transducer;
+    if (record) {
+        const auto lock = LockRecords();
+        transducer = {record->transducerDepth, record->transducerX, record->transducerY};
+    }
+    std::uint32_t motion[12] = {};
+    if (m_services)
+        GetPingMotion(m_services->Motion(), pingTime, channel.GetBottomDepth(), GetSoundVelocity(), transducer, motion);
+    channel.SetInputHeader(header);
+    channel.SetInputParameters(motion);
+    channel.AddPing(pingTime);
 }
 
 void CTransceiver::TakeSoundVelocity()

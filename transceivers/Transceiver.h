@@ -284,6 +284,12 @@ protected:
     // noise estimate and slope tracker) and the record's values.
     std::unique_ptr<CChannel> MakeChannel(const StructChannelParameters& record, int channelId);
 
+    // Closes a live ping of a channel on the ping-data thread: the ping's
+    // trawl header, the motion at the ping and when the echo of the
+    // channel's last bottom comes back (at the transducer of the record,
+    // none: at the origin), then the ping itself.
+    void ClosePing(CChannel& channel, const StructChannelParameters* record, const std::uint32_t header[8],
+                   std::uint64_t pingTime);
     // The environment's sound velocity, kept as the unit's when it is a
     // good one; the last good one stays otherwise (a sample distance of 0
     // would stall the channels).
