@@ -76,8 +76,8 @@ void BM_DruIntake(benchmark::State& state)
     for (auto _ : state) {
         intake.Arm({kPingBlocks * CDruBlock::kLowSamples, kPingBlocks * CDruBlock::kHighSamples});
         for (int b = 0; b < kPingBlocks; b += kReadBlocks) {
-            const CDruIntake::Report r = intake.TakeBlocks(
-                ping.data() + static_cast<std::size_t>(b) * CDruBlock::kBytes, kReadBlocks, 1, false);
+            const CDruIntake::Report r =
+                intake.TakeBlocks(ping.data() + static_cast<std::size_t>(b) * CDruBlock::kBytes, kReadBlocks, 1, false);
             complete += r.complete ? 1 : 0;
         }
         // The ping-data thread's part: the channels close the ping.

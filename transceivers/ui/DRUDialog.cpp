@@ -2,7 +2,7 @@
 
 #include "app/widgets/DialogExchange.h"
 #include "base/AppIds.h"
-#include "platform/MessageDispatcher.h"
+#include "transceivers/ui/AlarmButtons.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -11,7 +11,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,19 +41,7 @@ CDRUDialog::CDRUDialog(const DruDebugDialogValues& values, QWidget* parent) : QD
     setWindowTitle("DRU Debug");
     auto* layout = new QVBoxLayout(this);
 
-    auto* alarms = new QHBoxLayout;
-    auto* on = new QPushButton("Alarm On", this);
-    on->setObjectName("alarmOn");
-    auto* off = new QPushButton("Alarm Off", this);
-    off->setObjectName("alarmOff");
-    // Enter in a count must press OK, not ring the alarm.
-    on->setAutoDefault(false);
-    off->setAutoDefault(false);
-    connect(on, &QPushButton::clicked, [] { ::PostMessage(::GetMainWindow(), WM_COMMAND, app::cmd::DRU_ALARM_ON, 0); });
-    connect(off, &QPushButton::clicked,
-            [] { ::PostMessage(::GetMainWindow(), WM_COMMAND, app::cmd::DRU_ALARM_OFF, 0); });
-    alarms->addWidget(on);
-    alarms->addWidget(off);
+    QHBoxLayout* alarms = MakeAlarmButtons(this, app::cmd::DRU_ALARM_ON, app::cmd::DRU_ALARM_OFF);
     alarms->addStretch();
     layout->addLayout(alarms);
 

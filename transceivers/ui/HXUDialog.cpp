@@ -1,13 +1,11 @@
 #include "transceivers/ui/HXUDialog.h"
 
 #include "base/AppIds.h"
-#include "platform/MessageDispatcher.h"
+#include "transceivers/ui/AlarmButtons.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 CHXUDialog::CHXUDialog(const HxuDebugDialogValues& values, QWidget* parent) : QDialog(parent)
@@ -15,19 +13,7 @@ CHXUDialog::CHXUDialog(const HxuDebugDialogValues& values, QWidget* parent) : QD
     setObjectName("CHXUDialog");
     setWindowTitle("HXU Debug Dialog");
     auto* layout = new QVBoxLayout(this);
-    auto* alarms = new QHBoxLayout;
-    auto* on = new QPushButton("Alarm On", this);
-    on->setObjectName("alarmOn");
-    auto* off = new QPushButton("Alarm Off", this);
-    off->setObjectName("alarmOff");
-    on->setAutoDefault(false);
-    off->setAutoDefault(false);
-    connect(on, &QPushButton::clicked, [] { ::PostMessage(::GetMainWindow(), WM_COMMAND, app::cmd::HXU_ALARM_ON, 0); });
-    connect(off, &QPushButton::clicked,
-            [] { ::PostMessage(::GetMainWindow(), WM_COMMAND, app::cmd::HXU_ALARM_OFF, 0); });
-    alarms->addWidget(on);
-    alarms->addWidget(off);
-    layout->addLayout(alarms);
+    layout->addLayout(MakeAlarmButtons(this, app::cmd::HXU_ALARM_ON, app::cmd::HXU_ALARM_OFF));
     auto* note = new QLabel("Warning: This dialog is only valid for the first HXU if several installed!", this);
     note->setWordWrap(true);
     layout->addWidget(note);
