@@ -69,8 +69,8 @@ DWORD ReadSetting(HKEY key, const char* name)
 }  // namespace
 
 CDRU::CDRU(const InstalledTransceiverInfo& info, const std::vector<TransceiverChannelRecord>& channels, HKEY key,
-           ITransceiverServices& services, const UnitTimings& timings, int index, const std::string& powerFolder)
-    : CTransceiver(services), m_info(info), m_services(services), m_timings(timings), m_index(index)
+           ITransceiverServices& services, const UnitTimings& timings, int /*index*/, const std::string& powerFolder)
+    : CTransceiver(services), m_info(info), m_services(services), m_timings(timings)
 {
     if (info.type != TransceiverType::DRU)
         return;  // a unit of another type is never spoken to
@@ -300,6 +300,7 @@ void CDRU::Start(std::int64_t& duration)
         StructChannelParameters& r = s.pingRecord;
         CopyRecordForPing(*s.record, r, true);
         r.absorption = EnvironmentAbsorption(r.frequency).value_or(r.absorption);
+        r.sampleInterval = SelectSampleInterval(r);
         r.sampleDistance = r.sampleInterval * soundVelocity * 0.5;
         HandPingValues(*s.record, r, *s.channel);
         const int samples = s.channel->ComputeSampleCount(r.sampleDistance);
@@ -340,7 +341,13 @@ int CDRU::Trigger(int kind)
         return 0;
     if (!m_error.load() && !WriteCommand(kind != 0 ? kTriggerExternal : kTrigger))
         Fault(true);
-    return m_error.load() ? 0 : 1;
+    if (!m_error.load())
+        return 1;
+    // The card restarts (or is about to): the ping armed for it would never
+    // start. Whoever clears it first, here or the card thread, gives it up.
+    if (m_intake.Clear())
+        Release(true);
+    return 0;
 }
 
 bool CDRU::WriteCommand(const Counts& parameters, BYTE code)
@@ -371,7 +378,8 @@ void CDRU::Release(bool skip)
 
 void CDRU::ProcessPing(std::uint64_t pingTime)
 {
-    if (!IsRunning())
+    // A card whose thread has ended fills its channels no more.
+    if (!IsRunning() || !m_threadRunning.load())
         return;
     std::uint32_t header[8];
     GetTrawlHeader(header);

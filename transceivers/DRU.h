@@ -77,7 +77,9 @@ public:
     using Counts = std::array<BYTE, DruDebugDialogValues::kCountCount>;
 
     // key: the unit's registry key (its channels' keys go below it);
-    // powerFolder: where the channels' power translation files lie.
+    // index: the card's place among the installed units, which it needs
+    // for nothing; powerFolder: where the channels' power translation files
+    // lie.
     CDRU(const InstalledTransceiverInfo& info, const std::vector<TransceiverChannelRecord>& channels, HKEY key,
          ITransceiverServices& services, const UnitTimings& timings, int index, const std::string& powerFolder);
     ~CDRU() override;
@@ -159,7 +161,6 @@ private:
     InstalledTransceiverInfo m_info;
     ITransceiverServices& m_services;
     const UnitTimings m_timings;
-    const int m_index;
     StartState m_startState = StartState::NoCard;
 
     HANDLE m_write = INVALID_HANDLE_VALUE;

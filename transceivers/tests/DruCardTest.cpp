@@ -151,19 +151,23 @@ struct Driven
         unit->Start(d);
         unit->Trigger(0);
     }
-    // Pings until one comes whole (a restart gives the ping before up).
+    // Pings until one comes whole: while the card restarts, each ping is
+    // given up at once, and the next comes at the trigger thread's pace.
     bool PingWhole()
     {
         const int before = owner.pingTimes.load();
-        for (int i = 0; i < 5; ++i) {
-            const int skipped = owner.unlocks.load();
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < until) {
+            const int released = owner.unlocks.load();
             Ping();
-            if (WaitUntil([&] { return owner.pingTimes.load() > before || owner.unlocks.load() > skipped; }, 10s) &&
-                owner.pingTimes.load() > before) {
+            if (!WaitUntil([&] { return owner.pingTimes.load() > before || owner.unlocks.load() > released; }, 10s))
+                return false;
+            if (owner.pingTimes.load() > before) {
                 // The ping-data thread's turn: the channels close the ping.
                 unit->ProcessPing(owner.lastPingTime.load());
                 return true;
             }
+            std::this_thread::sleep_for(10ms);
         }
         return false;
     }
