@@ -404,22 +404,18 @@ void CDRU::RunCard()
 {
     if (!m_intake.AnyInstalled() || !WriteCommand(kStart))
         return;
-    auto pause = [this](int ms) {
-        std::unique_lock<std::mutex> lock(m_readLock);
-        m_readChanged.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
-    };
-    pause(m_timings.druSettleMs);
+    Pause(m_timings.druSettleMs);
     std::vector<BYTE> buffer;
     while (!m_stop.load()) {
         if (m_restarted.load()) {
             // The card runs again; the next ping's start takes it back.
-            pause(std::min(m_timings.druRestartPauseMs, 10));
+            Pause(std::min(m_timings.druRestartPauseMs, 10));
             continue;
         }
         if (m_error.load()) {
             if (!RestartCard())
                 return;
-            pause(m_timings.druRestartPauseMs);
+            Pause(m_timings.druRestartPauseMs);
             continue;
         }
         const int blocks = m_intake.BlocksToRead();
@@ -467,11 +463,7 @@ bool CDRU::RestartCard()
     CloseHandles();
     if (!OpenHandles() || !WriteCommand(kStop))
         return false;
-    {
-        std::unique_lock<std::mutex> lock(m_readLock);
-        m_readChanged.wait_for(lock, std::chrono::milliseconds(m_timings.druRestartPauseMs),
-                               [this] { return m_stop.load(); });
-    }
+    Pause(m_timings.druRestartPauseMs);
     if (m_stop.load() || !WriteCommand(kStart))
         return false;
     m_intake.ResetCounter();
@@ -482,6 +474,12 @@ bool CDRU::RestartCard()
     if (m_intake.Clear())
         Release(true);
     return true;
+}
+
+void CDRU::Pause(int ms)
+{
+    std::unique_lock<std::mutex> lock(m_readLock);
+    m_readChanged.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
 }
 
 bool CDRU::ReadBlocks(std::vector<BYTE>& buffer, int blocks, std::uint64_t& when)

@@ -71,7 +71,7 @@ public:
     static constexpr BYTE kDefaultHighTotal = 36;
     static constexpr BYTE kDefaultLowTotal = 188;
 
-    enum class StartState { Running, NoCard, WrongType, NoThread };
+    enum class StartState { Running, NoCard, WrongType };
 
     // The six counts of the configure command, in its order.
     using Counts = std::array<BYTE, DruDebugDialogValues::kCountCount>;
@@ -152,6 +152,8 @@ private:
     void CardThread();
     void RunCard();
     bool RestartCard();
+    // Waits the time, or until the object stops.
+    void Pause(int ms);
     // One read of blocks; false when it failed (or the object stops).
     bool ReadBlocks(std::vector<BYTE>& buffer, int blocks, std::uint64_t& when);
     void WatchReads();

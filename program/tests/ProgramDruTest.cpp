@@ -1,5 +1,6 @@
-// The program with the ISA card installed, the simulated card serving the
-// card's device: the sounder pings on the card's two channels through the
+// The program with the ISA card installed, as a hydrographic and a fishery
+// model with a card of its market, the simulated card serving the card's
+// device: the sounder pings on the card's two channels through the
 // engine and finds the bottom the card put in its samples, on the channels'
 // power translation files; "Debug DRU..." opens the card's debug dialog,
 // whose counts reach the card's next configure command and whose alarm
@@ -43,13 +44,13 @@ namespace {
 
 constexpr const char* kName = "DRU T38/T200 DUAL";
 
-CTrList CardChannelEntry(int channel, int kHz)
+CTrList CardChannelEntry(int channel, int kHz, WORD cardId)
 {
     CTrList e;
     e.transceiverId = kName;
     e.channelNo = channel;
     e.type = TransceiverType::DRU;
-    e.hwVersion = "1";  // the card's id
+    e.hwVersion = std::to_string(cardId);
     e.frequencyKHz = kHz;
     e.frequency = kHz * 1000.0;
     e.txPower = 1000.0;
@@ -65,15 +66,15 @@ CTrList CardChannelEntry(int channel, int kHz)
     return e;
 }
 
-void InstallCard(const std::string& model, const fs::path& tables)
+void InstallCard(const std::string& model, WORD cardId, const fs::path& tables)
 {
     CRegistrySupport reg;
     ASSERT_TRUE(reg.OpenRootKeys("Zelvar\\EchoSounder\\" + model + "\\1.0\\"));
     CTransceiverInstallation installation;
     installation.Initialize();
     HKEY key = installation.OpenChannelsKey();
-    installation.WriteChannelEntry(CardChannelEntry(1, 38), key);
-    installation.WriteChannelEntry(CardChannelEntry(2, 200), key);
+    installation.WriteChannelEntry(CardChannelEntry(1, 38, cardId), key);
+    installation.WriteChannelEntry(CardChannelEntry(2, 200, cardId), key);
     reg.CloseKey(key);
     reg.CloseRootKeys();
 
@@ -93,10 +94,22 @@ void InstallCard(const std::string& model, const fs::path& tables)
     RegCloseKey(root);
 }
 
+// A model and a card of its market: the id's two low bits, 1 hydrography,
+// 0 fishery.
+struct SCardCase
+{
+    const char* model;
+    WORD cardId;
+};
+
+class ProgramDru : public ::testing::TestWithParam<SCardCase>
+{};
+
 }  // namespace
 
-TEST(ProgramDru, PingsOnTheCardAndItsDebugDialogReachesTheCard)
+TEST_P(ProgramDru, PingsOnTheCardAndItsDebugDialogReachesTheCard)
 {
+    const SCardCase& c = GetParam();
     QtApp();
     ShellEnvironment env;
     // The card's device in a folder of the test's own, where no other test
@@ -105,13 +118,14 @@ TEST(ProgramDru, PingsOnTheCardAndItsDebugDialogReachesTheCard)
     fs::create_directories(CPaths::DeviceFolder());
     CDruSimulator::Settings settings;
     settings.deviceFolder = CPaths::DeviceFolder();
+    settings.cardId = c.cardId;
     CDruSimulator card(settings);
     std::string error;
     ASSERT_TRUE(card.Start(error)) << error;
-    InstallCard("QY310", env.Root() / "calibration");
+    InstallCard(c.model, c.cardId, env.Root() / "calibration");
     ClearMessageBoxRecord();
 
-    auto options = TestProgramOptions({"QY310"});
+    auto options = TestProgramOptions({c.model});
     options.unitTimings.druStartPauseMs = 0;
     options.unitTimings.druSettleMs = 10;
     auto program = MakeProgram(std::move(options));
@@ -177,3 +191,6 @@ TEST(ProgramDru, PingsOnTheCardAndItsDebugDialogReachesTheCard)
     EXPECT_TRUE(WaitFor([&] { return operation.GetEchoSounder() == nullptr && !operation.IsBusy(); }, 20000));
     EXPECT_EQ(card.Card().GetStops(), stops + 1) << "the card was stopped with the sounder";
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, ProgramDru, ::testing::Values(SCardCase{"QY310", 0x01}, SCardCase{"RM30", 0x04}),
+                         [](const ::testing::TestParamInfo<SCardCase>& info) { return std::string(info.param.model); });

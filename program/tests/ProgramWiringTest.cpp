@@ -48,6 +48,7 @@
 #include "transceivers/Bootp.h"
 #include "transceivers/Transceiver.h"
 #include "transceivers/TransceiverInstallation.h"
+#include "transceivers/TransceiverTypeTable.h"
 #include "transceivers/ui/TransceiverInstallDlg.h"
 
 #include <QCheckBox>
@@ -522,6 +523,19 @@ TEST_P(ProgramWiringTest, AbsentLinksAreTheListedOnes)
     const std::vector<std::string> absent = program->AbsentLinks();
     const std::string mismatch = AbsentLinksMismatch(ExpectedAbsentLinks(AbsentLinksListing(), model), absent);
     EXPECT_TRUE(mismatch.empty()) << mismatch << "the absent links of " << model << ":\n" << Lines(absent);
+
+    // Each transceiver type the model may run is made by the program; the
+    // ISA card runs under every model.
+    const CTransceiverTypeTable& types = program->SounderHost().TransceiverTypes();
+    for (TransceiverType type : {TransceiverType::HXU, TransceiverType::DRU, TransceiverType::NVU,
+                                 TransceiverType::QY42, TransceiverType::GEO}) {
+        const TransceiverTypeRow* row = types.Find(type);
+        ASSERT_NE(row, nullptr) << static_cast<int>(type);
+        if (row->models.Has(c.model)) {
+            EXPECT_NE(row->create, nullptr) << "type " << static_cast<int>(type) << " has no maker";
+        }
+    }
+    EXPECT_TRUE(types.Allows(TransceiverType::DRU, c.model));
 
     // Only QYNVU boots wide-band units: its BOOTP server keeps its table in
     // the data root's transceiver list folder and hands out the boot file of
