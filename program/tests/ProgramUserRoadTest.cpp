@@ -1,0 +1,444 @@
+// Every unit type as a user meets it: the simulated unit running as the
+// README starts it, the files the build places beside the program (the
+// transceiver list, the wide-band unit's receive filters, the card's power
+// translation tables), "Transceiver..." -> Modify, a transducer on each
+// line, OK; then the sounder pings on what was installed, each channel
+// finds the bottom at the unit's depth and the status window shows the
+// power and pulse the channel transmits. Nothing is written into the
+// registry by hand: the installation is the program's own.
+#include "sim/dru/DruSimulator.h"
+#include "sim/geo/GeoSimulator.h"
+#include "sim/hxu/HxuSimulator.h"
+#include "sim/nvu/NvuSimulator.h"
+#include "sounder/EchoSounder.h"
+#include "sounder/OperationControl.h"
+#include "transceivers/TransceiverInstallation.h"
+#include "transceivers/ui/TrInstModeDialog.h"
+#include "transceivers/ui/TransceiverInstallDlg.h"
+
+#include "app/Pelmaris.h"
+#include "app/tests/ShellTestSupport.h"
+#include "app/ui/MainFrame.h"
+#include "app/ui/tests/QtTestSupport.h"
+#include "base/AppIds.h"
+#include "engine/Channel.h"
+#include "engine/ChannelParameters.h"
+#include "engine/MultiPulse.h"
+#include "engine/ui/ChannelStatusDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/TempMachine.h"
+#include "program/ProgramToolWindows.h"
+#include "program/tests/TestProgram.h"
+#include "testsupport/NetNamespace.h"
+#include "transceivers/tests/DruDriverInstall.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace shelltest;
+
+namespace {
+
+using nettest::Checks;
+
+constexpr std::uint32_t kUnitAddress = 0x7F000002;  // 127.0.0.2
+constexpr const char* kHxuEthernet = "0010F3A1B2C3";
+
+// What the operator does in the installation dialog before OK; the default
+// puts the first transducer offered on every line.
+using Choose = std::function<void(CTransceiverInstallDlg&)>;
+
+void FirstTransducerOnEveryLine(CTransceiverInstallDlg& dialog)
+{
+    auto* list = Control<QListWidget>(dialog, CTransceiverInstallDlg::kChannelListId);
+    auto* combo = Control<QComboBox>(dialog, CTransceiverInstallDlg::kTransducerId);
+    for (int row = 0; row < list->count(); ++row) {
+        list->setCurrentRow(row);
+        if (combo->count() > 1)
+            combo->setCurrentIndex(1);
+    }
+}
+
+// "Transceiver..." -> Modify, `choose`, OK. The lines the dialog listed, or
+// -1 when it never came.
+int InstallFromTheMenu(app::CProgram& program, const Choose& choose)
+{
+    int lines = -1;
+    QTimer hand;
+    hand.setInterval(10);
+    QObject::connect(&hand, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (auto* mode = dynamic_cast<CTrInstModeDialog*>(w)) {
+            Control<QPushButton>(*mode, CTrInstModeDialog::kModifyId)->click();
+        } else if (auto* dialog = dynamic_cast<CTransceiverInstallDlg*>(w); dialog && lines < 0) {
+            lines = Control<QListWidget>(*dialog, CTransceiverInstallDlg::kChannelListId)->count();
+            choose(*dialog);
+            Control<QPushButton>(*dialog, IDOK)->click();
+        }
+    });
+    hand.start();
+    program.Frame()->RunCommand(app::cmd::TRANSCEIVER);
+    COperationControl& operation = program.Operation();
+    WaitFor([&] { return lines >= 0 && QApplication::activeModalWidget() == nullptr && !operation.IsBusy(); }, 30000);
+    return lines;
+}
+
+CEchoSounder* WaitForPings(app::CProgram& program, std::uint64_t pings)
+{
+    CEchoSounder* sounder = nullptr;
+    WaitFor(
+        [&] {
+            sounder = program.Operation().GetEchoSounder();
+            return sounder && sounder->GetPingCount() >= pings;
+        },
+        60000);
+    return sounder && sounder->GetPingCount() >= pings ? sounder : nullptr;
+}
+
+// What the operator sees of each channel: its bottom at the unit's depth
+// (within two samples) and, in the status window, a power and a pulse.
+void CheckChannels(Checks& check, app::CProgram& program, CEchoSounder& sounder,
+                   const std::function<double(int)>& unitDepth)
+{
+    for (int i = 0; i < sounder.GetChannelCount(); ++i) {
+        CChannel* channel = sounder.GetChannel(i);
+        if (!check(channel != nullptr, "channel " + std::to_string(i)))
+            continue;
+        const double distance = channel->GetNextParameters().SampleDistance;
+        const double depth = channel->GetBottomDepth();
+        check(distance > 0.0 && std::abs(depth - unitDepth(i)) <= 2.0 * distance,
+              "channel " + std::to_string(i) + " bottom " + std::to_string(depth) + " m, the unit's " +
+                  std::to_string(unitDepth(i)) + " m, samples of " + std::to_string(distance) + " m");
+    }
+    program.Frame()->RunCommand(app::cmd::STATUS_WINDOW);
+    CChannelStatusDialog* status = program.ToolWindows().ChannelStatus();
+    if (!check(status != nullptr, "the status window"))
+        return;
+    const int columns = std::min(sounder.GetChannelCount(), 4);
+    for (int k = 1; k <= columns; ++k) {
+        double power = 0.0, pulse = 0.0;
+        WaitFor([&] {
+            power = std::atof(status->Field("power", k)->text().toStdString().c_str());
+            pulse = std::atof(status->Field("pulselength", k)->text().toStdString().c_str());
+            return power > 0.0 && pulse > 0.0;
+        });
+        check(power > 0.0 && pulse > 0.0,
+              "column " + std::to_string(k) + ": " + std::to_string(power) + " W, " + std::to_string(pulse) + " ms");
+    }
+}
+
+// The boxes the installation showed: only its question.
+void CheckOnlyTheQuestion(Checks& check)
+{
+    for (const MessageBoxEntry& box : MessageBoxRecord())
+        check(box.text == "Do you really want to change the installation?", "a box: " + box.text);
+}
+
+void Stop(Checks& check, app::CProgram& program)
+{
+    COperationControl& operation = program.Operation();
+    program.Application().Operation().PostStop(0);
+    check(WaitFor([&] { return operation.GetEchoSounder() == nullptr && !operation.IsBusy(); }, 20000), "stopped");
+}
+
+// The README's HXU unit: "HXU-H 1" with its Ethernet address, heard on the
+// broadcast port, found by QY310's search through the loopback adapter.
+int RunHxu()
+{
+    Checks check;
+    QtApp();
+    ShellEnvironment env;
+    ScopedEnv adapters("ZELVAR_ADAPTERS", "127.0.0.1/8");
+    AnswerMessageBoxes boxes;
+    check(nettest::RouteBroadcastToLoopback(), "broadcasts stay on loopback");
+    CHxuSimulator::Settings settings;
+    settings.address = kUnitAddress;
+    settings.identity = "HXU-H 1";
+    settings.ethernet = kHxuEthernet;
+    settings.broadcastPort = CTransceiverInstallation::kUnitPort;
+    CHxuSimulator sim(settings);
+    if (!check(sim.Start(), "HXU simulator on 127.0.0.2"))
+        return check.failures;
+
+    auto options = TestProgramOptions({"QY310"});
+    options.unitTimings.hxuStartPauseMs = 0;
+    auto program = MakeProgram(std::move(options));
+    if (!check(program->Start(), "program started"))
+        return check.failures;
+    check(InstallFromTheMenu(*program, FirstTransducerOnEveryLine) == 2, "the unit's two channels listed");
+    CEchoSounder* sounder = WaitForPings(*program, 20);
+    if (!check(sounder != nullptr, "pinging on what was installed"))
+        return check.failures;
+    check(sounder->GetChannelCount() == 2, "two channels");
+    CheckChannels(check, *program, *sounder, [](int) { return 30.0; });
+    CheckOnlyTheQuestion(check);
+    Stop(check, *program);
+    return check.failures;
+}
+
+// The GEO deck unit: enabled and its address typed in the dialog, then
+// "Transceiver..." again finds the tow fish it names.
+int RunGeo()
+{
+    Checks check;
+    QtApp();
+    ShellEnvironment env;
+    ScopedEnv adapters("ZELVAR_ADAPTERS", "127.0.0.1/8");
+    AnswerMessageBoxes boxes;
+    check(nettest::RouteBroadcastToLoopback(), "broadcasts stay on loopback");
+    CGeoSimulator::Settings settings;
+    settings.address = kUnitAddress;
+    CGeoSimulator sim(settings);
+    if (!check(sim.Start(), "GEO simulator on 127.0.0.2"))
+        return check.failures;
+
+    auto options = TestProgramOptions({"QY310"});
+    options.unitTimings.geoStartPauseMs = 50;
+    auto program = MakeProgram(std::move(options));
+    if (!check(program->Start(), "program started"))
+        return check.failures;
+    const int before = InstallFromTheMenu(*program, [](CTransceiverInstallDlg& dialog) {
+        const int octets[4] = {127, 0, 0, 2};
+        for (int i = 0; i < 4; ++i)
+            dialog.findChild<QSpinBox*>(QString("octet_%1").arg(i))->setValue(octets[i]);
+        Control<QCheckBox>(dialog, CTransceiverInstallDlg::kEnableDeckUnitId)->click();
+    });
+    check(before == 0, "nothing to install before the deck unit is enabled, not " + std::to_string(before));
+    check(InstallFromTheMenu(*program, FirstTransducerOnEveryLine) == 4, "the tow fish's four channels listed");
+    check(sim.GetBegins() >= 1, "the deck unit was asked");
+    CEchoSounder* sounder = WaitForPings(*program, 20);
+    if (!check(sounder != nullptr, "pinging on what was installed"))
+        return check.failures;
+    check(sounder->GetChannelCount() == 4, "four channels");
+    CheckChannels(check, *program, *sounder, [](int) { return 30.0; });
+    CheckOnlyTheQuestion(check);
+    Stop(check, *program);
+    return check.failures;
+}
+
+// The wide-band unit on QYNVU: found by the search on the discovery port,
+// its receive filters from the unit software folder beside the program.
+int RunNvu()
+{
+    Checks check;
+    QtApp();
+    ShellEnvironment env;
+    ScopedEnv adapters("ZELVAR_ADAPTERS", "127.0.0.1/8");
+    AnswerMessageBoxes boxes;
+    check(nettest::RouteBroadcastToLoopback(), "broadcasts stay on loopback");
+    CNvuSimulator::Settings settings;
+    settings.address = kUnitAddress;
+    settings.discoveryPort = CTransceiverInstallation::kDiscoveryPort;
+    CNvuSimulator sim(settings);
+    if (!check(sim.Start(), "wide-band unit simulator on 127.0.0.2"))
+        return check.failures;
+
+    auto options = TestProgramOptions({"QYNVU"});
+    options.unitTimings.receiveWaitMs = 300;
+    options.unitTimings.stepDelayMs = 2;
+    options.unitTimings.setupDelayMs = 20;
+    options.unitTimings.timeoutLogPath.clear();
+    auto program = MakeProgram(std::move(options));
+    if (!check(program->Start(), "program started"))
+        return check.failures;
+    check(InstallFromTheMenu(*program, FirstTransducerOnEveryLine) == 4, "the unit's four channels listed");
+    CEchoSounder* sounder = WaitForPings(*program, 20);
+    if (!check(sounder != nullptr, "pinging on what was installed"))
+        return check.failures;
+    check(sounder->GetChannelCount() == 4, "four channels");
+    CheckChannels(check, *program, *sounder, [](int channel) { return 25.0 + 2.0 * channel; });
+    CheckOnlyTheQuestion(check);
+    Stop(check, *program);
+    return check.failures;
+}
+
+// The ISA card: its driver installed with Fenvoil, the card simulator as
+// the driver; "Transceiver..." finds the card by its code word, the sounder
+// pings on it, and "Multi Pulse" in the operation dialog locks on its
+// bottom.
+int RunCard()
+{
+    Checks check;
+    QtApp();
+    ShellEnvironment env;
+    CTempMachine machine;
+    AnswerMessageBoxes boxes;
+    if (!check(InstallDriver({"io=210", "dma=6", "irq=9"}) == CFenvoil::kExitDone, "the card's driver installed"))
+        return check.failures;
+
+    auto options = TestProgramOptions({"QY310"});
+    options.unitTimings.druStartPauseMs = 0;
+    options.unitTimings.druSettleMs = 10;
+    auto program = MakeProgram(std::move(options));
+    if (!check(program->Start(), "program started"))
+        return check.failures;
+    check(InstallFromTheMenu(*program, FirstTransducerOnEveryLine) == 2, "the card's two channels listed");
+    CEchoSounder* sounder = WaitForPings(*program, 20);
+    if (!check(sounder != nullptr, "pinging on what was installed"))
+        return check.failures;
+    check(sounder->GetChannelCount() == 2, "two channels");
+    CheckChannels(check, *program, *sounder, [](int) { return 22.5; });
+    CheckOnlyTheQuestion(check);
+
+    QTimer hand;
+    hand.setInterval(10);
+    QObject::connect(&hand, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (auto* multi = w ? w->findChild<QRadioButton*>("1033") : nullptr) {
+            multi->click();
+            Control<QPushButton>(*w, IDOK)->click();
+        }
+    });
+    hand.start();
+    program->Frame()->RunCommand(app::cmd::OPERATION);
+    hand.stop();
+    check(WaitFor(
+              [&] {
+                  CEchoSounder* s = program->Operation().GetEchoSounder();
+                  return s && s->IsMultiPulse() && s->GetMultiPulse() && s->GetMultiPulse()->GetState() == 1;
+              },
+              30000),
+          "multipulse tracking locked on the card's bottom");
+    Stop(check, *program);
+    return check.failures;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The list of the user's own folder, set with zvreg as the README says,
+// first with a slip in the HXU's 38 kHz channel (0.0002 s samples), then
+// corrected: the installed channel keeps the slip until it is mended as the
+// README says (restart; transducer NONE, OK; install again).
+int RunMending()
+{
+    Checks check;
+    QtApp();
+    ShellEnvironment env;
+    ScopedEnv adapters("ZELVAR_ADAPTERS", "127.0.0.1/8");
+    AnswerMessageBoxes boxes;
+    check(nettest::RouteBroadcastToLoopback(), "broadcasts stay on loopback");
+    CHxuSimulator::Settings settings;
+    settings.address = kUnitAddress;
+    settings.identity = "HXU-H 1";
+    settings.ethernet = kHxuEthernet;
+    settings.broadcastPort = CTransceiverInstallation::kUnitPort;
+    CHxuSimulator sim(settings);
+    if (!check(sim.Start(), "HXU simulator on 127.0.0.2"))
+        return check.failures;
+
+    const std::string shipped = ReadText(CPaths::ProgramFolder() + "TrList.ini");
+    const std::string right = "SAMPLEINTERVALDEFAULT=0.0001 0.0001 0.0001 0.0001 0.0001";
+    std::string slipped = shipped;
+    const std::size_t at = slipped.find(right, slipped.find("HXU-H 1"));
+    if (!check(!shipped.empty() && at != std::string::npos, "the shipped list beside the program"))
+        return check.failures;
+    slipped.replace(at, right.size(), "SAMPLEINTERVALDEFAULT=0.0002 0.0002 0.0002 0.0002 0.0002");
+    const std::filesystem::path folder = env.Root() / "units";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "TrList.ini", std::ios::binary) << slipped;
+    const std::string zvreg = std::string("'") + ZVREG_PATH +
+                              "' set 'HKCU\\Software\\Zelvar\\EchoSounder\\QY310\\1.0' TrListPath REG_SZ '" +
+                              folder.string() + "/'";
+    check(std::system(zvreg.c_str()) == 0, "zvreg set TrListPath");
+
+    auto run = [&](const std::function<void(app::CProgram&)>& body) {
+        auto options = TestProgramOptions({"QY310"});
+        options.unitTimings.hxuStartPauseMs = 0;
+        auto program = MakeProgram(std::move(options));
+        if (check(program->Start(), "program started"))
+            body(*program);
+    };
+    auto firstInterval = [&](app::CProgram& program) {
+        CEchoSounder* sounder = WaitForPings(program, 5);
+        CChannel* channel = sounder ? sounder->GetChannel(0) : nullptr;
+        return channel ? channel->GetNextParameters().SampleInterval : 0.0;
+    };
+    run([&](app::CProgram& program) {
+        check(InstallFromTheMenu(program, FirstTransducerOnEveryLine) == 2, "installed from the slipped list");
+        const double interval = firstInterval(program);
+        check(std::abs(interval - 0.0002) < 1e-9, "the slip installed: " + std::to_string(interval));
+        Stop(check, program);
+    });
+    std::ofstream(folder / "TrList.ini", std::ios::binary | std::ios::trunc) << shipped;
+    run([&](app::CProgram& program) {
+        const double kept = firstInterval(program);
+        check(std::abs(kept - 0.0002) < 1e-9, "the installed channel keeps its values: " + std::to_string(kept));
+        InstallFromTheMenu(program, [](CTransceiverInstallDlg& dialog) {
+            auto* list = Control<QListWidget>(dialog, CTransceiverInstallDlg::kChannelListId);
+            auto* combo = Control<QComboBox>(dialog, CTransceiverInstallDlg::kTransducerId);
+            for (int row = 0; row < list->count(); ++row)
+                if (list->item(row)->text().contains(" 38 kHz")) {
+                    list->setCurrentRow(row);
+                    combo->setCurrentIndex(combo->findText("NONE"));
+                }
+        });
+        InstallFromTheMenu(program, [](CTransceiverInstallDlg& dialog) {
+            auto* list = Control<QListWidget>(dialog, CTransceiverInstallDlg::kChannelListId);
+            auto* combo = Control<QComboBox>(dialog, CTransceiverInstallDlg::kTransducerId);
+            for (int row = 0; row < list->count(); ++row)
+                if (list->item(row)->text().endsWith("NONE")) {
+                    list->setCurrentRow(row);
+                    combo->setCurrentIndex(1);
+                }
+        });
+        const double mended = firstInterval(program);
+        check(std::abs(mended - 0.0001) < 1e-9, "mended: " + std::to_string(mended));
+        CEchoSounder* sounder = WaitForPings(program, 20);
+        if (check(sounder != nullptr && sounder->GetChannelCount() == 2, "both channels ping"))
+            CheckChannels(check, program, *sounder, [](int) { return 30.0; });
+        Stop(check, program);
+    });
+    CheckOnlyTheQuestion(check);
+    return check.failures;
+}
+
+}  // namespace
+
+TEST(UserRoad, MendedListReachesAnInstalledChannel)
+{
+    nettest::RunNamespaceTest([] { return RunMending(); });
+}
+
+TEST(UserRoad, HxuUnitInstalledFromTheMenuPingsOnQY310)
+{
+    nettest::RunNamespaceTest([] { return RunHxu(); });
+}
+
+TEST(UserRoad, GeoDeckUnitEnabledInTheDialogThenInstalledPings)
+{
+    nettest::RunNamespaceTest([] { return RunGeo(); });
+}
+
+TEST(UserRoad, WideBandUnitInstalledFromTheMenuPingsOnQYNVU)
+{
+    nettest::RunNamespaceTest([] { return RunNvu(); });
+}
+
+TEST(UserRoad, IsaCardInstalledFromTheMenuPingsAndMultipulseLocks)
+{
+    nettest::RunNamespaceTest([] { return RunCard(); });
+}
