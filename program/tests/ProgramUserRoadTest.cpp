@@ -10,6 +10,7 @@
 #include "sim/geo/GeoSimulator.h"
 #include "sim/hxu/HxuSimulator.h"
 #include "sim/nvu/NvuSimulator.h"
+#include "sim/qy42/QY42Simulator.h"
 #include "sounder/EchoSounder.h"
 #include "sounder/OperationControl.h"
 #include "transceivers/TransceiverInstallation.h"
@@ -416,7 +417,68 @@ int RunMending()
     return check.failures;
 }
 
+// A QY42 unit, which answers no search: its channel entered with
+// "zvreg import" as the README shows, then given its transducer in the
+// dialog.
+int RunQY42()
+{
+    Checks check;
+    QtApp();
+    ShellEnvironment env;
+    AnswerMessageBoxes boxes;
+    check(nettest::RouteBroadcastToLoopback(), "broadcasts stay on loopback");
+    CQY42Simulator::Settings settings;
+    settings.address = kUnitAddress;
+    CQY42Simulator sim(settings);
+    if (!check(sim.Start(), "QY42 simulator on 127.0.0.2"))
+        return check.failures;
+    const std::filesystem::path entry = env.Root() / "qy42.reg";
+    std::ofstream(entry) << "[HKEY_CURRENT_USER\\Software\\Zelvar\\EchoSounder\\QY310\\1.0\\TransceiverInstallation\\"
+                            "Installed Transceiver Channels\\QY42 200 kHz 1]\n"
+                            "\"TransceiverID\"=sz:\"QY42 1\"\n"
+                            "\"TransceiverType\"=dword:00000003\n"
+                            "\"TransceiverChannelNo\"=dword:00000001\n"
+                            "\"HXUIPAddress\"=dword:7f000002\n"
+                            "\"TransducerSetting\"=sz:\"QY42 200 -H\"\n"
+                            "\"TransducerName\"=sz:\"NONE\"\n"
+                            "\"Frequency\"=sz:\"200000.000000\"\n"
+                            "\"FrequencyKHz\"=sz:\"200.000000\"\n"
+                            "\"SampleInterval\"=sz:\"0.0001 0.0001 0.0001 0.0001 0.0001\"\n"
+                            "\"MinMedMaxTXPower\"=sz:\"100 500 1000\"\n"
+                            "\"MinMedMaxPulselength\"=sz:\"0.0001 0.0002 0.0004 0.0008 0.0016\"\n"
+                            "\"TXPower\"=sz:\"1000.000000\"\n"
+                            "\"Gain\"=sz:\"26 26 26 26 26\"\n";
+    const std::string zvreg = std::string("'") + ZVREG_PATH + "' import '" + entry.string() + "'";
+    check(std::system(zvreg.c_str()) == 0, "zvreg import of the unit's channel");
+
+    auto options = TestProgramOptions({"QY310"});
+    options.unitTimings.receiveWaitMs = 300;
+    options.unitTimings.stepDelayMs = 2;
+    options.unitTimings.setupDelayMs = 20;
+    options.unitTimings.timeoutLogPath.clear();
+    auto program = MakeProgram(std::move(options));
+    if (!check(program->Start(), "program started"))
+        return check.failures;
+    check(InstallFromTheMenu(*program, FirstTransducerOnEveryLine) == 1, "the entered channel listed");
+    const auto channel = program->Installation().GetTransceiverChannel(0, 0);
+    check(channel && channel->transducerName == "T200-7" && channel->gain[2] == 27.0 &&
+              channel->beamWidthAlongship == 7.0,
+          "the transducer's values installed");
+    CEchoSounder* sounder = WaitForPings(*program, 20);
+    if (!check(sounder != nullptr && sounder->GetChannelCount() == 1, "pinging on what was installed"))
+        return check.failures;
+    CheckChannels(check, *program, *sounder, [](int) { return 30.0; });
+    CheckOnlyTheQuestion(check);
+    Stop(check, *program);
+    return check.failures;
+}
+
 }  // namespace
+
+TEST(UserRoad, QY42UnitEnteredByHandThenGivenItsTransducerPings)
+{
+    nettest::RunNamespaceTest([] { return RunQY42(); });
+}
 
 TEST(UserRoad, MendedListReachesAnInstalledChannel)
 {
