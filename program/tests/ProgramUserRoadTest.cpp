@@ -61,7 +61,6 @@ namespace {
 using nettest::Checks;
 
 constexpr std::uint32_t kUnitAddress = 0x7F000002;  // 127.0.0.2
-constexpr const char* kHxuEthernet = "0010F3A1B2C3";
 
 // What the operator does in the installation dialog before OK; the default
 // puts the first transducer offered on every line.
@@ -160,115 +159,128 @@ void Stop(Checks& check, app::CProgram& program)
     check(WaitFor([&] { return operation.GetEchoSounder() == nullptr && !operation.IsBusy(); }, 20000), "stopped");
 }
 
-// The README's HXU unit: "HXU-H 1" with its Ethernet address, heard on the
-// broadcast port, found by QY310's search through the loopback adapter.
-int RunHxu()
+// What every road shares, inside its network namespace: a machine of the
+// road's own (hives, data root, device folder), loopback as the PC's one
+// adapter with the broadcasts on it, and the boxes answered and recorded.
+class CRoad
 {
+public:
+    CRoad() { check(nettest::RouteBroadcastToLoopback(), "broadcasts stay on loopback"); }
+
+    std::unique_ptr<app::CProgram> StartProgram(const char* model, const UnitTimings& timings)
+    {
+        auto options = TestProgramOptions({model});
+        options.unitTimings = timings;
+        auto program = MakeProgram(std::move(options));
+        return check(program->Start(), std::string(model) + " started") ? std::move(program) : nullptr;
+    }
+
+    // The installation through the menu with a transducer on each of the
+    // lines listed, then the pings on it, the channels as the operator sees
+    // them, the installation's question the only box, and the stop.
+    void InstallAndPing(app::CProgram& program, int lines, const std::function<double(int)>& unitDepth,
+                        const std::function<void(CEchoSounder&)>& more = {})
+    {
+        const int listed = InstallFromTheMenu(program, FirstTransducerOnEveryLine);
+        check(listed == lines, std::to_string(lines) + " lines listed, not " + std::to_string(listed));
+        CEchoSounder* sounder = WaitForPings(program, 20);
+        if (check(sounder != nullptr && sounder->GetChannelCount() == lines, "pinging on every channel installed")) {
+            CheckChannels(check, program, *sounder, unitDepth);
+            if (more)
+                more(*sounder);
+        }
+        CheckOnlyTheQuestion(check);
+        Stop(check, program);
+    }
+
     Checks check;
-    QtApp();
     ShellEnvironment env;
-    ScopedEnv adapters("ZELVAR_ADAPTERS", "127.0.0.1/8");
-    AnswerMessageBoxes boxes;
-    check(nettest::RouteBroadcastToLoopback(), "broadcasts stay on loopback");
+    CTempMachine machine;
+
+private:
+    ScopedEnv m_adapters{"ZELVAR_ADAPTERS", "127.0.0.1/8"};
+    AnswerMessageBoxes m_boxes;
+};
+
+UnitTimings NetworkUnitTimings()
+{
+    UnitTimings t;
+    t.receiveWaitMs = 300;
+    t.stepDelayMs = 2;
+    t.setupDelayMs = 20;
+    t.hxuStartPauseMs = 0;
+    t.geoStartPauseMs = 50;
+    t.druStartPauseMs = 0;
+    t.druSettleMs = 10;
+    t.timeoutLogPath.clear();
+    return t;
+}
+
+// The README's HXU unit: "HXU-H 1" with its Ethernet address, heard on the
+// broadcast port, found by the search of QY310 through the loopback adapter.
+CHxuSimulator::Settings ReadmeHxuUnit()
+{
     CHxuSimulator::Settings settings;
     settings.address = kUnitAddress;
     settings.identity = "HXU-H 1";
-    settings.ethernet = kHxuEthernet;
+    settings.ethernet = "0010F3A1B2C3";
     settings.broadcastPort = CTransceiverInstallation::kUnitPort;
-    CHxuSimulator sim(settings);
-    if (!check(sim.Start(), "HXU simulator on 127.0.0.2"))
-        return check.failures;
+    return settings;
+}
 
-    auto options = TestProgramOptions({"QY310"});
-    options.unitTimings.hxuStartPauseMs = 0;
-    auto program = MakeProgram(std::move(options));
-    if (!check(program->Start(), "program started"))
-        return check.failures;
-    check(InstallFromTheMenu(*program, FirstTransducerOnEveryLine) == 2, "the unit's two channels listed");
-    CEchoSounder* sounder = WaitForPings(*program, 20);
-    if (!check(sounder != nullptr, "pinging on what was installed"))
-        return check.failures;
-    check(sounder->GetChannelCount() == 2, "two channels");
-    CheckChannels(check, *program, *sounder, [](int) { return 30.0; });
-    CheckOnlyTheQuestion(check);
-    Stop(check, *program);
-    return check.failures;
+int RunHxu()
+{
+    QtApp();
+    CRoad road;
+    CHxuSimulator sim(ReadmeHxuUnit());
+    if (!road.check(sim.Start(), "HXU simulator on 127.0.0.2"))
+        return road.check.failures;
+    if (auto program = road.StartProgram("QY310", NetworkUnitTimings()))
+        road.InstallAndPing(*program, 2, [](int) { return 30.0; });
+    return road.check.failures;
 }
 
 // The GEO deck unit: enabled and its address typed in the dialog, then
 // "Transceiver..." again finds the tow fish it names.
 int RunGeo()
 {
-    Checks check;
     QtApp();
-    ShellEnvironment env;
-    ScopedEnv adapters("ZELVAR_ADAPTERS", "127.0.0.1/8");
-    AnswerMessageBoxes boxes;
-    check(nettest::RouteBroadcastToLoopback(), "broadcasts stay on loopback");
+    CRoad road;
     CGeoSimulator::Settings settings;
     settings.address = kUnitAddress;
     CGeoSimulator sim(settings);
-    if (!check(sim.Start(), "GEO simulator on 127.0.0.2"))
-        return check.failures;
-
-    auto options = TestProgramOptions({"QY310"});
-    options.unitTimings.geoStartPauseMs = 50;
-    auto program = MakeProgram(std::move(options));
-    if (!check(program->Start(), "program started"))
-        return check.failures;
+    if (!road.check(sim.Start(), "GEO simulator on 127.0.0.2"))
+        return road.check.failures;
+    auto program = road.StartProgram("QY310", NetworkUnitTimings());
+    if (!program)
+        return road.check.failures;
     const int before = InstallFromTheMenu(*program, [](CTransceiverInstallDlg& dialog) {
         const int octets[4] = {127, 0, 0, 2};
         for (int i = 0; i < 4; ++i)
             dialog.findChild<QSpinBox*>(QString("octet_%1").arg(i))->setValue(octets[i]);
         Control<QCheckBox>(dialog, CTransceiverInstallDlg::kEnableDeckUnitId)->click();
     });
-    check(before == 0, "nothing to install before the deck unit is enabled, not " + std::to_string(before));
-    check(InstallFromTheMenu(*program, FirstTransducerOnEveryLine) == 4, "the tow fish's four channels listed");
-    check(sim.GetBegins() >= 1, "the deck unit was asked");
-    CEchoSounder* sounder = WaitForPings(*program, 20);
-    if (!check(sounder != nullptr, "pinging on what was installed"))
-        return check.failures;
-    check(sounder->GetChannelCount() == 4, "four channels");
-    CheckChannels(check, *program, *sounder, [](int) { return 30.0; });
-    CheckOnlyTheQuestion(check);
-    Stop(check, *program);
-    return check.failures;
+    road.check(before == 0, "nothing to install before the deck unit is enabled, not " + std::to_string(before));
+    road.InstallAndPing(*program, 4, [](int) { return 30.0; });
+    road.check(sim.GetBegins() >= 1, "the deck unit was asked");
+    return road.check.failures;
 }
 
 // The wide-band unit on QYNVU: found by the search on the discovery port,
 // its receive filters from the unit software folder beside the program.
 int RunNvu()
 {
-    Checks check;
     QtApp();
-    ShellEnvironment env;
-    ScopedEnv adapters("ZELVAR_ADAPTERS", "127.0.0.1/8");
-    AnswerMessageBoxes boxes;
-    check(nettest::RouteBroadcastToLoopback(), "broadcasts stay on loopback");
+    CRoad road;
     CNvuSimulator::Settings settings;
     settings.address = kUnitAddress;
     settings.discoveryPort = CTransceiverInstallation::kDiscoveryPort;
     CNvuSimulator sim(settings);
-    if (!check(sim.Start(), "wide-band unit simulator on 127.0.0.2"))
-        return check.failures;
-
-    auto options = TestProgramOptions({"QYNVU"});
-    options.unitTimings.receiveWaitMs = 300;
-    options.unitTimings.stepDelayMs = 2;
-    options.unitTimings.setupDelayMs = 20;
-    options.unitTimings.timeoutLogPath.clear();
-    auto program = MakeProgram(std::move(options));
-    if (!check(program->Start(), "program started"))
-        return check.failures;
-    check(InstallFromTheMenu(*program, FirstTransducerOnEveryLine) == 4, "the unit's four channels listed");
-    CEchoSounder* sounder = WaitForPings(*program, 20);
-    if (!check(sounder != nullptr, "pinging on what was installed"))
-        return check.failures;
-    check(sounder->GetChannelCount() == 4, "four channels");
-    CheckChannels(check, *program, *sounder, [](int channel) { return 25.0 + 2.0 * channel; });
-    CheckOnlyTheQuestion(check);
-    Stop(check, *program);
-    return check.failures;
+    if (!road.check(sim.Start(), "wide-band unit simulator on 127.0.0.2"))
+        return road.check.failures;
+    if (auto program = road.StartProgram("QYNVU", NetworkUnitTimings()))
+        road.InstallAndPing(*program, 4, [](int channel) { return 25.0 + 2.0 * channel; });
+    return road.check.failures;
 }
 
 // The ISA card: its driver installed with Fenvoil, the card simulator as
@@ -277,49 +289,38 @@ int RunNvu()
 // bottom.
 int RunCard()
 {
-    Checks check;
     QtApp();
-    ShellEnvironment env;
-    CTempMachine machine;
-    AnswerMessageBoxes boxes;
-    if (!check(InstallDriver({"io=210", "dma=6", "irq=9"}) == CFenvoil::kExitDone, "the card's driver installed"))
-        return check.failures;
-
-    auto options = TestProgramOptions({"QY310"});
-    options.unitTimings.druStartPauseMs = 0;
-    options.unitTimings.druSettleMs = 10;
-    auto program = MakeProgram(std::move(options));
-    if (!check(program->Start(), "program started"))
-        return check.failures;
-    check(InstallFromTheMenu(*program, FirstTransducerOnEveryLine) == 2, "the card's two channels listed");
-    CEchoSounder* sounder = WaitForPings(*program, 20);
-    if (!check(sounder != nullptr, "pinging on what was installed"))
-        return check.failures;
-    check(sounder->GetChannelCount() == 2, "two channels");
-    CheckChannels(check, *program, *sounder, [](int) { return 22.5; });
-    CheckOnlyTheQuestion(check);
-
-    QTimer hand;
-    hand.setInterval(10);
-    QObject::connect(&hand, &QTimer::timeout, [&] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (auto* multi = w ? w->findChild<QRadioButton*>("1033") : nullptr) {
-            multi->click();
-            Control<QPushButton>(*w, IDOK)->click();
-        }
-    });
-    hand.start();
-    program->Frame()->RunCommand(app::cmd::OPERATION);
-    hand.stop();
-    check(WaitFor(
-              [&] {
-                  CEchoSounder* s = program->Operation().GetEchoSounder();
-                  return s && s->IsMultiPulse() && s->GetMultiPulse() && s->GetMultiPulse()->GetState() == 1;
-              },
-              30000),
-          "multipulse tracking locked on the card's bottom");
-    Stop(check, *program);
-    return check.failures;
+    CRoad road;
+    if (!road.check(InstallDriver({"io=210", "dma=6", "irq=9"}) == CFenvoil::kExitDone, "the card's driver installed"))
+        return road.check.failures;
+    auto program = road.StartProgram("QY310", NetworkUnitTimings());
+    if (!program)
+        return road.check.failures;
+    road.InstallAndPing(
+        *program, 2, [](int) { return 22.5; },
+        [&](CEchoSounder&) {
+            QTimer hand;
+            hand.setInterval(10);
+            QObject::connect(&hand, &QTimer::timeout, [&] {
+                QWidget* w = QApplication::activeModalWidget();
+                if (auto* multi = w ? w->findChild<QRadioButton*>("1033") : nullptr) {
+                    multi->click();
+                    Control<QPushButton>(*w, IDOK)->click();
+                }
+            });
+            hand.start();
+            program->Frame()->RunCommand(app::cmd::OPERATION);
+            hand.stop();
+            road.check(WaitFor(
+                           [&] {
+                               CEchoSounder* s = program->Operation().GetEchoSounder();
+                               return s && s->IsMultiPulse() && s->GetMultiPulse() &&
+                                      s->GetMultiPulse()->GetState() == 1;
+                           },
+                           30000),
+                       "multipulse tracking locked on the card's bottom");
+        });
+    return road.check.failures;
 }
 
 std::string ReadText(const std::string& path)
@@ -330,27 +331,37 @@ std::string ReadText(const std::string& path)
     return text.str();
 }
 
+bool Zvreg(const std::string& arguments)
+{
+    return std::system((std::string("'") + ZVREG_PATH + "' " + arguments).c_str()) == 0;
+}
+
+// Puts `transducer` on the lines whose text holds `line`.
+Choose Put(const char* line, const char* transducer)
+{
+    return [=](CTransceiverInstallDlg& dialog) {
+        auto* list = Control<QListWidget>(dialog, CTransceiverInstallDlg::kChannelListId);
+        auto* combo = Control<QComboBox>(dialog, CTransceiverInstallDlg::kTransducerId);
+        for (int row = 0; row < list->count(); ++row)
+            if (list->item(row)->text().contains(line)) {
+                list->setCurrentRow(row);
+                combo->setCurrentIndex(combo->findText(transducer));
+            }
+    };
+}
+
 // The list of the user's own folder, set with zvreg as the README says,
 // first with a slip in the HXU's 38 kHz channel (0.0002 s samples), then
 // corrected: the installed channel keeps the slip until it is mended as the
 // README says (restart; transducer NONE, OK; install again).
 int RunMending()
 {
-    Checks check;
     QtApp();
-    ShellEnvironment env;
-    ScopedEnv adapters("ZELVAR_ADAPTERS", "127.0.0.1/8");
-    AnswerMessageBoxes boxes;
-    check(nettest::RouteBroadcastToLoopback(), "broadcasts stay on loopback");
-    CHxuSimulator::Settings settings;
-    settings.address = kUnitAddress;
-    settings.identity = "HXU-H 1";
-    settings.ethernet = kHxuEthernet;
-    settings.broadcastPort = CTransceiverInstallation::kUnitPort;
-    CHxuSimulator sim(settings);
+    CRoad road;
+    Checks& check = road.check;
+    CHxuSimulator sim(ReadmeHxuUnit());
     if (!check(sim.Start(), "HXU simulator on 127.0.0.2"))
         return check.failures;
-
     const std::string shipped = ReadText(CPaths::ProgramFolder() + "TrList.ini");
     const std::string right = "SAMPLEINTERVALDEFAULT=0.0001 0.0001 0.0001 0.0001 0.0001";
     std::string slipped = shipped;
@@ -358,81 +369,52 @@ int RunMending()
     if (!check(!shipped.empty() && at != std::string::npos, "the shipped list beside the program"))
         return check.failures;
     slipped.replace(at, right.size(), "SAMPLEINTERVALDEFAULT=0.0002 0.0002 0.0002 0.0002 0.0002");
-    const std::filesystem::path folder = env.Root() / "units";
+    const std::filesystem::path folder = road.env.Root() / "units";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "TrList.ini", std::ios::binary) << slipped;
-    const std::string zvreg = std::string("'") + ZVREG_PATH +
-                              "' set 'HKCU\\Software\\Zelvar\\EchoSounder\\QY310\\1.0' TrListPath REG_SZ '" +
-                              folder.string() + "/'";
-    check(std::system(zvreg.c_str()) == 0, "zvreg set TrListPath");
+    check(Zvreg("set 'HKCU\\Software\\Zelvar\\EchoSounder\\QY310\\1.0' TrListPath REG_SZ '" + folder.string() + "/'"),
+          "zvreg set TrListPath");
 
-    auto run = [&](const std::function<void(app::CProgram&)>& body) {
-        auto options = TestProgramOptions({"QY310"});
-        options.unitTimings.hxuStartPauseMs = 0;
-        auto program = MakeProgram(std::move(options));
-        if (check(program->Start(), "program started"))
-            body(*program);
-    };
     auto firstInterval = [&](app::CProgram& program) {
         CEchoSounder* sounder = WaitForPings(program, 5);
         CChannel* channel = sounder ? sounder->GetChannel(0) : nullptr;
         return channel ? channel->GetNextParameters().SampleInterval : 0.0;
     };
-    run([&](app::CProgram& program) {
-        check(InstallFromTheMenu(program, FirstTransducerOnEveryLine) == 2, "installed from the slipped list");
-        const double interval = firstInterval(program);
+    if (auto program = road.StartProgram("QY310", NetworkUnitTimings())) {
+        check(InstallFromTheMenu(*program, FirstTransducerOnEveryLine) == 2, "installed from the slipped list");
+        const double interval = firstInterval(*program);
         check(std::abs(interval - 0.0002) < 1e-9, "the slip installed: " + std::to_string(interval));
-        Stop(check, program);
-    });
+        Stop(check, *program);
+    }
     std::ofstream(folder / "TrList.ini", std::ios::binary | std::ios::trunc) << shipped;
-    run([&](app::CProgram& program) {
-        const double kept = firstInterval(program);
+    if (auto program = road.StartProgram("QY310", NetworkUnitTimings())) {
+        const double kept = firstInterval(*program);
         check(std::abs(kept - 0.0002) < 1e-9, "the installed channel keeps its values: " + std::to_string(kept));
-        InstallFromTheMenu(program, [](CTransceiverInstallDlg& dialog) {
-            auto* list = Control<QListWidget>(dialog, CTransceiverInstallDlg::kChannelListId);
-            auto* combo = Control<QComboBox>(dialog, CTransceiverInstallDlg::kTransducerId);
-            for (int row = 0; row < list->count(); ++row)
-                if (list->item(row)->text().contains(" 38 kHz")) {
-                    list->setCurrentRow(row);
-                    combo->setCurrentIndex(combo->findText("NONE"));
-                }
-        });
-        InstallFromTheMenu(program, [](CTransceiverInstallDlg& dialog) {
-            auto* list = Control<QListWidget>(dialog, CTransceiverInstallDlg::kChannelListId);
-            auto* combo = Control<QComboBox>(dialog, CTransceiverInstallDlg::kTransducerId);
-            for (int row = 0; row < list->count(); ++row)
-                if (list->item(row)->text().endsWith("NONE")) {
-                    list->setCurrentRow(row);
-                    combo->setCurrentIndex(1);
-                }
-        });
-        const double mended = firstInterval(program);
+        InstallFromTheMenu(*program, Put(" 38 kHz", "NONE"));
+        InstallFromTheMenu(*program, Put(" 38 kHz", "T38-12"));
+        const double mended = firstInterval(*program);
         check(std::abs(mended - 0.0001) < 1e-9, "mended: " + std::to_string(mended));
-        CEchoSounder* sounder = WaitForPings(program, 20);
+        CEchoSounder* sounder = WaitForPings(*program, 20);
         if (check(sounder != nullptr && sounder->GetChannelCount() == 2, "both channels ping"))
-            CheckChannels(check, program, *sounder, [](int) { return 30.0; });
-        Stop(check, program);
-    });
+            CheckChannels(check, *program, *sounder, [](int) { return 30.0; });
+        Stop(check, *program);
+    }
     CheckOnlyTheQuestion(check);
     return check.failures;
 }
 
-// A QY42 unit, which answers no search: its channel entered with
-// "zvreg import" as the README shows, then given its transducer in the
-// dialog.
+// A QY42 unit, which answers no search: its channel entered with "zvreg
+// import" as the README shows, then given its transducer in the dialog.
 int RunQY42()
 {
-    Checks check;
     QtApp();
-    ShellEnvironment env;
-    AnswerMessageBoxes boxes;
-    check(nettest::RouteBroadcastToLoopback(), "broadcasts stay on loopback");
+    CRoad road;
     CQY42Simulator::Settings settings;
     settings.address = kUnitAddress;
     CQY42Simulator sim(settings);
-    if (!check(sim.Start(), "QY42 simulator on 127.0.0.2"))
-        return check.failures;
-    const std::filesystem::path entry = env.Root() / "qy42.reg";
+    if (!road.check(sim.Start(), "QY42 simulator on 127.0.0.2"))
+        return road.check.failures;
+    const std::filesystem::path entry = road.env.Root() / "qy42.reg";
     std::ofstream(entry) << "[HKEY_CURRENT_USER\\Software\\Zelvar\\EchoSounder\\QY310\\1.0\\TransceiverInstallation\\"
                             "Installed Transceiver Channels\\QY42 200 kHz 1]\n"
                             "\"TransceiverID\"=sz:\"QY42 1\"\n"
@@ -448,42 +430,19 @@ int RunQY42()
                             "\"MinMedMaxPulselength\"=sz:\"0.0001 0.0002 0.0004 0.0008 0.0016\"\n"
                             "\"TXPower\"=sz:\"1000.000000\"\n"
                             "\"Gain\"=sz:\"26 26 26 26 26\"\n";
-    const std::string zvreg = std::string("'") + ZVREG_PATH + "' import '" + entry.string() + "'";
-    check(std::system(zvreg.c_str()) == 0, "zvreg import of the unit's channel");
-
-    auto options = TestProgramOptions({"QY310"});
-    options.unitTimings.receiveWaitMs = 300;
-    options.unitTimings.stepDelayMs = 2;
-    options.unitTimings.setupDelayMs = 20;
-    options.unitTimings.timeoutLogPath.clear();
-    auto program = MakeProgram(std::move(options));
-    if (!check(program->Start(), "program started"))
-        return check.failures;
-    check(InstallFromTheMenu(*program, FirstTransducerOnEveryLine) == 1, "the entered channel listed");
+    road.check(Zvreg("import '" + entry.string() + "'"), "zvreg import of the unit's channel");
+    auto program = road.StartProgram("QY310", NetworkUnitTimings());
+    if (!program)
+        return road.check.failures;
+    road.InstallAndPing(*program, 1, [](int) { return 30.0; });
     const auto channel = program->Installation().GetTransceiverChannel(0, 0);
-    check(channel && channel->transducerName == "T200-7" && channel->gain[2] == 27.0 &&
-              channel->beamWidthAlongship == 7.0,
-          "the transducer's values installed");
-    CEchoSounder* sounder = WaitForPings(*program, 20);
-    if (!check(sounder != nullptr && sounder->GetChannelCount() == 1, "pinging on what was installed"))
-        return check.failures;
-    CheckChannels(check, *program, *sounder, [](int) { return 30.0; });
-    CheckOnlyTheQuestion(check);
-    Stop(check, *program);
-    return check.failures;
+    road.check(channel && channel->transducerName == "T200-7" && channel->gain[2] == 27.0 &&
+                   channel->beamWidthAlongship == 7.0,
+               "the transducer's values installed");
+    return road.check.failures;
 }
 
 }  // namespace
-
-TEST(UserRoad, QY42UnitEnteredByHandThenGivenItsTransducerPings)
-{
-    nettest::RunNamespaceTest([] { return RunQY42(); });
-}
-
-TEST(UserRoad, MendedListReachesAnInstalledChannel)
-{
-    nettest::RunNamespaceTest([] { return RunMending(); });
-}
 
 TEST(UserRoad, HxuUnitInstalledFromTheMenuPingsOnQY310)
 {
@@ -503,4 +462,14 @@ TEST(UserRoad, WideBandUnitInstalledFromTheMenuPingsOnQYNVU)
 TEST(UserRoad, IsaCardInstalledFromTheMenuPingsAndMultipulseLocks)
 {
     nettest::RunNamespaceTest([] { return RunCard(); });
+}
+
+TEST(UserRoad, QY42UnitEnteredByHandThenGivenItsTransducerPings)
+{
+    nettest::RunNamespaceTest([] { return RunQY42(); });
+}
+
+TEST(UserRoad, MendedListReachesAnInstalledChannel)
+{
+    nettest::RunNamespaceTest([] { return RunMending(); });
 }
