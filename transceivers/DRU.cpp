@@ -177,7 +177,7 @@ bool CDRU::CheckCard()
     const int segment = MarketSegment(model);
     if (model != SounderModel::TOTAL && segment < 0)
         ECHOSOUNDER_FATAL_ERROR("No market segment for enumSounderType = %d", static_cast<int>(model));
-    if ((id & 0xFF) != m_info.cardValue || (model != SounderModel::TOTAL && (id & 3) != segment)) {
+    if (CardIdentity(id) != m_info.cardValue || (model != SounderModel::TOTAL && (id & 3) != segment)) {
         m_services.PostUnitStatus(app::ids::DRU_WRONG_TYPE, true);
         m_startState = StartState::WrongType;
         return false;

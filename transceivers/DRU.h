@@ -93,6 +93,10 @@ public:
     // read, when the device does not open or answers no card. Any pointer
     // may be null.
     static bool ReadDriverParameters(WORD* cardId, DWORD* ioBaseAddress, DWORD* dmaChannel, DWORD* interruptLevel);
+    // The part of the card's id that names its type: the number the
+    // installation keeps for the card (its channels' HWversion) and the
+    // card's check compares.
+    static WORD CardIdentity(WORD cardId) { return static_cast<WORD>(cardId & 0xFF); }
 
     // The clock divider of a nominal frequency (kHz), and the counts of a
     // channel on it: the high count of its power share, the pulse count of

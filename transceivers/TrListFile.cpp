@@ -82,11 +82,18 @@ std::string Trimmed(std::string_view s)
 
 }  // namespace
 
-bool CTrListFile::LoadTrListText(const std::string& trListPath)
+std::string CTrListFile::FilePath(const std::string& trListPath)
 {
     std::string path = trListPath;
     if (!path.empty() && (path.back() == '/' || path.back() == '\\'))
         path += "TrList.ini";
+    return path;
+}
+
+bool CTrListFile::LoadTrListText(const std::string& trListPath)
+{
+    const std::string path = FilePath(trListPath);
+    m_path = path;
     m_text.clear();
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -283,6 +290,51 @@ std::vector<std::string> Transducers(const std::string& t, std::size_t from, std
 
 }  // namespace
 
+CTrListFile::Range CTrListFile::TransducerBlock(const std::string& name) const
+{
+    Range r;
+    const Range sec = Section("TRANSDUCERDATA", "ENDTRANSDUCERDATA");
+    const std::string n = Trimmed(name);
+    if (!sec.valid() || n.empty())
+        return r;
+    const std::size_t h = FindAtLineStart(m_text, n, sec.begin, sec.end, true);
+    if (h == std::string::npos)
+        return r;
+    const std::size_t end = FindAtLineStart(m_text, "ENDTRANSDUCER", h + n.size(), sec.end, true);
+    if (end == std::string::npos)
+        return r;
+    r.begin = h + n.size();
+    r.end = end;
+    return r;
+}
+
+CTrListCheck::Lookup CTrListFile::ValuesOf(const Range& range) const
+{
+    return [this, range](std::string_view key) -> std::optional<std::string> {
+        std::string v;
+        if (!KeyValue(m_text, key, range.begin, range.end, v))
+            return std::nullopt;
+        return Trimmed(v);
+    };
+}
+
+bool CTrListFile::TransducerFits(const std::string& name) const
+{
+    const Range b = TransducerBlock(name);
+    if (!b.valid()) {
+        m_check.TransducerMissing(Trimmed(name));
+        return false;
+    }
+    return m_check.CheckTransducer(Trimmed(name), ValuesOf(b));
+}
+
+std::vector<std::string> CTrListFile::FittingTransducers(const Range& channel) const
+{
+    std::vector<std::string> names = Transducers(m_text, channel.begin, channel.end);
+    std::erase_if(names, [this](const std::string& n) { return !TransducerFits(n); });
+    return names;
+}
+
 bool CTrListFile::ReadTransceiverData(const std::string& key, int channelIndex, std::vector<std::string>& out,
                                       TransceiverType type) const
 {
@@ -296,24 +348,17 @@ bool CTrListFile::ReadTransceiverData(const std::string& key, int channelIndex, 
     const Range ch = ChannelBlock(b, channelIndex + 1);
     if (!ch.valid())
         return false;
-    for (auto& n : Transducers(m_text, ch.begin, ch.end))
+    for (auto& n : FittingTransducers(ch))
         out.push_back(n);
     return true;
 }
 
 bool CTrListFile::ReadTransducerData(const std::string& name, CTrList& e, std::string* saCorrection) const
 {
-    const Range sec = Section("TRANSDUCERDATA", "ENDTRANSDUCERDATA");
-    if (!sec.valid() || name.empty())
+    if (!TransducerFits(name))
         return false;
-    const std::string n = Trimmed(name);
-    const std::size_t h = FindAtLineStart(m_text, n, sec.begin, sec.end, true);
-    if (h == std::string::npos)
-        return false;
-    const std::size_t end = FindAtLineStart(m_text, "ENDTRANSDUCER", h + n.size(), sec.end, true);
-    if (end == std::string::npos)
-        return false;
-    const std::size_t from = h + n.size();
+    const Range b = TransducerBlock(name);
+    const std::size_t from = b.begin, end = b.end;
     std::string v;
     auto num = [&](std::string_view key, double& field) {
         if (KeyValue(m_text, key, from, end, v))
@@ -378,7 +423,7 @@ int CTrListFile::BuildFromTrList(const std::string& description, std::uint32_t u
 
     for (int chNo = 1; chNo <= 8; ++chNo) {
         const Range ch = ChannelBlock(b, chNo);
-        if (!ch.valid())
+        if (!ch.valid() || !m_check.CheckChannel(Trimmed(key), chNo, ValuesOf(ch)))
             continue;
         auto e = std::make_unique<CTrList>();
         e->channelNo = chNo;
@@ -387,7 +432,7 @@ int CTrListFile::BuildFromTrList(const std::string& description, std::uint32_t u
             e->frequency = e->frequencyKHz * 1000.0;
         }
         std::vector<std::string> choices{"NONE"};
-        for (auto& n : Transducers(m_text, ch.begin, ch.end))
+        for (auto& n : FittingTransducers(ch))
             choices.push_back(n);
         e->SetStringList(&choices);
         if (KeyValue(m_text, "SAMPLEINTERVALDEFAULT=", ch.begin, ch.end, v))

@@ -385,10 +385,24 @@ bool CTransceiverInstallation::EnsureTrListLoaded()
     if (m_trList.IsLoaded())
         return true;
     if (!m_trList.LoadTrListText(m_trListPath)) {
-        MessageBox(0, "Missing TrList.ini file in TrList path", "", MB_OK | MB_ICONEXCLAMATION);
+        if (!m_missingListReported)
+            MessageBox(0, "Missing TrList.ini file in TrList path\n" + m_trList.GetPath(), "",
+                       MB_OK | MB_ICONEXCLAMATION);
+        m_missingListReported = true;
         return false;
     }
     return m_trList.IsLoaded();
+}
+
+void CTransceiverInstallation::ReportTrListFindings()
+{
+    CTrListCheck& check = m_trList.Check();
+    if (!check.HasFindings())
+        return;
+    const std::string path = m_trList.GetPath().empty() ? CTrListFile::FilePath(m_trListPath) : m_trList.GetPath();
+    const std::string text = check.Message(path);
+    check.Clear();
+    MessageBox(0, text, "", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CTransceiverInstallation::RewriteChannelEntry(const CTrList& entry, const std::string& previousKey)
@@ -451,6 +465,8 @@ void CTransceiverInstallation::RunInstallation(int mode)
 {
     m_mode = mode;
     m_channelList.clear();
+    m_missingListReported = false;
+    m_trList.Check().Clear();
     // The list is read before the card's code word is looked up in it, so
     // that the first installation of a run finds the card's transceiver as
     // every later one does.
@@ -474,6 +490,13 @@ void CTransceiverInstallation::RunInstallation(int mode)
         if (m_trList.BuildFromTrList(CardCodeText(), 0, "", "", card, m_channelList) != CTrListFile::kBuilt)
             MessageBox(0, "Sorry,transceiver description not found!", "", MB_OK | MB_ICONEXCLAMATION);
     }
+    // The card's channels carry the number its check compares, whether
+    // they come from the list or from an earlier installation that kept
+    // none.
+    if (m_cardPresent)
+        for (auto& e : m_channelList)
+            if (e->type == TransceiverType::DRU)
+                e->hwVersion = std::to_string(CDRU::CardIdentity(m_cardCode));
 
     // No wait cursor: the core has none to show, and the dialog's own
     // windows are not open yet.
@@ -517,6 +540,8 @@ void CTransceiverInstallation::RunInstallation(int mode)
     m_maskedPcAddress = adapters.empty() ? std::string() : MaskedAddressText(adapters.front().address);
     if (m_dialog)
         m_dialog(*this);
+    // What the dialog did not show already (there may be no dialog).
+    ReportTrListFindings();
 }
 
 void CTransceiverInstallation::ChangeUnitAddress(CTrList& entry, const std::string& typedAddress)

@@ -124,8 +124,14 @@ public:
 
     bool LoadTrListText(const std::string& trListPath) { return m_trList.LoadTrListText(trListPath); }
     // Loads "TrList.ini" from the transceiver list path unless it is
-    // loaded; a file that cannot be read is reported in a message box.
+    // loaded; a file that cannot be read is reported in a message box,
+    // once in an installation command however many units answer.
     bool EnsureTrListLoaded();
+    // Shows what the list's readers found unfit since the last report, in
+    // one message box, and forgets it. The installation command reports
+    // once, when its dialog has read the transducers (or, without a dialog,
+    // when it ends).
+    void ReportTrListFindings();
     // Writes an installed entry's registry record again, under its
     // description; the record under previousKey goes when that differs.
     void RewriteChannelEntry(const CTrList& entry, const std::string& previousKey);
@@ -185,6 +191,7 @@ private:
     DWORD m_cardDmaChannel = 0;
     DWORD m_cardIrq = 0;
     std::string m_maskedPcAddress;
+    bool m_missingListReported = false;
     Beeper m_beeper;
     std::unique_ptr<CUnitDiscovery> m_discovery;
 };

@@ -156,7 +156,7 @@ const char* const kTrList = "Transceivers and transducers this program installs.
                             "KHZ=38\r\n"
                             "TRANSDUCER=T38 \r\n"
                             "TRANSDUCER=T38S \r\n"
-                            "SAMPLEINTERVALDEFAULT=0.1 0.2 0.3 0.4 0.5\r\n"
+                            "SAMPLEINTERVALDEFAULT=0.000025 0.00005 0.0001 0.0002 0.0004\r\n"
                             "BANDWIDTH=2425\r\n"
                             "MINMEDMAXTXPOWER=100 500 1000\r\n"
                             "MINMEDMAXTXPULSELENGTH=0.000256 0.000512 0.001024 0.002048 0.004096\r\n"
@@ -164,6 +164,9 @@ const char* const kTrList = "Transceivers and transducers this program installs.
                             "CHANNEL2\r\n"
                             "KHZ=120\r\n"
                             "TRANSDUCER=T120 \r\n"
+                            "SAMPLEINTERVALDEFAULT=0.00001\r\n"
+                            "MINMEDMAXTXPOWER=50 250 500\r\n"
+                            "MINMEDMAXTXPULSELENGTH=0.000064 0.000128\r\n"
                             "ENDCHANNEL\r\n"
                             "ENDHXUTRANSCEIVER\r\n"
                             "DRU38 SINGLE\r\n"
@@ -172,6 +175,9 @@ const char* const kTrList = "Transceivers and transducers this program installs.
                             "KHZ=38\r\n"
                             "DRUPOWERTRANSFILENAME=pt38.txt\r\n"
                             "TRANSDUCER=T38 \r\n"
+                            "SAMPLEINTERVALDEFAULT=0.000025\r\n"
+                            "MINMEDMAXTXPOWER=100 500 1000\r\n"
+                            "MINMEDMAXTXPULSELENGTH=0.000256 0.000512 0.001024 0.002048 0.004096\r\n"
                             "ENDCHANNEL\r\n"
                             "ENDDRUTRANSCEIVER\r\n"
                             "UNIT QY42\r\n"
@@ -179,6 +185,9 @@ const char* const kTrList = "Transceivers and transducers this program installs.
                             "CHANNEL1\r\n"
                             "KHZ=200\r\n"
                             "TRANSDUCER=T200 \r\n"
+                            "SAMPLEINTERVALDEFAULT=0.00001\r\n"
+                            "MINMEDMAXTXPOWER=50 250 500\r\n"
+                            "MINMEDMAXTXPULSELENGTH=0.000064\r\n"
                             "SLAVE=NO\r\n"
                             "FPADEC=4\r\n"
                             "FPAFILTERLENGTH=63\r\n"
@@ -201,12 +210,20 @@ const char* const kTrList = "Transceivers and transducers this program installs.
                             "OFFSETATHWARTSHIP=-0.04\r\n"
                             "TRANDUCERIMPEDANCE=75\r\n"
                             "ENDTRANSDUCER\r\n"
+                            "T38S\r\n"
+                            "FREQUENCY=38000\r\n"
+                            "GAIN=24 24 24 24 24\r\n"
+                            "MAXTXPOWER=1000\r\n"
+                            "ENDTRANSDUCER\r\n"
                             "T120\r\n"
                             "FREQUENCY=120000\r\n"
+                            "GAIN=27\r\n"
                             "MAXTXPOWER=500\r\n"
                             "ENDTRANSDUCER\r\n"
                             "T200\r\n"
                             "FREQUENCY=200000\r\n"
+                            "GAIN=27\r\n"
+                            "MAXTXPOWER=1000\r\n"
                             "ENDTRANSDUCER\r\n"
                             "ENDTRANSDUCERDATA\r\n";
 
@@ -214,9 +231,22 @@ const char* const kTrList = "Transceivers and transducers this program installs.
 std::string QY42TrList(const std::string& khz, const std::string& filterLength)
 {
     return "ENDCOMMENTDATA\r\nTRANSCEIVERDATA\r\nUNIT QY42\r\nCHANNEL1\r\nKHZ=" + khz +
-           "\r\nTRANSDUCER=T200 \r\nFPAFILTERLENGTH=" + filterLength +
+           "\r\nTRANSDUCER=T200 \r\nSAMPLEINTERVALDEFAULT=0.00001\r\nMINMEDMAXTXPOWER=50 250 500\r\n"
+           "MINMEDMAXTXPULSELENGTH=0.000064\r\nFPAFILTERLENGTH=" +
+           filterLength +
            "\r\nENDCHANNEL\r\nENDNVUTRANSCEIVER\r\nENDTRANSCEIVERDATA\r\n"
-           "TRANSDUCERDATA\r\nT200\r\nFREQUENCY=200000\r\nENDTRANSDUCER\r\nENDTRANSDUCERDATA\r\n";
+           "TRANSDUCERDATA\r\nT200\r\nFREQUENCY=200000\r\nGAIN=27\r\nMAXTXPOWER=1000\r\nENDTRANSDUCER\r\n"
+           "ENDTRANSDUCERDATA\r\n";
+}
+
+// The seed list with its first `line` made `by` (taken out when empty).
+std::string SpoiledTrList(const std::string& line, const std::string& by)
+{
+    std::string text = kTrList;
+    const std::size_t at = text.find(line + "\r\n");
+    if (at != std::string::npos)
+        text.replace(at, line.size() + 2, by.empty() ? std::string() : by + "\r\n");
+    return text;
 }
 
 // What a transmit protocol puts on a line for the given messages.
@@ -896,6 +926,16 @@ void CSeedWriter::TrList()
     Put("trlist", "regress-filter-length-beyond-int", "UNIT QY42\n" + QY42TrList("200", "1e10"));
     Put("trlist", "regress-infinite-filter-length", "UNIT QY42\n" + QY42TrList("200", "inf"));
     Put("trlist", "regress-frequency-beyond-int", "UNIT QY42\n" + QY42TrList("1e10", "63"));
+    // Lists the installation refuses in part: a channel without its power,
+    // a sample interval in the wrong unit, a transducer without its maximum
+    // power and one without a block.
+    const std::string hxu = "GPX HXU V1.02 00907200ab12\n";
+    Put("trlist", "seed-channel-without-power", hxu + SpoiledTrList("MINMEDMAXTXPOWER=100 500 1000", ""));
+    Put("trlist", "seed-sample-interval-in-milliseconds",
+        hxu +
+            SpoiledTrList("SAMPLEINTERVALDEFAULT=0.000025 0.00005 0.0001 0.0002 0.0004", "SAMPLEINTERVALDEFAULT=0.1"));
+    Put("trlist", "seed-transducer-without-power", hxu + SpoiledTrList("MAXTXPOWER=2000", ""));
+    Put("trlist", "seed-transducer-without-block", hxu + SpoiledTrList("T38S", "T38Z"));
     // The installation's other intake: what units answer its search.
     Discovery();
 }

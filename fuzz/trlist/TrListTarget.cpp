@@ -1,8 +1,9 @@
 // The transceiver list file: the first line is the description a unit or
 // card gives, the rest the file. Candidates are built for it as discovery
 // does, each gets its first transducer with that transducer's constants as
-// the installation dialog gives them, and they are installed and read back
-// as the program's channel records.
+// the installation dialog gives them, what the list gets wrong is shown as
+// the installation shows it, and the candidates are installed and read
+// back as the program's channel records.
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInput.h"
 
@@ -42,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.ReadTransducerData(entry->transducerName, *entry, &saCorrection);
         entry->FormatDescription(nullptr, entry->type);
     }
+    installation.ReportTrListFindings();
     installation.CommitChannels(entries, 0, "127.0.0.1");
     for (int t = 0; t < installation.GetTransceiverCount(); ++t) {
         installation.GetTransceiverInfo(t);

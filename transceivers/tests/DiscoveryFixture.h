@@ -24,7 +24,8 @@ namespace discoverytest {
 
 // CR LF lines as delivered. Blocks: the HXU of the hydrography mark (two
 // channels) and of the fishery mark, two boards of the wide-band unit, the
-// tow fish of the deck unit, and the ISA card of code word 001.
+// tow fish of the deck unit, and the ISA card of code words 001 and 257;
+// every channel and transducer complete.
 inline std::string TrListText()
 {
     const char* lines[] = {
@@ -32,6 +33,7 @@ inline std::string TrListText()
         "ENDCOMMENTDATA",
         "DRUMAPPING",
         "001: DRU T38 CARD  ",
+        "257: DRU T38 CARD  ",
         "ENDDRUMAPPING",
         "TRANSCEIVERDATA",
         "HXU-H 1",
@@ -40,12 +42,16 @@ inline std::string TrListText()
         "CHANNEL1",
         "KHZ=38",
         "TRANSDUCER=T38 38 kHz ",
-        "SAMPLEINTERVALDEFAULT=0.1 0.2 0.3 0.4 0.5",
+        "SAMPLEINTERVALDEFAULT=0.000025 0.00005 0.0001 0.0002 0.0004",
         "MINMEDMAXTXPOWER=100 500 1000",
+        "MINMEDMAXTXPULSELENGTH=0.000256 0.000512 0.001024 0.002048 0.004096",
         "ENDCHANNEL",
         "CHANNEL2",
         "KHZ=200",
         "TRANSDUCER=T200 200 kHz ",
+        "SAMPLEINTERVALDEFAULT=0.000025 0.00005 0.0001 0.0002 0.0004",
+        "MINMEDMAXTXPOWER=100 500 1000",
+        "MINMEDMAXTXPULSELENGTH=0.000256 0.000512 0.001024 0.002048 0.004096",
         "ENDCHANNEL",
         "ENDHXUTRANSCEIVER",
         "HXU-F 1",
@@ -53,10 +59,16 @@ inline std::string TrListText()
         "CHANNEL1",
         "KHZ=50",
         "TRANSDUCER=T50 50 kHz ",
+        "SAMPLEINTERVALDEFAULT=0.000025 0.00005 0.0001 0.0002 0.0004",
+        "MINMEDMAXTXPOWER=100 500 1000",
+        "MINMEDMAXTXPULSELENGTH=0.000256 0.000512 0.001024 0.002048 0.004096",
         "ENDCHANNEL",
         "CHANNEL2",
         "KHZ=200",
         "TRANSDUCER=T200 200 kHz ",
+        "SAMPLEINTERVALDEFAULT=0.000025 0.00005 0.0001 0.0002 0.0004",
+        "MINMEDMAXTXPOWER=100 500 1000",
+        "MINMEDMAXTXPULSELENGTH=0.000256 0.000512 0.001024 0.002048 0.004096",
         "ENDCHANNEL",
         "ENDHXUTRANSCEIVER",
         "NVU 38 -H",
@@ -68,6 +80,9 @@ inline std::string TrListText()
         "FPADEC=4",
         "FPAFILTERLENGTH=63",
         "SLAVE=NO",
+        "SAMPLEINTERVALDEFAULT=0.000025 0.00005 0.0001 0.0002 0.0004",
+        "MINMEDMAXTXPOWER=100 500 1000",
+        "MINMEDMAXTXPULSELENGTH=0.000256 0.000512 0.001024 0.002048 0.004096",
         "ENDCHANNEL",
         "ENDNVUTRANSCEIVER",
         "NVU 200 -H",
@@ -75,6 +90,9 @@ inline std::string TrListText()
         "CHANNEL1",
         "KHZ=200",
         "TRANSDUCER=T200 200 kHz ",
+        "SAMPLEINTERVALDEFAULT=0.000025 0.00005 0.0001 0.0002 0.0004",
+        "MINMEDMAXTXPOWER=100 500 1000",
+        "MINMEDMAXTXPULSELENGTH=0.000256 0.000512 0.001024 0.002048 0.004096",
         "ENDCHANNEL",
         "ENDNVUTRANSCEIVER",
         "GEO 200.000 -H",
@@ -82,6 +100,9 @@ inline std::string TrListText()
         "CHANNEL1",
         "KHZ=200",
         "TRANSDUCER=T200 200 kHz ",
+        "SAMPLEINTERVALDEFAULT=0.000025 0.00005 0.0001 0.0002 0.0004",
+        "MINMEDMAXTXPOWER=100 500 1000",
+        "MINMEDMAXTXPULSELENGTH=0.000256 0.000512 0.001024 0.002048 0.004096",
         "ENDCHANNEL",
         "ENDGEOTRANSCEIVER",
         "DRU T38 CARD",
@@ -90,22 +111,57 @@ inline std::string TrListText()
         "KHZ=38",
         "DRUPOWERTRANSFILENAME=pt38.txt",
         "TRANSDUCER=T38 38 kHz ",
+        "SAMPLEINTERVALDEFAULT=0.000025 0.00005 0.0001 0.0002 0.0004",
+        "MINMEDMAXTXPOWER=100 500 1000",
+        "MINMEDMAXTXPULSELENGTH=0.000256 0.000512 0.001024 0.002048 0.004096",
         "ENDCHANNEL",
         "CHANNEL2",
         "KHZ=120",
         "TRANSDUCER=T120 120 kHz ",
+        "SAMPLEINTERVALDEFAULT=0.000025 0.00005 0.0001 0.0002 0.0004",
+        "MINMEDMAXTXPOWER=100 500 1000",
+        "MINMEDMAXTXPULSELENGTH=0.000256 0.000512 0.001024 0.002048 0.004096",
         "ENDCHANNEL",
         "ENDDRUTRANSCEIVER",
         "ENDTRANSCEIVERDATA",
         "TRANSDUCERDATA",
         "T38 38 kHz",
         "FREQUENCY=38000",
+        "GAIN=26 26 26 26 26",
+        "MAXTXPOWER=2000",
+        "ENDTRANSDUCER",
+        "T50 50 kHz",
+        "FREQUENCY=50000",
+        "GAIN=25 25 25 25 25",
+        "MAXTXPOWER=2000",
+        "ENDTRANSDUCER",
+        "T120 120 kHz",
+        "FREQUENCY=120000",
+        "GAIN=27 27 27 27 27",
+        "MAXTXPOWER=1000",
+        "ENDTRANSDUCER",
+        "T200 200 kHz",
+        "FREQUENCY=200000",
+        "GAIN=27 27 27 27 27",
+        "MAXTXPOWER=1000",
         "ENDTRANSDUCER",
         "ENDTRANSDUCERDATA",
     };
     std::string text;
     for (const char* l : lines)
         text += std::string(l) + "\r\n";
+    return text;
+}
+
+// The list text with the first line `line` after the line `after` made
+// `by` (taken out when by is empty): a list with one fault.
+inline std::string Spoiled(std::string text, const std::string& after, const std::string& line, const std::string& by)
+{
+    const std::size_t from = text.find("\r\n" + after + "\r\n");
+    const std::size_t at = from == std::string::npos ? from : text.find("\r\n" + line + "\r\n", from + 2);
+    if (at == std::string::npos)
+        throw std::runtime_error("no line " + line + " after " + after);
+    text.replace(at + 2, line.size() + 2, by.empty() ? std::string() : by + "\r\n");
     return text;
 }
 
@@ -201,6 +257,15 @@ public:
     }
 
     std::vector<std::unique_ptr<CTrList>>& List() { return installation->ChannelList(); }
+
+    // Another list in the file, read when next needed.
+    void UseList(const std::string& text)
+    {
+        std::ofstream(m_folder + "/TrList.ini", std::ios::binary | std::ios::trunc) << text;
+        installation->TrListFile().SetText({});
+    }
+    // The list's file.
+    std::string ListFile() const { return m_folder + "/TrList.ini"; }
 
     // The texts of the message boxes shown so far.
     static std::vector<std::string> Boxes()

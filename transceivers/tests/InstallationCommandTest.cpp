@@ -3,6 +3,8 @@
 // dialog is given.
 #include "transceivers/TransceiverInstallation.h"
 
+#include "base/AppIds.h"
+#include "platform/MessageBox.h"
 #include "platform/NetworkAdapters.h"
 #include "platform/Paths.h"
 #include "platform/TempMachine.h"
@@ -10,9 +12,11 @@
 #include "sim/nvu/NvuSimulator.h"
 #include "testsupport/NetNamespace.h"
 #include "tools/console/Fenvoil.h"
+#include "transceivers/DRU.h"
 #include "transceivers/UnitDiscovery.h"
 #include "transceivers/tests/DiscoveryFixture.h"
 #include "transceivers/tests/DruDriverInstall.h"
+#include "transceivers/tests/TestTransceiverServices.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +27,7 @@
 
 using discoverytest::CInstallationRig;
 using discoverytest::CScopedVariable;
+using discoverytest::Spoiled;
 
 namespace {
 
@@ -226,6 +231,126 @@ TEST(InstallationCommand, MergesTheRegistrysChannelsWithTheUnitsThatAnswer)
                 candidates.push_back(e->type);
         check(candidates == std::vector<TransceiverType>{TransceiverType::NVU}, "one NVU candidate only");
         check(CInstallationRig::Boxes().empty(), "no box");
+        return check.failures;
+    });
+}
+
+// A card whose id is above 255 (257, code word "257" in the list): every
+// card channel the installation offers, from the list or kept from an
+// earlier installation that stored no version, carries the low byte of the
+// id as its HWversion; once committed, the installed transceiver's card
+// value is that byte, and the card made from it passes its check.
+TEST(InstallationCommand, CardChannelsCarryTheNumberTheCardsCheckCompares)
+{
+    CTempMachine machine;
+    ASSERT_EQ(InstallDriver({"io=210", "dma=6", "irq=9"}, "--card-id=257"), CFenvoil::kExitDone);
+    CScopedVariable adapters(CNetworkAdapters::kOverrideVariable, "");
+    CInstallationRig rig(SounderModel::QY310, false);
+    CTransceiverInstallation& inst = *rig.installation;
+    CTrList kept = Channel(TransceiverType::DRU, "DRU T38 CARD", 1, "card 1");
+    kept.frequency = 38000.0;
+    kept.frequencyKHz = 38.0;
+    kept.sampleInterval = "0.000025";
+    kept.minMedMaxPulseLength = "0.000256 0.000512 0.001024 0.002048 0.004096";
+    kept.minMedMaxTxPower = "100 500 1000";
+    kept.txPower = 1000.0;
+    ASSERT_TRUE(kept.hwVersion.empty());
+    rig.Install(kept);
+
+    std::vector<std::pair<std::string, std::string>> offered;
+    inst.SetInstallationDialog([&](CTransceiverInstallation& i) {
+        for (const auto& e : i.ChannelList())
+            offered.emplace_back(e->description, e->hwVersion);
+        i.CommitChannels(i.ChannelList(), 0, "127.0.0.1");
+    });
+    inst.RunInstallation(1);
+    ASSERT_TRUE(inst.IsCardPresent());
+    EXPECT_EQ(offered, (std::vector<std::pair<std::string, std::string>>{{"card 1", "1"},
+                                                                         {"DRU 120 kHz A210-D6-I9 2 NONE", "1"}}));
+    ASSERT_EQ(inst.GetTransceiverCount(), 1);
+    const auto info = inst.GetTransceiverInfo(0);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->cardValue, CDRU::CardIdentity(257));
+    EXPECT_EQ(info->cardValue, 1);
+
+    CTestTransceiverServices services;
+    services.model = SounderModel::QY310;
+    UnitTimings fast;
+    fast.druStartPauseMs = 0;
+    fast.druSettleMs = 10;
+    fast.druRestartPauseMs = 10;
+    fast.druReadTimeoutMs = 300;
+    CDRU card(*info, {*inst.GetTransceiverChannel(0, 0)}, nullptr, services, fast, 0, machine.DataRoot());
+    EXPECT_EQ(card.GetStartState(), CDRU::StartState::Running);
+    const auto status = services.GetFed().status;
+    EXPECT_EQ(std::count(status.begin(), status.end(), app::ids::DRU_WRONG_TYPE), 0);
+}
+
+// What the list gets wrong in one installation command is shown in one box
+// at its end, however many findings and however many readers found them;
+// the next command shows its own again.
+TEST(InstallationCommand, ARunShowsWhatTheListGetsWrongInOneBox)
+{
+    CTempMachine machine;
+    ASSERT_EQ(InstallDriver({"io=210", "dma=6", "irq=9"}), CFenvoil::kExitDone);
+    CScopedVariable adapters(CNetworkAdapters::kOverrideVariable, "");
+    CInstallationRig rig(SounderModel::TOTAL, false);
+    CTransceiverInstallation& inst = *rig.installation;
+    std::string list = discoverytest::TrListText();
+    list = Spoiled(list, "DRU T38 CARD", "MINMEDMAXTXPOWER=100 500 1000", "MINMEDMAXTXPOWER=0 0 0");
+    list = Spoiled(list, "T120 120 kHz", "GAIN=27 27 27 27 27", "");
+    rig.UseList(list);
+    std::vector<std::size_t> boxesDuringDialog;
+    std::vector<std::vector<std::string>> choices;
+    inst.SetInstallationDialog([&](CTransceiverInstallation& i) {
+        boxesDuringDialog.push_back(CInstallationRig::Boxes().size());
+        choices.clear();
+        for (const auto& e : i.ChannelList())
+            choices.push_back(e->transducerChoices);
+    });
+    inst.RunInstallation(1);
+    EXPECT_EQ(choices, std::vector<std::vector<std::string>>{{"NONE"}})
+        << "the card's first channel is no candidate; its second has no fit transducer";
+    ASSERT_EQ(CInstallationRig::Boxes().size(), 1u);
+    const std::string box = CInstallationRig::Boxes()[0];
+    EXPECT_NE(box.find("\"" + rig.ListFile() + "\""), std::string::npos) << box;
+    EXPECT_NE(box.find("transceiver \"DRU T38 CARD\", CHANNEL1: MINMEDMAXTXPOWER=0 0 0"), std::string::npos) << box;
+    EXPECT_NE(box.find("transducer \"T120 120 kHz\": GAIN= is missing"), std::string::npos) << box;
+
+    inst.RunInstallation(0);
+    EXPECT_EQ(CInstallationRig::Boxes().size(), 2u) << "one more for the second command";
+    EXPECT_EQ(boxesDuringDialog, (std::vector<std::size_t>{0, 1}));
+}
+
+// No list where the list path points: one box, which names the file tried
+// on its second line, however many units answer in the command.
+TEST(InstallationCommand, AMissingListIsReportedOnceWithItsPath)
+{
+    nettest::RunNamespaceTest([] {
+        nettest::Checks check;
+        if (!check(nettest::RouteBroadcastToLoopback(), "broadcast route"))
+            return 1;
+        // The unit answers on each of the two adapters.
+        CScopedVariable adapters(CNetworkAdapters::kOverrideVariable, "127.0.0.1/8;127.0.0.5/8");
+        CHxuSimulator::Settings hs;
+        hs.address = 0x7F000003;
+        hs.broadcastPort = CUnitDiscovery::kUnitPort;
+        CHxuSimulator hxu(hs);
+        if (!check(hxu.Start(), "unit started"))
+            return 1;
+        CInstallationRig rig(SounderModel::QY310);
+        CTransceiverInstallation& inst = *rig.installation;
+        const std::string folder = rig.ListFile().substr(0, rig.ListFile().rfind('/')) + "/empty/";
+        inst.SetTrListPath(folder);
+        // Loopback answers at once.
+        inst.Discovery().SetAnswerWait(300);
+        const std::vector<std::string> once{"Missing TrList.ini file in TrList path\n" + folder + "TrList.ini"};
+        inst.RunInstallation(1);
+        check(hxu.GetVersionQueries() == 2, "asked on both adapters");
+        check(CInstallationRig::Boxes() == once, "one box with the path");
+        check(inst.ChannelList().empty(), "no candidate");
+        inst.RunInstallation(1);
+        check(CInstallationRig::Boxes().size() == 2, "the next command reports it again");
         return check.failures;
     });
 }

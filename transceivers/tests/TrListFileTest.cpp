@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,9 @@ std::string Fixture()
         "CHANNEL1",
         "KHZ=200",
         "TRANSDUCER=WRONG ",
+        "SAMPLEINTERVALDEFAULT=0.000025",
+        "MINMEDMAXTXPOWER=100 500 1000",
+        "MINMEDMAXTXPULSELENGTH=0.000256",
         "ENDCHANNEL",
         "ENDHXUTRANSCEIVER",
         "QY310 HXU V",
@@ -35,7 +39,7 @@ std::string Fixture()
         "TRANSDUCER=RM38 ",
         "TRANSDUCER=RM38S ",
         "TRANSDUCER=RM38D ",
-        "SAMPLEINTERVALDEFAULT=0.1 0.2 0.3 0.4 0.5",
+        "SAMPLEINTERVALDEFAULT=0.000025 0.00005 0.0001 0.0002 0.0004",
         "BANDWIDTH=2425",
         "MINMEDMAXTXPOWER=100 500 1000",
         "MINMEDMAXTXPULSELENGTH=0.000256 0.000512 0.001024 0.002048 0.004096",
@@ -43,6 +47,9 @@ std::string Fixture()
         "CHANNEL3",
         "KHZ=120",
         "TRANSDUCER=RM120 ",
+        "SAMPLEINTERVALDEFAULT=0.00001",
+        "MINMEDMAXTXPOWER=50 250 500",
+        "MINMEDMAXTXPULSELENGTH=0.000064 0.000128",
         "ENDCHANNEL",
         "ENDHXUTRANSCEIVER",
         "DRU38 SINGLE",
@@ -51,10 +58,18 @@ std::string Fixture()
         "KHZ=38",
         "DRUPOWERTRANSFILENAME=pt38.txt",
         "TRANSDUCER=RM38 ",
+        "SAMPLEINTERVALDEFAULT=0.000025",
+        "MINMEDMAXTXPOWER=100 500 1000",
+        "MINMEDMAXTXPULSELENGTH=0.000256 0.000512 0.001024 0.002048 0.004096",
         "ENDCHANNEL",
         "ENDDRUTRANSCEIVER",
         "ENDTRANSCEIVERDATA",
         "TRANSDUCERDATA",
+        "WRONG",
+        "FREQUENCY=200000",
+        "GAIN=27",
+        "MAXTXPOWER=1000",
+        "ENDTRANSDUCER",
         "RM1200",
         "FREQUENCY=1200000",
         "ENDTRANSDUCER",
@@ -73,8 +88,20 @@ std::string Fixture()
         "ENDTRANSDUCER",
         "RM38",
         "FREQUENCY=38000",
+        "GAIN=26",
+        "MAXTXPOWER=2000",
         "SACORRECTION=-0.6 -0.6 -0.6 -0.6 -0.6",
         "TRANDUCERIMPEDANCE=75",
+        "ENDTRANSDUCER",
+        "RM38S",
+        "FREQUENCY=38000",
+        "GAIN=24",
+        "MAXTXPOWER=1000",
+        "ENDTRANSDUCER",
+        "RM38D",
+        "FREQUENCY=38000",
+        "GAIN=23",
+        "MAXTXPOWER=4000",
         "ENDTRANSDUCER",
         "ENDTRANSDUCERDATA",
     };
@@ -194,7 +221,7 @@ TEST(TrListFile, BuildsOneCandidatePerChannelOfAnHxu)
     EXPECT_EQ(a.hwVersion, "V1.02");
     EXPECT_EQ(a.transceiverId, "QY310 HXU V1.02 009072001234");
     EXPECT_EQ(a.minMedMaxTxPower, "100 500 1000");
-    EXPECT_EQ(a.sampleInterval, "0.1 0.2 0.3 0.4 0.5");
+    EXPECT_EQ(a.sampleInterval, "0.000025 0.00005 0.0001 0.0002 0.0004");
     EXPECT_EQ(a.bandwidth, 2425.0);
     EXPECT_EQ(a.localPcIp, "127.0.0.1");
     EXPECT_EQ(a.information, "rev 1.02");
@@ -221,32 +248,255 @@ TEST(TrListFile, BuildsDruFromItsMappedCode)
     EXPECT_EQ(f.BuildFromTrList("099", 0, "", "", {}, entries), CTrListFile::kNotFound);
 }
 
-TEST(TrListFile, NumbersThatAreNoneOrDoNotFitLeaveTheirDefaults)
+TEST(TrListFile, FilterLengthsThatAreNoneOrDoNotFitLeaveTheirDefault)
 {
     const struct
     {
         const char* legend;
-        const char* khz;
         const char* filterLength;
-        double frequency;
         int expectedFilterLength;
     } rows[] = {
-        {"filter length beyond an int", "38", "1e10", 38000.0, 0},
-        {"infinite filter length and frequency", "inf", "inf", 0.0, 0},
-        {"filter length not a number", "nan", "-nan", 0.0, 0},
-        {"plain values", "38", "63", 38000.0, 63},
+        {"filter length beyond an int", "1e10", 0},
+        {"infinite filter length", "inf", 0},
+        {"filter length not a number", "-nan", 0},
+        {"plain values", "63", 63},
     };
     for (const auto& row : rows) {
         CTrListFile f;
-        f.SetText(std::string("ENDCOMMENTDATA\r\nTRANSCEIVERDATA\r\nUNIT QY42\r\nCHANNEL1\r\nKHZ=") + row.khz +
-                  "\r\nFPAFILTERLENGTH=" + row.filterLength +
-                  "\r\nENDCHANNEL\r\nENDNVUTRANSCEIVER\r\nENDTRANSCEIVERDATA\r\n");
+        f.SetText(std::string("ENDCOMMENTDATA\r\nTRANSCEIVERDATA\r\nUNIT QY42\r\nCHANNEL1\r\nKHZ=38") +
+                  "\r\nSAMPLEINTERVALDEFAULT=0.000025\r\nMINMEDMAXTXPOWER=100 500 1000"
+                  "\r\nMINMEDMAXTXPULSELENGTH=0.000256\r\nFPAFILTERLENGTH=" +
+                  row.filterLength + "\r\nENDCHANNEL\r\nENDNVUTRANSCEIVER\r\nENDTRANSCEIVERDATA\r\n");
         std::vector<std::unique_ptr<CTrList>> entries;
         ASSERT_EQ(f.BuildFromTrList("UNIT QY42", 0, "", "", {}, entries), CTrListFile::kBuilt) << row.legend;
         ASSERT_EQ(entries.size(), 1u) << row.legend;
-        EXPECT_EQ(entries[0]->frequency, row.frequency) << row.legend;
+        EXPECT_EQ(entries[0]->frequency, 38000.0) << row.legend;
         EXPECT_EQ(entries[0]->fpaFilterLength, row.expectedFilterLength) << row.legend;
+        EXPECT_FALSE(f.Check().HasFindings()) << row.legend;
     }
+}
+
+namespace {
+
+// A complete list of one two-channel unit: what each row of the table
+// below spoils.
+std::string CheckedList()
+{
+    const char* lines[] = {
+        "ENDCOMMENTDATA",
+        "TRANSCEIVERDATA",
+        "T HXU V",
+        "CHANNEL1",
+        "KHZ=38",
+        "TRANSDUCER=T38 ",
+        "TRANSDUCER=T38B ",
+        "SAMPLEINTERVALDEFAULT=0.000025 0.00005 0.0001 0.0002 0.0004",
+        "MINMEDMAXTXPOWER=100 500 1000",
+        "MINMEDMAXTXPULSELENGTH=0.000256 0.000512 0.001024 0.002048 0.004096",
+        "ENDCHANNEL",
+        "CHANNEL2",
+        "KHZ=200",
+        "TRANSDUCER=T200 ",
+        "SAMPLEINTERVALDEFAULT=0.00001",
+        "MINMEDMAXTXPOWER=50 250 500",
+        "MINMEDMAXTXPULSELENGTH=0.000064",
+        "ENDCHANNEL",
+        "ENDHXUTRANSCEIVER",
+        "ENDTRANSCEIVERDATA",
+        "TRANSDUCERDATA",
+        "T38",
+        "FREQUENCY=38000",
+        "GAIN=26",
+        "MAXTXPOWER=2000",
+        "ENDTRANSDUCER",
+        "T38B",
+        "FREQUENCY=38000",
+        "GAIN=24 24.5 25 25.5 26",
+        "MAXTXPOWER=1500",
+        "ENDTRANSDUCER",
+        "T200",
+        "FREQUENCY=200000",
+        "GAIN=27",
+        "MAXTXPOWER=1000",
+        "ENDTRANSDUCER",
+        "ENDTRANSDUCERDATA",
+    };
+    std::string text;
+    for (const char* l : lines)
+        text += std::string(l) + "\r\n";
+    return text;
+}
+
+}  // namespace
+
+// Bad lists: what is missing or implausible is named by block and key, and
+// the channel is not offered as a candidate, the transducer not as a
+// choice, by the builder and by the dialog's reader alike.
+TEST(TrListFile, UnfitChannelsAndTransducersAreNamedAndNotOffered)
+{
+    const std::string ch1 = "transceiver \"T HXU V\", CHANNEL1: ";
+    const std::string ch2 = "transceiver \"T HXU V\", CHANNEL2: ";
+    const struct
+    {
+        const char* legend;
+        const char* spoiled;  // the first occurrence of this line ...
+        const char* by;       // ... becomes this one (empty: goes)
+        std::vector<int> channels;
+        std::vector<std::string> choices;  // of channel 1
+        std::vector<std::string> findings;
+    } rows[] = {
+        {"a complete list", "", "", {1, 2}, {"T38", "T38B"}, {}},
+        {"a channel block without MINMEDMAXTXPOWER=",
+         "MINMEDMAXTXPOWER=100 500 1000",
+         "",
+         {2},
+         {"T38", "T38B"},
+         {ch1 + "MINMEDMAXTXPOWER= is missing"}},
+        {"a channel block without KHZ=", "KHZ=38", "", {2}, {"T38", "T38B"}, {ch1 + "KHZ= is missing"}},
+        {"a channel block without sample intervals and pulse lengths",
+         "SAMPLEINTERVALDEFAULT=0.000025 0.00005 0.0001 0.0002 0.0004\r\n"
+         "MINMEDMAXTXPOWER=100 500 1000\r\nMINMEDMAXTXPULSELENGTH=0.000256 0.000512 0.001024 0.002048 0.004096",
+         "MINMEDMAXTXPOWER=100 500 1000",
+         {2},
+         {"T38", "T38B"},
+         {ch1 + "SAMPLEINTERVALDEFAULT= is missing", ch1 + "MINMEDMAXTXPULSELENGTH= is missing"}},
+        {"a sample interval of 0.1, milliseconds written where the list has seconds",
+         "SAMPLEINTERVALDEFAULT=0.00001",
+         "SAMPLEINTERVALDEFAULT=0.1",
+         {1},
+         {"T38", "T38B"},
+         {ch2 + "SAMPLEINTERVALDEFAULT=0.1: each number must lie above 0 and below 0.1 s"}},
+        {"a pulse length over 0.1 s in the fourth place",
+         "0.001024 0.002048 0.004096",
+         "0.001024 0.2 0.004096",
+         {2},
+         {"T38", "T38B"},
+         {ch1 +
+          "MINMEDMAXTXPULSELENGTH=0.000256 0.000512 0.001024 0.2 0.004096: each number must lie above 0 and below "
+          "0.1 s"}},
+        {"a zero power",
+         "MINMEDMAXTXPOWER=50 250 500",
+         "MINMEDMAXTXPOWER=0 250 500",
+         {1},
+         {"T38", "T38B"},
+         {ch2 + "MINMEDMAXTXPOWER=0 250 500: each number must lie above 0 and below 50000 W"}},
+        {"a power beyond the bound",
+         "MINMEDMAXTXPOWER=50 250 500",
+         "MINMEDMAXTXPOWER=50 250 60000",
+         {1},
+         {"T38", "T38B"},
+         {ch2 + "MINMEDMAXTXPOWER=50 250 60000: each number must lie above 0 and below 50000 W"}},
+        {"a power in hexadecimal, which the installation's readers take apart differently",
+         "MINMEDMAXTXPOWER=50 250 500",
+         "MINMEDMAXTXPOWER=0x32 250 500",
+         {1},
+         {"T38", "T38B"},
+         {ch2 + "MINMEDMAXTXPOWER=0x32 250 500: each number must lie above 0 and below 50000 W"}},
+        {"a power left empty",
+         "MINMEDMAXTXPOWER=50 250 500",
+         "MINMEDMAXTXPOWER=  ",
+         {1},
+         {"T38", "T38B"},
+         {ch2 + "MINMEDMAXTXPOWER= has no value"}},
+        {"a negative frequency",
+         "KHZ=200",
+         "KHZ=-200",
+         {1},
+         {"T38", "T38B"},
+         {ch2 + "KHZ=-200: each number must lie above 0 and below 2000 kHz"}},
+        {"a frequency that is no number",
+         "KHZ=200",
+         "KHZ=nan",
+         {1},
+         {"T38", "T38B"},
+         {ch2 + "KHZ=nan: each number must lie above 0 and below 2000 kHz"}},
+        {"a transducer block without MAXTXPOWER=",
+         "MAXTXPOWER=1500",
+         "",
+         {1, 2},
+         {"T38"},
+         {"transducer \"T38B\": MAXTXPOWER= is missing"}},
+        {"a transducer block without GAIN= and FREQUENCY=",
+         "FREQUENCY=38000\r\nGAIN=26",
+         "",
+         {1, 2},
+         {"T38B"},
+         {"transducer \"T38\": FREQUENCY= is missing", "transducer \"T38\": GAIN= is missing"}},
+        {"a transducer without a block",
+         "TRANSDUCER=T38B ",
+         "TRANSDUCER=T38X ",
+         {1, 2},
+         {"T38"},
+         {"transducer \"T38X\": its block is missing from TRANSDUCERDATA"}},
+        {"a transducer of zero gain in the third place",
+         "GAIN=24 24.5 25 25.5 26",
+         "GAIN=24 24.5 0 25.5 26",
+         {1, 2},
+         {"T38"},
+         {"transducer \"T38B\": GAIN=24 24.5 0 25.5 26: each number must lie above 0 and below 60 dB"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.legend);
+        std::string text = CheckedList();
+        if (*row.spoiled) {
+            const std::string line = std::string(row.spoiled) + "\r\n";
+            const std::size_t at = text.find(line);
+            ASSERT_NE(at, std::string::npos);
+            text.replace(at, line.size(), *row.by ? std::string(row.by) + "\r\n" : std::string());
+        }
+        CTrListFile f;
+        f.SetText(text);
+        std::vector<std::unique_ptr<CTrList>> entries;
+        ASSERT_EQ(f.BuildFromTrList("T HXU V1 0A1B2C3D4E5F", 0, "", "", {}, entries), CTrListFile::kBuilt);
+        std::vector<int> channels;
+        for (const auto& e : entries) {
+            channels.push_back(e->channelNo);
+            EXPECT_GT(e->frequency, 0.0);
+        }
+        EXPECT_EQ(channels, row.channels);
+        if (!entries.empty() && entries[0]->channelNo == 1) {
+            std::vector<std::string> choices{"NONE"};
+            choices.insert(choices.end(), row.choices.begin(), row.choices.end());
+            EXPECT_EQ(entries[0]->transducerChoices, choices) << "the builder's choices";
+        }
+        std::vector<std::string> read;
+        EXPECT_TRUE(f.ReadTransceiverData("T HXU V", 0, read, TransceiverType::HXU));
+        EXPECT_EQ(read, row.choices) << "the dialog's choices";
+        for (const std::string name : {"T38", "T38B", "T38X"}) {
+            if (text.find("TRANSDUCER=" + name + " ") == std::string::npos)
+                continue;
+            CTrList e;
+            e.frequency = 1.0;
+            const bool offered = std::find(read.begin(), read.end(), name) != read.end();
+            EXPECT_EQ(f.ReadTransducerData(name, e), offered) << name;
+            if (!offered) {
+                EXPECT_EQ(e.frequency, 1.0) << name << " leaves the entry as it was";
+            }
+        }
+        // Each finding once, however often the block was read.
+        EXPECT_EQ(f.Check().Findings(), row.findings);
+    }
+}
+
+// The one box of an installation's findings names the file first and
+// lists at most twenty findings.
+TEST(TrListFile, TheMessageNamesTheFileAndListsTheFindings)
+{
+    CTrListCheck check;
+    check.TransducerMissing("T1");
+    check.TransducerMissing("T1");
+    EXPECT_EQ(check.Message("/opt/lists/TrList.ini"),
+              "Errors in the transceiver list file\n\"/opt/lists/TrList.ini\"\n\n"
+              "These channels and transducers are not offered for installation:\n\n"
+              "transducer \"T1\": its block is missing from TRANSDUCERDATA");
+    for (int i = 2; i <= 25; ++i)
+        check.TransducerMissing("T" + std::to_string(i));
+    const std::string many = check.Message("TrList.ini");
+    EXPECT_NE(many.find("\"T20\""), std::string::npos);
+    EXPECT_EQ(many.find("\"T21\""), std::string::npos);
+    EXPECT_EQ(many.substr(many.rfind('\n') + 1), "... and 5 more");
+    check.Clear();
+    EXPECT_FALSE(check.HasFindings());
 }
 
 TEST(TrList, DescriptionsAndChoiceLists)

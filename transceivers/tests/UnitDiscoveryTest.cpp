@@ -22,6 +22,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <tuple>
 
 using discoverytest::CInstallationRig;
 using discoverytest::CScopedVariable;
@@ -247,6 +248,55 @@ TEST(DiscoveryAnswers, WhichAnswersGiveCandidates)
             EXPECT_EQ(rig.beeps, (std::vector<std::pair<unsigned, unsigned>>{{1000, 2000}}));
         }
     }
+}
+
+// Every builder of candidates leaves out what the list gets wrong: the HXU's
+// channel without power, the wide-band board's sample interval in the wrong
+// unit, the tow fish's zero power and a transducer without its maximum
+// power. Nothing is shown until the installation reports, and then all of
+// it in one box that names the file.
+TEST(DiscoveryAnswers, EveryBuilderLeavesOutWhatTheListGetsWrong)
+{
+    using discoverytest::Spoiled;
+    std::string list = discoverytest::TrListText();
+    list = Spoiled(list, "CHANNEL2", "MINMEDMAXTXPOWER=100 500 1000", "");  // of HXU-H 1, the first block
+    list = Spoiled(list, "NVU 38 -H", "SAMPLEINTERVALDEFAULT=0.000025 0.00005 0.0001 0.0002 0.0004",
+                   "SAMPLEINTERVALDEFAULT=0.1");
+    list = Spoiled(list, "GEO 200.000 -H", "MINMEDMAXTXPOWER=100 500 1000", "MINMEDMAXTXPOWER=0 500 1000");
+    list = Spoiled(list, "T200 200 kHz", "MAXTXPOWER=1000", "");
+    CInstallationRig rig(SounderModel::QY310);
+    rig.UseList(list);
+    CUnitDiscovery& discovery = rig.installation->Discovery();
+    const auto hxu = CHxuSimulator::EncodeVersion("HXU-H 1 0010F3A1B2C3", "HXUSIM", false, "");
+    discovery.TakeAnswer(hxu.data(), hxu.size(), kHxuAddress, "127.0.0.1");
+    const auto nvu = CNvuSimulator::MakeVersionAnswer(false, 0x1A2B, "Board 1: 38 kHz\r\nBoard 2: 200 kHz\r\n");
+    discovery.TakeAnswer(nvu.data(), nvu.size(), kNvuAddress, "127.0.0.1");
+    discovery.BuildGeoEntries(CGeoSimulator::Settings().beginAnswer, kDeckAddress, "127.0.0.4");
+
+    std::vector<std::tuple<TransceiverType, double, std::vector<std::string>>> offered;
+    for (const auto& e : rig.List())
+        offered.emplace_back(e->type, e->frequency, e->transducerChoices);
+    EXPECT_EQ(offered, (std::vector<std::tuple<TransceiverType, double, std::vector<std::string>>>{
+                           {TransceiverType::HXU, 38000.0, {"NONE", "T38 38 kHz"}},
+                           {TransceiverType::NVU, 200000.0, {"NONE"}},
+                       }))
+        << "the HXU's first channel and the wide-band unit's second board, without the unfit transducer";
+    EXPECT_TRUE(CInstallationRig::Boxes().empty()) << "the builders show nothing themselves";
+
+    rig.installation->ReportTrListFindings();
+    rig.installation->ReportTrListFindings();
+    ASSERT_EQ(CInstallationRig::Boxes().size(), 1u);
+    const std::string box = CInstallationRig::Boxes()[0];
+    EXPECT_EQ(box.rfind("Errors in the transceiver list file\n\"" + rig.ListFile() + "\"\n", 0), 0u) << box;
+    for (const char* finding : {
+             "transceiver \"HXU-H 1\", CHANNEL2: MINMEDMAXTXPOWER= is missing",
+             "transceiver \"NVU 38 -H\", CHANNEL1: SAMPLEINTERVALDEFAULT=0.1: each number must lie above 0 and "
+             "below 0.1 s",
+             "transceiver \"GEO 200.000 -H\", CHANNEL1: MINMEDMAXTXPOWER=0 500 1000: each number must lie above 0 "
+             "and below 50000 W",
+             "transducer \"T200 200 kHz\": MAXTXPOWER= is missing",
+         })
+        EXPECT_NE(box.find(std::string("\n") + finding), std::string::npos) << finding << " in\n" << box;
 }
 
 // --- the network road ----------------------------------------------------

@@ -72,12 +72,14 @@ void TakeTransducerValues(const CTrList& from, CTrList& to)
 }
 
 // Reads the transducer's block into the entry; false (the entry as it was)
-// when the block is not there. Keys missing from the block leave the
-// entry's values.
+// when the block is not there or is unfit, which is then shown. Optional
+// keys missing from the block leave the entry's values.
 bool ReadTransducer(CTransceiverInstallation& installation, CTrList& entry)
 {
     CTrList read = entry;
-    if (!installation.TrListFile().ReadTransducerData(entry.transducerName, read))
+    const bool fits = installation.TrListFile().ReadTransducerData(entry.transducerName, read);
+    installation.ReportTrListFindings();
+    if (!fits)
         return false;
     TakeTransducerValues(read, entry);
     return true;
@@ -288,6 +290,10 @@ void CTransceiverInstallDlg::Fill()
     m_enableDeckUnit = m_installation.GetEnableDeckUnit() != 0;
     SetIpAddressText(m_installation.GetDeckUnitIp());
     m_networkIp = QString::fromStdString(m_installation.GetMaskedPcAddress());
+    // Channels and transducers of the list that are not offered, found while
+    // the candidates were built and the choices read: one box before the
+    // dialog opens.
+    m_installation.ReportTrListFindings();
 }
 
 // ---------------------------------------------------------------------------
@@ -426,10 +432,7 @@ void CTransceiverInstallDlg::RefreshLines()
 
 std::string CTransceiverInstallDlg::TrListFilePath() const
 {
-    std::string path = m_installation.GetTrListPath();
-    if (!path.empty() && (path.back() == '/' || path.back() == '\\'))
-        path += "TrList.ini";
-    return path;
+    return CTrListFile::FilePath(m_installation.GetTrListPath());
 }
 
 void CTransceiverInstallDlg::Calibrate()

@@ -70,17 +70,25 @@ std::string TrListText(const std::string& gain38 = "26.5 26.5 26.5 26.5 26.5")
         "KHZ=38",
         "TRANSDUCER=T38-12 ",
         "TRANSDUCER=T38-7 ",
+        "SAMPLEINTERVALDEFAULT=0.000025 0.00005 0.0001 0.0002 0.0004",
         "MINMEDMAXTXPOWER=100 500 1000",
+        "MINMEDMAXTXPULSELENGTH=0.000256 0.000512 0.001024 0.002048 0.004096",
         "ENDCHANNEL",
         "CHANNEL2",
         "KHZ=120",
         "TRANSDUCER=T120-7 ",
+        "SAMPLEINTERVALDEFAULT=0.000025",
+        "MINMEDMAXTXPOWER=50 250 500",
+        "MINMEDMAXTXPULSELENGTH=0.000256 0.000512",
         "ENDCHANNEL",
         "ENDHXUTRANSCEIVER",
         "DRU T38 SINGLE",
         "CHANNEL1",
         "KHZ=38",
         "TRANSDUCER=T38-12 ",
+        "SAMPLEINTERVALDEFAULT=0.000025 0.00005 0.0001 0.0002 0.0004",
+        "MINMEDMAXTXPOWER=100 500 1000",
+        "MINMEDMAXTXPULSELENGTH=0.000256 0.000512 0.001024 0.002048 0.004096",
         "ENDCHANNEL",
         "ENDDRUTRANSCEIVER",
         "ENDTRANSCEIVERDATA",
@@ -107,6 +115,7 @@ std::string TrListText(const std::string& gain38 = "26.5 26.5 26.5 26.5 26.5")
         "ENDTRANSDUCER",
         "T120-7",
         "FREQUENCY=120000",
+        "GAIN=27",
         "MAXTXPOWER=500",
         "ENDTRANSDUCER",
         "ENDTRANSDUCERDATA",
@@ -386,6 +395,54 @@ TEST_F(InstallationDialogs, InstalledChannelOutsideTheListKeepsItsTransducer)
     });
     ASSERT_EQ(installation->GetTransceiverCount(), 1);
     EXPECT_EQ(installation->GetTransceiverChannel(0, 0)->transducerName, "T50-9");
+}
+
+// What the list gets wrong, found while the candidates were built and while
+// the dialog read the installed channel's transducers, is shown in one box
+// before the dialog opens; none of it is offered.
+TEST_F(InstallationDialogs, WhatTheListGetsWrongIsShownOnceBeforeTheDialogOpensAndNotOffered)
+{
+    std::string list = TrListText();
+    const auto replace = [&list](const std::string& from, const std::string& to) {
+        const std::size_t at = list.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        list.replace(at, from.size(), to);
+    };
+    // The unit's second channel has no power, T38-7 no maximum power, and
+    // the card's channel names a transducer without a block.
+    replace("TRANSDUCER=T120-7 \r\nSAMPLEINTERVALDEFAULT=0.000025\r\nMINMEDMAXTXPOWER=50 250 500\r\n",
+            "TRANSDUCER=T120-7 \r\nSAMPLEINTERVALDEFAULT=0.000025\r\n");
+    replace("MAXTXPOWER=2000\r\n", "");
+    replace("DRU T38 SINGLE\r\nCHANNEL1\r\nKHZ=38\r\nTRANSDUCER=T38-12 \r\n",
+            "DRU T38 SINGLE\r\nCHANNEL1\r\nKHZ=38\r\nTRANSDUCER=T38-12 \r\nTRANSDUCER=T38-9 \r\n");
+    std::ofstream(folder / "TrList.ini", std::ios::binary | std::ios::trunc) << list;
+    Make(SounderModel::RM30, "RM30");
+    InstallTestChannels(*installation, "DRU T38 SINGLE", 1, TransceiverType::DRU);
+    Run(
+        1, [&](CTransceiverInstallation&) { AddCandidates(true); },
+        [&](CTransceiverInstallDlg& dialog) {
+            ASSERT_EQ(MessageBoxRecord().size(), 1u) << "one box, before the dialog opened";
+            const std::string box = MessageBoxRecord()[0].text;
+            EXPECT_NE(box.find((folder / "TrList.ini").string()), std::string::npos) << box;
+            for (const char* finding : {"transceiver \"QY310 HXU V\", CHANNEL2: MINMEDMAXTXPOWER= is missing",
+                                        "transducer \"T38-7\": MAXTXPOWER= is missing",
+                                        "transducer \"T38-9\": its block is missing from TRANSDUCERDATA"})
+                EXPECT_NE(box.find(finding), std::string::npos) << finding << " in\n" << box;
+            auto* list = ControlById<QListWidget>(dialog, CTransceiverInstallDlg::kChannelListId);
+            auto* combo = ControlById<QComboBox>(dialog, CTransceiverInstallDlg::kTransducerId);
+            QStringList lines;
+            for (int row = 0; row < list->count(); ++row) {
+                lines << list->item(row)->text();
+                Select(dialog, row);
+                QStringList choices;
+                for (int i = 0; i < combo->count(); ++i)
+                    choices << combo->itemText(i);
+                EXPECT_EQ(choices, (QStringList{"NONE", "T38-12"})) << lines.back().toStdString();
+            }
+            EXPECT_EQ(lines, (QStringList{"DRU T38 SINGLE 1", "HXU  38 kHz 0A1B2C3D4E5F 1 NONE"}));
+            dialog.reject();
+        });
+    EXPECT_EQ(MessageBoxRecord().size(), 1u) << "nothing more at the end of the command";
 }
 
 TEST_F(InstallationDialogs, NineChosenChannelsAreRefusedAndNothingIsWritten)
