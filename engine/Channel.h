@@ -275,6 +275,10 @@ public:
     // input's switch is set.
     int GetDepthFilter() const { return m_input.GetDepthFilter(); }
     void SetDepthFilter(int on) { m_input.SetDepthFilter(on); }
+    // The multipulse tracker's state handed with the depth report of the
+    // channel's transceiver, kept in the channel's input.
+    int GetTrackerState() const { return m_input.GetTrackerState(); }
+    void SetTrackerState(int state) { m_input.SetTrackerState(state); }
 
     // Echogram document's values kept for the assembly.
     void SetEchogramInfo(bool sidescan, bool publish, const std::string& partner, bool slantCorrection);

@@ -130,6 +130,10 @@ public:
     // channel's depth with their median. Off until something sets it.
     void SetDepthFilter(std::int32_t on) { m_depthFilter.store(on, std::memory_order_relaxed); }
     std::int32_t GetDepthFilter() const { return m_depthFilter.load(std::memory_order_relaxed); }
+    // The multipulse tracker's state (0 searching, 1 tracking) as it stood
+    // when the channel's depth was last reported to it.
+    void SetTrackerState(std::int32_t state) { m_trackerState.store(state, std::memory_order_relaxed); }
+    std::int32_t GetTrackerState() const { return m_trackerState.load(std::memory_order_relaxed); }
 
     // Number of malformed blocks dropped so far.
     int GetErrorCount() const { return m_errors.load(std::memory_order_relaxed); }
@@ -158,4 +162,5 @@ private:
     std::list<PingInfo> m_pingInfo;
     std::atomic<int> m_errors{0};
     std::atomic<std::int32_t> m_depthFilter{0};
+    std::atomic<std::int32_t> m_trackerState{0};
 };

@@ -388,6 +388,11 @@ void CDRU::ProcessPing(std::uint64_t pingTime)
             ClosePing(*s.channel, &s.pingRecord, header, pingTime);
 }
 
+int CDRU::GetChannelDepths(double* depths, int trackerState)
+{
+    return ReportChannelDepths(depths, trackerState);
+}
+
 // ---------------------------------------------------------------------------
 // Card thread
 

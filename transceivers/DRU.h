@@ -111,6 +111,9 @@ public:
     void PrepareTrigger(int& useSharedTrigger, int* triggerValue) override;
     int Trigger(int kind) override;
     void ProcessPing(std::uint64_t pingTime) override;
+    // The multipulse tracker's depths, as the general-purpose unit gives
+    // them.
+    int GetChannelDepths(double* depths, int trackerState) override;
     TransceiverType GetTypeCode() override { return TransceiverType::DRU; }
     // "Debug DRU..." and the alarm commands.
     bool OnCommand(unsigned id) override;

@@ -379,21 +379,12 @@ void CHXU::ProcessPing(std::uint64_t pingTime)
             ClosePing(*s.channel, &s.pingRecord, header, pingTime);
 }
 
-int CHXU::GetChannelDepths(double* depths, int)
+int CHXU::GetChannelDepths(double* depths, int trackerState)
 {
+    // A unit in its fatal state has no depths to give.
     if (m_fatal.load())
         return 1;
-    // The caller's array has a place for each channel the unit has, not for
-    // its absent slots.
-    int at = 0;
-    for (const Slot& s : m_slots) {
-        if (!s.installed)
-            continue;
-        double depth = 0.0;
-        s.channel->ProcessPing(&depth);
-        depths[at++] = depth;
-    }
-    return 1;
+    return ReportChannelDepths(depths, trackerState);
 }
 
 // ---------------------------------------------------------------------------

@@ -71,6 +71,9 @@ public:
     void ProcessPing(std::uint64_t pingTime) override;
     int GetChannelDepths(double* depths, int trackerState) override;
     TransceiverType GetTypeCode() override { return TransceiverType::HXU; }
+    // The unit runs a channel in test mode (mode 2): the mode set gives
+    // such a channel no power and sets its test byte.
+    int SupportsTestMode() override { return 1; }
     // "Debug HXU..." and the alarm commands.
     bool OnCommand(unsigned id) override;
     // "Debug HXU..." is offered while there is someone to show it to.

@@ -184,6 +184,9 @@ bool CQY42::CreateChannels(HKEY key)
     // Only a unit with a channel turns pings into power.
     m_powerWords.resize(kMaxPingSamples);
     m_power.resize(kMaxPingSamples);
+    m_listedFirst.resize(kMaxListedSamples);
+    m_listedSecond.resize(kMaxListedSamples);
+    m_listedNumber.resize(kMaxListedSamples);
     m_record = std::move(r);
     m_channels.push_back(m_record.get());
     m_pingRecord = *m_record;
@@ -527,9 +530,14 @@ void CQY42::CompletePing()
     int out = 0;
     for (int k = 0; k < count && m_listed < kMaxListedSamples; ++k) {
         float i = 0.0f, q = 0.0f;
-        m_ring->ReadSample(&q, &i, nullptr, m_ring->WrapIndex(static_cast<long long>(readIndex) + k), 0);
-        if (i != 0.0f && q != 0.0f)
-            ++m_listed;
+        DWORD number = 0;
+        m_ring->ReadSample(&q, &i, &number, m_ring->WrapIndex(static_cast<long long>(readIndex) + k), 0);
+        if (i != 0.0f && q != 0.0f) {
+            const auto at = static_cast<std::size_t>(m_listed++);
+            m_listedFirst[at] = i;
+            m_listedSecond[at] = q;
+            m_listedNumber[at] = number;
+        }
     }
     {
         std::lock_guard<std::mutex> lock(m_filterLock);
@@ -548,6 +556,12 @@ void CQY42::CompletePing()
     });
     if (!complete)
         return;
+    // The traces run on the unit's sample numbers at its sample rate, so
+    // that their growth from one ping to the next gives the ping rate; the
+    // channel spaces them at the sample interval of the unit's clock count.
+    const double interval = m_record->sampleIntervalCount / kClock;
+    m_channel->AddFloatSamples(m_listedFirst.data(), m_listedSecond.data(), m_listedNumber.data(),
+                               m_ring->GetPingRecord(slot).sampleRate, m_listed, interval);
     m_ring->SetReadSlot(slot + 1);
     m_dataPending = 0;
     ++m_pingsCompleted;

@@ -215,6 +215,10 @@ private:
     // Per-ping work (data thread only).
     std::vector<std::int16_t> m_powerWords;
     std::vector<double> m_power;
+    // The ping's non-zero samples (first and second value, sample number),
+    // which the channel takes as its traces once the ping is whole.
+    std::vector<float> m_listedFirst, m_listedSecond;
+    std::vector<std::uint32_t> m_listedNumber;
     int m_listed = 0;
     std::uint64_t m_lastStartTime = 0;
     std::uint64_t m_currentPingTime = 0;

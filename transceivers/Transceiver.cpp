@@ -258,6 +258,23 @@ double CTransceiver::GetMaxChannelValue() const
     return largest;
 }
 
+int CTransceiver::ReportChannelDepths(double* depths, int trackerState)
+{
+    if (!depths)
+        return 1;
+    // The caller has a place for each channel, not for a unit's empty
+    // slots: the tracker follows the sounder's first channel.
+    for (std::size_t i = 0; i < m_channels.size(); ++i) {
+        double depth = 0.0;
+        if (CChannel* c = m_channels[i]->channel) {
+            c->SetTrackerState(trackerState);
+            c->ProcessPing(&depth);
+        }
+        depths[i] = depth;
+    }
+    return 1;
+}
+
 int CTransceiver::FindTableIndex(double value, const double* table, int count)
 {
     if (count <= 0)

@@ -284,6 +284,13 @@ protected:
     // noise estimate and slope tracker) and the record's values.
     std::unique_ptr<CChannel> MakeChannel(const StructChannelParameters& record, int channelId);
 
+    // The depths of the channels for the multipulse tracker, for a unit
+    // that reports them: one place per channel in the order the sounder
+    // counts its channels, each the channel's depth of the ping in hand
+    // (its bottom found now when it was not yet), and the tracker's state
+    // handed to each channel. Returns 1.
+    int ReportChannelDepths(double* depths, int trackerState);
+
     // Closes a live ping of a channel on the ping-data thread: the ping's
     // trawl header, the motion at the ping and when the echo of the
     // channel's last bottom comes back (at the transducer of the record,

@@ -102,6 +102,12 @@ std::uint32_t CHxuSimulator::GetSamples(int channel) const
     return channel >= 0 && channel < kMaxChannels ? m_samples[static_cast<std::size_t>(channel)] : 0;
 }
 
+CHxuSimulator::ModeRecord CHxuSimulator::GetModeRecord(int channel) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return channel >= 0 && channel < kMaxChannels ? m_modes[static_cast<std::size_t>(channel)] : ModeRecord{};
+}
+
 double CHxuSimulator::GetSampleInterval(int channel) const
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -226,6 +232,7 @@ void CHxuSimulator::OnDatagram(const std::uint8_t* d, std::size_t n, const Socke
                 const std::uint8_t* r = d + 4 + c * 36;
                 m_samples[c] = GetFloat(r) != 0.0f ? Get32(r + 24) : 0;
                 m_interval[c] = GetFloat(r + 20);
+                m_modes[c] = {GetFloat(r), GetFloat(r + 4), GetFloat(r + 8), GetFloat(r + 20), Get32(r + 24), r[29]};
             }
         }
         ++m_modeSets;

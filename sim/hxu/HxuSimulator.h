@@ -5,12 +5,12 @@
 // It answers "VR" with its identity and version (or a fatal state), takes
 // code blocks ("CB", answered "CR") and keeps their text, takes "C" (the
 // program's address for the data), "CK", "A" and "D", and answers every
-// mode set ("MS") with a synthetic ping of each channel the mode set
-// names: "P" fragments of power samples (noise and a bottom at a set
-// depth) with the thermistor and motion words and the status bits, and an
-// "AD" block. Faults on demand: silence, a wrong block number, a fragment
-// out of its ping, a fragment whose count passes its end, a gap, a fatal
-// error ("E").
+// mode set ("MS"), whose channel records it keeps, with a synthetic ping of
+// each channel the mode set names: "P" fragments of power samples (noise
+// and a bottom at a set depth) with the thermistor and motion words and the
+// status bits, and an "AD" block. Faults on demand: silence, a wrong block
+// number, a fragment out of its ping, a fragment whose count passes its end,
+// a gap, a fatal error ("E").
 //
 // With a broadcast port it also hears broadcasts, as a unit on a network
 // does: the version request of a unit search, answered from its own
@@ -105,6 +105,18 @@ public:
     bool SoftwareComplete() const { return m_softwareComplete.load(); }
     std::uint32_t GetSamples(int channel) const;
     double GetSampleInterval(int channel) const;
+    // A channel's record of the last mode set, as the unit read it: bytes
+    // 0-3, 4-7, 8-11, 20-23 and 24-27 and the test byte (29).
+    struct ModeRecord
+    {
+        float frequency = 0.0f;
+        float power = 0.0f;
+        float pulseDuration = 0.0f;
+        float sampleInterval = 0.0f;
+        std::uint32_t samples = 0;
+        std::uint8_t test = 0;
+    };
+    ModeRecord GetModeRecord(int channel) const;
 
     // The datagrams of the unit, as it sends them; tests and the fuzz
     // corpus take them from here.
@@ -151,6 +163,7 @@ private:
     bool m_programKnown = false;
     std::array<std::uint32_t, kMaxChannels> m_samples{};
     std::array<double, kMaxChannels> m_interval{};
+    std::array<ModeRecord, kMaxChannels> m_modes{};
     std::string m_software;
     std::uint32_t m_random = 1;
 

@@ -8,6 +8,7 @@
 #include "base/CommandTarget.h"
 #include "base/RegistrySupport.h"
 #include "engine/Channel.h"
+#include "engine/MultiPulse.h"
 #include "platform/MessageBox.h"
 #include "platform/TempMachine.h"
 #include "sim/dru/DruSimulator.h"
@@ -27,6 +28,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -285,75 +288,144 @@ TEST(DruCard, ChannelsOnTheirDividersAndTheirPowerTranslationFiles)
 // ---------------------------------------------------------------------------
 // Through the engine
 
-TEST(DruEngine, FiftyPingsOfTwoChannelsFindTheSimulatorsBottom)
+// The card's driver installed by the driver tool, as an operator installs
+// it, and an engine on the card whose documents ask each ping for the range
+// given.
+struct CardSounder
 {
     CTempMachine machine;
-    ASSERT_EQ(InstallDriver({"io=210", "dma=6", "irq=9"}), CFenvoil::kExitDone) << "the card";
     CRegistrySupport reg;
-    ASSERT_TRUE(reg.OpenRootKeys("Zelvar\\EchoSounder\\QY310\\1.0\\"));
     CTransceiverInstallation installation;
-    installation.Initialize();
-    HKEY key = installation.OpenChannelsKey();
-    CTrList e;
-    e.transceiverId = kName;
-    e.channelNo = 1;
-    e.type = TransceiverType::DRU;
-    const std::string description = "card";
-    e.FormatDescription(&description, e.type);
-    installation.WriteChannelEntry(e, key);
-    reg.CloseKey(key);
-
     CTestTransceiverServices services;
     CTestEchoSounderHost host;
     CDRU* unit = nullptr;
     std::atomic<int> pings{0};
-    host.createTransceiver = [&](TransceiverType type, int index, const InstalledTransceiverInfo&, HKEY) {
-        std::unique_ptr<CTransceiver> t;
-        if (type == TransceiverType::DRU) {
-            auto u = std::make_unique<CDRU>(Info(), Channels(), nullptr, services, Fast(), index, "");
-            unit = u.get();
-            t = std::move(u);
-        }
-        return t;
-    };
-    host.documentsNotify = [&] {
-        for (int slot : {CDruIntake::kLow, CDruIntake::kHigh})
-            if (CChannel* c = unit ? unit->GetSlotChannel(slot) : nullptr)
-                c->RequestRange(30.0);
-        ++pings;
-    };
+    double range = 30.0;
+    std::function<void()> eachPing;  // on the ping-data thread, as the documents are told
+    std::unique_ptr<CEchoSounder> sounder = std::make_unique<CEchoSounder>();
+
+    bool Begin(int rateMode)
     {
-        CEchoSounder sounder;
+        if (InstallDriver({"io=210", "dma=6", "irq=9"}) != CFenvoil::kExitDone ||
+            !reg.OpenRootKeys("Zelvar\\EchoSounder\\QY310\\1.0\\"))
+            return false;
+        installation.Initialize();
+        HKEY key = installation.OpenChannelsKey();
+        CTrList e;
+        e.transceiverId = kName;
+        e.channelNo = 1;
+        e.type = TransceiverType::DRU;
+        const std::string description = "card";
+        e.FormatDescription(&description, e.type);
+        installation.WriteChannelEntry(e, key);
+        reg.CloseKey(key);
+
+        host.createTransceiver = [this](TransceiverType type, int index, const InstalledTransceiverInfo&, HKEY) {
+            std::unique_ptr<CTransceiver> t;
+            if (type == TransceiverType::DRU) {
+                auto u = std::make_unique<CDRU>(Info(), Channels(), nullptr, services, Fast(), index, "");
+                unit = u.get();
+                t = std::move(u);
+            }
+            return t;
+        };
+        host.documentsNotify = [this] {
+            for (int slot : {CDruIntake::kLow, CDruIntake::kHigh})
+                if (CChannel* c = unit ? unit->GetSlotChannel(slot) : nullptr)
+                    c->RequestRange(range);
+            if (eachPing)
+                eachPing();
+            ++pings;
+        };
         CEchoSounder::Context c;
         c.host = &host;
         c.installation = &installation;
         c.workerStartDelayMs = 0;
         c.triggerDestination = "127.0.0.1";
-        ASSERT_TRUE(sounder.Create(c, nullptr, CEchoSounder::kNormal, CEchoSounder::kMaximumRate, nullptr,
-                                   CEchoSounder::kTriggerInternal, 0, "", 0));
-        ASSERT_TRUE(unit && unit->IsRunning());
-        EXPECT_TRUE(WaitUntil([&] { return pings.load() >= 50; }, 60s)) << pings.load() << " pings";
-        const CDRU::Counts counts = unit->GetConfigureCounts();
-        EXPECT_EQ(counts[DruDebugDialogValues::kLowTotal], 188);
-        EXPECT_EQ(counts[DruDebugDialogValues::kHighTotal], 36);
-        // The simulator's bottoms, in its samples.
-        const std::pair<int, unsigned> bottoms[] = {{CDruIntake::kLow, CDruCard::Settings{}.bottomSampleLow},
-                                                    {CDruIntake::kHigh, CDruCard::Settings{}.bottomSampleHigh}};
-        for (const auto& [slot, sample] : bottoms) {
-            CChannel* channel = unit->GetSlotChannel(slot);
-            const double distance = channel->GetNextParameters().SampleDistance;
-            const double expected = sample * distance;
-            EXPECT_NEAR(channel->GetBottomDepth(), expected, 2.0 * distance) << "slot " << slot;
-        }
-        // Each ping the card made whole was handed on once, and nothing was
-        // lost on the way.
-        const std::uint64_t whole = unit->GetPingsCompleted();
-        const std::uint64_t processed = static_cast<std::uint64_t>(pings.load());
-        EXPECT_LE(processed, whole);
-        EXPECT_LE(whole - processed, 2u);
-        EXPECT_EQ(services.GetFed().status, std::vector<unsigned>{});
+        return sounder->Create(c, nullptr, CEchoSounder::kNormal, rateMode, nullptr, CEchoSounder::kTriggerInternal, 0,
+                               "", 0) &&
+               unit && unit->IsRunning();
     }
-    reg.CloseRootKeys();
+    ~CardSounder()
+    {
+        sounder.reset();
+        reg.CloseRootKeys();
+    }
+};
+
+TEST(DruEngine, FiftyPingsOfTwoChannelsFindTheSimulatorsBottom)
+{
+    CardSounder run;
+    ASSERT_TRUE(run.Begin(CEchoSounder::kMaximumRate));
+    CDRU* unit = run.unit;
+    EXPECT_TRUE(WaitUntil([&] { return run.pings.load() >= 50; }, 60s)) << run.pings.load() << " pings";
+    const CDRU::Counts counts = unit->GetConfigureCounts();
+    EXPECT_EQ(counts[DruDebugDialogValues::kLowTotal], 188);
+    EXPECT_EQ(counts[DruDebugDialogValues::kHighTotal], 36);
+    // The simulator's bottoms, in its samples.
+    const std::pair<int, unsigned> bottoms[] = {{CDruIntake::kLow, CDruCard::Settings{}.bottomSampleLow},
+                                                {CDruIntake::kHigh, CDruCard::Settings{}.bottomSampleHigh}};
+    for (const auto& [slot, sample] : bottoms) {
+        CChannel* channel = unit->GetSlotChannel(slot);
+        const double distance = channel->GetNextParameters().SampleDistance;
+        const double expected = sample * distance;
+        EXPECT_NEAR(channel->GetBottomDepth(), expected, 2.0 * distance) << "slot " << slot;
+    }
+    // Each ping the card made whole was handed on once, and nothing was
+    // lost on the way.
+    const std::uint64_t whole = unit->GetPingsCompleted();
+    const std::uint64_t processed = static_cast<std::uint64_t>(run.pings.load());
+    EXPECT_LE(processed, whole);
+    EXPECT_LE(whole - processed, 2u);
+    EXPECT_EQ(run.services.GetFed().status, std::vector<unsigned>{});
+}
+
+// Multipulse on the card: the card reports its channels' depths, the
+// first (the low-frequency channel's) locks the tracker on the card's
+// bottom, the pings are paced at that bottom's two-way travel time, and
+// each channel is handed the tracker's state.
+TEST(DruEngine, MultipulseTracksTheCardsBottom)
+{
+    CardSounder run;
+    // What the pings that found the tracker tracking saw, as the last ping
+    // left it: its smoothed depth, the sounder's interval and the tracker
+    // state each channel holds.
+    struct Tracked
+    {
+        int pings = 0;
+        double smoothed = 0.0;
+        std::int64_t interval = 0;
+        int lowState = 0, highState = 0;
+    };
+    std::mutex lock;
+    Tracked tracked;
+    run.eachPing = [&] {
+        const CMultiPulse* tracker = run.sounder->GetMultiPulse();
+        if (!tracker || tracker->GetState() != 1 || run.sounder->GetRateMode() != CEchoSounder::kInterval)
+            return;
+        std::lock_guard<std::mutex> guard(lock);
+        ++tracked.pings;
+        tracked.smoothed = tracker->GetSmoothedDepth();
+        tracked.interval = run.sounder->GetInterval();
+        tracked.lowState = run.unit->GetSlotChannel(CDruIntake::kLow)->GetTrackerState();
+        tracked.highState = run.unit->GetSlotChannel(CDruIntake::kHigh)->GetTrackerState();
+    };
+    ASSERT_TRUE(run.Begin(CEchoSounder::kMultiPulse));
+    ASSERT_TRUE(run.sounder->IsMultiPulse());
+    const auto seen = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return tracked;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return seen().pings >= 3; }, 60s)) << "tracking after " << run.pings.load() << " pings";
+
+    const Tracked t = seen();
+    const double distance = run.unit->GetSlotChannel(CDruIntake::kLow)->GetNextParameters().SampleDistance;
+    const double bottom = CDruCard::Settings{}.bottomSampleLow * distance;
+    EXPECT_NEAR(t.smoothed, bottom, 2.0 * distance) << "the low-frequency channel's bottom";
+    const auto travel = [](double depth) { return 2.0 * depth / 1500.0 * 1e7; };
+    EXPECT_NEAR(static_cast<double>(t.interval), travel(bottom), travel(2.0 * distance));
+    EXPECT_EQ(t.lowState, 1);
+    EXPECT_EQ(t.highState, 1);
 }
 
 // ---------------------------------------------------------------------------

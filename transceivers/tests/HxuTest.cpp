@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,9 @@ public:
     int noContactAsked = 0;
     int reprogramAsked = 0;
     std::string unitVersion, fileVersion;
-    int RunChannel(TransceiverDialogValues&, const DialogOpened&) override { return 0; }
+    // The operator's work in a channel's settings dialog; unset: Cancel.
+    std::function<int(TransceiverDialogValues&)> channel;
+    int RunChannel(TransceiverDialogValues& v, const DialogOpened&) override { return channel ? channel(v) : 0; }
     int RunGeoChannel(GeoTransceiverDialogValues&, const DialogOpened&) override { return 0; }
     int RunAdvanced(const AdvancedTransceiverDialogValues&, const DialogOpened&) override { return 0; }
     int RunHxuNoContact(const std::string&) override
@@ -644,6 +647,56 @@ TEST(HxuModeSet, SamplesToSendByRateMode)
         ASSERT_TRUE(WaitUntil([&] { return d.sim.GetModeSets() > sets; })) << r.legend;
         EXPECT_EQ(d.sim.GetSamples(0), r.samples) << r.legend;
         EXPECT_EQ(d.sim.GetSamples(2), r.samples) << r.legend << ", the second channel";
+        ASSERT_TRUE(WaitUntil([&] { return d.owner.pingTimes.load() == pings + 1; })) << r.legend;
+        ++pings;
+        d.unit->ProcessPing(CFileTime::Now());
+    }
+}
+
+// The unit runs a channel in test mode: the channel's settings dialog
+// offers "Test", and the mode set gives a channel in test mode no power and
+// its test byte, while the other channel transmits on.
+TEST(HxuModeSet, TestModeIsOfferedAndSentAsTheTestByte)
+{
+    Driven d;
+    CAnswers answers;
+    d.services.dialogs = &answers;
+    ASSERT_TRUE(d.Begin());
+    struct Row
+    {
+        const char* legend;
+        int mode;
+        bool transmits;
+        std::uint8_t test;
+    } rows[] = {
+        {"active", CTransceiver::kActive, true, 0},
+        {"test", CTransceiver::kTest, false, 1},
+        {"passive", CTransceiver::kPassive, false, 0},
+    };
+    int pings = 0;
+    for (const Row& r : rows) {
+        bool offered = false;
+        answers.channel = [&](TransceiverDialogValues& v) {
+            offered = v.testModeAllowed;
+            v.mode = r.mode;
+            return 1;
+        };
+        CChannel* first = d.unit->GetSlotChannel(0);
+        ASSERT_EQ(d.unit->RunChannelDialog(first), 1) << r.legend;
+        EXPECT_TRUE(offered) << r.legend << ": Test offered";
+        EXPECT_EQ(d.unit->FindRecord(first)->transceiverMode, r.mode) << r.legend << ": the mode kept";
+
+        const auto sets = d.sim.GetModeSets();
+        d.Ping();
+        ASSERT_TRUE(WaitUntil([&] { return d.sim.GetModeSets() > sets; })) << r.legend;
+        const CHxuSimulator::ModeRecord m = d.sim.GetModeRecord(0);
+        EXPECT_EQ(m.power > 0.0f, r.transmits) << r.legend << ": power " << m.power;
+        EXPECT_EQ(m.test, r.test) << r.legend;
+        EXPECT_EQ(m.frequency, 38000.0f) << r.legend << ": the channel is still in the mode set";
+        const CHxuSimulator::ModeRecord other = d.sim.GetModeRecord(2);
+        EXPECT_GT(other.power, 0.0f) << r.legend << ": the other channel transmits";
+        EXPECT_EQ(other.test, 0) << r.legend;
+        // The unit pings the channel in every mode, and the ping completes.
         ASSERT_TRUE(WaitUntil([&] { return d.owner.pingTimes.load() == pings + 1; })) << r.legend;
         ++pings;
         d.unit->ProcessPing(CFileTime::Now());

@@ -439,6 +439,76 @@ TEST(QY42Link, DroppedDatagramsAreGapFilledAndCounted)
     });
 }
 
+// Each ping's non-zero samples reach the channel as its traces: a unit
+// without noise gives only its bottom's samples, in their order and with
+// their sample numbers, at the unit's sample rate and the ping's sample
+// distance; the traces' growth from one ping to the next is the ping rate.
+TEST(QY42Link, NonZeroSamplesOfEachPingBecomeTheChannelsTraces)
+{
+    RunInProcess([] {
+        Checks check;
+        CQY42Simulator::Settings s;
+        s.noise = 0.0f;
+        s.bottomDepth = 30.0;
+        CQY42Simulator sim(s);
+        struct Seen
+        {
+            CChannel::TraceCopy traces;
+            double rate = 0.0;
+            double sampleDistance = 0.0;
+        };
+        std::mutex lock;
+        std::vector<Seen> taken;
+        Sounder run(sim);
+        run.eachPing = [&] {
+            CChannel* channel = run.unit->GetChannel();
+            Seen one;
+            channel->GetTraceBuffers(one.traces);
+            one.rate = channel->GetTraceRate();
+            one.sampleDistance = channel->GetParameters().SampleDistance;
+            std::lock_guard<std::mutex> guard(lock);
+            taken.push_back(std::move(one));
+        };
+        if (!check(run.Begin(), "sounder created") || !check(WaitUntil([&] { return run.pings.load() >= 6; }), "pings"))
+            return check.failures;
+        std::vector<Seen> seen;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            seen = taken;
+        }
+        // The first ping goes out before the echogram has asked for its
+        // range and ends above the bottom.
+        for (std::size_t p = 1; p < seen.size(); ++p) {
+            const std::string ping = "ping " + std::to_string(p) + ": ";
+            const CChannel::TraceCopy& t = seen[p].traces;
+            // The bottom's 40 samples: a sharp rise and a slow decay, the
+            // second value half the first.
+            if (!check(t.First.size() == 40 && t.Second.size() == 40 && t.Third.size() == 40,
+                       ping + std::to_string(t.First.size()) + " traced samples"))
+                continue;
+            bool values = true, numbers = true;
+            for (std::size_t k = 0; k < 40; ++k) {
+                const float a = 0.5f * std::exp(-0.1f * static_cast<float>(k));
+                values = values && std::abs(t.First[k] - a) < 1e-6 && std::abs(t.Second[k] - 0.5 * a) < 1e-6;
+                numbers = numbers && t.Third[k] == t.Third[0] + k;
+            }
+            check(values, ping + "the bottom's values");
+            check(numbers, ping + "consecutive sample numbers");
+            check(t.Value == 10000.0f, ping + "the unit's sample rate: " + std::to_string(t.Value));
+            check(std::abs(t.SampleDistance - 0.075) < 1e-9 &&
+                      std::abs(t.SampleDistance - seen[p].sampleDistance) < 1e-9,
+                  ping + "spaced as the power samples: " + std::to_string(t.SampleDistance) + " m");
+            if (p >= 2 && seen[p - 1].traces.Third.size() == 40) {
+                const double growth = static_cast<double>(t.Third[0] - seen[p - 1].traces.Third[0]);
+                check(growth > 0.0 && std::abs(seen[p].rate - 10000.0 / growth) < 1e-9,
+                      ping + "rate " + std::to_string(seen[p].rate) + " Hz over " + std::to_string(growth) +
+                          " samples since the last ping");
+            }
+        }
+        return check.failures;
+    });
+}
+
 TEST(QY42Link, UnitSendingInRealTimeLosesNoPing)
 {
     // A unit sends each ping's samples as it takes them, so the last ones
