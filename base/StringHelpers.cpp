@@ -82,3 +82,13 @@ std::string GetFieldByChar(const std::string& text, char separator, int index)
 {
     return GetField(text, std::string_view(&separator, 1), index);
 }
+
+std::string TrimBlanks(std::string_view text)
+{
+    std::size_t b = 0, e = text.size();
+    while (b < e && IsBlankChar(text[b]))
+        ++b;
+    while (e > b && IsBlankChar(text[e - 1]))
+        --e;
+    return std::string(text.substr(b, e - b));
+}

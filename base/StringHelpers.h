@@ -33,3 +33,12 @@ int ReplaceText(std::string& text, std::string_view find, std::string_view repla
 // empty separator leaves the whole text as field 0.
 std::string GetField(const std::string& text, std::string_view separator, int index);
 std::string GetFieldByChar(const std::string& text, char separator, int index);
+
+// True for the blanks that separate words on a line: space and tab.
+inline bool IsBlankChar(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The text without the blanks (spaces and tabs) at its start and its end.
+std::string TrimBlanks(std::string_view text);

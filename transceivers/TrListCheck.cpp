@@ -1,5 +1,6 @@
 #include "transceivers/TrListCheck.h"
 
+#include "base/StringHelpers.h"
 #include "platform/NumberText.h"
 
 #include <algorithm>
@@ -8,11 +9,6 @@
 
 namespace {
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 // A decimal number at the start of s, after blanks and a '+'; none for
 // anything else, a hexadecimal number included, and for what does not fit a
 // double. Stricter than every reader of the installation, so that what
@@ -20,7 +16,7 @@ bool IsBlank(char c)
 std::optional<double> DecimalAtStart(std::string_view s)
 {
     std::size_t i = 0;
-    while (i < s.size() && IsBlank(s[i]))
+    while (i < s.size() && IsBlankChar(s[i]))
         ++i;
     if (i < s.size() && s[i] == '+')
         ++i;
@@ -38,23 +34,13 @@ std::string Shown(std::string_view value)
     return value.size() > kLongest ? std::string(value.substr(0, kLongest)) + "..." : std::string(value);
 }
 
-std::string Trimmed(std::string_view s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b]))
-        ++b;
-    while (e > b && IsBlank(s[e - 1]))
-        --e;
-    return std::string(s.substr(b, e - b));
-}
-
 }  // namespace
 
 std::string CTrListCheck::Problem(const Rule& rule, const std::optional<std::string>& value)
 {
     if (!value)
         return std::string(rule.key) + " is missing";
-    const std::string text = Trimmed(*value);
+    const std::string text = TrimBlanks(*value);
     if (text.empty())
         return std::string(rule.key) + " has no value";
     const std::string bound = std::string(rule.key) + Shown(text) + ": each number must lie above 0 and below " +

@@ -1,5 +1,6 @@
 #include "transceivers/TrListFile.h"
 
+#include "base/StringHelpers.h"
 #include "platform/NumberText.h"
 
 #include <charconv>
@@ -11,10 +12,6 @@
 
 namespace {
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
 bool IsEol(char c)
 {
     return c == '\r' || c == '\n';
@@ -40,13 +37,13 @@ std::size_t FindAtLineStart(const std::string& t, std::string_view word, std::si
         if (hit == std::string::npos || hit + word.size() > to)
             return std::string::npos;
         std::size_t b = hit;
-        while (b > 0 && IsBlank(t[b - 1]))
+        while (b > 0 && IsBlankChar(t[b - 1]))
             --b;
         const bool atStart = b == 0 || IsEol(t[b - 1]);
         bool endOk = true;
         if (wholeLine) {
             std::size_t e = hit + word.size();
-            while (e < to && IsBlank(t[e]))
+            while (e < to && IsBlankChar(t[e]))
                 ++e;
             endOk = e >= to || IsEol(t[e]);
         }
@@ -60,7 +57,7 @@ std::size_t FindAtLineStart(const std::string& t, std::string_view word, std::si
 double LeadingNumber(std::string_view s)
 {
     std::size_t i = 0;
-    while (i < s.size() && IsBlank(s[i]))
+    while (i < s.size() && IsBlankChar(s[i]))
         ++i;
     if (i < s.size() && s[i] == '+')
         ++i;
@@ -68,16 +65,6 @@ double LeadingNumber(std::string_view s)
     const auto r = std::from_chars(s.data() + i, s.data() + s.size(), v);
     // "inf" and "nan" are no decimal numbers of the file.
     return r.ec == std::errc() && std::isfinite(v) ? v : 0.0;
-}
-
-std::string Trimmed(std::string_view s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b]))
-        ++b;
-    while (e > b && IsBlank(s[e - 1]))
-        --e;
-    return std::string(s.substr(b, e - b));
 }
 
 }  // namespace
@@ -202,7 +189,7 @@ CTrListFile::Range CTrListFile::TransceiverBlock(const std::string& key, Transce
     default:
         return r;
     }
-    const std::string k = Trimmed(key);
+    const std::string k = TrimBlanks(key);
     const std::size_t h = FindAtLineStart(m_text, k, sec.begin, sec.end, true);
     if (h == std::string::npos)
         return r;
@@ -260,12 +247,12 @@ bool KeyValue(const std::string& t, std::string_view key, std::size_t from, std:
 
 int BeamTypeValue(const std::string& v)
 {
-    return Trimmed(v) == "SPLIT" ? 1 : 0;
+    return TrimBlanks(v) == "SPLIT" ? 1 : 0;
 }
 
 int MarketSegmentValue(const std::string& v)
 {
-    const std::string s = Trimmed(v);
+    const std::string s = TrimBlanks(v);
     if (s == "HYDROGRAPHY")
         return 1;
     if (s == "SCIENCE")
@@ -294,7 +281,7 @@ CTrListFile::Range CTrListFile::TransducerBlock(const std::string& name) const
 {
     Range r;
     const Range sec = Section("TRANSDUCERDATA", "ENDTRANSDUCERDATA");
-    const std::string n = Trimmed(name);
+    const std::string n = TrimBlanks(name);
     if (!sec.valid() || n.empty())
         return r;
     const std::size_t h = FindAtLineStart(m_text, n, sec.begin, sec.end, true);
@@ -314,7 +301,7 @@ CTrListCheck::Lookup CTrListFile::ValuesOf(const Range& range) const
         std::string v;
         if (!KeyValue(m_text, key, range.begin, range.end, v))
             return std::nullopt;
-        return Trimmed(v);
+        return TrimBlanks(v);
     };
 }
 
@@ -322,10 +309,10 @@ bool CTrListFile::TransducerFits(const std::string& name) const
 {
     const Range b = TransducerBlock(name);
     if (!b.valid()) {
-        m_check.TransducerMissing(Trimmed(name));
+        m_check.TransducerMissing(TrimBlanks(name));
         return false;
     }
-    return m_check.CheckTransducer(Trimmed(name), ValuesOf(b));
+    return m_check.CheckTransducer(TrimBlanks(name), ValuesOf(b));
 }
 
 std::vector<std::string> CTrListFile::FittingTransducers(const Range& channel) const
@@ -369,9 +356,9 @@ bool CTrListFile::ReadTransducerData(const std::string& name, CTrList& e, std::s
         e.beamType = BeamTypeValue(v);
     num("EQUIVALENT2WAYBEAMANGLE=", e.twoWayBeamAngle);
     if (KeyValue(m_text, "GAIN=", from, end, v))
-        e.gain = Trimmed(v);
+        e.gain = TrimBlanks(v);
     if (saCorrection)
-        *saCorrection = KeyValue(m_text, "SACORRECTION=", from, end, v) ? Trimmed(v) : "0.0 0.0 0.0 0.0 0.0";
+        *saCorrection = KeyValue(m_text, "SACORRECTION=", from, end, v) ? TrimBlanks(v) : "0.0 0.0 0.0 0.0 0.0";
     num("MAXTXPOWER=", e.txPower);
     num("THREEDBBEAMWIDTHALONGSHIP=", e.beamWidthAlongship);
     num("THREEDBBEAMWIDTHATHWARTSHIP=", e.beamWidthAthwartship);
@@ -423,7 +410,7 @@ int CTrListFile::BuildFromTrList(const std::string& description, std::uint32_t u
 
     for (int chNo = 1; chNo <= 8; ++chNo) {
         const Range ch = ChannelBlock(b, chNo);
-        if (!ch.valid() || !m_check.CheckChannel(Trimmed(key), chNo, ValuesOf(ch)))
+        if (!ch.valid() || !m_check.CheckChannel(TrimBlanks(key), chNo, ValuesOf(ch)))
             continue;
         auto e = std::make_unique<CTrList>();
         e->channelNo = chNo;
@@ -436,17 +423,17 @@ int CTrListFile::BuildFromTrList(const std::string& description, std::uint32_t u
             choices.push_back(n);
         e->SetStringList(&choices);
         if (KeyValue(m_text, "SAMPLEINTERVALDEFAULT=", ch.begin, ch.end, v))
-            e->sampleInterval = Trimmed(v);
+            e->sampleInterval = TrimBlanks(v);
         if (KeyValue(m_text, "BANDWIDTH=", ch.begin, ch.end, v))
             e->bandwidth = LeadingNumber(v);
         if (KeyValue(m_text, "MINMEDMAXTXPOWER=", ch.begin, ch.end, v))
-            e->minMedMaxTxPower = Trimmed(v);
+            e->minMedMaxTxPower = TrimBlanks(v);
         if (KeyValue(m_text, "DRUPOWERTRANSFILENAME=", ch.begin, ch.end, v))
-            e->powerTranslationFile = Trimmed(v);
+            e->powerTranslationFile = TrimBlanks(v);
         if (KeyValue(m_text, "MINMEDMAXTXPULSELENGTH=", ch.begin, ch.end, v))
-            e->minMedMaxPulseLength = Trimmed(v);
+            e->minMedMaxPulseLength = TrimBlanks(v);
         if (KeyValue(m_text, "SLAVE=", ch.begin, ch.end, v))
-            e->slave = Trimmed(v);
+            e->slave = TrimBlanks(v);
         if (KeyValue(m_text, "FPADEC=", ch.begin, ch.end, v))
             e->fpaDec = LeadingNumber(v);
         if (KeyValue(m_text, "FPAFILTERLENGTH=", ch.begin, ch.end, v))

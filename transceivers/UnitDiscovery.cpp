@@ -3,6 +3,7 @@
 #include "base/AppIds.h"
 #include "base/EchosounderError.h"
 #include "base/Status.h"
+#include "base/StringHelpers.h"
 #include "platform/MessageBox.h"
 #include "platform/NetworkAdapters.h"
 #include "platform/NumberText.h"
@@ -27,24 +28,9 @@ namespace {
 constexpr const char* kNotDescribed = "Sorry,transceiver description not found!";
 constexpr const char* kInvalidAddress = "Invalid IP Address !";
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 bool IsEol(char c)
 {
     return c == '\r' || c == '\n';
-}
-
-std::string Trimmed(std::string_view s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b]))
-        ++b;
-    while (e > b && IsBlank(s[e - 1]))
-        --e;
-    return std::string(s.substr(b, e - b));
 }
 
 // A zero-terminated text from at, no further than end nor than the bytes
@@ -81,14 +67,14 @@ std::optional<std::string> RestOfLine(const std::string& text, std::string_view 
     const std::size_t begin = end;
     while (end < text.size() && !IsEol(text[end]))
         ++end;
-    return Trimmed(std::string_view(text).substr(begin, end - begin));
+    return TrimBlanks(std::string_view(text).substr(begin, end - begin));
 }
 
 // The decimal number at the start of s, after blanks and a colon.
 std::optional<long> LeadingInteger(std::string_view s)
 {
     std::size_t i = 0;
-    while (i < s.size() && (IsBlank(s[i]) || s[i] == ':'))
+    while (i < s.size() && (IsBlankChar(s[i]) || s[i] == ':'))
         ++i;
     long v = 0;
     const auto r = std::from_chars(s.data() + i, s.data() + s.size(), v);
@@ -102,7 +88,7 @@ std::optional<long> LeadingInteger(std::string_view s)
 std::optional<double> LeadingPositive(std::string_view s)
 {
     std::size_t i = 0;
-    while (i < s.size() && (IsBlank(s[i]) || s[i] == ':'))
+    while (i < s.size() && (IsBlankChar(s[i]) || s[i] == ':'))
         ++i;
     double v = 0.0;
     const auto r = std::from_chars(s.data() + i, s.data() + s.size(), v);
@@ -221,7 +207,7 @@ CUnitDiscovery::NvuUnitText CUnitDiscovery::ReadNvuUnitText(const std::string& t
         std::size_t end = pos;
         while (end < text.size() && !IsEol(text[end]))
             ++end;
-        const std::string line = Trimmed(std::string_view(text).substr(pos, end - pos));
+        const std::string line = TrimBlanks(std::string_view(text).substr(pos, end - pos));
         if (line.rfind("Board", 0) == 0) {
             const std::size_t colon = line.find(':');
             if (colon != std::string::npos)
@@ -252,7 +238,7 @@ std::optional<std::array<BYTE, 6>> CUnitDiscovery::ParseEthernetAddress(const st
     for (const char c : text) {
         const int v = CNumberText::HexDigit(c);
         if (v < 0) {
-            if (c == '-' || c == ':' || c == '.' || IsBlank(c))
+            if (c == '-' || c == ':' || c == '.' || IsBlankChar(c))
                 continue;
             return std::nullopt;
         }
