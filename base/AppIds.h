@@ -213,6 +213,8 @@ inline constexpr unsigned HXU_WRONG_TYPE = 45075;  // an alarm
 inline constexpr unsigned HXU_DOWNLOADED = 45113;
 inline constexpr unsigned HXU_DOWNLOAD_FAILED = 45114;
 inline constexpr unsigned HXU_ERROR_CAPTION = 45119;
+// The GEO unit's status message: it stayed silent after a trigger.
+inline constexpr unsigned GEO_LOST_CONTACT = 45192;
 // The ISA card's status messages and alarms.
 inline constexpr unsigned DRU_NOT_FOUND = 45086;       // an alarm
 inline constexpr unsigned DRU_WRONG_TYPE = 45087;      // an alarm

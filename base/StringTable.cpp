@@ -80,6 +80,7 @@ const std::map<unsigned, std::string>& EnglishStrings()
         {45190, "BOOTP server: port 67 cannot be opened, NVU transceivers cannot boot (see the event log)"},
         {45191,
          "TFTP server: port 69 cannot be opened, NVU transceivers cannot load their boot file (see the event log)"},
+        {45192, "Lost contact with GEO transceiver"},
         {57668, "H0000"},
         {57679, "No temperature sensor available"},
         {57680, "Ping %d"},

@@ -1,5 +1,6 @@
 #include "transceivers/GEO.h"
 
+#include "base/AppIds.h"
 #include "engine/Channel.h"
 #include "engine/ChannelParameters.h"
 #include "engine/RawPower.h"
@@ -147,8 +148,21 @@ void CGEO::Start(std::int64_t& duration)
 {
     duration = 0;
     TakeSoundVelocity();
-    if (!m_running || m_stop.load())
+    if (!m_running || m_stop.load()) {
+        // The sounder's other units would wait for this one for ever.
+        GiveUpPing();
         return;
+    }
+    // The unit's silence is counted from the first trigger it leaves
+    // unanswered.
+    std::uint64_t none = 0;
+    m_unansweredSince.compare_exchange_strong(none, std::max<std::uint64_t>(CFileTime::MonotonicMs(), 1));
+    if (m_lost.load()) {
+        // Out of contact: the ping is given up at once. The trigger still
+        // goes out, and the unit's answer brings the contact back.
+        GiveUpPing();
+        return;
+    }
     for (Slot& s : m_slots) {
         if (!s.present)
             continue;
@@ -200,7 +214,8 @@ int CGEO::SetPingMode(int mode)
 
 void CGEO::ProcessPing(std::uint64_t pingTime)
 {
-    if (m_stop.load())
+    // A ping given up left the channels nothing to close.
+    if (m_stop.load() || !m_pingStored.load())
         return;
     std::uint32_t header[8];
     GetTrawlHeader(header);
@@ -274,10 +289,40 @@ void CGEO::SocketThread()
             break;
         if (n < 0)
             continue;
+        // Whatever the unit sends tells that it is there.
+        m_unansweredSince = 0;
+        m_lost = false;
         m_port.OnReceive(buffer.data(), static_cast<std::size_t>(n), CFileTime::Now());
         if (CRawDataBuffer* b = ChannelBuffer(0); b && b->GetEntryCount() > 0)
             m_waitCv.notify_all();
     }
+}
+
+void CGEO::GiveUpPing()
+{
+    std::lock_guard<std::mutex> handOver(m_handOverLock);
+    {
+        std::lock_guard<std::mutex> lock(m_waitLock);
+        if (m_pingRequest.load() == 0)
+            return;  // this request was answered already
+        m_pingRequest = 0;
+    }
+    if (ITransceiverOwner* owner = GetEchoSounder())
+        owner->UnlockSemaphore();
+}
+
+void CGEO::CheckSilence()
+{
+    std::uint64_t since = m_unansweredSince.load();
+    if (since == 0 ||
+        CFileTime::MonotonicMs() - since < static_cast<std::uint64_t>(std::max(m_timings.geoSilenceMs, 0)))
+        return;
+    if (!m_unansweredSince.compare_exchange_strong(since, 0))
+        return;  // heard meanwhile
+    m_lost = true;
+    ++m_contactLosses;
+    m_services.PostUnitStatus(app::ids::GEO_LOST_CONTACT, false);
+    GiveUpPing();
 }
 
 bool CGEO::AllPresentHaveData() const
@@ -293,9 +338,11 @@ void CGEO::ReceiveThread()
     if (!Pause(m_timings.geoStartPauseMs))
         return;
     while (!m_stop.load()) {
+        CheckSilence();
         {
             // The socket thread does not wake this one for every datagram:
-            // a short poll keeps the wait cheap and the stop prompt.
+            // a short poll keeps the wait cheap and the stop prompt, and
+            // the silence deadline in sight.
             std::unique_lock<std::mutex> lock(m_waitLock);
             m_waitCv.wait_for(lock, std::chrono::milliseconds(2),
                               [&] { return m_stop.load() || (m_pingRequest.load() != 0 && AllPresentHaveData()); });
@@ -304,6 +351,10 @@ void CGEO::ReceiveThread()
             if (m_pingRequest.load() == 0 || !AllPresentHaveData())
                 continue;
         }
+        // A ping given up since is not handed over as well.
+        std::lock_guard<std::mutex> handOver(m_handOverLock);
+        if (m_pingRequest.load() == 0)
+            continue;
         // The newest ping any channel holds; older ones are passed over.
         std::int32_t target = -1;
         for (const Slot& s : m_slots)

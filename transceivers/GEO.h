@@ -5,6 +5,11 @@
 // ping of every present channel out of the buffers, turns it into power
 // words for the channels and hands the ping to the sounder.
 //
+// A unit that cannot ping (no road to it, no channel) gives each ping up at
+// once, and one that stays silent after a trigger gives its ping up after
+// a deadline and loses contact until it is heard again; either way the
+// sounder's other units go on.
+//
 // Threads: the socket thread waits on the link, the receive thread on a
 // condition; both waits end when the object stops, so the destructor wakes,
 // joins and only then lets the link go.
@@ -66,7 +71,8 @@ public:
     void EnterTestMode() override;
     TransceiverType GetTypeCode() override { return TransceiverType::GEO; }
     int GetBufferedPings() override { return -1; }
-    bool IsReady() override { return m_running; }
+    // Always: a unit that cannot ping gives its pings up in Start.
+    bool IsReady() override { return true; }
     void SetPingRequest(int flag) override;
     int SetPingMode(int mode) override;
     bool HasPingData() override { return m_pingStored.load(); }
@@ -83,6 +89,9 @@ public:
                           std::uint64_t time);
 
     bool IsRunning() const { return m_running; }
+    // Silent past the deadline after a trigger; heard again, it is not.
+    bool IsContactLost() const { return m_lost.load(); }
+    std::uint64_t GetContactLosses() const { return m_contactLosses.load(); }
     CChannel* GetSlotChannel(int slot) const;
     double GetSlotSensitivity(int slot) const;
     int GetChannelSetting(int channel) override;
@@ -125,6 +134,11 @@ private:
     void ReceiveThread();
     bool Pause(int ms);
     bool AllPresentHaveData() const;
+    // Gives up the ping the engine waits for, once per request: the engine
+    // goes on without this unit's samples.
+    void GiveUpPing();
+    // A trigger left unanswered past the deadline loses the contact.
+    void CheckSilence();
 
     InstalledTransceiverInfo m_info;
     ITransceiverServices& m_services;
@@ -142,6 +156,14 @@ private:
     std::condition_variable m_waitCv;
 
     std::atomic<int> m_pingRequest{1};
+    // Held while a ping is handed to the engine or given up, so that the
+    // engine hears of each of its requests once.
+    std::mutex m_handOverLock;
+    // When the first trigger the unit has not answered yet was started
+    // (monotonic ms), 0 when it answered; whether it is out of contact.
+    std::atomic<std::uint64_t> m_unansweredSince{0};
+    std::atomic<bool> m_lost{false};
+    std::atomic<std::uint64_t> m_contactLosses{0};
     std::atomic<bool> m_pingStored{false};
     std::atomic<bool> m_resend{false};
     std::atomic<bool> m_statusRequested{false};

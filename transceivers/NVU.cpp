@@ -439,6 +439,13 @@ void CNVU::ComputeDecimation()
 
 void CNVU::Start(std::int64_t& duration)
 {
+    if (CannotPing()) {
+        // The sounder's other units would wait for this one for ever; the
+        // ping it gives up takes no time of theirs.
+        duration = 0;
+        GiveUpPing();
+        return;
+    }
     duration = 10000000;
     const bool running = m_configured.load() && m_processing.load() && !m_stop.load() && m_ring;
     for (Block& b : m_blocks)
@@ -643,9 +650,19 @@ int CNVU::Trigger(int kind)
     return 0;
 }
 
+void CNVU::GiveUpPing()
+{
+    std::lock_guard<std::mutex> lock(m_handOverLock);
+    if (m_dataPending.exchange(0) == 0)
+        return;  // this request was answered already
+    if (ITransceiverOwner* owner = GetEchoSounder())
+        owner->UnlockSemaphore();
+}
+
 int CNVU::GetBufferedPings()
 {
-    if (!m_ring)
+    // Pings left in the ring of a unit that cannot ping are never taken.
+    if (!m_ring || CannotPing())
         return 0;
     const int n = m_ring->GetWriteSlot() - m_ring->GetReadSlot();
     return n < 0 ? n + CSampleRingBuffer::kSlots : n;
@@ -932,8 +949,12 @@ void CNVU::ProcessThread()
             m_configured = false;
             continue;
         }
-        if (m_processing.load() && m_dataPending.load())
-            ProcessSamples();
+        if (m_processing.load() && m_dataPending.load()) {
+            // Once the unit refused, its pings are given up, not handed on.
+            std::lock_guard<std::mutex> lock(m_handOverLock);
+            if (!m_refused.load())
+                ProcessSamples();
+        }
         Pause(1);
     }
 }
@@ -1462,7 +1483,9 @@ int CNVU::ConvertSamples(const CSampleRingBuffer& ring, int channel, int readInd
 
 void CNVU::ProcessPing(std::uint64_t pingTime)
 {
-    if (m_stop.load())
+    // The pings of a unit that cannot ping were given up: its channels have
+    // none to close.
+    if (m_stop.load() || CannotPing())
         return;
     std::uint32_t header[8];
     GetTrawlHeader(header);

@@ -192,7 +192,10 @@ public:
     void Start(std::int64_t& duration) override;
     void PrepareTrigger(int& useSharedTrigger, int* triggerValue) override { useSharedTrigger = 0; }
     int Trigger(int kind) override;
-    bool IsReady() override { return m_configured.load() && m_processing.load() && !PingInFlight(); }
+    // A unit that cannot ping delivers nothing more, not even a ping it had
+    // on its way: it is ready, and gives each ping up in Start, so that the
+    // sounder's other units go on.
+    bool IsReady() override { return (m_configured.load() && m_processing.load() && !PingInFlight()) || CannotPing(); }
     int GetBufferedPings() override;
     void SetPingRequest(int flag) override { m_dataPending = flag; }
     int SetPingMode(int mode) override
@@ -255,6 +258,10 @@ public:
 
     bool IsRunning() const { return m_running; }
     bool IsRefused() const { return m_refused.load(); }
+    // The unit will never ping: it refused this PC, or its construction
+    // ended early (no road or adapter to it, the search for it given up,
+    // no channel installed).
+    bool CannotPing() const { return !m_running || m_refused.load(); }
     bool IsConfigured() const { return m_configured.load(); }
     int GetSetupMask() const { return m_mask.load(); }
     CChannel* GetUnitChannel(int index) const;
@@ -346,6 +353,9 @@ private:
     void HandleAnalogInputs(const BYTE* data, std::size_t size);
     void HandleTransmitStarted();
     void CountSilence(bool timeout = true);
+    // Gives up the ping the engine waits for, once per request: the engine
+    // goes on without this unit's samples.
+    void GiveUpPing();
     // Firmware upgrade: the check of a version answer (receive thread), the
     // operator's question and the programming (upgrade worker).
     void UpgradeFirmware(const std::string& versionText);
@@ -391,6 +401,9 @@ private:
     std::atomic<int> m_mask{0};
     std::atomic<int> m_pingMode{0};
     std::atomic<int> m_dataPending{1};
+    // Held while a ping is handed to the engine or given up, so that the
+    // engine hears of each of its requests once.
+    std::mutex m_handOverLock;
     std::atomic<bool> m_eventInput{false};
     bool m_eventSeen = false;
     std::atomic<std::uint32_t> m_serial{0};

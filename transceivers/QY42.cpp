@@ -264,6 +264,13 @@ void CQY42::ConfigureTransmit()
 
 void CQY42::Start(std::int64_t& duration)
 {
+    if (CannotPing()) {
+        // The sounder's other units would wait for this one for ever; the
+        // ping it gives up takes no time of theirs.
+        duration = 0;
+        GiveUpPing();
+        return;
+    }
     const bool running = m_ready.load() && !m_stop.load() && m_ring;
     // The channel's values for this ping. Changed ones (a confirmed dialog,
     // a new sounder) ask for a new transmit set-up, as the unit's "HC" does;
@@ -344,9 +351,19 @@ int CQY42::RequestStatus()
     return SendVersionRequest(0) ? 0 : 1;
 }
 
+void CQY42::GiveUpPing()
+{
+    std::lock_guard<std::mutex> lock(m_handOverLock);
+    if (m_dataPending.exchange(0) == 0)
+        return;  // this request was answered already
+    if (ITransceiverOwner* owner = GetEchoSounder())
+        owner->UnlockSemaphore();
+}
+
 int CQY42::GetBufferedPings()
 {
-    if (!m_ring)
+    // Pings left in the ring of a unit that cannot ping are never taken.
+    if (!m_ring || CannotPing())
         return 0;
     int n = m_ring->GetWriteSlot() - m_ring->GetReadSlot();
     return n < 0 ? n + 10 : n;
@@ -405,8 +422,12 @@ void CQY42::DataThreadLoop()
     while (!m_stop.load()) {
         if (!m_ready.load())
             CheckLink();
-        if (m_dataPending.load())
-            CompletePing();
+        if (m_dataPending.load()) {
+            // Once the unit refused, its pings are given up, not handed on.
+            std::lock_guard<std::mutex> lock(m_handOverLock);
+            if (!m_refused.load())
+                CompletePing();
+        }
         Pause(1);
     }
 }
@@ -573,7 +594,9 @@ void CQY42::CompletePing()
 
 void CQY42::ProcessPing(std::uint64_t pingTime)
 {
-    if (m_stop.load() || !m_channel)
+    // The pings of a unit that cannot ping were given up: its channel has
+    // none to close.
+    if (m_stop.load() || !m_channel || CannotPing())
         return;
     std::uint32_t header[8];
     GetTrawlHeader(header);

@@ -81,8 +81,11 @@ public:
     int GetBufferedPings() override;
     // Ready for the next ping: set up, and the last ping triggered is all
     // in the ring. A new ping starts its write slot over, so one started
-    // while samples of the last are still coming would lose that ping.
-    bool IsReady() override { return m_ready.load() && !PingInFlight(); }
+    // while samples of the last are still coming would lose that ping. A
+    // unit that cannot ping delivers nothing more, not even a ping it had
+    // on its way: it is ready, and gives each ping up in Start, so that the
+    // sounder's other units go on.
+    bool IsReady() override { return (m_ready.load() && !PingInFlight()) || CannotPing(); }
     // The engine asks for the next ping's samples once it has taken the
     // last completed ping from the channel.
     void SetPingRequest(int flag) override { m_dataPending = flag; }
@@ -123,6 +126,9 @@ public:
 
     bool IsRunning() const { return m_running; }
     bool IsRefused() const { return m_refused.load(); }
+    // The unit will never ping: it refused this PC, or was never set up
+    // (no road to it, the wait for it given up, no channel).
+    bool CannotPing() const { return !m_running || m_refused.load(); }
     int GetSetupState() const { return m_setupState.load(); }
     std::string GetVersion() const;
     std::string GetDecimationLog() const;
@@ -159,6 +165,9 @@ private:
     void HandleVersionAnswer(const BYTE* data, std::size_t size);
     void HandleTriggerStatus(const BYTE* data, std::size_t size);
     void CountTimeout();
+    // Gives up the ping the engine waits for, once per request: the engine
+    // goes on without this unit's samples.
+    void GiveUpPing();
     bool Pause(int ms);
     void TakeEnvironment(StructChannelParameters& record);
 
@@ -177,6 +186,9 @@ private:
     std::condition_variable m_waitCv;
 
     std::atomic<bool> m_ready{false};
+    // Held while a ping is handed to the engine or given up, so that the
+    // engine hears of each of its requests once.
+    std::mutex m_handOverLock;
     // The channel's input is free for the next ping's samples; it is from
     // the start. Until the engine has taken a completed ping, later pings
     // wait in the ring, a re-link included: their samples would otherwise

@@ -14,6 +14,7 @@ struct UnitTimings
     int unitWaitMs = 10000;          // the unit's own wait when no operator is asked
     int geoAnswerWaitMs = 5000;      // a GEO unit's answer to "BEGIN"
     int geoStartPauseMs = 1000;      // between its start exchange and its data
+    int geoSilenceMs = 6000;         // its silence after a trigger before the ping is given up
     int hxuAnswerWaitMs = 5000;      // an HXU unit's version reply
     int hxuReceiveWaitMs = 1000;     // one silent wait of its receive thread
     int hxuBlockWaitMs = 10000;      // its answer to a code block

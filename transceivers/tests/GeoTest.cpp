@@ -3,9 +3,11 @@
 // of the simulated unit's own encoding; the motion each channel's ping
 // takes; and multipulse on the simulated unit through the engine.
 #include "transceivers/GEO.h"
+#include "base/AppIds.h"
 #include "base/RegistrySupport.h"
 #include "engine/Channel.h"
 #include "engine/MultiPulse.h"
+#include "platform/FileTime.h"
 #include "platform/TempHives.h"
 #include "sim/geo/GeoSimulator.h"
 #include "sounder/EchoSounder.h"
@@ -18,15 +20,18 @@
 #include "transceivers/Transceiver.h"
 #include "transceivers/TransceiverInstallation.h"
 #include "transceivers/TransceiverTypeTable.h"
+#include "transceivers/tests/TestTransceiverOwner.h"
 #include "transceivers/tests/TestTransceiverServices.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -272,6 +277,11 @@ TEST(GeoPing, EveryChannelTakesTheMotionAtItsPing)
     UnitTimings timings;
     CGEO unit(info, channels, nullptr, services, timings, std::make_unique<CQuietRoad>());
     ASSERT_TRUE(unit.IsRunning());
+    // A ping of every channel, as the receive thread hands it over.
+    const std::vector<std::uint8_t> samples(40, 0);
+    for (int c = 0; c < 3; ++c)
+        unit.StoreChannelData(samples.data(), static_cast<std::uint32_t>(samples.size()), c, 1, 1);
+    ASSERT_TRUE(unit.HasPingData());
 
     unit.ProcessPing(100'000'000);  // 10 s
     // No bottom yet: both look-ups at the ping time, for each channel.
@@ -292,6 +302,150 @@ TEST(GeoPing, EveryChannelTakesTheMotionAtItsPing)
     unit.ProcessPing(0);
     EXPECT_EQ(motion.asked.load(), 6);
     EXPECT_DOUBLE_EQ(unit.GetSlotChannel(0)->GetLastPingValue(), 0.0);
+}
+
+// A road on which the test hands the unit its datagrams when it likes.
+class CFeedRoad final : public IDatagramLink
+{
+public:
+    bool Send(Path, const BYTE*, std::size_t) override { return true; }
+    int Receive(BYTE* buffer, std::size_t capacity, int timeoutMs) override
+    {
+        std::unique_lock lock(m_lock);
+        if (!m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [this] { return m_stopped || !m_queue.empty(); }))
+            return kTimeout;
+        if (m_stopped)
+            return kStopped;
+        const std::vector<std::uint8_t> d = std::move(m_queue.front());
+        m_queue.pop_front();
+        const std::size_t n = std::min(d.size(), capacity);
+        std::copy_n(d.begin(), n, buffer);
+        return static_cast<int>(n);
+    }
+    void Stop() override
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_stopped = true;
+        }
+        m_cv.notify_all();
+    }
+    void Feed(const std::vector<std::vector<std::uint8_t>>& datagrams)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_queue.insert(m_queue.end(), datagrams.begin(), datagrams.end());
+        }
+        m_cv.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_cv;
+    std::deque<std::vector<std::uint8_t>> m_queue;
+    bool m_stopped = false;
+};
+
+InstalledTransceiverInfo GeoInfo()
+{
+    InstalledTransceiverInfo info;
+    info.type = TransceiverType::GEO;
+    info.transceiverId = "TEST-G";
+    return info;
+}
+
+std::vector<TransceiverChannelRecord> GeoChannels(int count)
+{
+    std::vector<TransceiverChannelRecord> channels(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        channels[i].channelNo = static_cast<int>(i) + 1;
+        channels[i].frequency = 38000.0 * static_cast<double>(i + 1);
+        for (int k = 0; k < 5; ++k) {
+            channels[i].pulseLength[k] = 0.000256 * (k + 1);
+            channels[i].sampleInterval[k] = 0.0001;
+        }
+    }
+    return channels;
+}
+
+// A unit with no road to it answers ready and gives each ping the engine
+// asks for up in Start, once per request, so that the sounder's other units
+// go on.
+TEST(GeoPing, UnitWithNoRoadGivesEachPingUpInStart)
+{
+    CTestTransceiverServices services;
+    CGEO unit(GeoInfo(), GeoChannels(2), nullptr, services, UnitTimings{}, nullptr);
+    CTestTransceiverOwner owner;
+    unit.SetEchoSounder(&owner);
+    ASSERT_FALSE(unit.IsRunning());
+    EXPECT_TRUE(unit.IsReady());
+    std::int64_t duration = -1;
+    unit.Start(duration);
+    EXPECT_EQ(duration, 0);
+    EXPECT_EQ(owner.unlocks.load(), 1);
+    // The engine has not asked for the next ping yet.
+    unit.Start(duration);
+    EXPECT_EQ(owner.unlocks.load(), 1);
+    unit.SetPingRequest(1);
+    unit.Start(duration);
+    EXPECT_EQ(owner.unlocks.load(), 2);
+    EXPECT_EQ(owner.pingTimes.load(), 0);
+}
+
+// A unit that sends nothing after its trigger: at the silence deadline the
+// ping is given up with the lost contact posted, and the channels are left
+// alone; out of contact each ping is given up at once, until the unit is
+// heard again and its pings are handed over as before.
+TEST(GeoPing, SilentUnitGivesItsPingUpAtTheDeadlineAndLosesContactUntilItIsHeard)
+{
+    using namespace std::chrono_literals;
+    CTestTransceiverServices services;
+    UnitTimings timings;
+    timings.receiveWaitMs = 20;
+    timings.geoStartPauseMs = 0;
+    timings.geoSilenceMs = 500;
+    auto road = std::make_unique<CFeedRoad>();
+    CFeedRoad* feed = road.get();
+    CGEO unit(GeoInfo(), GeoChannels(1), nullptr, services, timings, std::move(road));
+    ASSERT_TRUE(unit.IsRunning());
+    CTestTransceiverOwner owner;
+    unit.SetEchoSounder(&owner);
+    const auto lostPosted = [&] {
+        const auto status = services.GetFed().status;
+        return std::count(status.begin(), status.end(), app::ids::GEO_LOST_CONTACT);
+    };
+
+    const auto triggered = std::chrono::steady_clock::now();
+    std::int64_t duration = 0;
+    unit.Start(duration);
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return owner.unlocks.load() == 1; }));
+    // Not before the deadline (which the unit counts in whole milliseconds).
+    EXPECT_GE(std::chrono::steady_clock::now() - triggered, 499ms);
+    EXPECT_EQ(lostPosted(), 1);
+    EXPECT_TRUE(unit.IsContactLost());
+    EXPECT_EQ(unit.GetContactLosses(), 1u);
+    unit.ProcessPing(CFileTime::Now());
+    EXPECT_EQ(unit.GetSlotChannel(0)->GetPingCount(), 0);
+
+    unit.SetPingRequest(1);
+    unit.Start(duration);
+    EXPECT_EQ(owner.unlocks.load(), 2) << "out of contact, given up at once";
+
+    feed->Feed({CGeoSimulator::EncodeTextHeader("$SDDBT,98.4,f,30.0,M,16.4,F*00")});
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return !unit.IsContactLost(); }));
+    unit.SetPingRequest(1);
+    unit.Start(duration);
+    EXPECT_EQ(owner.unlocks.load(), 2) << "heard again, the ping waits for the unit";
+    CGeoSimulator::Settings settings;
+    settings.channels = 1;
+    settings.samples = 200;
+    CGeoSimulator sim(settings);
+    feed->Feed(sim.EncodePing(1));
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return owner.pingTimes.load() == 1; }));
+    EXPECT_EQ(owner.unlocks.load(), 2);
+    unit.ProcessPing(CFileTime::Now());
+    EXPECT_EQ(unit.GetSlotChannel(0)->GetPingCount(), 1);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "base/AppIds.h"
 #include "base/RegistrySupport.h"
 #include "engine/Channel.h"
+#include "platform/FileTime.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageDispatcher.h"
 #include "platform/NetworkAdapters.h"
@@ -26,6 +27,7 @@
 
 #include "sounder/tests/TestEchoSounderHost.h"
 #include "testsupport/NetNamespace.h"
+#include "transceivers/tests/TestTransceiverOwner.h"
 #include "transceivers/tests/TestTransceiverServices.h"
 
 #include <gtest/gtest.h>
@@ -795,7 +797,10 @@ TEST(NvuLinkFaults, RefusedUnitBeepsOnceAndIsNeverSetUp)
     EXPECT_TRUE(run.unit->IsRefused());
     EXPECT_FALSE(run.unit->IsRunning());
     EXPECT_FALSE(run.unit->IsConfigured());
-    EXPECT_FALSE(run.unit->IsReady());
+    // Ready all the same: it gives each ping up at once, so that the
+    // sounder's other units go on.
+    EXPECT_TRUE(run.unit->IsReady());
+    EXPECT_TRUE(run.unit->CannotPing());
     EXPECT_EQ(beeps.load(), 1);
     // Nothing but the version request went to the unit.
     const auto codes = sim.GetReceivedCodes();
@@ -1558,7 +1563,7 @@ TEST(NvuAdapterSearch, FindsTheAdapterTheUnitAnswersOnAndKeepsIt)
         auto made = CNVU::Create({installation, 0, *again, nullptr, services, timings});
         ASSERT_TRUE(made);
         EXPECT_FALSE(dynamic_cast<CNVU*>(made.get())->IsRunning());
-        EXPECT_FALSE(made->IsReady());
+        EXPECT_TRUE(made->IsReady()) << "it gives its pings up at once";
         EXPECT_EQ(installation.GetTransceiverInfo(0)->localPcIp, "192.0.2.77");
     }
     reg.CloseRootKeys();
@@ -1675,6 +1680,86 @@ TEST(NvuLinkFaults, BadDatagramsAreDroppedAndCounted)
     ASSERT_TRUE(zv::test::WaitUntil([&] { return scripted->Taken() == script.size(); }, 60s));
     ASSERT_TRUE(zv::test::WaitUntil([&] { return unit.GetInformationLog().find("hello") != std::string::npos; }, 60s));
     EXPECT_EQ(unit.GetDroppedDatagrams(), bad.size());
+}
+
+// A unit that cannot ping answers ready and gives each ping the engine asks
+// for up in Start, once per request and at no cost of time, so that the
+// sounder's other units go on: one that refused, one the operator gave up
+// the search for, one with no road to it, one with no channel installed.
+TEST(NvuLinkFaults, UnitThatCannotPingGivesEachPingUpInStart)
+{
+    enum class Why { Refused, SearchGivenUp, NoRoad, NoChannel };
+    for (const Why why : {Why::Refused, Why::SearchGivenUp, Why::NoRoad, Why::NoChannel}) {
+        SCOPED_TRACE(static_cast<int>(why));
+        std::vector<std::vector<BYTE>> script;
+        if (why == Why::Refused || why == Why::NoChannel)
+            script.push_back(CNvuSimulator::MakeVersionAnswer(why == Why::Refused, 0x1A2B, "Serial no. 6699\r\n"));
+        std::unique_ptr<IDatagramLink> link;
+        if (why != Why::NoRoad)
+            link = std::make_unique<CScriptedLink>(script);
+        CTestTransceiverServices services;
+        services.model = SounderModel::QYNVU;
+        if (why == Why::SearchGivenUp)
+            services.waitForUnit = [](const std::string&, const std::function<bool()>&) {
+                return std::optional<bool>(false);  // the operator's Cancel
+            };
+        std::vector<TransceiverChannelRecord> channels;
+        if (why != Why::NoChannel)
+            channels.push_back(Capability(0));
+        CNVU unit(UnitInfo(1, 0x7F000001), channels, nullptr, services, FastTimings(0), std::move(link));
+        CTestTransceiverOwner owner;
+        unit.SetEchoSounder(&owner);
+        ASSERT_FALSE(unit.IsRunning());
+        EXPECT_EQ(unit.IsRefused(), why == Why::Refused);
+        EXPECT_TRUE(unit.CannotPing());
+        EXPECT_TRUE(unit.IsReady());
+        EXPECT_EQ(unit.GetBufferedPings(), 0);
+
+        std::int64_t duration = -1;
+        unit.Start(duration);
+        EXPECT_EQ(duration, 0);
+        EXPECT_EQ(owner.unlocks.load(), 1);
+        EXPECT_EQ(unit.Trigger(0), 0);
+        // The engine has not asked for the next ping yet.
+        unit.Start(duration);
+        EXPECT_EQ(owner.unlocks.load(), 1);
+        unit.SetPingRequest(1);
+        unit.Start(duration);
+        EXPECT_EQ(owner.unlocks.load(), 2);
+        EXPECT_EQ(owner.pingTimes.load(), 0);
+    }
+}
+
+// A unit that refuses once it runs: from then on it answers ready, gives
+// each ping up in Start and leaves its channel alone.
+TEST(NvuLinkFaults, UnitRefusingWhileItRunsGivesItsPingsUpAndLeavesItsChannelAlone)
+{
+    const std::vector<std::vector<BYTE>> script{
+        CNvuSimulator::MakeVersionAnswer(false, 0x1A2B, "Serial no. 6699\r\n"),
+        CNvuSimulator::MakeVersionAnswer(true, 0x1A2B, "Serial no. 6699\r\n"),
+    };
+    auto link = std::make_unique<CScriptedLink>(script);
+    // The refusal comes once the connect has begun.
+    link->Gate(1, "HC");
+    CTestTransceiverServices services;
+    services.model = SounderModel::QYNVU;
+    CNVU unit(UnitInfo(1, 0x7F000001), {Capability(0)}, nullptr, services, FastTimings(0), std::move(link));
+    CTestTransceiverOwner owner;
+    unit.SetEchoSounder(&owner);
+    ASSERT_TRUE(unit.IsRunning());
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return unit.IsRefused(); }, 60s));
+    EXPECT_TRUE(unit.CannotPing());
+    EXPECT_TRUE(unit.IsReady());
+    std::int64_t duration = -1;
+    unit.Start(duration);
+    EXPECT_EQ(duration, 0);
+    EXPECT_EQ(owner.unlocks.load(), 1);
+    unit.ProcessPing(CFileTime::Now());
+    EXPECT_EQ(unit.GetUnitChannel(0)->GetPingCount(), 0);
+    unit.SetPingRequest(1);
+    unit.Start(duration);
+    EXPECT_EQ(owner.unlocks.load(), 2);
+    EXPECT_EQ(owner.pingTimes.load(), 0);
 }
 
 TEST(NvuLinkFaults, NoFilterFilesTellTheOperatorOnceAndTheUnitWaitsForThem)

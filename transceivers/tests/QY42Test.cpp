@@ -19,6 +19,7 @@
 #include "transceivers/UdpDatagramLink.h"
 
 #include "sounder/tests/TestEchoSounderHost.h"
+#include "transceivers/tests/TestTransceiverOwner.h"
 #include "transceivers/tests/TestTransceiverServices.h"
 
 #include <gtest/gtest.h>
@@ -728,6 +729,92 @@ TEST(QY42Link, RefusingUnitIsNeverUsed)
             check(c == "VR", "only version requests reached the unit, not " + c);
         return check.failures;
     });
+}
+
+// A unit that cannot ping answers ready and gives each ping the engine asks
+// for up in Start, once per request and at no cost of time, so that the
+// sounder's other units go on: one that refused, one the operator gave up
+// the search for, one with no road to it.
+TEST(QY42Link, UnitThatCannotPingGivesEachPingUpInStart)
+{
+    enum class Why { Refused, SearchGivenUp, NoRoad };
+    for (const Why why : {Why::Refused, Why::SearchGivenUp, Why::NoRoad}) {
+        SCOPED_TRACE(static_cast<int>(why));
+        CQY42Simulator::Settings s;
+        s.refuse = why == Why::Refused;
+        CQY42Simulator sim(s);
+        sim.SetSilent(why == Why::SearchGivenUp);
+        CTestTransceiverServices services;
+        if (why == Why::SearchGivenUp)
+            services.waitForUnit = [](const std::string&, const std::function<bool()>&) {
+                return std::optional<bool>(false);  // the operator's Cancel
+            };
+        std::unique_ptr<IDatagramLink> link;
+        if (why != Why::NoRoad)
+            link = std::make_unique<zv::test::CQY42SimulatorLink>(sim);
+        CQY42 unit(Info(), QY42Capability(), nullptr, services, QY42FastTimings(), std::move(link));
+        CTestTransceiverOwner owner;
+        unit.SetEchoSounder(&owner);
+        ASSERT_FALSE(unit.IsRunning());
+        EXPECT_EQ(unit.IsRefused(), why == Why::Refused);
+        EXPECT_TRUE(unit.CannotPing());
+        EXPECT_TRUE(unit.IsReady());
+        EXPECT_EQ(unit.GetBufferedPings(), 0);
+
+        std::int64_t duration = -1;
+        unit.Start(duration);
+        EXPECT_EQ(duration, 0);
+        EXPECT_EQ(owner.unlocks.load(), 1);
+        EXPECT_EQ(unit.Trigger(0), 0);
+        // The engine has not asked for the next ping yet.
+        unit.Start(duration);
+        EXPECT_EQ(owner.unlocks.load(), 1);
+        unit.SetPingRequest(1);
+        unit.Start(duration);
+        EXPECT_EQ(owner.unlocks.load(), 2);
+        EXPECT_EQ(owner.pingTimes.load(), 0);
+        EXPECT_TRUE(unit.IsReady());
+    }
+}
+
+// A unit that refuses while it pings: the ping on its way waits until the
+// refusal, which ends it (nothing more of it will come); from then on the
+// unit answers ready, gives each ping up in Start and leaves its channel
+// alone.
+TEST(QY42Link, UnitRefusingWhilePingingGivesItsPingsUpAndLeavesItsChannelAlone)
+{
+    CQY42Simulator::Settings s;
+    CQY42Simulator sim(s);
+    UnitTimings timings = QY42FastTimings();
+    timings.receiveWaitMs = 1000;  // no silence is counted while the test runs
+    CTestTransceiverServices services;
+    CQY42 unit(Info(), QY42Capability(), nullptr, services, timings,
+               std::make_unique<zv::test::CQY42SimulatorLink>(sim));
+    CTestTransceiverOwner owner;
+    unit.SetEchoSounder(&owner);
+    ASSERT_TRUE(WaitUntil([&] { return unit.IsReady(); }));
+    std::int64_t duration = 0;
+    unit.Start(duration);  // never triggered: nothing of it comes
+    EXPECT_FALSE(unit.IsReady()) << "a started ping is on its way";
+    EXPECT_EQ(owner.unlocks.load(), 0);
+
+    ASSERT_TRUE(sim.SendToProgram(CQY42Simulator::MakeVersionAnswer(true, "QY42 SIM 1.0")));
+    ASSERT_TRUE(WaitUntil([&] { return unit.IsRefused(); }));
+    EXPECT_TRUE(unit.IsRunning());
+    EXPECT_TRUE(unit.CannotPing());
+    EXPECT_TRUE(unit.IsReady());
+    EXPECT_EQ(unit.GetBufferedPings(), 0);
+    // The engine still waits for the ping that was on its way.
+    unit.Start(duration);
+    EXPECT_EQ(duration, 0);
+    EXPECT_EQ(owner.unlocks.load(), 1);
+    EXPECT_EQ(owner.pingTimes.load(), 0);
+    unit.ProcessPing(CFileTime::Now());
+    EXPECT_EQ(unit.GetChannel()->GetPingCount(), 0);
+    unit.SetPingRequest(1);
+    unit.Start(duration);
+    EXPECT_EQ(owner.unlocks.load(), 2);
+    EXPECT_EQ(unit.Trigger(0), 0);
 }
 
 TEST(QY42Link, MotionTimeIsPingStartPlusOffset)
