@@ -280,7 +280,9 @@ void CDRU::Start(std::int64_t& duration)
     TakeSoundVelocity();
     if (!IsRunning() || !m_threadRunning.load() || !m_intake.AnyInstalled() || m_stop.load()) {
         // A card that cannot ping gives up each ping at once, or the
-        // sounder's other units would wait for it for ever.
+        // sounder's other units would wait for it for ever; the ping it
+        // gives up takes no time of theirs.
+        duration = 0;
         Release(false);
         return;
     }

@@ -274,7 +274,9 @@ void CHXU::Start(std::int64_t& duration)
     TakeSoundVelocity();
     if (m_fatal.load() || !IsRunning() || m_stop.load()) {
         // A unit that cannot ping gives up each ping at once, or the
-        // sounder's other units would wait for it for ever.
+        // sounder's other units would wait for it for ever; the ping it
+        // gives up takes no time of theirs.
+        duration = 0;
         Release();
         return;
     }

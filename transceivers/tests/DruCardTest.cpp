@@ -237,10 +237,11 @@ TEST(DruCard, TheCardsChecksWhenItIsMade)
     CDRU unit(Info(), Channels(), nullptr, services, Fast(), 0, "");
     unit.SetEchoSounder(&owner);
     EXPECT_EQ(unit.GetStartState(), CDRU::StartState::NoCard);
-    std::int64_t d = 0;
+    std::int64_t d = -1;
     unit.Start(d);
     EXPECT_EQ(owner.unlocks.load(), 1);
     EXPECT_EQ(owner.skips.load(), 0) << "the other units' ping goes on";
+    EXPECT_EQ(d, 0) << "and takes none of their time";
 }
 
 TEST(DruCard, ChannelsOnTheirDividersAndTheirPowerTranslationFiles)

@@ -316,12 +316,14 @@ TEST(HxuStartUp, ContactIdentityAndFatalState)
             EXPECT_TRUE(unit.OnUpdateCommand(ui) && ui.enabled) << c.legend;
         } else {
             // A unit that could not be started gives up each ping at once,
-            // so that the sounder's other units go on pinging.
+            // taking no time, so that the sounder's other units go on
+            // pinging at their own pace.
             CTestTransceiverOwner owner;
             unit.SetEchoSounder(&owner);
-            std::int64_t duration = 0;
+            std::int64_t duration = -1;
             unit.Start(duration);
             EXPECT_EQ(owner.unlocks.load(), 1) << c.legend;
+            EXPECT_EQ(duration, 0) << c.legend;
             EXPECT_EQ(sim.GetModeSets(), 0u) << c.legend;
             unit.SetEchoSounder(nullptr);
         }
