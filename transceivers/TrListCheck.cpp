@@ -9,11 +9,16 @@
 
 namespace {
 
-// A decimal number at the start of s, after blanks and a '+'; none for
-// anything else, a hexadecimal number included, and for what does not fit a
-// double. Stricter than every reader of the installation, so that what
-// passes here is read alike by all of them.
-std::optional<double> DecimalAtStart(std::string_view s)
+// What a value shows in a finding: a hostile line is cut short.
+std::string Shown(std::string_view value)
+{
+    constexpr std::size_t kLongest = 60;
+    return value.size() > kLongest ? std::string(value.substr(0, kLongest)) + "..." : std::string(value);
+}
+
+}  // namespace
+
+std::optional<double> CTrListCheck::DecimalAtStart(std::string_view s)
 {
     std::size_t i = 0;
     while (i < s.size() && IsBlankChar(s[i]))
@@ -26,15 +31,6 @@ std::optional<double> DecimalAtStart(std::string_view s)
         return std::nullopt;
     return v;
 }
-
-// What a value shows in a finding: a hostile line is cut short.
-std::string Shown(std::string_view value)
-{
-    constexpr std::size_t kLongest = 60;
-    return value.size() > kLongest ? std::string(value.substr(0, kLongest)) + "..." : std::string(value);
-}
-
-}  // namespace
 
 std::string CTrListCheck::Problem(const Rule& rule, const std::optional<std::string>& value)
 {

@@ -67,6 +67,12 @@ public:
     // The text of the box that shows the findings, naming the file.
     std::string Message(const std::string& file) const;
 
+    // A decimal number at the start of the text, after blanks and a '+';
+    // none for anything else, a hexadecimal number included, and for what
+    // does not fit a double. The one reading of a number of the list, so
+    // that what passes the check is read alike wherever it is read.
+    static std::optional<double> DecimalAtStart(std::string_view text);
+
     // What is wrong with a key's value under the rule; empty when nothing.
     static std::string Problem(const Rule& rule, const std::optional<std::string>& value);
 

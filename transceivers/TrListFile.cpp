@@ -56,15 +56,9 @@ std::size_t FindAtLineStart(const std::string& t, std::string_view word, std::si
 
 double LeadingNumber(std::string_view s)
 {
-    std::size_t i = 0;
-    while (i < s.size() && IsBlankChar(s[i]))
-        ++i;
-    if (i < s.size() && s[i] == '+')
-        ++i;
-    double v = 0.0;
-    const auto r = std::from_chars(s.data() + i, s.data() + s.size(), v);
+    const auto v = CTrListCheck::DecimalAtStart(s);
     // "inf" and "nan" are no decimal numbers of the file.
-    return r.ec == std::errc() && std::isfinite(v) ? v : 0.0;
+    return v && std::isfinite(*v) ? *v : 0.0;
 }
 
 }  // namespace

@@ -379,18 +379,7 @@ TEST(GeoPing, UnitWithNoRoadGivesEachPingUpInStart)
     CTestTransceiverOwner owner;
     unit.SetEchoSounder(&owner);
     ASSERT_FALSE(unit.IsRunning());
-    EXPECT_TRUE(unit.IsReady());
-    std::int64_t duration = -1;
-    unit.Start(duration);
-    EXPECT_EQ(duration, 0);
-    EXPECT_EQ(owner.unlocks.load(), 1);
-    // The engine has not asked for the next ping yet.
-    unit.Start(duration);
-    EXPECT_EQ(owner.unlocks.load(), 1);
-    unit.SetPingRequest(1);
-    unit.Start(duration);
-    EXPECT_EQ(owner.unlocks.load(), 2);
-    EXPECT_EQ(owner.pingTimes.load(), 0);
+    ExpectEachPingGivenUpOncePerRequest(unit, owner);
 }
 
 // A unit that sends nothing after its trigger: at the silence deadline the

@@ -1712,21 +1712,9 @@ TEST(NvuLinkFaults, UnitThatCannotPingGivesEachPingUpInStart)
         ASSERT_FALSE(unit.IsRunning());
         EXPECT_EQ(unit.IsRefused(), why == Why::Refused);
         EXPECT_TRUE(unit.CannotPing());
-        EXPECT_TRUE(unit.IsReady());
         EXPECT_EQ(unit.GetBufferedPings(), 0);
-
-        std::int64_t duration = -1;
-        unit.Start(duration);
-        EXPECT_EQ(duration, 0);
-        EXPECT_EQ(owner.unlocks.load(), 1);
+        ExpectEachPingGivenUpOncePerRequest(unit, owner);
         EXPECT_EQ(unit.Trigger(0), 0);
-        // The engine has not asked for the next ping yet.
-        unit.Start(duration);
-        EXPECT_EQ(owner.unlocks.load(), 1);
-        unit.SetPingRequest(1);
-        unit.Start(duration);
-        EXPECT_EQ(owner.unlocks.load(), 2);
-        EXPECT_EQ(owner.pingTimes.load(), 0);
     }
 }
 

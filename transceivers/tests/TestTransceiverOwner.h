@@ -3,7 +3,10 @@
 // unit at each start.
 #pragma once
 
+#include "transceivers/Transceiver.h"
 #include "transceivers/TransceiverOwner.h"
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
@@ -35,3 +38,23 @@ public:
     void SetLinkLost() override {}
     bool IsStopping() const override { return false; }
 };
+
+// A unit that cannot ping, started as the trigger thread starts it: it
+// answers ready and gives each ping up in Start, taking no time and handing
+// nothing over, once for each ping the engine asks of it.
+inline void ExpectEachPingGivenUpOncePerRequest(CTransceiver& unit, const CTestTransceiverOwner& owner)
+{
+    EXPECT_TRUE(unit.IsReady());
+    const int before = owner.unlocks.load();
+    std::int64_t duration = -1;
+    unit.Start(duration);
+    EXPECT_EQ(duration, 0);
+    EXPECT_EQ(owner.unlocks.load(), before + 1);
+    // The engine has not asked for the next ping yet.
+    unit.Start(duration);
+    EXPECT_EQ(owner.unlocks.load(), before + 1);
+    unit.SetPingRequest(1);
+    unit.Start(duration);
+    EXPECT_EQ(owner.unlocks.load(), before + 2);
+    EXPECT_EQ(owner.pingTimes.load(), 0);
+}
