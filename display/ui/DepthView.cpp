@@ -2,6 +2,7 @@
 
 #include "base/AppIds.h"
 #include "base/DepthUnit.h"
+#include "base/StringTable.h"
 #include "display/DepthDoc.h"
 #include "display/EchogramDoc.h"
 #include "display/ui/DepthViewCommands.h"
@@ -22,22 +23,41 @@
 #include <cstdio>
 
 namespace {
-// Names of the two echogram items by the echogram's range reference; empty
-// keeps the menu's own text.
+// String ids of the echogram and range item names, by the echogram's range
+// reference.
+constexpr unsigned IDS_SURFACE_ECHOGRAM = 57672;
+constexpr unsigned IDS_SURFACE_RANGE = 57673;
+constexpr unsigned IDS_BOTTOM_ECHOGRAM = 57674;
+constexpr unsigned IDS_BOTTOM_RANGE = 57675;
+constexpr unsigned IDS_SLOPE_GRAPH = 57676;
+constexpr unsigned IDS_SLOPE_LIMITS = 57677;
+
+// Names of the two echogram items by the echogram's range reference, in the
+// language in use; empty keeps the menu's own text.
 std::pair<QString, QString> EchogramItemTexts(const CEchogramDoc* doc)
 {
     if (!doc)
         return {};
+    unsigned echogram = 0;
+    unsigned range = 0;
     switch (doc->m_rangeReference) {
     case CEchogramDoc::SURFACE:
-        return {"Surface Echogram...", "Surface Range..."};
+        echogram = IDS_SURFACE_ECHOGRAM;
+        range = IDS_SURFACE_RANGE;
+        break;
     case CEchogramDoc::BOTTOM:
-        return {"Bottom Echogram...", "Bottom Range..."};
+        echogram = IDS_BOTTOM_ECHOGRAM;
+        range = IDS_BOTTOM_RANGE;
+        break;
     case CEchogramDoc::SLOPE:
-        return {"Slope Graph...", "Slope Limits..."};
+        echogram = IDS_SLOPE_GRAPH;
+        range = IDS_SLOPE_LIMITS;
+        break;
     default:
         return {};
     }
+    const auto text = [](unsigned id) { return QString::fromStdString(app::Strings().Load(id) + "..."); };
+    return {text(echogram), text(range)};
 }
 }  // namespace
 

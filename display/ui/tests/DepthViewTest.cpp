@@ -5,8 +5,10 @@
 #include "display/ui/DepthView.h"
 
 #include "app/ui/tests/QtTestSupport.h"
+#include "base/StringTable.h"
 #include "display/DepthDoc.h"
 #include "display/EchogramDoc.h"
+#include "display/tests/TempFolder.h"
 #include "display/tests/TestDisplayContext.h"
 #include "engine/Channel.h"
 #include "engine/ColorScaleDialogs.h"
@@ -26,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -243,6 +246,64 @@ TEST(DepthViewMenu, EachModelsMenuNamedAfterTheEchograms)
         QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(300, 40));
         QCoreApplication::processEvents();
         EXPECT_EQ(opened, c.shown);
+    }
+}
+
+// The echogram items are named in the language in use, for each range
+// reference of the upper and the lower echogram; other references keep the
+// menu's own texts.
+TEST(DepthViewMenu, EchogramItemsAreNamedInTheLanguageInUse)
+{
+    shelltest::QtApp();
+    TempFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    const std::string path = folder.File("Resource.dll");
+    {
+        std::ofstream out(path);
+        out << "57674=Grundecho\n57677=Neigungsgrenzen\n";
+    }
+    struct Case
+    {
+        int upper;
+        int lower;
+        bool translated;
+        QStringList texts;  // upper echogram, lower echogram, upper range, lower range
+    };
+    const Case cases[] = {
+        {CEchogramDoc::SURFACE, CEchogramDoc::SLOPE, false,
+         {"Surface Echogram...", "Slope Graph...", "Surface Range...", "Slope Limits..."}},
+        {CEchogramDoc::BOTTOM, CEchogramDoc::TRAWL, false,
+         {"Bottom Echogram...", "Lower Echogram...", "Bottom Range...", "Lower Range..."}},
+        {CEchogramDoc::BOTTOM, CEchogramDoc::SLOPE, true,
+         {"Grundecho...", "Slope Graph...", "Bottom Range...", "Neigungsgrenzen..."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texts.join('|').toStdString());
+        if (c.translated) {
+            ASSERT_TRUE(app::Strings().LoadFile(path, 1031));
+        }
+        SViewContext context;
+        context.channelMenu = SViewContext::kChannelMenuWithHeader;
+        CDepthDoc doc;
+        CEchogramDoc upper;
+        CEchogramDoc lower;
+        upper.m_rangeReference = c.upper;
+        lower.m_rangeReference = c.lower;
+        doc.m_upperEchogram = &upper;
+        doc.m_lowerEchogram = &lower;
+        SetRow row;
+        CDepthView view(&doc, context);
+        view.SetChannelAccess(&row);
+        std::unique_ptr<QMenu> menu(view.BuildContextMenu(nullptr));
+        app::Strings().UseEnglish();
+        ASSERT_NE(menu, nullptr);
+        QStringList shown;
+        for (unsigned id : {CDepthView::ID_UPPER_ECHOGRAM, CDepthView::ID_LOWER_ECHOGRAM, CDepthView::ID_UPPER_RANGE,
+                            CDepthView::ID_LOWER_RANGE})
+            for (QAction* a : menu->actions())
+                if (a->data().toUInt() == id)
+                    shown << a->text();
+        EXPECT_EQ(shown.join('|').toStdString(), c.texts.join('|').toStdString());
     }
 }
 
