@@ -1,6 +1,6 @@
 #include "app/ui/EchogramColours.h"
 
-#include "app/GreyBackground.h"
+#include "display/GreyScale.h"
 #include "display/PaletteControl.h"
 #include "platform/MessageBox.h"
 
@@ -10,6 +10,9 @@
 namespace app {
 
 namespace {
+
+// The grey background scheme writes its greys into the raw entries 150..161.
+constexpr int kGreyFirstEntry = 150;
 
 struct EchogramColour
 {
@@ -70,12 +73,12 @@ void CEchogramColours::ApplyGrey()
         if (!m_palettes.GetEntryColour(p, PALETTEINDEX(CPaletteControl::kBackgroundIndex), &background) ||
             !m_palettes.GetEntryColour(p, PALETTEINDEX(CPaletteControl::kTextIndex), &text))
             continue;
-        const auto levels = ComputeGreyLevels(background, text);
+        const auto levels = GreyScale::FromBackground(GetRValue(background), GetRValue(text));
         if (!levels) {
             illegal = true;  // this palette keeps its greys
             continue;
         }
-        for (int k = 0; k < kGreyEntryCount; ++k) {
+        for (int k = 0; k < GreyScale::kLevelCount; ++k) {
             const BYTE level = (*levels)[static_cast<std::size_t>(k)];
             m_palettes.SetEntry(p, static_cast<COLORREF>(kGreyFirstEntry + k), std::string(), RGB(level, level, level));
         }

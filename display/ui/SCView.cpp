@@ -1,6 +1,7 @@
 #include "display/ui/SCView.h"
 
 #include "base/AppIds.h"
+#include "display/GreyScale.h"
 #include "platform/MessageBox.h"
 
 #include <QPaintEvent>
@@ -131,14 +132,11 @@ LRESULT CSCView::SetBackgroundColor(WPARAM palette, LPARAM lParam)
         const SSideScanScales scales = m_context.Host().GetSideScanScales();
         const int bgRed = qRed(bg);
         if (scales.greyScaleOnSidescan == 1) {
-            const int step = (qRed(text) - bgRed) / 7;
-            if (bgRed == 0 || bgRed > 200) {
-                const int base = bgRed == 0 ? 3 : 255;
-                // Limited to the grey range: wrapping would turn the
-                // strongest echoes dark.
-                for (int k = 1; k <= CPaletteControl::kEchoColourCount; ++k) {
-                    const int g = std::clamp(base + k * step, 0, 255);
-                    m_table[159 + k] = qRgb(g, g, g);
+            if (const auto levels = GreyScale::FromBackground(static_cast<std::uint8_t>(bgRed),
+                                                              static_cast<std::uint8_t>(qRed(text)))) {
+                for (int k = 0; k < GreyScale::kLevelCount; ++k) {
+                    const int g = (*levels)[static_cast<std::size_t>(k)];
+                    m_table[CPaletteControl::kFirstEchoIndex + k] = qRgb(g, g, g);
                 }
             } else {
                 // No base grey for this background: the scale stays as it was.

@@ -270,11 +270,17 @@ TEST(DepthViewMenu, EchogramItemsAreNamedInTheLanguageInUse)
         QStringList texts;  // upper echogram, lower echogram, upper range, lower range
     };
     const Case cases[] = {
-        {CEchogramDoc::SURFACE, CEchogramDoc::SLOPE, false,
+        {CEchogramDoc::SURFACE,
+         CEchogramDoc::SLOPE,
+         false,
          {"Surface Echogram...", "Slope Graph...", "Surface Range...", "Slope Limits..."}},
-        {CEchogramDoc::BOTTOM, CEchogramDoc::TRAWL, false,
+        {CEchogramDoc::BOTTOM,
+         CEchogramDoc::TRAWL,
+         false,
          {"Bottom Echogram...", "Lower Echogram...", "Bottom Range...", "Lower Range..."}},
-        {CEchogramDoc::BOTTOM, CEchogramDoc::SLOPE, true,
+        {CEchogramDoc::BOTTOM,
+         CEchogramDoc::SLOPE,
+         true,
          {"Grundecho...", "Slope Graph...", "Bottom Range...", "Neigungsgrenzen..."}},
     };
     for (const Case& c : cases) {
