@@ -148,6 +148,9 @@ void CStore::ApplySettings(const SStoreSettings& settings)
     std::unique_lock lock(m_stateLock);
     // The line state belongs to the logging toggle, not to the dialog.
     const std::uint32_t active = m_settings.lineActive;
+    // A new folder may take the files: a failure there is news again.
+    if (settings.filePath != m_settings.filePath)
+        m_createFailureNoticed.clear();
     m_settings = settings;
     m_settings.lineActive = active;
     if (m_settings.lineNumber > 9999)
@@ -377,17 +380,36 @@ bool CStore::CreateWithFallback(CDatagramFile& file, const std::string& folder, 
 {
     int error = 0;
     std::string why;
-    if (CPaths::CreateFolder(folder, &why) && CreateUnique(file, folder, stem, extension, error))
+    if (CPaths::CreateFolder(folder, &why) && CreateUnique(file, folder, stem, extension, error)) {
+        std::lock_guard lock(m_stateLock);
+        m_createFailureNoticed.erase(&file);
         return true;
+    }
     if (!error)
         error = ENOENT;
     // The chosen folder cannot take the file: record into the fallback
     // folder rather than lose the data, and tell the operator.
     const std::string fallback = CPaths::WithTrailingSeparator(CPaths::Join(CPaths::DataRoot(), "Data2"));
     const bool ok = CPaths::CreateFolder(fallback) && CreateUnique(file, fallback, stem, extension, error);
-    m_events.Notify(std::string("File write error") + ".\n" + "The path is set to default storage : \n" +
-                    (ok ? file.Path() : fallback + stem + "." + extension) + ".\n" +
-                    "Please go to File - Store... to set your own storage location.\n" + ErrorText(error));
+    {
+        // Every ping and sentence tries again; the operator is told once,
+        // not once a try.
+        std::lock_guard lock(m_stateLock);
+        if (ok)
+            m_createFailureNoticed.erase(&file);
+        else if (!m_createFailureNoticed.insert(&file).second)
+            return false;
+    }
+    if (ok)
+        m_events.Notify(std::string("File write error") + ".\n" + "The path is set to default storage : \n" +
+                        file.Path() + ".\n" + "Please go to File - Store... to set your own storage location.\n" +
+                        ErrorText(error));
+    else
+        m_events.Notify(std::string("File write error") + ".\n" +
+                        "The file could not be made in the default storage either : \n" + fallback + stem + "." +
+                        extension + ".\n" +
+                        "Nothing is recorded there. Please go to File - Store... to set your own storage location.\n" +
+                        ErrorText(error));
     return ok;
 }
 
@@ -600,6 +622,7 @@ bool CStore::RollOverIfFull()
 
 void CStore::WritePing()
 {
+    FollowReplayFile();
     const STargets t = CurrentTargets();
     bool samplesWritten = false;
     if (t.raw || t.extract || t.udp) {
@@ -726,6 +749,7 @@ void CStore::WriteConfigurationToUdp()
 
 void CStore::WriteNmeaToFiles(const std::string& sentence, FileTime received)
 {
+    FollowReplayFile();
     const STargets t = WriteSentenceDatagram(sentence, received);
     if (t.xyz) {
         std::lock_guard lock(m_xyzLock);
@@ -941,6 +965,26 @@ void CStore::OnReplayFileOpened()
         m_replayText1 = t1;
         m_replayText2 = t2;
     }
+}
+
+void CStore::FollowReplayFile()
+{
+    // The replay's notice of a file it has opened reaches the recorder on
+    // the user-interface thread, pings later; by then the new file's first
+    // pings and sentences would be in the old file's products. The replay
+    // opens a file only between pings, so the names it shows now are those
+    // of what is being written.
+    if (!m_sounder.IsReplaying())
+        return;
+    std::string folder, name, t1, t2;
+    m_sounder.GetReplayNames(folder, name, t1, t2);
+    {
+        std::lock_guard lock(m_stateLock);
+        if (name.empty() ||
+            (folder == m_replayFolder && name == m_replayName && t1 == m_replayText1 && t2 == m_replayText2))
+            return;
+    }
+    OnReplayFileOpened();
 }
 
 void CStore::OnCloseReplayFiles()

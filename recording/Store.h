@@ -38,6 +38,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -193,6 +194,9 @@ private:
     void CollectSyncHandles(std::vector<CFileSyncer::SHandle>& due);
     void Synced(int error, const std::string& path);
     bool RollOverIfFull();
+    // While replaying: when the replay has gone on to another file, its
+    // names are taken over and the files of the old one closed.
+    void FollowReplayFile();
     void SendUdp(std::span<const std::uint8_t> body);
     SConfiguration BuildConfiguration(const std::string& fileName, const std::string& lineText) const;
     std::string TimeOfDayText() const;
@@ -214,6 +218,10 @@ private:
     bool m_extractSwitch = false;
     std::string m_currentPath;
     std::string m_replayFolder, m_replayName, m_replayText1, m_replayText2;
+    // Targets whose file could be made in neither folder and whose operator
+    // has been told so: told again only once one of its files has opened or
+    // the folder has changed.
+    std::set<const CDatagramFile*> m_createFailureNoticed;
 
     std::mutex m_rawLock;  // raw file and replay extract
     CDatagramFile m_raw;

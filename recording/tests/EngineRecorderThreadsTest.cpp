@@ -7,7 +7,9 @@
 
 #include "base/RegistrySupport.h"
 #include "engine/Channel.h"
+#include "platform/NumberText.h"
 #include "platform/TempHives.h"
+#include "recording/tests/ProductReaders.h"
 #include "recording/tests/StoreFixture.h"
 #include "sim/recgen/RecordingGenerator.h"
 #include "sounder/EchoSounder.h"
@@ -345,6 +347,81 @@ TEST_F(EngineRecorderThreadsTest, SequenceRecordsIntoItsFileUntilItIsFull)
         EXPECT_EQ(rb.power[d], seen[d].power[0]) << d;
     }
     EXPECT_EQ(std::count(events.alarms.begin(), events.alarms.end(), kTextFileRecordFull), 1);
+}
+
+// A replay of two files with its option to save data: each file's products
+// are named after it and hold its own pings from the first on, although the
+// replay's notice of the second file (a command to the user-interface
+// thread, which nobody serves here) never reaches the recorder.
+TEST_F(EngineRecorderThreadsTest, ReplayOfAFileListWritesEachFilesPingsIntoItsOwnProducts)
+{
+    constexpr int kPings = 3;
+    std::vector<zv::recgen::SRecGenScene> scenes(2);
+    std::string error;
+    const std::uint64_t laterStart = zv::recgen::PingTime(scenes[0], 0) + 36000000000ULL;  // an hour on
+    const std::string later = "start-unix=" + std::to_string(laterStart / 10000000ULL - 11644473600ULL);
+    CReplayFileList list;
+    for (std::size_t f = 0; f < 2; ++f) {
+        std::vector<std::string> settings = {"pings=3", "channels=38", "samples=100"};
+        if (f == 1)
+            settings.push_back(later);
+        for (const std::string& setting : settings)
+            ASSERT_TRUE(zv::recgen::ApplySetting(scenes[f], setting, &error)) << error;
+        const fs::path file = dir.path / (f == 0 ? "a.raw" : "b.raw");
+        ASSERT_TRUE(zv::recgen::CRecordingGenerator(scenes[f]).Write(file.string(), nullptr, &error)) << error;
+        list.AddTail(file.string());
+    }
+    list.m_loop = 0;
+    list.m_saveData = 1;
+
+    CEchoSounder::Context context = ReplayContext();
+    AddRecorder(context, [](CEngineStore& r) {
+        SStoreSettings s = r.Store().Settings();
+        s.txt = 1;
+        s.saveEchogramData = 1;
+        s.echogram[0] = 1;
+        s.echogramSurfaceCount = 10;
+        s.echogramBottomCount = 10;
+        r.Store().ApplySettings(s);
+    });
+    auto sounder = std::make_unique<CEchoSounder>();
+    const CEchoSounder* running = sounder.get();
+    WatchPings(context, running);
+    ASSERT_TRUE(sounder->Create(context, key, CEchoSounder::kReplay, CEchoSounder::kMaximumRate, &list,
+                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(WaitForPings(2 * kPings));
+    sounder.reset();
+
+    // The dg record's ping time, HHMMSScc in UTC.
+    const auto stamp = [](std::uint64_t t) {
+        SYSTEMTIME st;
+        EXPECT_TRUE(CFileTime::ToSystemTime(t, st));
+        return CNumberText::Format("%02u%02u%02u%02u", unsigned(st.wHour), unsigned(st.wMinute), unsigned(st.wSecond),
+                                   unsigned((t / 100000ULL) % 100ULL));
+    };
+    for (std::size_t f = 0; f < 2; ++f) {
+        const std::string stem = f == 0 ? "a" : "b";
+        SCOPED_TRACE(stem);
+        const fs::path dg = dir.path / (stem + "-38.dg");
+        ASSERT_TRUE(fs::exists(dg));
+        const SDgFile records = ReadDg(ReadBytes(dg));
+        EXPECT_EQ(records.unread, 0u);
+        ASSERT_EQ(records.records.size(), std::size_t(kPings));
+        for (int p = 0; p < kPings; ++p)
+            EXPECT_EQ(records.records[std::size_t(p)].time, stamp(zv::recgen::PingTime(scenes[f], p))) << p;
+
+        std::string text;
+        {
+            const std::vector<std::uint8_t> bytes = ReadBytes(dir.path / (stem + ".txt"));
+            text.assign(bytes.begin(), bytes.end());
+        }
+        std::vector<std::string> lines;
+        ASSERT_TRUE(SplitCrLf(text, lines));
+        STxtDepthLine depth;
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return ParseTxtDepthLine(line, depth); }),
+                  kPings);
+    }
 }
 
 }  // namespace

@@ -196,9 +196,9 @@ TEST_F(ReplayThreadsTest, ReplayedChannelsFindTheRecordedBottom)
         EXPECT_NEAR(depths[p], zv::recgen::BottomDepthAt(scene, int(p)), 1.0) << "ping " << p;
 }
 
-// The recorder takes over the replayed file's name and texts on the
-// user-interface thread each time the replay opens a file (command 32851),
-// while the trigger thread may already be opening the next one.
+// The recorder reads the replayed file's name and texts at every ping and
+// on the user-interface thread each time the replay opens a file (command
+// 32851), while the trigger thread may already be opening the next one.
 TEST_F(ReplayThreadsTest, RecordedNamesCanBeReadWhileTheReplayChangesFiles)
 {
     ASSERT_NO_FATAL_FAILURE(Record({"pings=3", "channels=38", "samples=100"}, "a.raw"));

@@ -241,6 +241,51 @@ TEST_F(StoreTest, UnwritableFolderFallsBackToData2)
     EXPECT_NE(events.notices[0].find(raws[0].string()), std::string::npos);
 }
 
+// Neither the chosen folder nor the fallback can take a file: every ping and
+// sentence tries again, but each target tells the operator once, and says
+// that nothing is recorded. A new folder, or a file that opens, makes a
+// failure news again.
+TEST_F(StoreTest, FilesThatCannotBeMadeAnywhereAreReportedOncePerTarget)
+{
+    SStoreSettings s = Settings();
+    s.txt = 1;
+    // Plain files where the folders should be: neither can ever be made.
+    std::ofstream(dir.path / "blocked") << "x";
+    fs::create_directories(dir.path / "root");
+    std::ofstream(dir.path / "root" / "Data2") << "x";
+    s.filePath = (dir.path / "blocked" / "data").string();
+    CStore store(sounder, events, nullptr, s);
+    store.OnToggleLogging();
+    for (int ping = 0; ping < 20; ++ping) {
+        store.WriteNmeaToFiles("$GPZDA", kNow);
+        Ping(store, ping);
+    }
+    // The raw file and the txt file.
+    ASSERT_EQ(events.notices.size(), 2u);
+    for (const std::string& notice : events.notices) {
+        EXPECT_EQ(notice.find("The path is set to default storage"), std::string::npos) << notice;
+        EXPECT_NE(notice.find("could not be made in the default storage either"), std::string::npos) << notice;
+        EXPECT_NE(notice.find((dir.path / "root" / "Data2").string()), std::string::npos) << notice;
+    }
+
+    s.filePath = (dir.path / "blocked" / "other").string();
+    store.ApplySettings(s);
+    for (int ping = 20; ping < 25; ++ping)
+        Ping(store, ping);
+    EXPECT_EQ(events.notices.size(), 4u);
+
+    // The fallback can take files again: where they went is said once a file.
+    fs::remove(dir.path / "root" / "Data2");
+    for (int ping = 25; ping < 30; ++ping)
+        Ping(store, ping);
+    ASSERT_EQ(events.notices.size(), 6u);
+    for (std::size_t i = 4; i < 6; ++i)
+        EXPECT_EQ(events.notices[i].rfind("File write error.\nThe path is set to default storage : \n", 0), 0u)
+            << events.notices[i];
+    EXPECT_EQ(FilesWith(dir.path / "root" / "Data2", ".raw").size(), 1u);
+    EXPECT_EQ(FilesWith(dir.path / "root" / "Data2", ".txt").size(), 1u);
+}
+
 TEST_F(StoreTest, UdpCopyLeadsWithConfigurationAndCountsOversizeBodies)
 {
     CStore store(sounder, events, &sink, Settings());

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace zv::recording;
 using namespace zv::recording::test;
 
@@ -331,12 +333,13 @@ TEST_F(XtfStoreTest, AReplayWritesXtfBySwitchAloneUnderTheReplayedName)
     sounder.replaying = true;
     sounder.replayFolder = (dir.path / "replayed").string();
     fs::create_directories(sounder.replayFolder);
+    const std::string name = std::exchange(sounder.replayName, "");
     CStore store(sounder, events, nullptr, XtfAlone());
     // Before the replay has named its file, nothing is made; the next ping
     // tries again.
     Ping(store, 0);
     EXPECT_TRUE(FilesWith(sounder.replayFolder, ".xtf").empty());
-    store.OnCommand(app::cmd::REPLAY_FILE_OPENED);
+    sounder.replayName = name;
     Ping(store, 1);
     store.OnCommand(app::cmd::CLOSE_REPLAY_FILES);
     Ping(store, 2);
