@@ -138,7 +138,7 @@ std::string SDepthGrid::Label(double t) const
     else if (quarterStep || end <= 10.0)
         std::snprintf(text, sizeof text, "%6.2f", t);
     else
-        // Whole metres, without an int that a far depth would not fit.
+        // Whole units, without an int that a far depth would not fit.
         std::snprintf(text, sizeof text, "%.0f", std::trunc(t));
     return text;
 }

@@ -57,7 +57,8 @@ bool MinuteTickDue(int remembered, int minute);
 // when the column lies outside 0..width - 1.
 bool AcrossTrackColumn(double distance, double left, double right, int width, int& column);
 
-// The depth grid of a window: lines every step metres from the start.
+// The depth grid of a window, given in the depth unit shown: lines every
+// step from the start.
 struct SDepthGrid
 {
     double start = 0.0;
@@ -74,8 +75,8 @@ struct SDepthGrid
     bool IsFor(double s, double r, int n) const { return s == start && s + r == end && r == range && n == lineCount; }
     // Depth of line k (1..lines).
     double Depth(int k) const { return start + k * step; }
-    // Rows of the line at depth t: 2 at whole metres of a half or quarter
-    // step grid and every 5 m from the start, else 1.
+    // Rows of the line at depth t: 2 at whole units of a half or quarter
+    // step grid and every 5 units from the start, else 1.
     int LineRows(double t) const;
     // The label of the line at depth t.
     std::string Label(double t) const;

@@ -1,6 +1,7 @@
 #include "recording/DatagramReader.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zv::recording {
 
@@ -74,6 +75,14 @@ void Why(std::string* why, const char* text)
     if (why)
         *why = text;
 }
+
+// A configuration value that a damaged recording gives as infinity or NaN
+// is taken as 0, the value of a setting never made (a beam without widths
+// is drawn round), rather than carried on into the channels' arithmetic.
+double FiniteOrZero(float value)
+{
+    return std::isfinite(value) ? value : 0.0;
+}
 }  // namespace
 
 bool CDatagramReader::ParseConfiguration(const SDatagramView& d, SConfiguration& out, std::string* why)
@@ -95,18 +104,18 @@ bool CDatagramReader::ParseConfiguration(const SDatagramView& d, SConfiguration&
     out.fileName = b.Text(kConText1, kConTextSize);
     out.lineText = b.Text(kConText2, kConTextSize);
     out.programName = b.Text(kConText3, kConTextSize);
-    out.motionX = b.F32(kConMotionOffsets);
-    out.motionY = b.F32(kConMotionOffsets + 4);
-    out.motionZ = b.F32(kConMotionOffsets + 8);
+    out.motionX = FiniteOrZero(b.F32(kConMotionOffsets));
+    out.motionY = FiniteOrZero(b.F32(kConMotionOffsets + 4));
+    out.motionZ = FiniteOrZero(b.F32(kConMotionOffsets + 8));
     out.channels.resize(kept);
     for (std::uint32_t i = 0; i < kept; ++i) {
         const std::size_t rec = kConChannels + kConChannelSize * i;
         SConfigChannel& ch = out.channels[i];
         ch.id = b.Text(rec + kConChId, kConTextSize);
         ch.beamType = b.U32(rec + kConChBeamType);
-        ch.frequency = b.F32(rec + kConChFrequency);
+        ch.frequency = FiniteOrZero(b.F32(rec + kConChFrequency));
         for (const SConfigChannelField& f : kConfigChannelFields)
-            ch.*f.value = b.F32(rec + f.offset);
+            ch.*f.value = FiniteOrZero(b.F32(rec + f.offset));
     }
     return true;
 }

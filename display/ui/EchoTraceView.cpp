@@ -185,14 +185,26 @@ CEchoTraceView::Beam CEchoTraceView::BeamShape(int beamType, double alongship, d
     beam.a = athwartship * 0.75;
     beam.b = alongship * 0.75;
     // A beam without widths, of whatever type, is drawn as a round 10
-    // degrees rather than divided by.
-    if (!(beam.a >= 0.1) || !(beam.b >= 0.1)) {
+    // degrees rather than divided by; so is one of infinite widths, as a
+    // damaged recording may give them.
+    if (!(beam.a >= 0.1) || !(beam.b >= 0.1) || !std::isfinite(beam.a) || !std::isfinite(beam.b)) {
         beam.a = 10.0;
         beam.b = 10.0;
     }
     // Beam types above the split beam have no shape of their own: round.
     beam.q = beamType > 1 ? 1.0 : beam.a / beam.b;
     return beam;
+}
+
+CEchoTraceView::BoxSize CEchoTraceView::BeamBox(const Beam& beam, int w, int h)
+{
+    w = std::max(0, w);
+    h = std::max(0, h);
+    const double q = std::isfinite(beam.q) && beam.q > 0.0 ? beam.q : 1.0;
+    if (w > h * q)
+        return {static_cast<int>(h * q), h};
+    // w <= h q, so w / q is at most h but for rounding.
+    return {w, static_cast<int>(std::min(static_cast<double>(h), w / q))};
 }
 
 bool CEchoTraceView::InsideEllipse(int dx, int dy, int r, int a, int b)
@@ -348,11 +360,8 @@ void CEchoTraceView::DrawEchoTrace(QPainter& p, const CEchoTraceDoc::SShownTrace
     if (w <= 0 || h <= 0)
         return;
     const Beam beam = BeamShape(shown.beamType, shown.beamAlongship, shown.beamAthwartship);
-    int boxWidth = w, boxHeight = h;
-    if (w > h * beam.q)
-        boxWidth = static_cast<int>(h * beam.q);
-    else
-        boxHeight = static_cast<int>(w / beam.q);
+    const BoxSize size = BeamBox(beam, w, h);
+    const int boxWidth = size.width, boxHeight = size.height;
     const Box box{r.left, r.bottom - boxHeight, r.left + boxWidth, r.bottom};
     const int a = boxWidth / 2, b = boxHeight / 2;
     const int cx = box.left + a, cy = box.top + b;

@@ -73,6 +73,15 @@ public:
         double q = 1.0;
     };
     static Beam BeamShape(int beamType, double alongship, double athwartship);
+    // The beam box in an area of w by h pixels: as wide or as high as the
+    // area, the other side following the beam's aspect ratio, never more than
+    // the area.
+    struct BoxSize
+    {
+        int width = 0;
+        int height = 0;
+    };
+    static BoxSize BeamBox(const Beam& beam, int w, int h);
     // Whether a circle of radius r offset by (dx, dy) from the centre lies
     // inside an ellipse of half axes a and b; never inside a degenerate one.
     static bool InsideEllipse(int dx, int dy, int r, int a, int b);

@@ -873,10 +873,15 @@ void CEchogramView::MarkMarkerDepth(double value, int h)
 void CEchogramView::DrawDepthGrid(int lineCount, int h)
 {
     const CEchogramDoc& doc = *m_document;
+    // The grid is laid in the unit the scale shows, so that its lines fall
+    // on whole units of it and its labels read like the scale; a change of
+    // unit makes a new grid.
+    const double start = ToDepthUnit(doc.Shown().start, doc.m_rangeReference);
+    const double range = ToDepthUnit(doc.Shown().range, doc.m_rangeReference);
     // A window without range has no grid.
-    if (!m_grid.IsFor(doc.Shown().start, doc.Shown().range, lineCount)) {
+    if (!m_grid.IsFor(start, range, lineCount)) {
         EchogramMarks::SDepthGrid grid;
-        if (!EchogramMarks::SDepthGrid::Make(doc.Shown().start, doc.Shown().range, lineCount, h, grid))
+        if (!EchogramMarks::SDepthGrid::Make(start, range, lineCount, h, grid))
             return;
         m_grid = grid;
         m_gridLabelCountdown = 15;

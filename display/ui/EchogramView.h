@@ -108,6 +108,8 @@ public:
 
     bool IsEnabled() const { return m_enabled; }
     const CEchogramPicture& Picture() const { return m_picture; }
+    // The depth grid last drawn, in the depth unit shown.
+    const EchogramMarks::SDepthGrid& DepthGrid() const { return m_grid; }
     int GetScaleMargin() const { return m_picture.GetScaleMargin(); }
     int GetTopMargin() const { return EchogramMapping::TopMargin(GetHeight()); }
     // Q: the columns by which the slope echogram lags.

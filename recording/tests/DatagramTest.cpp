@@ -437,6 +437,33 @@ TEST(DatagramTest, ConfigurationOfMoreThanEightChannelsKeepsTheFirstEight)
     EXPECT_FALSE(CDatagramReader::ParseConfiguration(ViewOf(g.b), back, &why));
 }
 
+TEST(DatagramTest, ConfigurationValuesThatAreNotFiniteReadAsZero)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    Golden g(528 + 320);
+    g.Type("CON0");
+    g.F32(396, -inf);
+    g.U32(524, 1);
+    const std::size_t r = 528;
+    g.Text(r, "T38 38 kHz");
+    g.F32(r + 132, std::numeric_limits<float>::quiet_NaN());
+    g.F32(r + 136, 25.5f);
+    g.F32(r + 144, inf);
+    g.F32(r + 148, inf);
+    g.F32(r + 152, -inf);
+    SConfiguration back;
+    std::string why;
+    ASSERT_TRUE(CDatagramReader::ParseConfiguration(ViewOf(g.b), back, &why)) << why;
+    ASSERT_EQ(back.channels.size(), 1u);
+    const SConfigChannel& c = back.channels[0];
+    EXPECT_EQ(c.beamWidthAlong, 0.0);
+    EXPECT_EQ(c.beamWidthAthwart, 0.0);
+    EXPECT_EQ(c.angleSensAlong, 0.0);
+    EXPECT_EQ(c.frequency, 0.0);
+    EXPECT_EQ(back.motionX, 0.0);
+    EXPECT_DOUBLE_EQ(c.gain, 25.5) << "finite values stay as recorded";
+}
+
 TEST(DatagramTest, SampleDatagramBlocksSitWhereTheLayoutSaysForEachFlagValue)
 {
     constexpr std::uint32_t n = 3;

@@ -22,8 +22,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -210,6 +212,40 @@ TEST(EchoTraceViewGeometryTest, CirclesOnTheEllipsesEdgeOrInADegenerateBoxAreNot
     }
     EXPECT_DOUBLE_EQ(CEchoTraceView::BeamShape(1, 4.0, 8.0).q, 2.0);
     EXPECT_DOUBLE_EQ(CEchoTraceView::BeamShape(3, 4.0, 8.0).q, 1.0);
+}
+
+TEST(EchoTraceViewGeometryTest, BeamWidthsFromADamagedRecordingGiveABoxInsideTheArea)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        double alongship, athwartship;
+        bool round;
+    };
+    const Case cases[] = {
+        {inf, inf, true},    {inf, 5.0, true},    {5.0, inf, true},    {-inf, 5.0, true},
+        {1e30, 1e-30, true}, {1e-30, 1e30, true}, {1e300, 0.2, false}, {0.2, 1e300, false},
+    };
+    for (int type : {0, 1})
+        for (const Case& c : cases) {
+            const CEchoTraceView::Beam beam = CEchoTraceView::BeamShape(type, c.alongship, c.athwartship);
+            EXPECT_TRUE(std::isfinite(beam.a) && std::isfinite(beam.b)) << c.alongship << " " << c.athwartship;
+            EXPECT_TRUE(!c.round || beam.q == 1.0) << c.alongship << " " << c.athwartship << " is drawn round";
+            for (const auto& [w, h] : {std::pair{300, 200}, std::pair{200, 300}, std::pair{1, 1}}) {
+                const CEchoTraceView::BoxSize box = CEchoTraceView::BeamBox(beam, w, h);
+                EXPECT_TRUE(box.width >= 0 && box.width <= w && box.height >= 0 && box.height <= h)
+                    << c.alongship << " " << c.athwartship << " in " << w << "x" << h << ": " << box.width << "x"
+                    << box.height;
+            }
+        }
+    // A beam twice as wide athwartship as alongship in a wide area: the
+    // area's height and twice that in width.
+    const CEchoTraceView::BoxSize wide = CEchoTraceView::BeamBox(CEchoTraceView::BeamShape(1, 4.0, 8.0), 300, 100);
+    EXPECT_EQ(wide.width, 200);
+    EXPECT_EQ(wide.height, 100);
+    const CEchoTraceView::BoxSize tall = CEchoTraceView::BeamBox(CEchoTraceView::BeamShape(1, 4.0, 8.0), 100, 300);
+    EXPECT_EQ(tall.width, 100);
+    EXPECT_EQ(tall.height, 50);
 }
 
 TEST_F(EchoTraceViewTest, ColoursBelowTheThresholdAreNotShown)

@@ -1,6 +1,7 @@
 #include "display/ui/EchogramView.h"
 
 #include "app/ui/tests/QtTestSupport.h"
+#include "base/DepthUnit.h"
 #include "display/ESDocList.h"
 #include "display/EchogramDoc.h"
 #include "display/tests/StubEchogramChannel.h"
@@ -16,9 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -710,6 +713,36 @@ TEST_F(EchogramViewTest, DepthGridOfSixMetresHasSingleRowLines)
         EXPECT_EQ(Newest(row), 79) << row;
     for (int row : {21, 41, 61, 81})
         EXPECT_EQ(Newest(row), 78) << row;
+}
+
+TEST_F(EchogramViewTest, DepthGridInFeetFallsOnWholeFeetAndReadsLikeTheScale)
+{
+    struct Feet
+    {
+        Feet() { CDepthUnit::SetUnit(CDepthUnit::kFeet); }
+        ~Feet() { CDepthUnit::SetUnit(CDepthUnit::kMeter); }
+    } feet;
+    doc.m_range = 100.0;  // 328 ft on the scale
+    doc.m_scale = true;
+    doc.m_depthLines = 10;
+    doc.m_showAnnotation = true;
+    fake.echoIndex = -1;
+    Ping();
+    const EchogramMarks::SDepthGrid& grid = view->DepthGrid();
+    EXPECT_EQ(grid.step, 32.0) << "a tenth of 328 ft, in whole feet";
+    const double scaleBottom = CDepthUnit::FromMeters(100.0);
+    ASSERT_EQ(grid.lines, 10);
+    for (int k = 1; k <= grid.lines; ++k) {
+        const std::string label = grid.Label(grid.Depth(k));
+        const double value = std::stod(label);
+        EXPECT_EQ(std::fmod(value, grid.step), 0.0) << label;
+        // The label stands at the row where the scale, 0 to 328 ft over the
+        // 100 rows, reads its value.
+        const int row = static_cast<int>(value / scaleBottom * 100.0);
+        EXPECT_EQ(Newest(row), 79) << label << " ft at row " << row;
+    }
+    EXPECT_EQ(Newest(10), 78) << "no line at 10 m";
+    EXPECT_EQ(Newest(50), 78) << "nor at 50 m";
 }
 
 TEST_F(EchogramViewTest, RangeChangeWritesItsLabelsOnlyWhenTheirCountdownHasRunOut)
