@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <future>
 
 namespace fs = std::filesystem;
 using printingtest::PrintingFixture;
@@ -215,6 +217,44 @@ TEST(Printing, APageThatCannotBeWrittenIsReportedAndKeepsTheNumber)
     ASSERT_FALSE(MessageBoxRecord().empty());
     EXPECT_EQ(MessageBoxRecord().back().text, "History path error!!");
     EXPECT_EQ(f.printer.GetHistoryFileNumber(), 0);
+}
+
+TEST(Printing, PagesQueuedBeforeAFolderChangeKeepTheirFolderAndNumber)
+{
+    PrintingFixture f;
+    std::string named = f.folder.File("before");
+    f.printer.SetHistoryPathSource([&] { return named; });
+    f.printer.SetDefaults();
+    const auto numbers = [](const std::string& folder) {
+        std::vector<int> found;
+        for (const fs::path& file : HistoryFiles(folder))
+            found.push_back(CHistoryFolder::NumberOf(file.filename().string()).value_or(-1));
+        return found;
+    };
+    const auto page = [&f] {
+        f.printer.StartPrinting();
+        f.Pings(5);
+        f.printer.StopPrinting();
+    };
+    // The worker is held, so that every page below waits for it.
+    std::promise<void> release;
+    f.printer.Worker().Post([held = release.get_future().share()] { held.wait(); });
+    page();
+    page();
+    named = f.folder.File("after");
+    fs::create_directories(named);
+    std::ofstream(named + "/H0040-D20260101-T000000.bmp") << "x";
+    page();
+    release.set_value();
+    f.printer.Worker().WaitIdle();
+
+    EXPECT_EQ(numbers(f.folder.File("before")), (std::vector<int>{0, 1}));
+    EXPECT_EQ(numbers(named), (std::vector<int>{40, 41}));
+    EXPECT_EQ(f.printer.GetHistoryFileNumber(), 42);
+    const auto listed = f.printer.GetHistoryFiles();
+    ASSERT_EQ(listed.size(), 2u) << "the pages of the folder before are not listed in this one";
+    EXPECT_EQ(CHistoryFolder::NumberOf(fs::path(listed[1]).filename().string()), 41);
+    EXPECT_EQ(f.printer.GetNewestHistoryFile(), 2);
 }
 
 TEST(Printing, AtTheEndRunningJobsWriteAndPrintWhatTheyHave)
