@@ -258,9 +258,11 @@ void CPrinterView::FinishPageLocked()
         });
     } else {
         ++m_pageNumber;
+        // The printer is found here, on the user-interface thread, as the
+        // print support wants; the worker only prints on it.
         const bool landscape = m_document.GetSettings().orientationLandscape != 0;
-        m_document.Worker().Post([this, page, landscape] {
-            std::unique_ptr<QPrinter> printer = m_paper ? m_paper->MakePrinter(landscape, "Echogram") : nullptr;
+        std::shared_ptr<QPrinter> printer = m_paper ? m_paper->MakePrinter(landscape, "Echogram") : nullptr;
+        m_document.Worker().Post([this, page, printer] {
             if (!printer || !CPageRenderer::PrintPaper(*printer, *page)) {
                 PostMessageBox(0, kFailedToStartPrint, kCaption, MB_OK | MB_ICONEXCLAMATION);
                 m_paperFailed.store(true);
