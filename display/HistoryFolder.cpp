@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -66,7 +67,13 @@ bool CHistoryFolder::IsHistoryName(const std::string& name)
 CHistoryFolder::SScan CHistoryFolder::Scan(const std::string& folder, std::vector<SEntry> entries)
 {
     std::erase_if(entries, [](const SEntry& e) { return !IsHistoryName(e.name); });
-    std::sort(entries.begin(), entries.end(), [](const SEntry& a, const SEntry& b) { return a.name < b.name; });
+    // Our own names in the order of their numbers, so that H10000 follows
+    // H9999 in the ring; foreign ones after them, by name.
+    std::sort(entries.begin(), entries.end(), [](const SEntry& a, const SEntry& b) {
+        const std::optional<int> x = NumberOf(a.name), y = NumberOf(b.name);
+        return std::tuple<bool, int, const std::string&>(!x, x.value_or(0), a.name) <
+               std::tuple<bool, int, const std::string&>(!y, y.value_or(0), b.name);
+    });
     SScan scan;
     std::uint64_t newestTime = 0;
     int highest = -1;

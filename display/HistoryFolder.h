@@ -24,9 +24,10 @@ public:
         std::string name;
         std::uint64_t writeTime = 0;  // file time
     };
-    // What a scan found: the files in name order, the 1-based position of
-    // the newest (0: none), and the number the next page takes (one above
-    // the highest numbered name; 0 when none is numbered).
+    // What a scan found: the files in number order (other names after
+    // them, by name), the 1-based position of the newest (0: none), and the
+    // number the next page takes (one above the highest numbered name; 0
+    // when none is numbered).
     struct SScan
     {
         std::vector<std::string> paths;

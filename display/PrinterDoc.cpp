@@ -380,6 +380,9 @@ void CPrinterDoc::RefreshHistoryFolder()
         m_historyFiles = std::move(scan.paths);
         m_newestHistoryFile = scan.newest;
         m_historyFileNumber = scan.nextNumber;
+        // Pages still on their way to the folder before keep theirs.
+        ++m_folderGeneration;
+        m_nextTicket = scan.nextNumber;
         number = m_historyFileNumber;
     }
     PostHistoryState(false, number);
@@ -429,14 +432,30 @@ int CPrinterDoc::GetNewestHistoryFile() const
     return m_newestHistoryFile;
 }
 
-void CPrinterDoc::HistoryFileWritten(const std::string& path, bool saving)
+CPrinterDoc::SHistoryTicket CPrinterDoc::TakeHistoryTicketLocked()
+{
+    return {m_historyFolder, m_nextTicket++, m_folderGeneration};
+}
+
+void CPrinterDoc::HistoryFileWritten(const SHistoryTicket& ticket, const std::string& path, bool saving)
 {
     int number = 0;
     {
         std::lock_guard lk(m_pageLock);
-        m_historyFiles.push_back(path);
-        m_newestHistoryFile = static_cast<int>(m_historyFiles.size());
-        number = ++m_historyFileNumber;
+        // A file of a folder no longer held is not one of this folder's.
+        if (ticket.generation == m_folderGeneration) {
+            m_historyFiles.push_back(path);
+            m_newestHistoryFile = static_cast<int>(m_historyFiles.size());
+            m_historyFileNumber = std::max(m_historyFileNumber, ticket.number + 1);
+        }
+        number = m_historyFileNumber;
     }
     PostHistoryState(saving, number);
+}
+
+void CPrinterDoc::HistoryFileFailed(const SHistoryTicket& ticket)
+{
+    std::lock_guard lk(m_pageLock);
+    if (ticket.generation == m_folderGeneration && ticket.number + 1 == m_nextTicket)
+        m_nextTicket = ticket.number;
 }

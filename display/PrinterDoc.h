@@ -180,15 +180,28 @@ public:
     // List and newest position under one lock.
     IPrinterDevices::SHistoryFiles GetHistoryList() const;
     std::string GetHistoryPath();
-    // The folder as last refreshed; the caller holds the page lock.
-    const std::string& GetHistoryPathLocked() const { return m_historyFolder; }
     std::vector<std::string> GetHistoryFiles() const;
     // The number the next history file takes, and the 1-based position of
     // the newest file in the list (0: none).
     int GetHistoryFileNumber() const;
     int GetNewestHistoryFile() const;
-    // A history file was written: listed, and the number moves on.
-    void HistoryFileWritten(const std::string& path, bool saving);
+    // A history page handed to the worker keeps the folder and number it
+    // was given when it was finished, whatever folder the settings name by
+    // the time it is written.
+    struct SHistoryTicket
+    {
+        std::string folder;
+        int number = 0;
+        unsigned generation = 0;  // of the folder held when it was given
+    };
+    // The caller holds the page lock.
+    SHistoryTicket TakeHistoryTicketLocked();
+    // A ticket's file was written: when its folder is still the one held,
+    // it is listed and the number moves past it.
+    void HistoryFileWritten(const SHistoryTicket& ticket, const std::string& path, bool saving);
+    // A ticket's file could not be written: the number stays, so the next
+    // page takes it again unless a later one was given meanwhile.
+    void HistoryFileFailed(const SHistoryTicket& ticket);
 
     // The views' page state and the history files, under one lock.
     std::mutex& PageLock() const { return m_pageLock; }
@@ -229,6 +242,9 @@ private:
     std::vector<std::string> m_historyFiles;
     int m_historyFileNumber = 0;
     int m_newestHistoryFile = 0;
+    // Counts the folder changes; the number the next ticket takes.
+    unsigned m_folderGeneration = 0;
+    int m_nextTicket = 0;
 
     // Last: it finishes its pages while the rest is still here.
     CPrinterWorker m_worker;

@@ -59,6 +59,21 @@ TEST(HistoryFolder, ForeignHistoryNamesAreListedButNeverNumberedFrom)
     EXPECT_EQ(CHistoryFolder::Scan("/h/", {{"Harbour.bmp", 1}}).nextNumber, 0);
 }
 
+TEST(HistoryFolder, NamesOrderByTheirNumberPastFourDigits)
+{
+    // Read in name order H10000 would come before H9999 and the ring would
+    // put the newest page between the oldest ones.
+    const auto scan = CHistoryFolder::Scan("/h/", {{"H10001-D20260102-T000000.bmp", 4},
+                                                   {"H9998-D20260101-T000000.bmp", 1},
+                                                   {"H10000-D20260101-T000200.bmp", 3},
+                                                   {"H9999-D20260101-T000100.bmp", 2}});
+    EXPECT_EQ(scan.paths,
+              (std::vector<std::string>{"/h/H9998-D20260101-T000000.bmp", "/h/H9999-D20260101-T000100.bmp",
+                                        "/h/H10000-D20260101-T000200.bmp", "/h/H10001-D20260102-T000000.bmp"}));
+    EXPECT_EQ(scan.newest, 4) << "the newest is the last of the ring";
+    EXPECT_EQ(scan.nextNumber, 10002);
+}
+
 TEST(PrinterPage, ColumnsStretchThroughTheColourMapAndSurviveANewSize)
 {
     CPrinterPage page;

@@ -355,7 +355,12 @@ TEST_F(PrinterDocTest, TheHistoryFolderIsScannedWhenItChangesAndNumbersFollowThe
     EXPECT_EQ(doc.GetHistoryFileNumber(), 8) << "one above the highest number";
     EXPECT_EQ(std::filesystem::current_path().string(), cwd) << "the process's folder stays";
 
-    doc.HistoryFileWritten(folder + "/H0008-D20260101-T010000.bmp", true);
+    const auto ticket = [&] {
+        std::lock_guard lk(doc.PageLock());
+        return doc.TakeHistoryTicketLocked();
+    }();
+    EXPECT_EQ(ticket.number, 8);
+    doc.HistoryFileWritten(ticket, folder + "/H0008-D20260101-T010000.bmp", true);
     EXPECT_EQ(doc.GetHistoryFiles().size(), 5u) << "appended: no entry is overwritten";
     EXPECT_EQ(doc.GetHistoryFileNumber(), 9);
     EXPECT_EQ(doc.GetNewestHistoryFile(), 5);
@@ -374,7 +379,11 @@ TEST_F(PrinterDocTest, HistoryDialogOpensOnARefreshedFolderAndCopiesTheListAfres
     IPrinterDevices::SHistoryFiles before, after;
     devices.whileOpen = [&] {
         before = devices.historyFiles();
-        doc.HistoryFileWritten(folder + "/H0002-D20260101-T000100.bmp", true);
+        const auto ticket = [&] {
+            std::lock_guard lk(doc.PageLock());
+            return doc.TakeHistoryTicketLocked();
+        }();
+        doc.HistoryFileWritten(ticket, folder + "/H0002-D20260101-T000100.bmp", true);
         after = devices.historyFiles();
     };
     doc.OpenHistoryDialog();

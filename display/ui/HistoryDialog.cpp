@@ -259,18 +259,9 @@ void CHistoryDialog::OnHScroll(int code, int thumbPosition)
 
 void CHistoryDialog::OnPrintSingle()
 {
-    std::unique_ptr<QPrinter> printer;
     const std::string name = m_context.documentName.substr(0, 31);
-    if (m_context.printer && m_context.printer->HasPrinter()) {
-        printer = m_context.printer->MakePrinter(false, name);
-    } else {
-        // Without a default printer the operator chooses one.
-        printer = std::make_unique<QPrinter>();
-        printer->setDocName(QString::fromStdString(name));
-        QPrintDialog dialog(printer.get(), this);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-    }
+    std::unique_ptr<QPrinter> printer =
+        HasDefaultPrinter() ? m_context.printer->MakePrinter(false, name) : ChoosePrinter(name);
     if (!printer)
         return;
     QPainter painter;
@@ -301,10 +292,31 @@ void CHistoryDialog::OnPrintMultiple()
     PrintFiles(paths);
 }
 
+bool CHistoryDialog::HasDefaultPrinter() const
+{
+    return m_context.printer && m_context.printer->HasPrinter();
+}
+
+std::unique_ptr<QPrinter> CHistoryDialog::ChoosePrinter(const std::string& name)
+{
+    // Without a default printer the operator chooses one; none on cancel.
+    auto printer = std::make_unique<QPrinter>();
+    printer->setDocName(QString::fromStdString(name));
+    QPrintDialog dialog(printer.get(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return nullptr;
+    return printer;
+}
+
 void CHistoryDialog::PrintFiles(const std::vector<std::string>& paths)
 {
-    if (!m_context.printer || !m_context.printer->HasPrinter())
-        return;
+    // The printer chosen here takes every file, a job each.
+    std::unique_ptr<QPrinter> chosen;
+    if (!HasDefaultPrinter()) {
+        chosen = ChoosePrinter(m_context.documentName.substr(0, 31));
+        if (!chosen)
+            return;
+    }
     for (const std::string& path : paths) {
         if (!OpenHistoryFile(path))
             continue;
@@ -313,9 +325,12 @@ void CHistoryDialog::PrintFiles(const std::vector<std::string>& paths)
             picture.SetColors(*colours);
         if (!picture.ShowFile(path))
             continue;
-        std::unique_ptr<QPrinter> printer = m_context.printer->MakePrinter(false, path);
+        std::unique_ptr<QPrinter> made = chosen ? nullptr : m_context.printer->MakePrinter(false, path);
+        QPrinter* printer = chosen ? chosen.get() : made.get();
+        if (chosen)
+            chosen->setDocName(QString::fromStdString(path));
         QPainter painter;
-        if (!printer || !painter.begin(printer.get())) {
+        if (!printer || !painter.begin(printer)) {
             MessageBox(0, kFailedToStartPrint, kCaption, MB_OK | MB_ICONEXCLAMATION);
             return;
         }

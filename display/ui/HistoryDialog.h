@@ -14,12 +14,14 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 class IPaperPrinter;
+class QPrinter;
 class QPushButton;
 class QScrollBar;
 
@@ -76,7 +78,8 @@ public:
     void OnHScroll(int code, int thumbPosition);
     void OnPrintSingle();
     void OnPrintMultiple();
-    // Prints files a page each on the default printer.
+    // Prints files a page each on the default printer, or on the one the
+    // operator chooses when there is none.
     void PrintFiles(const std::vector<std::string>& paths);
 
     int Position() const { return m_nPosition; }
@@ -96,6 +99,8 @@ private:
     void ShowPictures();
     void ShowPicture(CHistoryPicture& picture, int index);
     QWidget* MakeButton(int id);
+    bool HasDefaultPrinter() const;
+    std::unique_ptr<QPrinter> ChoosePrinter(const std::string& name);
 
     const SContext m_context;
     int m_nNewest = 0;

@@ -18,7 +18,8 @@ public:
     virtual ~IPaperPrinter() = default;
     // Whether there is a printer to print on.
     virtual bool HasPrinter() const = 0;
-    // A printer for one job (one page), null when there is none. Any thread.
+    // A printer for one job (one page), null when there is none. The
+    // user-interface thread: the system's printers are asked on it alone.
     virtual std::unique_ptr<QPrinter> MakePrinter(bool landscape, const std::string& jobName) = 0;
     // The printer set-up dialog; true on OK with the orientation chosen.
     virtual bool RunPageSetup(QWidget* parent, bool& landscape);

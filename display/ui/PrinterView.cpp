@@ -57,26 +57,27 @@ std::string UnitOf(int reference)
 }
 
 void WriteHistoryFile(CPrinterDoc& document, const std::atomic<bool>& saving, CPageRenderer::SPage& page,
-                      const std::string& folder)
+                      const CPrinterDoc::SHistoryTicket& ticket)
 {
-    const int number = document.GetHistoryFileNumber();
-    CPageRenderer::DrawHistory(page, number);
+    CPageRenderer::DrawHistory(page, ticket.number);
     SYSTEMTIME local;
     CFileTime::ToLocalSystemTime(page.startTime, local);
-    const std::string path = folder + CHistoryFolder::FileName(number, local);
-    CPaths::CreateFolder(folder);
+    const std::string path = ticket.folder + CHistoryFolder::FileName(ticket.number, local);
+    CPaths::CreateFolder(ticket.folder);
     CFile file;
     if (!file.Open(path, CFile::modeCreate | CFile::modeReadWrite)) {
+        document.HistoryFileFailed(ticket);
         PostMessageBox(0, "History path error!!", kCaption, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     const bool written = page.page.Bitmap().Save(file);
     file.Close();
     if (!written) {
+        document.HistoryFileFailed(ticket);
         PostMessageBox(0, "History write error!!", kCaption, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    document.HistoryFileWritten(path, saving.load());
+    document.HistoryFileWritten(ticket, path, saving.load());
 }
 
 }  // namespace
@@ -252,14 +253,16 @@ void CPrinterView::FinishPageLocked()
     page->history = m_historyColours;
     m_page.Create(page->page.Width(), page->page.Height());
     if (m_history) {
-        m_document.Worker().Post([this, page, folder = m_document.GetHistoryPathLocked()] {
-            WriteHistoryFile(m_document, m_historyJob, *page, folder);
+        m_document.Worker().Post([this, page, ticket = m_document.TakeHistoryTicketLocked()] {
+            WriteHistoryFile(m_document, m_historyJob, *page, ticket);
         });
     } else {
         ++m_pageNumber;
+        // The printer is found here, on the user-interface thread, as the
+        // print support wants; the worker only prints on it.
         const bool landscape = m_document.GetSettings().orientationLandscape != 0;
-        m_document.Worker().Post([this, page, landscape] {
-            std::unique_ptr<QPrinter> printer = m_paper ? m_paper->MakePrinter(landscape, "Echogram") : nullptr;
+        std::shared_ptr<QPrinter> printer = m_paper ? m_paper->MakePrinter(landscape, "Echogram") : nullptr;
+        m_document.Worker().Post([this, page, printer] {
             if (!printer || !CPageRenderer::PrintPaper(*printer, *page)) {
                 PostMessageBox(0, kFailedToStartPrint, kCaption, MB_OK | MB_ICONEXCLAMATION);
                 m_paperFailed.store(true);

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
@@ -281,6 +283,44 @@ TEST_F(HistoryDialogTest, PrintMultipleIsBlankAndInertOnRM30AndBrowsesTheFolderE
         QApplication::processEvents();
         EXPECT_EQ(title, rm30 ? QString() : QString("History Multiple Print Dialog"));
     }
+}
+
+TEST_F(HistoryDialogTest, PrintMultipleWithoutADefaultPrinterAsksForOneAndPrintsOnIt)
+{
+    if (QProcess::execute("pdfinfo", {"-v"}) != 0)
+        GTEST_SKIP() << "pdfinfo is not installed";
+    MakeFiles(2, 2);
+    TempFolder pdf;
+    const QString out = QString::fromStdString(pdf.File("chosen.pdf"));
+    CHistoryDialog::SContext c = Context();
+    c.printer = nullptr;
+    CHistoryDialog dialog(c);
+    // Cancelled: nothing printed, no message.
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+            asked = true;
+            box->reject();
+        }
+    });
+    dialog.PrintFiles({list.files[0]});
+    EXPECT_TRUE(asked) << "the operator is asked for a printer";
+    EXPECT_FALSE(std::filesystem::exists(out.toStdString()));
+    // Chosen: the file is printed there.
+    asked = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+            asked = true;
+            box->printer()->setOutputFormat(QPrinter::PdfFormat);
+            box->printer()->setOutputFileName(out);
+            box->done(QDialog::Accepted);
+        }
+    });
+    dialog.PrintFiles({list.files[1]});
+    EXPECT_TRUE(asked);
+    const std::string info = Tool("pdfinfo", {out});
+    EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+    EXPECT_EQ(Boxes(), 0);
 }
 
 TEST_F(HistoryDialogTest, PrintSinglePutsThePairOnOnePageLeftAndRight)

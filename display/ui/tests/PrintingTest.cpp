@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +25,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <thread>
 
 namespace fs = std::filesystem;
 using printingtest::PrintingFixture;
@@ -217,6 +222,44 @@ TEST(Printing, APageThatCannotBeWrittenIsReportedAndKeepsTheNumber)
     EXPECT_EQ(f.printer.GetHistoryFileNumber(), 0);
 }
 
+TEST(Printing, PagesQueuedBeforeAFolderChangeKeepTheirFolderAndNumber)
+{
+    PrintingFixture f;
+    std::string named = f.folder.File("before");
+    f.printer.SetHistoryPathSource([&] { return named; });
+    f.printer.SetDefaults();
+    const auto numbers = [](const std::string& folder) {
+        std::vector<int> found;
+        for (const fs::path& file : HistoryFiles(folder))
+            found.push_back(CHistoryFolder::NumberOf(file.filename().string()).value_or(-1));
+        return found;
+    };
+    const auto page = [&f] {
+        f.printer.StartPrinting();
+        f.Pings(5);
+        f.printer.StopPrinting();
+    };
+    // The worker is held, so that every page below waits for it.
+    std::promise<void> release;
+    f.printer.Worker().Post([held = release.get_future().share()] { held.wait(); });
+    page();
+    page();
+    named = f.folder.File("after");
+    fs::create_directories(named);
+    std::ofstream(named + "/H0040-D20260101-T000000.bmp") << "x";
+    page();
+    release.set_value();
+    f.printer.Worker().WaitIdle();
+
+    EXPECT_EQ(numbers(f.folder.File("before")), (std::vector<int>{0, 1}));
+    EXPECT_EQ(numbers(named), (std::vector<int>{40, 41}));
+    EXPECT_EQ(f.printer.GetHistoryFileNumber(), 42);
+    const auto listed = f.printer.GetHistoryFiles();
+    ASSERT_EQ(listed.size(), 2u) << "the pages of the folder before are not listed in this one";
+    EXPECT_EQ(CHistoryFolder::NumberOf(fs::path(listed[1]).filename().string()), 41);
+    EXPECT_EQ(f.printer.GetNewestHistoryFile(), 2);
+}
+
 TEST(Printing, AtTheEndRunningJobsWriteAndPrintWhatTheyHave)
 {
     TempFolder pdf;
@@ -278,6 +321,62 @@ TEST(Printing, PaperPagesPrintAsPdfWithStripsPageLineAndOrientation)
             EXPECT_GT(empty.lightness(), 240) << "the half page is empty past its last column";
         }
     }
+}
+
+// Pages to PDF, and the thread each printer was asked for on.
+class CThreadRecordingPrinter final : public IPaperPrinter
+{
+public:
+    explicit CThreadRecordingPrinter(QString folder) : m_pdf(std::move(folder)) {}
+    bool HasPrinter() const override
+    {
+        Record();
+        return true;
+    }
+    std::unique_ptr<QPrinter> MakePrinter(bool landscape, const std::string& jobName) override
+    {
+        Record();
+        return m_pdf.MakePrinter(landscape, jobName);
+    }
+    std::vector<std::thread::id> Threads() const
+    {
+        std::lock_guard lk(m_lock);
+        return m_threads;
+    }
+    int Jobs() const { return m_pdf.Jobs(); }
+
+private:
+    void Record() const
+    {
+        std::lock_guard lk(m_lock);
+        m_threads.push_back(std::this_thread::get_id());
+    }
+    CPdfPaperPrinter m_pdf;
+    mutable std::mutex m_lock;
+    mutable std::vector<std::thread::id> m_threads;
+};
+
+TEST(Printing, TheWorkerPrintsOnThePrinterFoundOnTheUserInterfaceThread)
+{
+    if (QProcess::execute("pdfinfo", {"-v"}) != 0)
+        GTEST_SKIP() << "pdfinfo is not installed";
+    TempFolder pdf;
+    CThreadRecordingPrinter paper(QString::fromStdString(pdf.File("")));
+    PrintingFixture f(nullptr, &paper);
+    f.Set("PrinterOn", 1);
+    f.printer.SetDefaults();
+    ASSERT_TRUE(f.printer.IsPaperPrinting());
+    f.Pings(200 + 20);
+    f.printer.EndPaperPrinting();
+    f.printer.Worker().WaitIdle();
+    ASSERT_EQ(paper.Jobs(), 2);
+    const auto threads = paper.Threads();
+    ASSERT_FALSE(threads.empty());
+    for (const std::thread::id id : threads)
+        EXPECT_EQ(id, std::this_thread::get_id()) << "a printer asked for off the user-interface thread";
+    for (int n = 1; n <= 2; ++n)
+        EXPECT_EQ(PdfPages(Tool("pdfinfo", {QString::fromStdString(pdf.File("page-" + std::to_string(n) + ".pdf"))})),
+                  1);
 }
 
 TEST(Printing, TheDialogDisablesPrintingWithoutAPrinterAndTakesItsValues)
