@@ -168,6 +168,8 @@ CProgram::~CProgram()
     m_environment.SetChannelDepthSource({});
     m_environment.SetDialogRunner({});
     m_externalDepth.channelDepth = nullptr;
+    if (CMainFrame* frame = Frame())
+        frame->closed = nullptr;
 }
 
 void CProgram::FillSensorTable()
@@ -352,6 +354,15 @@ void CProgram::ConnectFrame(CMainFrame& frame)
             m_outputs.TakeText({OutputTextKind::Status, text});
         };
     frame.historyPrinting = &m_printing.Printing();
+    // The main frame's last close ends the program: the help window, an
+    // outside window the exit does not wait for, goes with it, and no other
+    // open window keeps the loop running.
+    frame.closed = [this] {
+        m_frameClosed = true;
+        if (m_helpViewer)
+            m_helpViewer->Close();
+        QCoreApplication::quit();
+    };
     // The printing's views take the frame's palettes like every view.
     frame.AddDescendant(m_paperView.GetSafeHwnd());
     frame.AddDescendant(m_historyView.GetSafeHwnd());
@@ -371,7 +382,8 @@ bool CProgram::Start()
     // The annotations read their settings under the model's root, which
     // start-up has opened by now; their timer runs on this thread.
     m_annotation.SetUserKey(CRegistrySupport::UserRootKey());
-    m_application.GetHelp().viewer = CHelpViewer::MakeViewer();
+    m_helpViewer = std::make_shared<CHelpViewer>(m_options.openHelpExternally);
+    m_application.GetHelp().viewer = [viewer = m_helpViewer](const std::string& address) { viewer->Show(address); };
     auto helpKeys = std::make_unique<CHelpKeyFilter>(
         [this](unsigned context) { m_application.GetHelp().ShowHelp(context, CHelp::HELP_CONTEXT); });
     qApp->installEventFilter(helpKeys.get());
@@ -379,8 +391,15 @@ bool CProgram::Start()
     if (m_options.exitOnSignals) {
         // The orderly close of the exit message: state saved, recorder
         // closed, exit code 0.
-        m_signalExit = std::make_unique<CSignalExit>(
-            [this] { ::PostMessage(m_application.GetMainWindow(), ::RegisterWindowMessage(kExitMessageName), 0, 0); });
+        // Once the frame has gone there is nothing left to save: the loop
+        // ends at once, whatever window is still open.
+        m_signalExit = std::make_unique<CSignalExit>([this] {
+            const HWND frame = m_application.GetMainWindow();
+            if (frame && !m_frameClosed)
+                ::PostMessage(frame, ::RegisterWindowMessage(kExitMessageName), 0, 0);
+            else
+                QCoreApplication::quit();
+        });
     }
     // Last: a second start that finds this one finds it whole.
     if (m_options.singleInstance)

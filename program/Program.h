@@ -18,6 +18,7 @@
 
 #include "app/Pelmaris.h"
 #include "app/ui/EchogramColours.h"
+#include "app/ui/HelpViewer.h"
 #include "app/ui/QtDispatcherAdapter.h"
 #include "display/HistoryPrinting.h"
 #include "display/PaletteControl.h"
@@ -123,6 +124,10 @@ public:
         CBootp::Network bootp;
         // Where paper pages go; none: the system's default printer.
         std::shared_ptr<IPaperPrinter> paperPrinter;
+        // Opens a help page outside the program; false when it could not,
+        // and the page shows in the program's own help window. Empty: the
+        // desktop's browser.
+        CHelpViewer::ExternalOpener openHelpExternally;
     };
 
     explicit CProgram(Options options);
@@ -318,6 +323,10 @@ private:
     std::unique_ptr<CSingleInstance> m_instance;
     std::unique_ptr<CSignalExit> m_signalExit;
     std::unique_ptr<QObject> m_helpKeys;
+    // Shared with the help's viewer function, which the application keeps.
+    std::shared_ptr<CHelpViewer> m_helpViewer;
+    // The main frame has closed for good: a signal then ends the loop itself.
+    bool m_frameClosed = false;
 };
 
 }  // namespace app

@@ -16,10 +16,10 @@ CHelpViewer::~CHelpViewer()
     delete m_window.data();
 }
 
-std::function<void(const std::string&)> CHelpViewer::MakeViewer()
+void CHelpViewer::Close()
 {
-    auto viewer = std::make_shared<CHelpViewer>();
-    return [viewer](const std::string& address) { viewer->Show(address); };
+    if (m_window)
+        m_window->close();
 }
 
 void CHelpViewer::Show(const std::string& address)
@@ -37,6 +37,9 @@ void CHelpViewer::ShowInWindow(const QUrl& page)
         m_window = new QTextBrowser;
         m_window->setObjectName("HelpWindow");
         m_window->setAttribute(Qt::WA_DeleteOnClose);
+        // Without a parent, so that it stays usable beside a modal dialog;
+        // it never keeps the program running once the main frame is gone.
+        m_window->setAttribute(Qt::WA_QuitOnClose, false);
         m_window->resize(640, 720);
         // Links are followed here only between help pages.
         m_window->setOpenLinks(false);

@@ -8,7 +8,6 @@
 #include <QUrl>
 
 #include <functional>
-#include <memory>
 #include <string>
 
 namespace app {
@@ -30,9 +29,9 @@ public:
     // The own window; null until a page was shown in it.
     QTextBrowser* Window() const { return m_window; }
 
-    // What the program installs as the help's viewer: a viewer of its own,
-    // alive as long as the function.
-    static std::function<void(const std::string& address)> MakeViewer();
+    // Closes the own window: it goes when the main frame goes, whatever
+    // dialog it was opened from.
+    void Close();
 
 private:
     void ShowInWindow(const QUrl& page);

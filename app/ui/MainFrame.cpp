@@ -489,6 +489,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 {
     if (m_closing) {
         event->accept();
+        if (closed)
+            closed();
         return;
     }
     event->ignore();

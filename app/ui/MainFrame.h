@@ -104,6 +104,8 @@ public:
     std::function<std::optional<double>()> waterTemperature;  // nullopt: no valid value
     std::function<double()> soundVelocity;                    // while a sounder runs
     std::function<std::string()> pingRateText;                // while a sounder runs
+    // The frame has closed for good, after stop and exit: the program ends.
+    std::function<void()> closed;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

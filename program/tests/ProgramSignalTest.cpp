@@ -1,9 +1,21 @@
 // The program as the system runs it: its own process, ended by a signal as a
 // session end, `kill` or a service stop ends it. Inside a network namespace
 // of the test's own, so that the ports it opens meet nothing but the test.
+// Then the program inside the test's process, running its loop, ended by
+// Exit or a signal while its own help window is open or its frame has gone.
+#include "app/Help.h"
 #include "app/tests/ShellTestSupport.h"
+#include "app/ui/MainFrame.h"
+#include "app/ui/tests/QtTestSupport.h"
+#include "base/AppIds.h"
+#include "program/tests/TestProgram.h"
 #include "testsupport/NetNamespace.h"
 #include "testsupport/Wait.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -100,4 +112,108 @@ TEST(ProgramSignal, TermHupAndIntCloseTheProgramAsExitDoes)
             return check.failures;
         });
     }
+}
+
+namespace {
+
+// The program in this process with its loop, its signals taken over and
+// help pages shown in its own window.
+class ProgramExit : public ::testing::Test
+{
+protected:
+    ProgramExit() { shelltest::QtApp(); }
+    ~ProgramExit() override { program.reset(); }
+
+    void Start()
+    {
+        // Operation control's profiles live below the transceiver list's
+        // folder: here, not beside the test.
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Zelvar\\EchoSounder\\QY310\\1.0", 0, nullptr, 0,
+                                 KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const std::string folder = (env.Root() / "program").string();
+        RegSetValueEx(key, "TrListPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                      static_cast<DWORD>(folder.size() + 1));
+        RegCloseKey(key);
+        auto options = shelltest::TestProgramOptions({"QY310"});
+        options.exitOnSignals = true;
+        options.openHelpExternally = [](const QUrl&) { return false; };
+        program = shelltest::MakeProgram(std::move(options));
+        ASSERT_TRUE(program->Start());
+        frame = program->Frame();
+        ASSERT_NE(frame, nullptr);
+    }
+
+    // Help as F1 in the layout dialog asks for it; the window it opened.
+    QPointer<QTextBrowser> OpenHelp()
+    {
+        program->Application().GetHelp().ShowHelp(app::CHelp::kContextBase + 150, app::CHelp::HELP_CONTEXT);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == "HelpWindow" && widget->isVisible())
+                return qobject_cast<QTextBrowser*>(widget);
+        return nullptr;
+    }
+
+    // The program's loop with `first` run inside it; the loop's exit code,
+    // or -1 when it still ran after a minute.
+    int RunLoop(const std::function<void()>& first)
+    {
+        QTimer::singleShot(0, qApp, first);
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+        guard.start(60000);
+        return program->Run();
+    }
+
+    shelltest::ShellEnvironment env;
+    std::unique_ptr<app::CProgram> program;
+    app::CMainFrame* frame = nullptr;
+};
+
+}  // namespace
+
+// The ways the user or the system ends the program.
+struct ExitWay
+{
+    const char* name;
+    void (*exit)(app::CMainFrame& frame);
+};
+const ExitWay kExitWays[] = {
+    {"ExitCommand", [](app::CMainFrame& frame) { frame.RunCommand(app::cmd::APP_EXIT); }},
+    {"Sigterm", [](app::CMainFrame&) { std::raise(SIGTERM); }},
+};
+
+class ProgramExitWithHelp : public ProgramExit, public ::testing::WithParamInterface<ExitWay>
+{};
+
+// The help window is an outside window: neither Exit nor a signal waits for
+// it, and it goes with the main frame.
+TEST_P(ProgramExitWithHelp, EndsTheProgramAndClosesTheHelpWindow)
+{
+    Start();
+    const QPointer<QTextBrowser> help = OpenHelp();
+    ASSERT_TRUE(help) << "the help page shows in the program's own window";
+    const fs::path saved = fs::path(program->Application().GetSerializePath()) / "OperationControl.sav";
+    ASSERT_FALSE(fs::exists(saved)) << saved;
+    EXPECT_EQ(RunLoop([this] { GetParam().exit(*frame); }), 0) << "the loop returned";
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_TRUE(!help || !help->isVisible()) << "the help window closed with the main frame";
+    program.reset();
+    EXPECT_FALSE(help) << "the help window is gone with the program";
+    EXPECT_TRUE(fs::exists(saved)) << "closed as Exit closes: the operation settings saved";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ProgramExitWithHelp, ::testing::ValuesIn(kExitWays),
+                         [](const ::testing::TestParamInfo<ExitWay>& info) { return std::string(info.param.name); });
+
+// A signal that comes once the main frame has closed still ends the loop,
+// though nothing is left to receive the exit message.
+TEST_F(ProgramExit, SignalAfterTheFrameHasGoneEndsTheLoop)
+{
+    Start();
+    frame->RunCommand(app::cmd::APP_EXIT);
+    ASSERT_TRUE(shelltest::WaitFor([&] { return !frame->isVisible(); }));
+    EXPECT_EQ(RunLoop([] { std::raise(SIGTERM); }), 0);
 }
