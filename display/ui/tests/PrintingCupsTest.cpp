@@ -136,11 +136,7 @@ TEST(PrintingCups, PaperPagesArriveAtTheDefaultQueueAsPdf)
     {
         printingtest::PrintingFixture f(&devices, &paper);
         f.Set("PrinterOn", 1);
-        f.printer.SetDefaults();
-        ASSERT_TRUE(f.printer.IsPaperPrinting());
-        f.Pings(200 + 20);
-        f.printer.EndPaperPrinting();
-        f.printer.Worker().WaitIdle();
+        ASSERT_TRUE(f.PrintPings(200 + 20));
     }
     std::vector<fs::path> jobs;
     ASSERT_TRUE(zv::test::WaitUntil(

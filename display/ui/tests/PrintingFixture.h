@@ -108,6 +108,18 @@ public:
             printer.OnSourceUpdate(1);
         }
     }
+    // Paper printing from its start to its end over n pings, every page it
+    // made printed; false when paper printing did not start.
+    bool PrintPings(int n)
+    {
+        printer.SetDefaults();
+        if (!printer.IsPaperPrinting())
+            return false;
+        Pings(n);
+        printer.EndPaperPrinting();
+        printer.Worker().WaitIdle();
+        return true;
+    }
 
     CTempHives hives;
     CRegistrySupport reg;

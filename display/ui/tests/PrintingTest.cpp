@@ -291,11 +291,7 @@ TEST(Printing, PaperPagesPrintAsPdfWithStripsPageLineAndOrientation)
     PrintingFixture f(&devices, &paper);
     f.Set("PrinterOn", 1);
     f.Set("OrientationLandscape", 1);
-    f.printer.SetDefaults();
-    ASSERT_TRUE(f.printer.IsPaperPrinting());
-    f.Pings(200 + 50);
-    f.printer.EndPaperPrinting();
-    f.printer.Worker().WaitIdle();
+    ASSERT_TRUE(f.PrintPings(200 + 50));
     ASSERT_EQ(paper.Jobs(), 2) << "a full page and the last half page";
 
     for (int n = 1; n <= 2; ++n) {
@@ -364,11 +360,7 @@ TEST(Printing, TheWorkerPrintsOnThePrinterFoundOnTheUserInterfaceThread)
     CThreadRecordingPrinter paper(QString::fromStdString(pdf.File("")));
     PrintingFixture f(nullptr, &paper);
     f.Set("PrinterOn", 1);
-    f.printer.SetDefaults();
-    ASSERT_TRUE(f.printer.IsPaperPrinting());
-    f.Pings(200 + 20);
-    f.printer.EndPaperPrinting();
-    f.printer.Worker().WaitIdle();
+    ASSERT_TRUE(f.PrintPings(200 + 20));
     ASSERT_EQ(paper.Jobs(), 2);
     const auto threads = paper.Threads();
     ASSERT_FALSE(threads.empty());
