@@ -421,11 +421,25 @@ void CProgram::StartBootServer()
     CBootp::Settings settings;
     settings.tableFolder = m_application.GetWritableTrListPath();
     settings.bootFolder = m_application.GetTrListPath();
+    // Below the data root, apart from the transceiver list folder and the
+    // program's folder, where firmware and boot files are looked for.
+    settings.receiveFolder = m_application.GetDataFolder() + "TftpReceived/";
     settings.network = m_options.bootp;
     m_bootp = std::make_unique<CBootp>(std::move(settings));
     m_installation.SetBootAddressSetter([this](const std::string& hardwareAddress, const std::string& ip) {
         return m_bootp->SetAddress(hardwareAddress, ip);
     });
+}
+
+void CProgram::UpdateBootUnits()
+{
+    if (!m_bootp)
+        return;
+    std::vector<std::uint32_t> addresses;
+    for (int i = 0; i < m_installation.GetTransceiverCount(); ++i)
+        if (const auto info = m_installation.GetTransceiverInfo(i); info && info->unitAddress != 0)
+            addresses.push_back(info->unitAddress);
+    m_bootp->SetInstalledUnits(std::move(addresses));
 }
 
 void CProgram::SetUpSerialComponent()

@@ -171,6 +171,9 @@ public:
     CTransceiverInstallation& Installation() { return m_installation; }
     // QYNVU's BOOTP server; null for the other models.
     CBootp* BootServer() const { return m_bootp.get(); }
+    // Hands the BOOTP server the addresses of the installed units, whose
+    // files its TFTP server takes.
+    void UpdateBootUnits();
     // Start-up, once the paths are read: QYNVU's BOOTP server starts, and
     // the installation's address change reaches its table.
     void StartBootServer();

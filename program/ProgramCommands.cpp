@@ -127,6 +127,7 @@ bool CProgramCommands::InstallationCommand(unsigned id)
         // The stop before it deleted the sounder; it runs again on what is
         // installed now.
         installation.RunInstallation(1);
+        m_program.UpdateBootUnits();
         if (installation.GetTransceiverCount() > 0)
             COperationControl::PostRestart();
         return true;

@@ -58,6 +58,7 @@ void CProgramOperation::Init()
     installation.SetBeeper(
         [this](unsigned hz, unsigned ms) { m_program.SounderHost().TransceiverServices().Beep(hz, ms); });
     installation.Initialize();
+    m_program.UpdateBootUnits();
     m_program.SounderHost().Init();
 
     CEchoSounder::Context context;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -68,6 +69,18 @@ CBootp::CBootp(Settings settings)
         m_socket.Close();
         m_startFailures.push_back(app::ids::BOOTP_PORT_UNAVAILABLE);
     }
+    if (!m_settings.receiveFolder.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(m_settings.receiveFolder, error);
+        if (error)
+            LogEvent(EVENTLOG_WARNING_TYPE, "TFTP server: the folder " + m_settings.receiveFolder +
+                                                " cannot be made (" + error.message() + "); no file sent is taken");
+    }
+    // Files are taken only from the units this PC knows, into a folder of
+    // their own: a file sent by anyone into the boot folder would be booted
+    // or offered as firmware.
+    m_tftp.SetWritePolicy(
+        {m_settings.receiveFolder, [this](std::uint32_t ip) { return IsKnownUnit(ip); }, CTftp::kMaxWriteBytes});
     const int tftp = m_tftp.TftpStartServer(m_settings.bootFolder, network.tftpPort);
     if (tftp != 0) {
         LogEvent(EVENTLOG_ERROR_TYPE, "TFTP server: UDP port " + std::to_string(network.tftpPort) +
@@ -97,6 +110,27 @@ CBootp::~CBootp()
         m_bootpThread.join();
     if (m_tftpThread.joinable())
         m_tftpThread.join();
+}
+
+void CBootp::SetInstalledUnits(std::vector<std::uint32_t> addresses)
+{
+    const std::lock_guard<std::mutex> lock(m_unitsLock);
+    m_installedUnits = std::move(addresses);
+}
+
+bool CBootp::IsKnownUnit(std::uint32_t ip) const
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_unitsLock);
+        if (std::find(m_installedUnits.begin(), m_installedUnits.end(), ip) != m_installedUnits.end())
+            return true;
+    }
+    for (const sIp& entry : m_table.Entries()) {
+        std::uint32_t address = 0;
+        if (SocketAddress::ParseIp(entry.ip, address) && address == ip)
+            return true;
+    }
+    return false;
 }
 
 void CBootp::TftpServerThread()

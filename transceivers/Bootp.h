@@ -30,6 +30,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -72,6 +73,9 @@ public:
         std::string tableFolder;
         // The folder of the boot file, which the TFTP server serves.
         std::string bootFolder;
+        // Where the TFTP server puts the files units send (created when
+        // missing); never the boot folder. Empty: no file is taken.
+        std::string receiveFolder;
         Network network;
         CTftp::Timing tftpTiming;
         // The BOOTP thread's wait between looks at its stop flag; a stop
@@ -106,6 +110,12 @@ public:
         return m_table.SetAddress(hardwareAddress, ip);
     }
     CIpAddressTable& Table() { return m_table; }
+    // The addresses (host order) of the installed network units, which may
+    // send files as the table's units may.
+    void SetInstalledUnits(std::vector<std::uint32_t> addresses);
+    // Whether a file sent from ip is taken: a unit of the table or of the
+    // installation.
+    bool IsKnownUnit(std::uint32_t ip) const;
     const std::string& BootPath() const { return m_bootPath; }
     // The boot path of a folder.
     static std::string BootPathOf(const std::string& folder);
@@ -137,6 +147,8 @@ private:
     CSocket m_socket;
     std::uint16_t m_bootpPort = 0;
     CTftp m_tftp;
+    mutable std::mutex m_unitsLock;
+    std::vector<std::uint32_t> m_installedUnits;
     std::vector<unsigned> m_startFailures;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_bootpRunning{false};

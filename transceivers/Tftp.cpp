@@ -1,5 +1,6 @@
 #include "transceivers/Tftp.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -20,7 +21,9 @@ struct CTftp::Slot
     int timeLeft = 0;
     int retriesLeft = 0;
     std::uint16_t block = 0;
-    bool finished = false;  // last block sent or written: only repeats are answered
+    std::uint64_t written = 0;   // bytes of a received file so far
+    std::uint64_t maxBytes = 0;  // the most it may hold
+    bool finished = false;       // last block sent or written: only repeats are answered
     std::vector<std::uint8_t> last;
 };
 
@@ -213,6 +216,23 @@ void CTftp::SetRoot(const std::string& rootFolder)
     m_root = rootFolder;
 }
 
+void CTftp::SetWritePolicy(WritePolicy policy)
+{
+    policy.maxBytes = std::min(policy.maxBytes, kWrapBytes);
+    const std::lock_guard<std::mutex> lock(m_policyLock);
+    m_writePolicy = std::move(policy);
+}
+
+bool CTftp::AdmitsWrite(std::uint32_t ip, std::string& folder, std::uint64_t& maxBytes) const
+{
+    const std::lock_guard<std::mutex> lock(m_policyLock);
+    if (m_writePolicy.folder.empty() || !m_writePolicy.admits || !m_writePolicy.admits(ip))
+        return false;
+    folder = m_writePolicy.folder;
+    maxBytes = m_writePolicy.maxBytes;
+    return true;
+}
+
 int CTftp::TftpStartServer(const std::string& rootFolder, std::uint16_t port)
 {
     for (Slot& slot : m_slots)
@@ -351,9 +371,10 @@ void CTftp::FreeSlot(Slot& slot, bool commit)
     --m_active;
 }
 
-int CTftp::OpenBeneath(const std::vector<std::string>& components, bool forWrite, int& directory) const
+int CTftp::OpenBeneath(const std::string& root, const std::vector<std::string>& components, bool forWrite,
+                       int& directory) const
 {
-    directory = open(m_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    directory = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory < 0)
         return -1;
     for (std::size_t i = 0; i + 1 < components.size(); ++i) {
@@ -400,9 +421,18 @@ void CTftp::HandleRequest(const std::uint8_t* packet, std::size_t length, const 
         SendError(ErrorKind::IllegalOperation, from);
         return;
     }
-    // A repeated request of the same peer starts its transfer again.
-    if (Slot* old = FindSlot(from, write ? Slot::Writing : Slot::Reading))
-        FreeSlot(*old, false);
+    std::string writeFolder;
+    std::uint64_t maxBytes = 0;
+    if (write && !AdmitsWrite(from.ip, writeFolder, maxBytes)) {
+        ++m_counters.writesRefused;
+        SendError(ErrorKind::FileNotFound, from);
+        return;
+    }
+    // An address holds one transfer: a repeated request, or one from another
+    // port of it, ends the one before, so that no sender can fill the table.
+    for (Slot& old : m_slots)
+        if (old.state != Slot::Free && old.peer.ip == from.ip)
+            FreeSlot(old, false);
     Slot* slot = nullptr;
     for (Slot& s : m_slots)
         if (s.state == Slot::Free) {
@@ -414,14 +444,14 @@ void CTftp::HandleRequest(const std::uint8_t* packet, std::size_t length, const 
         return;
     }
     std::vector<std::string> components;
-    if (!ResolveName(m_root, name, components)) {
+    if (!ResolveName(write ? writeFolder : m_root, name, components)) {
         ++m_counters.refused;
         SendError(ErrorKind::FileNotFound, from);
         return;
     }
     int directory = -1;
     if (!write) {
-        const int fd = OpenBeneath(components, false, directory);
+        const int fd = OpenBeneath(m_root, components, false, directory);
         if (fd < 0) {
             ++m_counters.refused;
             SendError(ErrorKind::FileNotFound, from);
@@ -436,7 +466,7 @@ void CTftp::HandleRequest(const std::uint8_t* packet, std::size_t length, const 
         SendNextBlock(*slot);
         return;
     }
-    OpenBeneath(components, true, directory);
+    OpenBeneath(writeFolder, components, true, directory);
     if (directory < 0) {
         ++m_counters.refused;
         SendError(ErrorKind::FileNotFound, from);
@@ -465,6 +495,7 @@ void CTftp::HandleRequest(const std::uint8_t* packet, std::size_t length, const 
     slot->directory = directory;
     slot->tempName = temp;
     slot->finalName = target;
+    slot->maxBytes = maxBytes;
     slot->peer = from;
     slot->block = 0;
     slot->last = AckPacket(0);
@@ -509,6 +540,15 @@ void CTftp::HandleData(const std::uint8_t* packet, std::size_t length, const Soc
     }
     const std::uint16_t block = Word(packet + 2);
     if (block == static_cast<std::uint16_t>(slot->block + 1) && !slot->finished) {
+        // Beyond the bound, or where the block number would wrap onto 0, the
+        // file is given up: nothing of it stays.
+        const std::uint64_t size = slot->written + (length - 4);
+        if (size > slot->maxBytes || block == 0) {
+            ++m_counters.oversize;
+            FreeSlot(*slot, false);
+            SendError(ErrorKind::DiskFull, from);
+            return;
+        }
         if (!WriteAll(slot->fd, packet + 4, length - 4)) {
             const bool full = errno == ENOSPC || errno == EDQUOT;
             FreeSlot(*slot, false);
@@ -516,6 +556,7 @@ void CTftp::HandleData(const std::uint8_t* packet, std::size_t length, const Soc
             return;
         }
         slot->block = block;
+        slot->written = size;
         slot->last = AckPacket(block);
         if (length < kPacket) {
             close(slot->fd);

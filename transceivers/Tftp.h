@@ -21,6 +21,14 @@
 // beneath the folder without following a link, only regular files are read,
 // and a received file is written under a temporary name and given its own
 // name only when complete and only when no file of that name exists.
+//
+// Writes are confined further, since anyone on the network can send one:
+// they are taken only from the addresses the write policy admits, land in
+// the policy's folder of their own (never the folder served, from which
+// units boot and firmware is offered), and end with the disk-full error
+// once a file would grow beyond the policy's size bound, which lies below
+// the size at which the 16-bit block number would wrap. An address holds
+// at most one transfer: a new request of it ends the one before.
 #pragma once
 
 #include "platform/Socket.h"
@@ -29,7 +37,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -66,13 +76,31 @@ public:
         int activeWait = 3;       // longest wait for a packet while transfers run
     };
 
+    // The most a received file may hold: 16 MiB, below the 65,535 full
+    // blocks at which the block number would wrap.
+    static constexpr std::uint64_t kMaxWriteBytes = 16u * 1024 * 1024;
+    static constexpr std::uint64_t kWrapBytes = 65535u * kBlock;
+
+    // Whose files the server takes, where and how large. Without a folder or
+    // an admitting test every write request is refused.
+    struct WritePolicy
+    {
+        std::string folder;
+        // Called on the server's thread with the sender's address (host
+        // order).
+        std::function<bool(std::uint32_t ip)> admits;
+        std::uint64_t maxBytes = kMaxWriteBytes;  // taken at most up to kWrapBytes
+    };
+
     struct Counters
     {
-        std::atomic<int> served{0};      // transfers completed
-        std::atomic<int> refused{0};     // requests answered with an error
-        std::atomic<int> dropped{0};     // malformed or unexpected packets
-        std::atomic<int> ignored{0};     // requests with no free slot
-        std::atomic<int> peerErrors{0};  // error packets of peers, each ending its transfer
+        std::atomic<int> served{0};         // transfers completed
+        std::atomic<int> refused{0};        // requests answered with an error
+        std::atomic<int> dropped{0};        // malformed or unexpected packets
+        std::atomic<int> ignored{0};        // requests with no free slot
+        std::atomic<int> peerErrors{0};     // error packets of peers, each ending its transfer
+        std::atomic<int> writesRefused{0};  // write requests of addresses not admitted
+        std::atomic<int> oversize{0};       // writes ended at the size bound
     };
 
     CTftp();
@@ -94,6 +122,8 @@ public:
     const Counters& GetCounters() const { return m_counters; }
     // The folder served (TftpStartServer sets it too).
     void SetRoot(const std::string& rootFolder);
+    // Whose writes are taken, where and how large (from any thread).
+    void SetWritePolicy(WritePolicy policy);
     // One packet as the poll hands it over: dispatched by its opcode.
     void HandlePacket(const std::uint8_t* packet, std::size_t length, const SocketAddress& from);
     // The timer of the transfers, as the poll runs it when seconds passed.
@@ -169,11 +199,15 @@ private:
     bool SendNextBlock(Slot& slot);
     void FreeSlot(Slot& slot, bool commit);
     Slot* FindSlot(const SocketAddress& peer, int state);
-    int OpenBeneath(const std::vector<std::string>& components, bool forWrite, int& directory) const;
+    bool AdmitsWrite(std::uint32_t ip, std::string& folder, std::uint64_t& maxBytes) const;
+    int OpenBeneath(const std::string& root, const std::vector<std::string>& components, bool forWrite,
+                    int& directory) const;
 
     Timing m_timing;
     CSocket m_socket;
     std::string m_root;
+    mutable std::mutex m_policyLock;
+    WritePolicy m_writePolicy;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_active{0};
     // Kept when bound: the poll closes its socket when it ends.

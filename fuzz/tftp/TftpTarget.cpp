@@ -1,7 +1,8 @@
 // What peers send to the TFTP server, as its poll takes it: each packet (a
 // 16-bit size, then its bytes) from one of three peers, with the timer run
 // between packets; the server serves a private folder holding one file and
-// one subfolder, and writes what it is sent beneath it.
+// one subfolder, and writes what two of the three peers send into a folder of
+// its own, files of at most four blocks.
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInput.h"
 
@@ -18,10 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::filesystem::path root = std::filesystem::path(CFuzzEnvironment::Get().Folder()) / "tftp";
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "sub");
+    std::filesystem::create_directories(root / "received");
     std::ofstream(root / "boot.bin", std::ios::binary) << std::string(1300, 'b');
     CFuzzInput in(data, size);
     CTftp server;
     server.SetRoot(root.string());
+    constexpr std::uint32_t kStranger = SocketAddress::kLoopback + 2;
+    server.SetWritePolicy(
+        {(root / "received").string(), [](std::uint32_t ip) { return ip != kStranger; }, 4 * CTftp::kBlock});
     while (!in.Empty()) {
         const std::uint8_t choice = in.Byte();
         if (choice % 8 == 7) {
@@ -29,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         const std::string_view packet = in.Sized();
-        const SocketAddress from(SocketAddress::kLoopback, static_cast<std::uint16_t>(40000 + choice % 3));
+        // Three addresses, two ports each: an address holds one transfer.
+        const SocketAddress from(SocketAddress::kLoopback + choice % 3,
+                                 static_cast<std::uint16_t>(40000 + choice / 3 % 2));
         server.HandlePacket(reinterpret_cast<const std::uint8_t*>(packet.data()), packet.size(), from);
     }
     return 0;

@@ -8,6 +8,7 @@
 #include "platform/ChildProcess.h"
 #include "testsupport/NetNamespace.h"
 #include "testsupport/Wait.h"
+#include "transceivers/Bootp.h"
 
 #include <gtest/gtest.h>
 
@@ -70,8 +71,12 @@ struct RunningServer
 {
     CTftp tftp;
     std::thread thread;
-    RunningServer(const fs::path& root, std::uint16_t port, const CTftp::Timing& timing = {}) : tftp(timing)
+    RunningServer(const fs::path& root, std::uint16_t port, const CTftp::Timing& timing = {},
+                  std::uint64_t maxBytes = CTftp::kMaxWriteBytes)
+        : tftp(timing)
     {
+        // The object's own tests take files from anyone, beside those served.
+        tftp.SetWritePolicy({root.string(), [](std::uint32_t) { return true; }, maxBytes});
         started = tftp.TftpStartServer(root.string(), port);
         if (started == 0)
             thread = std::thread([this] {
@@ -94,10 +99,12 @@ struct RawPeer
 {
     CSocket socket;
     SocketAddress server;
-    explicit RawPeer(std::uint16_t port) : server(SocketAddress::kLoopback, port)
+    // Sent from ip, any of 127.0.0.0/8 (each is the loopback's own).
+    explicit RawPeer(std::uint16_t port, std::uint32_t ip = SocketAddress::kLoopback)
+        : server(SocketAddress::kLoopback, port)
     {
         socket.Create(CSocket::Udp);
-        socket.Bind(SocketAddress(SocketAddress::kLoopback, 0));
+        socket.Bind(SocketAddress(ip, 0));
     }
     void Send(const std::string& bytes) { socket.SendTo(bytes.data(), bytes.size(), server); }
     std::string Answer(int timeoutMs = 20000)
@@ -291,8 +298,9 @@ TEST(Tftp, NinthSimultaneousRequestGetsNoAnswer)
     RunningServer server(served.path, 0);
     ASSERT_EQ(server.started, 0);
     std::vector<std::unique_ptr<RawPeer>> peers;
+    // Eight addresses: an address holds one transfer.
     for (int i = 0; i < CTftp::kSlots; ++i) {
-        peers.push_back(std::make_unique<RawPeer>(server.tftp.ServerPort()));
+        peers.push_back(std::make_unique<RawPeer>(server.tftp.ServerPort(), SocketAddress::kLoopback + 1 + i));
         peers.back()->Send(Request(2, "upload" + std::to_string(i)));
         EXPECT_EQ(peers.back()->Answer(), std::string("\0\4\0\0", 4));
     }
@@ -312,6 +320,180 @@ TEST(Tftp, NinthSimultaneousRequestGetsNoAnswer)
     first.Send(block);
     EXPECT_EQ(first.Answer(), std::string("\0\4\0\1", 4));
     EXPECT_TRUE(zv::test::WaitUntil([&] { return ReadFile(served.path / "upload0") == "abc"; }));
+}
+
+std::string DataBlock(std::uint16_t block, const std::string& bytes)
+{
+    return std::string{'\0', '\3', static_cast<char>(block >> 8), static_cast<char>(block & 0xFF)} + bytes;
+}
+
+std::string AckOf(std::uint16_t block)
+{
+    return std::string{'\0', '\4', static_cast<char>(block >> 8), static_cast<char>(block & 0xFF)};
+}
+
+// Sends bytes in blocks after the write request's acknowledgement; the
+// first answer that is not the acknowledgement of its block, or "" when all
+// were acknowledged.
+std::string SendBlocks(RawPeer& peer, const std::string& bytes)
+{
+    std::uint16_t block = 0;
+    std::size_t at = 0;
+    for (;;) {
+        const std::string part = bytes.substr(at, CTftp::kBlock);
+        peer.Send(DataBlock(++block, part));
+        const std::string answer = peer.Answer();
+        if (answer != AckOf(block))
+            return answer;
+        at += part.size();
+        if (part.size() < CTftp::kBlock)
+            return {};
+    }
+}
+
+long Entries(const fs::path& folder)
+{
+    std::error_code error;
+    return std::distance(fs::directory_iterator(folder, error), fs::directory_iterator());
+}
+
+TEST(Tftp, TftpWriteEndsAtTheSizeBoundWithNothingKept)
+{
+    TempFolder served;
+    RunningServer server(served.path, 0, {}, 2 * CTftp::kBlock);
+    ASSERT_EQ(server.started, 0);
+    struct Row
+    {
+        std::size_t size;
+        bool taken;
+    };
+    for (const Row row : {Row{2 * CTftp::kBlock, true}, Row{2 * CTftp::kBlock + 1, false}}) {
+        SCOPED_TRACE(row.size);
+        const std::string name = "f" + std::to_string(row.size);
+        const std::string bytes = Bytes(row.size, 5);
+        RawPeer peer(server.tftp.ServerPort());
+        peer.Send(Request(2, name));
+        ASSERT_EQ(peer.Answer(), AckOf(0));
+        const std::string answer = SendBlocks(peer, bytes);
+        if (row.taken) {
+            EXPECT_EQ(answer, "");
+            EXPECT_TRUE(zv::test::WaitUntil([&] { return ReadFile(served.path / name) == bytes; }));
+        } else {
+            EXPECT_EQ(ErrorCode(answer), 3);
+            EXPECT_FALSE(fs::exists(served.path / name));
+        }
+    }
+    EXPECT_EQ(Entries(served.path), 1) << "no temporary file is left";
+    EXPECT_EQ(server.tftp.GetCounters().oversize.load(), 1);
+}
+
+// The BOOTP server's TFTP server on its real port, as a unit and a stranger
+// on the network reach it.
+CBootp::Settings WriteSettings(const fs::path& table, const fs::path& boot, const fs::path& received)
+{
+    CBootp::Settings settings;
+    settings.tableFolder = table.string();
+    settings.bootFolder = boot.string();
+    settings.receiveFolder = received.string();
+    settings.network.serverPort = 0;
+    settings.network.tftpPort = CTftp::kPort;
+    return settings;
+}
+
+constexpr std::uint32_t kStranger = SocketAddress::kLoopback;
+constexpr std::uint32_t kTableUnit = SocketAddress::kLoopback + 1;
+constexpr std::uint32_t kInstalledUnit = SocketAddress::kLoopback + 2;
+
+TEST(Tftp, TftpWriteTakenOnlyFromKnownUnitsIntoAFolderOfTheirOwn)
+{
+    TempFolder table;
+    TempFolder boot;
+    TempFolder data;
+    const fs::path received = data.path / "received";
+    nettest::RunNamespaceTest([&] {
+        nettest::Checks check;
+        CBootp server(WriteSettings(table.path, boot.path, received));
+        if (!check(server.IsTftpThreadRunning(), "TFTP server on port 69"))
+            return check.failures;
+        const std::string firmware = "nvu4_99991231.xsvf";
+        const std::string bytes = Bytes(700, 3);
+
+        RawPeer stranger(CTftp::kPort, kStranger);
+        stranger.Send(Request(2, firmware));
+        check(ErrorCode(stranger.Answer()) == 2, "a stranger's write is refused");
+        check(Entries(boot.path) == 0 && Entries(received) == 0, "and leaves no file");
+
+        check(server.SetAddress("02:00:00:00:1a:2b", SocketAddress::IpText(kTableUnit)), "unit in the table");
+        server.SetInstalledUnits({kInstalledUnit});
+        for (const std::uint32_t ip : {kTableUnit, kInstalledUnit}) {
+            const std::string name = SocketAddress::IpText(ip) + "-" + firmware;
+            RawPeer unit(CTftp::kPort, ip);
+            unit.Send(Request(2, name));
+            check(unit.Answer() == AckOf(0), name + ": request acknowledged");
+            check(SendBlocks(unit, bytes).empty(), name + ": every block acknowledged");
+            check(zv::test::WaitUntil([&] { return ReadFile(received / name) == bytes; }), name + " received whole");
+        }
+        check(Entries(boot.path) == 0, "nothing written into the boot folder");
+
+        // Nothing is replaced.
+        RawPeer again(CTftp::kPort, kInstalledUnit);
+        const std::string kept = SocketAddress::IpText(kInstalledUnit) + "-" + firmware;
+        again.Send(Request(2, kept));
+        check(ErrorCode(again.Answer()) == 6, "an existing file is not written over");
+        check(ReadFile(received / kept) == bytes, "and keeps its content");
+
+        // One address, one transfer: a second request of it ends the first,
+        // and however many it sends, another unit is still served.
+        std::vector<std::unique_ptr<RawPeer>> ports;
+        for (int i = 0; i <= CTftp::kSlots; ++i) {
+            ports.push_back(std::make_unique<RawPeer>(CTftp::kPort, kInstalledUnit));
+            ports.back()->Send(Request(2, "part" + std::to_string(i)));
+            check(ports.back()->Answer() == AckOf(0), "request " + std::to_string(i) + " acknowledged");
+        }
+        ports.front()->Send(DataBlock(1, "x"));
+        check(ErrorCode(ports.front()->Answer()) == 0, "the first request's transfer was ended");
+        RawPeer other(CTftp::kPort, kTableUnit);
+        other.Send(Request(2, "other.bin"));
+        // An illegal packet behind it: its answer comes first when the
+        // request was dropped.
+        other.Send(std::string{'\0', '\6'});
+        check(other.Answer() == AckOf(0), "another unit's request is served");
+        return check.failures;
+    });
+}
+
+TEST(Tftp, TftpWriteEndsWithDiskFullBeforeTheBlockNumberWraps)
+{
+    TempFolder table;
+    TempFolder boot;
+    TempFolder data;
+    const fs::path received = data.path / "received";
+    nettest::RunNamespaceTest([&] {
+        nettest::Checks check;
+        CBootp server(WriteSettings(table.path, boot.path, received));
+        if (!check(server.IsTftpThreadRunning(), "TFTP server on port 69"))
+            return check.failures;
+        server.SetInstalledUnits({kInstalledUnit});
+        RawPeer unit(CTftp::kPort, kInstalledUnit);
+        unit.Send(Request(2, "huge.bin"));
+        check(unit.Answer() == AckOf(0), "request acknowledged");
+        // Full blocks, past where the block number would wrap unless
+        // stopped: 65,536 blocks and one more.
+        const std::string full(CTftp::kBlock, 'w');
+        int block = 1;
+        std::string answer;
+        for (; block <= 65537; ++block) {
+            unit.Send(DataBlock(static_cast<std::uint16_t>(block), full));
+            answer = unit.Answer();
+            if (answer != AckOf(static_cast<std::uint16_t>(block)))
+                break;
+        }
+        const int bound = static_cast<int>(CTftp::kMaxWriteBytes / CTftp::kBlock) + 1;
+        check(ErrorCode(answer) == 3, "ended with the disk-full error");
+        check(block == bound, "at block " + std::to_string(block) + ", the bound's " + std::to_string(bound));
+        check(Entries(received) == 0, "nothing of it kept");
+        return check.failures;
+    });
 }
 
 TEST(Tftp, PeersErrorEndsItsTransferAndFreesTheSlot)
