@@ -1,5 +1,6 @@
 #include "outputs/HBX.h"
 
+#include "platform/EventLog.h"
 #include "sounder/EchoSounder.h"
 
 #include <algorithm>
@@ -226,6 +227,7 @@ void CHBX::Run()
         std::lock_guard lock(m_lock);
         ++m_cycles;
     }
+    ReportDropped();
     m_receive.Close();
     m_send.Close();
     m_announce.Close();
@@ -250,19 +252,65 @@ void CHBX::Cycle()
     Send(m_announce, Announcement(m_model, m_start, m_options.receivePort, m_surveyAddress), m_options.announcement);
     if (m_statusEnabled)
         Send(m_send, Head(kStatus, m_model, LocalNow(), kStatusSize), SocketAddress(m_surveyAddress, m_statusPort));
-    std::vector<std::uint8_t> buffer(kReceiveSize, 0);
-    SocketAddress from;
-    const int n = m_receive.ReceiveFrom(buffer.data(), buffer.size(), &from, 0);
-    if (n <= 0)
+    Receive();
+    if (m_backlog.empty())
         return;
-    Handle(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)), from);
+    const SWaiting next = std::move(m_backlog.front());
+    m_backlog.pop_front();
+    Handle(std::span<const std::uint8_t>(next.datagram.data(), next.datagram.size()), next.from);
+}
+
+void CHBX::Receive()
+{
+    // One command is handled a cycle, but a burst must not queue minutes of
+    // them in the socket: what waits is read now, the newest few are kept
+    // and the rest is dropped, so a command sent after a burst is answered
+    // within a few cycles.
+    std::size_t dropped = 0;
+    std::array<std::uint8_t, kReceiveSize> buffer{};
+    for (std::size_t read = 0; read < kMostReadPerCycle; ++read) {
+        SocketAddress from;
+        const int n = m_receive.ReceiveFrom(buffer.data(), buffer.size(), &from, 0);
+        if (n < 0)
+            break;
+        if (n == 0)
+            continue;
+        if (m_backlog.size() == kBacklog) {
+            m_backlog.pop_front();
+            ++dropped;
+        }
+        m_backlog.push_back({std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + n), from});
+    }
+    if (dropped > 0) {
+        m_droppedInBurst += dropped;
+        return;
+    }
+    ReportDropped();
+}
+
+void CHBX::ReportDropped()
+{
+    // One record a burst, once it is over, not one a datagram.
+    if (m_droppedInBurst == 0)
+        return;
+    const std::string text = "Survey control: " + std::to_string(m_droppedInBurst) + " datagrams to port " +
+                             std::to_string(m_options.receivePort) +
+                             " were dropped; they came faster than one a cycle.";
+    m_droppedInBurst = 0;
+    if (HEVENTSOURCE log = RegisterEventSource("Ostrival")) {
+        ReportEvent(log, EVENTLOG_WARNING_TYPE, 0, 0, {text});
+        DeregisterEventSource(log);
+    }
 }
 
 void CHBX::Discard()
 {
+    // Bounded: a peer that keeps sending cannot hold the worker here.
+    m_backlog.clear();
     std::array<std::uint8_t, kReceiveSize> buffer{};
-    while (m_receive.ReceiveFrom(buffer.data(), buffer.size(), nullptr, 0) >= 0) {
-    }
+    for (std::size_t read = 0; read < kMostReadPerCycle; ++read)
+        if (m_receive.ReceiveFrom(buffer.data(), buffer.size(), nullptr, 0) < 0)
+            break;
 }
 
 void CHBX::HandleDatagram(std::span<const std::uint8_t> datagram, const SocketAddress& from)

@@ -14,6 +14,11 @@
 //   "xxxP03" query, "xxxP02" stop pinging, "xxxP10" resume pinging,
 //   "xxxP20" clock, "xxxQYL,LOG=1,FIL=name," logging.
 //
+// Each cycle the worker reads what waits on its port into a backlog that
+// keeps the newest few datagrams and handles one of them; older ones are
+// dropped, with one event-log record per burst, so a burst cannot delay
+// the survey program's commands by minutes.
+//
 // Threads: one worker per object. It reads the sounder's mode values
 // (atomics) and asks the host for everything else; the host takes the
 // ping-mode requests to the user-interface thread. The destructor stops,
@@ -28,6 +33,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <mutex>
 #include <span>
 #include <string>
@@ -72,6 +78,12 @@ public:
     static constexpr std::size_t kQueryReplySize = 5024;
     static constexpr std::size_t kClockReplySize = 268;
     static constexpr std::size_t kReceiveSize = 2000;
+    // What waits on the receive port is read each cycle; the newest this
+    // many are kept for the cycles to come, older ones are dropped.
+    static constexpr std::size_t kBacklog = 8;
+    // The most datagrams read in one cycle, so a peer that keeps sending
+    // cannot hold the worker.
+    static constexpr std::size_t kMostReadPerCycle = 1024;
     // "PU0" carries both ports: it is this long at least.
     static constexpr std::size_t kPortsSize = 24;
     static constexpr std::size_t kAddressOffset = 92;
@@ -138,7 +150,11 @@ private:
     void Handle(std::span<const std::uint8_t> datagram, const SocketAddress& from);
     void Logging(std::string_view text);
     void Send(CSocket& socket, const std::vector<std::uint8_t>& datagram, const SocketAddress& to);
-    // Drops every datagram that waits.
+    // Reads what waits into the backlog.
+    void Receive();
+    // The event-log record of a burst that is over.
+    void ReportDropped();
+    // Drops the backlog and what waits.
     void Discard();
     double IntervalSeconds() const;
     static std::tm LocalNow();
@@ -163,6 +179,13 @@ private:
     std::uint16_t m_replyPort = 0;
     std::tm m_start{};
     std::string m_lastFailure;
+    struct SWaiting
+    {
+        std::vector<std::uint8_t> datagram;
+        SocketAddress from;
+    };
+    std::deque<SWaiting> m_backlog;
+    std::size_t m_droppedInBurst = 0;
     CSocket m_receive, m_send, m_announce;
     std::thread m_thread;
 };

@@ -277,16 +277,18 @@ void COperationControl::Init()
 
 void COperationControl::ReadState()
 {
-    std::ifstream in(GetStateFileName(), std::ios::binary);
-    if (!in)
-        return;
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    // A file of another size is not this record: the registry still holds
-    // every value, so only the file is passed over.
-    Settings block = m_normal;
-    if (ParseRecord(bytes, block)) {
-        m_normal = block;
-        m_inForce = m_normal;
+    // Without the file (a new data root, a wiped folder, an imported
+    // registry) the registry still holds the operator's settings: skipping
+    // it would let the next save overwrite them with defaults.
+    if (std::ifstream in(GetStateFileName(), std::ios::binary); in) {
+        const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        // A file of another size is not this record: the registry still
+        // holds every value, so only the file is passed over.
+        Settings block = m_normal;
+        if (ParseRecord(bytes, block)) {
+            m_normal = block;
+            m_inForce = m_normal;
+        }
     }
     m_sequenceFileFlag = 0;
     ReadSettings(m_keyNormal, m_normal);
@@ -294,6 +296,15 @@ void COperationControl::ReadState()
 }
 
 void COperationControl::WriteState()
+{
+    // A state file that cannot be written is reported; the registry copy is
+    // written all the same, so the settings of this run survive it.
+    WriteStateFile();
+    WriteSettings(m_keyNormal, m_normal);
+    WriteSettings(m_keyReplay, m_replay);
+}
+
+bool COperationControl::WriteStateFile()
 {
     const std::vector<unsigned char> record = BuildRecord(m_normal);
     const std::string name = GetStateFileName();
@@ -305,7 +316,7 @@ void COperationControl::WriteState()
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) {
             CStateFileReport::NotSaved(temporary, errno);
-            return;
+            return false;
         }
         out.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
         out.close();
@@ -314,19 +325,18 @@ void COperationControl::WriteState()
             std::error_code ec;
             std::filesystem::remove(temporary, ec);
             CStateFileReport::NotSaved(temporary, error);
-            return;
+            return false;
         }
     }
     std::error_code ec;
     std::filesystem::rename(temporary, name, ec);
     if (ec) {
         CStateFileReport::NotSaved(name, ec.value());
-        return;
+        return false;
     }
     if (m_echoSounder)
         m_echoSounder->StopTransceivers();
-    WriteSettings(m_keyNormal, m_normal);
-    WriteSettings(m_keyReplay, m_replay);
+    return true;
 }
 
 void COperationControl::PutInForce(const Settings& block, int mode)

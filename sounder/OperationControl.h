@@ -143,6 +143,8 @@ public:
     static bool ParseRecord(const std::vector<unsigned char>& record, Settings& block);
 
 private:
+    // The state file alone; false (and reported) when it was not written.
+    bool WriteStateFile();
     void StartNext();
     void DeleteLayout();
     void DeleteEchoSounder();

@@ -9,10 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -459,6 +463,83 @@ TEST_F(HBXWorker, PortInUseEndsTheWorker)
     CHBX hbx(host, sounder, SounderModel::QY310, options);
     EXPECT_FALSE(hbx.IsRunning());
     EXPECT_EQ(host.With([&] { return host.status.size(); }), 1u);
+}
+
+// A burst to the command port cannot stall survey control: what waits is
+// read each cycle and only the newest few are kept, so a query sent behind
+// 300 datagrams is answered within a few cycles, not 300. A normal peer's
+// commands sent together are all handled, and the burst's drops make one
+// event-log record. In a namespace of its own, on the real port.
+TEST(HBXBurst, SurveyControlBurstLeavesALaterQueryAnsweredWithinAFewCycles)
+{
+    const std::string events = ::testing::TempDir() + "hbx-burst-events-" + std::to_string(::getpid()) + ".log";
+    std::remove(events.c_str());
+    nettest::RunNamespaceTest([&] {
+        nettest::Checks check;
+        ::setenv("ZELVAR_EVENTLOG_FILE", events.c_str(), 1);
+        CRecordingHost host;
+        CEchoSounder sounder;
+        sounder.SetMode(CEchoSounder::kMaximumRate, CEchoSounder::kTriggerInternal, 0, 0, 1);
+        CSocket announcements, status, replies, sender;
+        for (CSocket* s : {&announcements, &status, &replies})
+            check(s->Create(CSocket::Udp) && s->Bind(SocketAddress(SocketAddress::kLoopback, 0)), "peer socket");
+        check(sender.Create(CSocket::Udp), "sender");
+        CHBX::Options options;
+        options.announcement = SocketAddress(SocketAddress::kLoopback, announcements.LocalAddress().port);
+        options.cycleMs = 20;
+        CHBX hbx(host, sounder, SounderModel::QY310, options);
+        if (!check(hbx.IsRunning(), "worker running on 2012"))
+            return check.failures;
+        const auto send = [&](const std::vector<std::uint8_t>& d) {
+            sender.SendTo(d.data(), d.size(), SocketAddress(SocketAddress::kLoopback, options.receivePort));
+        };
+        // The cycle in which a query reply reaches the status socket; 0 when
+        // none has come by the given cycle.
+        const auto answeredBy = [&](std::uint64_t lastCycle) -> std::uint64_t {
+            std::vector<std::uint8_t> buffer(70000);
+            while (hbx.Cycles() <= lastCycle) {
+                const int n = status.ReceiveFrom(buffer.data(), buffer.size(), nullptr, 50);
+                if (n > 0 && hbxsim::Decode(std::span(buffer.data(), static_cast<std::size_t>(n))).kind ==
+                                 hbxsim::SDatagram::EKind::QueryReply)
+                    return hbx.Cycles();
+            }
+            return 0;
+        };
+        check(WaitUntil([&] { return host.With([&] { return host.requests.size(); }) == 1; }), "single step");
+
+        // A normal peer registers, gives its ports and asks, all at once.
+        std::uint64_t start = hbx.Cycles();
+        send(hbxsim::Command("P00"));
+        send(hbxsim::Ports(status.LocalAddress().port, replies.LocalAddress().port));
+        send(hbxsim::Command("P03"));
+        check(answeredBy(start + 20) != 0, "the peer's query answered");
+
+        // 300 datagrams, then a query behind them.
+        start = hbx.Cycles();
+        for (int i = 0; i < 300; ++i)
+            send(hbxsim::Command("P30"));
+        // Sent once the worker has had a cycle at the burst (the socket's
+        // queue may have been full before).
+        check(WaitUntil([&] { return hbx.Cycles() >= start + 2; }), "a cycle at the burst");
+        const std::uint64_t asked = hbx.Cycles();
+        send(hbxsim::Command("P03"));
+        const std::uint64_t answered = answeredBy(asked + 60);
+        check(answered != 0 && answered <= asked + CHBX::kBacklog + 3, "query behind the burst answered in cycle " +
+                                                                           std::to_string(answered) + ", asked in " +
+                                                                           std::to_string(asked));
+
+        // The burst is over: one record of what it dropped.
+        const std::uint64_t after = hbx.Cycles();
+        check(WaitUntil([&] { return hbx.Cycles() >= after + 3; }), "cycles after the burst");
+        std::ifstream in(events);
+        int records = 0;
+        for (std::string line; std::getline(in, line);)
+            if (line.find("Survey control: ") != std::string::npos && line.find("were dropped") != std::string::npos)
+                ++records;
+        check(records == 1, "one event-log record of the burst, found " + std::to_string(records));
+        return check.failures;
+    });
+    std::remove(events.c_str());
 }
 
 }  // namespace

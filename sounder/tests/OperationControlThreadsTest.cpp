@@ -716,3 +716,33 @@ TEST_F(OperationControl, RunningSounderIsAskedFromOtherThreadsWhileItComesAndGoe
         ASSERT_TRUE(PumpUntil([&] { return op.GetEchoSounder() == nullptr && !op.IsBusy(); }, 10s));
     }
 }
+
+// Without the state file (a new data root, a wiped folder, an imported hive)
+// the registry's settings are still read, survey control among them, and a
+// save writes them to the registry even when the file cannot be written.
+TEST_F(OperationControl, MissingStateFileKeepsTheRegistrySettings)
+{
+    HKEY normal = reg.OpenKey(CRegistrySupport::UserRootKey(), "OperationControl\\Normal", TRUE);
+    reg.SetDword(normal, "", "HBX", 1);
+    reg.SetDword(normal, "", "enumSpeed", 2);
+    reg.SetDouble(normal, "", "PingInterval", 2.5);
+    ASSERT_FALSE(std::filesystem::exists(folder / "OperationControl.sav"));
+    op.Init();
+    EXPECT_EQ(op.NormalBlock().HBX, 1);
+    EXPECT_EQ(op.NormalBlock().enumSpeed, 2);
+    EXPECT_EQ(op.NormalBlock().PingInterval, 2.5);
+
+    // The file cannot be written; the registry copy is, all the same.
+    std::filesystem::create_directories(folder / "OperationControl.sav.new" / "in the way");
+    reg.SetDword(normal, "", "HBX", 0);
+    reg.SetDouble(normal, "", "PingInterval", 9.0);
+    op.WriteState();
+    EXPECT_FALSE(std::filesystem::exists(folder / "OperationControl.sav"));
+    DWORD hbx = 0;
+    double interval = 0.0;
+    EXPECT_TRUE(reg.GetDword(normal, "", "HBX", hbx, FALSE));
+    EXPECT_TRUE(reg.GetDouble(normal, "", "PingInterval", interval, FALSE));
+    EXPECT_EQ(hbx, 1u);
+    EXPECT_EQ(interval, 2.5);
+    reg.CloseKey(normal);
+}
