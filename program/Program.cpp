@@ -359,10 +359,12 @@ void CProgram::ConnectFrame(CMainFrame& frame)
     // open window keeps the loop running.
     frame.closed = [this] {
         m_frameClosed = true;
-        if (m_helpViewer)
-            m_helpViewer->Close();
+        BeginClose();
         QCoreApplication::quit();
     };
+    // Boxes open on it while no modal window is up, whatever window the
+    // desktop has active.
+    SetQtMessageBoxMainWindow(&frame);
     // The printing's views take the frame's palettes like every view.
     frame.AddDescendant(m_paperView.GetSafeHwnd());
     frame.AddDescendant(m_historyView.GetSafeHwnd());
@@ -394,6 +396,9 @@ bool CProgram::Start()
         // Once the frame has gone there is nothing left to save: the loop
         // ends at once, whatever window is still open.
         m_signalExit = std::make_unique<CSignalExit>([this] {
+            // No one is there to answer: what is open closes as its escape
+            // answers, and nothing new opens on the way out.
+            BeginClose();
             const HWND frame = m_application.GetMainWindow();
             if (frame && !m_frameClosed)
                 ::PostMessage(frame, ::RegisterWindowMessage(kExitMessageName), 0, 0);
@@ -502,8 +507,19 @@ BOOL CProgram::RunEnvironmentDialog(SEnvironmentDialogValues& values)
     return CEnvironmentDialog::Run(values, std::move(live), Frame());
 }
 
+void CProgram::BeginClose()
+{
+    m_closing = true;
+    CloseQtMessageBoxes();
+    if (m_helpViewer)
+        m_helpViewer->Close();
+}
+
 void CProgram::RunInstallationDialog(CTransceiverInstallation& installation)
 {
+    // Never on a program that is closing or has no main window to own it.
+    if (m_closing || !Frame())
+        return;
     // Candidates that answered are drawn in a colour of the palette the
     // main frame shows.
     auto paletteColour = [this](int index) {

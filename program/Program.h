@@ -217,6 +217,10 @@ private:
     // The installation dialog, modal on the main frame, over the
     // installation's channel list.
     void RunInstallationDialog(CTransceiverInstallation& installation);
+    // The one close path of Exit, the end of a session and the exit
+    // signals: from here on nothing opens, the open boxes close with their
+    // escape answers and the help window goes.
+    void BeginClose();
 
     // The message boxes, a service of the process by nature, installed for
     // the program's life.
@@ -330,6 +334,8 @@ private:
     std::shared_ptr<CHelpViewer> m_helpViewer;
     // The main frame has closed for good: a signal then ends the loop itself.
     bool m_frameClosed = false;
+    // Closing: no box or dialog opens any more.
+    bool m_closing = false;
 };
 
 }  // namespace app

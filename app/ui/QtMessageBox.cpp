@@ -4,7 +4,11 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+
+#include <algorithm>
+#include <vector>
 
 namespace app {
 
@@ -50,13 +54,47 @@ QMessageBox::Icon IconFor(UINT icon)
     }
 }
 
+int EscapeAnswer(const std::vector<ButtonRow>& rows)
+{
+    return rows.size() > 1 ? rows.back().answer : rows.front().answer;
+}
+
+// Touched on the user-interface thread only.
+struct PresenterState
+{
+    QPointer<QWidget> mainWindow;
+    bool closing = false;
+    // The boxes showing now, innermost last.
+    std::vector<QMessageBox*> open;
+};
+
+PresenterState& State()
+{
+    static PresenterState state;
+    return state;
+}
+
+// The topmost modal window, else the main window; the active window only
+// before the main window exists.
+QWidget* BoxParent()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* main = State().mainWindow.data())
+        return main;
+    return QApplication::activeWindow();
+}
+
 }  // namespace
 
 int ShowQtMessageBox(HWND, const std::string& text, const std::string& caption, UINT flags)
 {
-    QMessageBox box(IconFor(flags & MB_ICONMASK), QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::NoButton, QApplication::activeWindow());
     const auto rows = ButtonsFor(flags & MB_TYPEMASK);
+    PresenterState& state = State();
+    if (state.closing)
+        return EscapeAnswer(rows);
+    QMessageBox box(IconFor(flags & MB_ICONMASK), QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::NoButton, BoxParent());
     QMessageBox::StandardButtons buttons;
     for (const auto& row : rows)
         buttons |= row.button;
@@ -69,17 +107,38 @@ int ShowQtMessageBox(HWND, const std::string& text, const std::string& caption, 
     if (flags & (MB_SETFOREGROUND | MB_TOPMOST))
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setObjectName("MessageBox");
+    state.open.push_back(&box);
     const auto clicked = static_cast<QMessageBox::StandardButton>(box.exec());
+    std::erase(state.open, &box);
+    if (state.closing)
+        return EscapeAnswer(rows);
     for (const auto& row : rows)
         if (row.button == clicked)
             return row.answer;
     // Closed without a button: the box's escape answer.
-    return rows.size() > 1 ? rows.back().answer : rows.front().answer;
+    return EscapeAnswer(rows);
 }
 
 void InstallQtMessageBoxPresenter()
 {
+    State().mainWindow = nullptr;
+    State().closing = false;
     SetMessageBoxPresenter(&ShowQtMessageBox);
+}
+
+void SetQtMessageBoxMainWindow(QWidget* window)
+{
+    State().mainWindow = window;
+}
+
+void CloseQtMessageBoxes()
+{
+    PresenterState& state = State();
+    state.closing = true;
+    // Innermost first, each ending its own loop; a box whose buttons have no
+    // escape (Yes/No) would refuse a close, so each is rejected.
+    for (auto it = state.open.rbegin(); it != state.open.rend(); ++it)
+        (*it)->reject();
 }
 
 }  // namespace app

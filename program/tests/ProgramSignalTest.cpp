@@ -2,17 +2,21 @@
 // session end, `kill` or a service stop ends it. Inside a network namespace
 // of the test's own, so that the ports it opens meet nothing but the test.
 // Then the program inside the test's process, running its loop, ended by
-// Exit or a signal while its own help window is open or its frame has gone.
+// Exit or a signal while its own help window or a message box is open, or
+// its frame has gone.
 #include "app/Help.h"
 #include "app/tests/ShellTestSupport.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/tests/QtTestSupport.h"
 #include "base/AppIds.h"
+#include "platform/MessageBox.h"
 #include "program/tests/TestProgram.h"
 #include "testsupport/NetNamespace.h"
 #include "testsupport/Wait.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTextBrowser>
 #include <QTimer>
@@ -217,3 +221,137 @@ TEST_F(ProgramExit, SignalAfterTheFrameHasGoneEndsTheLoop)
     ASSERT_TRUE(shelltest::WaitFor([&] { return !frame->isVisible(); }));
     EXPECT_EQ(RunLoop([] { std::raise(SIGTERM); }), 0);
 }
+
+namespace {
+
+// The boxes and dialogs shown while it lives, and the boxes shown without
+// an owner window.
+class ShownWindows : public QObject
+{
+public:
+    ShownWindows() { qApp->installEventFilter(this); }
+    ~ShownWindows() override { qApp->removeEventFilter(this); }
+
+    std::vector<std::string> boxTexts;
+    int ownerlessBoxes = 0;
+    int dialogs = 0;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        if (auto* box = qobject_cast<QMessageBox*>(object)) {
+            boxTexts.push_back(box->text().toStdString());
+            if (!box->parentWidget())
+                ++ownerlessBoxes;
+        } else if (qobject_cast<QDialog*>(object)) {
+            ++dialogs;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+// A signal while a box waits for an answer: no one is there to give it, so
+// the box closes with its escape answer and the program closes as Exit does.
+// The desktop has another client focused: no window of the program is
+// active, and still the box has an owner.
+class ProgramSignalWithBox : public ProgramExit, public ::testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        Start();
+        saved = fs::path(program->Application().GetSerializePath()) / "OperationControl.sav";
+        ASSERT_FALSE(fs::exists(saved)) << saved;
+    }
+
+    // The program's loop with `ask` run inside it; the signal comes once
+    // `ask` waits on its first box.
+    int RunLoopWithSignal(const std::function<void()>& ask)
+    {
+        const int signo = GetParam();
+        return RunLoop([ask, signo] {
+            QApplication::setActiveWindow(nullptr);
+            QTimer::singleShot(0, [signo] { std::raise(signo); });
+            ask();
+        });
+    }
+
+    fs::path saved;
+    ShownWindows shown;
+};
+
+TEST_P(ProgramSignalWithBox, ClosesTheBoxWithItsEscapeAnswerAndOpensNoOther)
+{
+    int answer = 0;
+    int later = 0;
+    EXPECT_EQ(RunLoopWithSignal([&] {
+                  answer = MessageBox(0, "Overwrite the layout?", "Layout", MB_YESNO | MB_ICONQUESTION);
+                  later = MessageBox(0, "Asked while closing", "Layout", MB_OKCANCEL);
+              }),
+              0)
+        << "the loop returned";
+    EXPECT_EQ(answer, IDNO) << "the open box's escape answer";
+    EXPECT_EQ(later, IDCANCEL) << "a box asked for while closing gets its escape answer";
+    EXPECT_EQ(shown.boxTexts, std::vector<std::string>{"Overwrite the layout?"}) << "nothing opened while closing";
+    EXPECT_EQ(shown.ownerlessBoxes, 0) << "the box opened on the main window";
+    EXPECT_FALSE(frame->isVisible());
+    program.reset();
+    EXPECT_TRUE(fs::exists(saved)) << "closed as Exit closes: the operation settings saved";
+}
+
+// The installation's box about the missing transceiver list: once it has
+// closed on the signal, the installation dialog does not open on a program
+// that is closing.
+TEST_P(ProgramSignalWithBox, OpensNoInstallationDialogAfterTheMissingListBox)
+{
+    EXPECT_EQ(RunLoopWithSignal([this] { frame->RunCommand(app::cmd::INSPECT_INSTALLATION); }), 0)
+        << "the loop returned";
+    ASSERT_EQ(shown.boxTexts.size(), 1u);
+    EXPECT_NE(shown.boxTexts.front().find("Missing TrList.ini"), std::string::npos) << shown.boxTexts.front();
+    EXPECT_EQ(shown.ownerlessBoxes, 0) << "the box opened on the main window";
+    EXPECT_EQ(shown.dialogs, 0) << "no installation dialog opened";
+    program.reset();
+    EXPECT_TRUE(fs::exists(saved)) << "closed as Exit closes: the operation settings saved";
+}
+
+// A box asked for while a modal dialog is up opens on that dialog, the
+// topmost modal window; the signal closes both.
+TEST_P(ProgramSignalWithBox, OpensOnTheTopmostModalWindowAndClosesWithIt)
+{
+    QPointer<QDialog> dialog = new QDialog(frame);
+    QWidget* owner = nullptr;
+    int answer = 0;
+    EXPECT_EQ(RunLoop([&] {
+                  QTimer::singleShot(0, dialog, [&] {
+                      // Another client takes the focus from the dialog.
+                      QApplication::setActiveWindow(nullptr);
+                      answer = MessageBox(0, "Overwrite the layout?", "Layout", MB_YESNO | MB_ICONQUESTION);
+                      dialog->reject();
+                  });
+                  // The box's owner, read while it waits; then the signal.
+                  QTimer::singleShot(0, [&] {
+                      for (QWidget* widget : QApplication::topLevelWidgets())
+                          if (widget->objectName() == "MessageBox" && widget->isVisible())
+                              owner = widget->parentWidget();
+                      std::raise(GetParam());
+                  });
+                  dialog->exec();
+              }),
+              0)
+        << "the loop returned";
+    EXPECT_EQ(owner, dialog.data()) << "the box opened on the modal dialog";
+    EXPECT_EQ(answer, IDNO) << "the open box's escape answer";
+    EXPECT_EQ(shown.boxTexts.size(), 1u);
+    EXPECT_FALSE(frame->isVisible());
+    program.reset();
+    EXPECT_TRUE(fs::exists(saved)) << "closed as Exit closes: the operation settings saved";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignalWithBox, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM ? "Sigterm" : "Sighup");
+                         });
