@@ -2,9 +2,12 @@
 
 #include "platform/EventLog.h"
 
+#include <algorithm>
+
 namespace {
 
-constexpr auto kWindow = std::chrono::seconds(1);
+// The quiet after a burst of drops that ends it.
+constexpr auto kQuiet = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -31,17 +34,18 @@ bool CSvpProfileQueue::Push(const CSvpProfile& profile)
         std::lock_guard lock(m_lock);
         if (m_stop)
             return false;
+        // A bucket of kMaxPerSecond that refills at that rate: a peer at the
+        // rate, or a few profiles together now and then, never runs dry.
         const Clock::time_point now = Clock::now();
-        if (now - m_windowStart >= kWindow) {
-            m_windowStart = now;
-            m_inWindow = 0;
-        }
-        if (m_inWindow >= kMaxPerSecond || m_waiting.size() >= kCapacity) {
+        const double refill = std::chrono::duration<double>(now - m_lastRefill).count() * kMaxPerSecond;
+        m_allowance = std::min<double>(kMaxPerSecond, m_allowance + refill);
+        m_lastRefill = now;
+        if (m_allowance < 1.0 || m_waiting.size() >= kCapacity) {
             ++m_dropped;
             m_lastDrop = now;
             firstDrop = m_burst++ == 0;
         } else {
-            ++m_inWindow;
+            m_allowance -= 1.0;
             m_waiting.push_back(profile);
             // Started with the first profile: most inputs never receive one.
             if (!m_worker.joinable())
@@ -101,14 +105,14 @@ void CSvpProfileQueue::Run()
                 m_idle.notify_all();
             continue;
         }
-        if (m_burst > 0 && (m_stop || Clock::now() - m_lastDrop >= kWindow)) {
+        if (m_burst > 0 && (m_stop || Clock::now() - m_lastDrop >= kQuiet)) {
             ReportBurst(lock);
             continue;
         }
         if (m_stop)
             return;
         if (m_burst > 0)
-            m_wake.wait_until(lock, m_lastDrop + kWindow);
+            m_wake.wait_until(lock, m_lastDrop + kQuiet);
         else
             m_wake.wait(lock);
     }

@@ -4,9 +4,10 @@
 // returns at once, and one worker writes them.
 //
 // A normal peer sends a profile now and then, a few at most within one
-// second; all of those are kept. Beyond kMaxPerSecond in one second, or when
-// kCapacity already wait (the disk is slow), further profiles are dropped,
-// so that a flood is neither a flood of files nor a stall of the reader.
+// second; all of those are kept. Beyond kMaxPerSecond a second (up to that
+// many together), or when kCapacity already wait (the disk is slow), further
+// profiles are dropped, so that a flood is neither a flood of files nor a
+// stall of the reader.
 // Each burst of drops is counted in one event-log record, written once no
 // profile has been dropped for a second (or when the queue ends).
 //
@@ -58,8 +59,8 @@ private:
     std::deque<CSvpProfile> m_waiting;
     bool m_busy = false;
     bool m_stop = false;
-    Clock::time_point m_windowStart{};
-    int m_inWindow = 0;
+    double m_allowance = kMaxPerSecond;
+    Clock::time_point m_lastRefill = Clock::now();
     std::uint64_t m_burst = 0;  // dropped since the last record
     Clock::time_point m_lastDrop{};
     std::uint64_t m_dropped = 0;
