@@ -67,7 +67,7 @@ int CQYNetPort::Import(int format)
     m_buffer.clear();
     if (points <= 0 || !m_links.storeProfile)
         return 0;
-    return m_links.storeProfile(m_profile) ? 1 : 0;
+    return m_profiles.Push(m_profile) ? 1 : 0;
 }
 
 int CQYNetPort::ParseSvpDatagram(const std::string& text)

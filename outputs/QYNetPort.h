@@ -4,11 +4,14 @@
 // common telegram decoder with the network source codes.
 //
 // Threads: OnReceive runs on one thread at a time (the port's reader, or the
-// caller in tests); the profile buffer is that thread's alone.
+// caller in tests); the profile buffer is that thread's alone. Imported
+// profiles are stored by the profile queue's worker, never on the reader:
+// the port's other telegrams must not wait for a disk.
 #pragma once
 
 #include "platform/Socket.h"
 #include "sensors/SvpProfile.h"
+#include "sensors/SvpProfileQueue.h"
 
 #include <atomic>
 #include <cstdint>
@@ -30,7 +33,8 @@ public:
         // The decoder with source codes 2, 1, 2.
         std::function<void(const std::string& text, std::uint64_t received)> parseNmea;
         // Stores the imported profile as an .asvp file and announces it to
-        // the environment; answers whether it did.
+        // the environment; answers whether it did. Runs on the profile
+        // queue's worker.
         std::function<bool(const CSvpProfile& profile)> storeProfile;
     };
 
@@ -39,6 +43,7 @@ public:
     CQYNetPort(const CQYNetPort&) = delete;
     CQYNetPort& operator=(const CQYNetPort&) = delete;
 
+    // Before the first datagram: the queue's worker reads the links.
     void SetLinks(Links links) { m_links = std::move(links); }
     // Binds the local port (0 picks a free one) on the given address.
     bool Create(std::uint16_t port, std::uint32_t address = 0);
@@ -56,9 +61,12 @@ public:
     void OnDatagram(const std::string& text, std::uint64_t received);
 
     // Gathers profile text; 1 when this datagram completed a profile that
-    // was stored, 0 otherwise.
+    // was taken for storing, 0 otherwise (none, or dropped in a flood).
     int ParseSvpDatagram(const std::string& text);
     bool IsGathering() const { return !m_buffer.empty(); }
+    // Waits until every profile taken has been stored.
+    void WaitStored() { m_profiles.Drain(); }
+    std::uint64_t DroppedProfiles() const { return m_profiles.Dropped(); }
 
 private:
     int Import(int format);
@@ -69,4 +77,8 @@ private:
     std::vector<char> m_receive = std::vector<char>(kReceiveBuffer + 1);
     CSvpProfile m_profile;
     std::string m_buffer;
+    // Last: its worker ends before the links it calls.
+    CSvpProfileQueue m_profiles{
+        [this](const CSvpProfile& profile) { return m_links.storeProfile && m_links.storeProfile(profile); },
+        "Network input"};
 };

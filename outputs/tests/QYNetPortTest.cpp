@@ -37,6 +37,7 @@ protected:
         ASSERT_EQ(sender.SendTo(text.data(), text.size(), SocketAddress(SocketAddress::kLoopback, port.LocalPort())),
                   static_cast<int>(text.size()));
         ASSERT_TRUE(port.OnReceive(2000));
+        port.WaitStored();
     }
     CQYNetPort port;
     CSocket sender;

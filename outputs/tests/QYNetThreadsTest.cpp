@@ -1,14 +1,21 @@
 // Per-ping sending and single telegrams from two threads on the one guarded
-// socket, as the ping-data and user-interface threads do.
+// socket, as the ping-data and user-interface threads do; the input's
+// reader while profiles wait for the store.
 #include "outputs/QYNet.h"
 #include "outputs/QYNetPort.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageDispatcher.h"
+#include "platform/tests/EventLogFixture.h"
+#include "sensors/SvpProfileStore.h"
+#include "testsupport/NetNamespace.h"
 #include "testsupport/Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -105,3 +112,138 @@ TEST(QYNetThreads, ReaderGoesOnWhileARefusedProfileWaitsForTheOperator)
     port.Close();
     SetMessageBoxPresenter(nullptr);
 }
+
+namespace {
+
+// Holds every write of the store until released, as a disk that has stopped
+// answering does.
+class CHeldStore
+{
+public:
+    explicit CHeldStore(const std::string& folder)
+        : m_store([folder] { return folder; }, [] { return SounderModel::QY210; })
+    {}
+    bool Write(const CSvpProfile& profile)
+    {
+        {
+            std::unique_lock lock(m_lock);
+            ++m_entered;
+            m_changed.wait(lock, [this] { return m_released; });
+        }
+        return m_store.Write(profile).has_value();
+    }
+    void Release()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+    int Entered()
+    {
+        std::lock_guard lock(m_lock);
+        return m_entered;
+    }
+
+private:
+    CSvpProfileStore m_store;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_released = false;
+    int m_entered = 0;
+};
+
+std::size_t ProfileFiles(const std::filesystem::path& folder)
+{
+    std::size_t n = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        n += entry.path().extension() == ".asvp" ? 1 : 0;
+    return n;
+}
+
+class QYNetProfileFlood : public EventLogFixture
+{
+protected:
+    std::size_t DropRecords() const
+    {
+        std::size_t n = 0;
+        for (const std::string& line : Lines())
+            n += line.find("profile(s) dropped") != std::string::npos ? 1 : 0;
+        return n;
+    }
+};
+
+// A flood of different valid profiles on the network input while the store
+// is held: every navigation telegram between them is still decoded, the
+// profiles beyond the queue are dropped and counted in one record, and the
+// ones taken become files once the store answers. Afterwards a normal
+// peer's two profiles in one second are both kept.
+TEST_F(QYNetProfileFlood, NavigationIsDecodedWhileTheStoreIsHeld)
+{
+    nettest::RunNamespaceTest([&] {
+        nettest::Checks check;
+        const std::filesystem::path folder = path_.string() + "-profiles";
+        std::filesystem::create_directories(folder);
+        CHeldStore held(folder.string() + "/");
+        std::atomic<int> decoded{0};
+        CQYNetPort port;
+        CQYNetPort::Links links;
+        links.isReplaying = [] { return false; };
+        links.parseNmea = [&](const std::string& text, std::uint64_t) { decoded += text.rfind("$GPGGA", 0) == 0; };
+        links.storeProfile = [&](const CSvpProfile& profile) { return held.Write(profile); };
+        port.SetLinks(links);
+        if (!check(port.Create(0, SocketAddress::kLoopback), "the port bound"))
+            return check.failures;
+        port.StartReader();
+        CSocket sender;
+        check(sender.Create(CSocket::Udp), "a sender");
+        const SocketAddress to(SocketAddress::kLoopback, port.LocalPort());
+        const auto send = [&](const std::string& text) {
+            return sender.SendTo(text.data(), text.size(), to) == static_cast<int>(text.size());
+        };
+        const auto profile = [](int n) { return "SV,120000,2,0.0,1500.0," + std::to_string(10 + n) + ".0,1490.0"; };
+
+        constexpr int kProfiles = 300;
+        for (int i = 0; i < kProfiles; ++i) {
+            check(send(profile(i)), "profile sent");
+            check(send("$GPGGA,120000," + std::to_string(i) + ",5957.1,N,01045.6,E"), "position sent");
+            // Paced to the reader, so that only a reader that stopped loses
+            // any.
+            if (!check(zv::test::WaitUntil([&] { return decoded >= i + 1; }, std::chrono::seconds(10)),
+                       "position " + std::to_string(i) + " decoded; the reader stopped after " +
+                           std::to_string(decoded.load())))
+                break;
+        }
+        check(decoded == kProfiles, "every position decoded, " + std::to_string(decoded.load()));
+        check(zv::test::WaitUntil([&] { return held.Entered() == 1; }), "one write waiting on the store");
+        const std::uint64_t dropped = port.DroppedProfiles();
+        check(dropped >= kProfiles - CSvpProfileQueue::kCapacity - 1,
+              "the profiles beyond the queue dropped, " + std::to_string(dropped));
+
+        held.Release();
+        port.WaitStored();
+        check(ProfileFiles(folder) == kProfiles - dropped,
+              "a file for every profile taken: " + std::to_string(ProfileFiles(folder)) + " of " +
+                  std::to_string(kProfiles - dropped));
+        check(zv::test::WaitUntil([&] { return DropRecords() == 1; }, std::chrono::seconds(10)),
+              "the burst in one event-log record, not " + std::to_string(DropRecords()));
+
+        // A normal peer: two profiles sent together both become files.
+        const std::size_t before = ProfileFiles(folder);
+        check(send(profile(1000)) && send(profile(1001)), "two profiles sent");
+        check(zv::test::WaitUntil([&] {
+                  port.WaitStored();
+                  return ProfileFiles(folder) == before + 2;
+              }),
+              "both kept, " + std::to_string(ProfileFiles(folder) - before));
+        check(port.DroppedProfiles() == dropped, "none of them dropped");
+        port.Close();
+        check(DropRecords() == 1, "no further record");
+        std::filesystem::remove_all(folder);
+        return check.failures;
+    });
+}
+
+}  // namespace

@@ -119,6 +119,7 @@ TEST(ProfileTexts, EachKindIsTakenOnceByTheNetworkInput)
         ASSERT_TRUE(SendToLoopback(port.LocalPort(), datagrams, error)) << error;
         for (std::size_t i = 0; i < datagrams.size(); ++i) {
             ASSERT_TRUE(port.OnReceive(5000));
+            port.WaitStored();
             EXPECT_EQ(stored.size(), i + 1 == datagrams.size() ? 1u : 0u) << "after datagram " << i;
         }
         ASSERT_EQ(stored.size(), 1u);
