@@ -207,12 +207,17 @@ int MessageBox(HWND owner, const std::string& text, const std::string& caption, 
 {
     std::shared_ptr<const MessageBoxPresenter> presenter;
     DWORD presenterThread = 0;
+    bool boxOpen = false;
     {
         std::lock_guard lk(S().m);
         presenter = S().presenter;
         presenterThread = S().presenterThread;
+        boxOpen = S().showing || S().directOpen > 0;
     }
-    if (presenter && presenterThread != GetCurrentThreadId()) {
+    // A box of a named source (outside input, taken on a timer of this
+    // thread) asked for while another box runs its loop waits for it, as a
+    // worker's would.
+    if (presenter && (presenterThread != GetCurrentThreadId() || (boxOpen && !source.empty()))) {
         PostMessageBox(owner, text, caption, flags, source);
         return MessageBoxDefaultButton(flags);
     }

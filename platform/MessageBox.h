@@ -60,7 +60,8 @@ constexpr int IDNO = 7;
 
 // On the presenter's thread: shows the box and returns the button chosen.
 // On any other thread: posts it (as PostMessageBox) and returns the default
-// button.
+// button. A box that names its source (outside input) is posted too when it
+// is asked for on the presenter's thread while another box is open.
 int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT flags,
                std::string_view source = {});
 

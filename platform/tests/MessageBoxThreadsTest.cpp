@@ -133,7 +133,8 @@ TEST(MessageBoxThreads, BoxesOfTheSameTextAreNotStackedAndTheirCountIsLogged)
 // Boxes without a caption fold by the source their caller names, so that a
 // stream of different texts from one source is one box, while other sources
 // and boxes that name none keep their own. None opens inside another, even
-// when the shown one runs the thread's messages as a modal box does.
+// when the shown one runs the thread's messages as a modal box does, or one
+// is asked for on the presenter's own thread while a box is open.
 TEST(MessageBoxThreads, RefusedRowFloodFoldsBySourceAndNeverNests)
 {
     const std::string log = ::testing::TempDir() + "msgbox_source_events.log";
@@ -152,6 +153,8 @@ TEST(MessageBoxThreads, RefusedRowFloodFoldsBySourceAndNeverNests)
                     MessageBox(0, "row " + std::to_string(1000 + i) + " refused", "", MB_OK, "rows");
             });
             more.join();
+            // Asked for on this thread, by a timer inside the box's loop.
+            EXPECT_EQ(MessageBox(0, "row 2000 refused", "", MB_OKCANCEL, "rows"), IDOK);
             // The box's own loop: what waits is not shown inside it.
             PumpUntil([] { return false; }, 50ms);
         }
@@ -178,7 +181,7 @@ TEST(MessageBoxThreads, RefusedRowFloodFoldsBySourceAndNeverNests)
     std::ifstream in(log);
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(all.find("asked for 99 more time(s) while shown: row 0 refused"), std::string::npos) << all;
-    EXPECT_NE(all.find("asked for 499 more time(s) while shown: row 1000 refused"), std::string::npos) << all;
+    EXPECT_NE(all.find("asked for 500 more time(s) while shown: row 1000 refused"), std::string::npos) << all;
 }
 
 TEST(MessageBoxThreads, PostedBoxIsShownLaterOnThePresenterThreadWithoutHoldingTheWorker)
