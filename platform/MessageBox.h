@@ -2,8 +2,11 @@
 // own thread. A box asked for on any other thread is posted to that thread
 // and the asking thread goes on at once with the box's default button: a
 // reader or ping thread that waited for the operator would stop reading.
-// A posted box whose text is already waiting or shown is not stacked: it is
-// counted, and the count goes to the event log when the shown one closes.
+// Posted boxes never open inside another box: while one is up, the others
+// wait, and later ones of a waiting box's key fold into it (it shows the
+// first text; the rest are counted, and the count goes to the event log when
+// it closes). The key is the caption; a box without one is keyed by the
+// source its caller names, or else by its text.
 // Without a presenter (headless runs, tests) the box answers with its default
 // button and its text goes to standard error. Every box is kept in a record
 // that tests read.
@@ -13,6 +16,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Buttons.
@@ -56,8 +60,10 @@ constexpr int IDNO = 7;
 
 // On the presenter's thread: shows the box and returns the button chosen.
 // On any other thread: posts it (as PostMessageBox) and returns the default
-// button.
-int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT flags);
+// button. A box that names its source (outside input) is posted too when it
+// is asked for on the presenter's thread while another box is open.
+int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT flags,
+               std::string_view source = {});
 
 // Shows the box and waits for the button chosen, on any thread. Only for the
 // report of a program that is breaking down, which must be read before the
@@ -69,9 +75,10 @@ int WaitingMessageBox(HWND owner, const std::string& text, const std::string& ca
 // thread and the caller goes on at once, so a worker (or a handler deep in
 // the user-interface thread) can tell the user without blocking. Without a
 // presenter it is answered headless at once. The box enters the record when
-// it is shown. A box of the same caption and text that is still waiting or
-// shown takes its place: only a count is kept.
-void PostMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT flags);
+// it is shown. A box of the same key that is still waiting, or of the same
+// text as the one shown, takes its place: only a count is kept.
+void PostMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT flags,
+                    std::string_view source = {});
 
 // The button a box of these flags answers with when nobody can be asked.
 int MessageBoxDefaultButton(UINT flags);

@@ -13,6 +13,11 @@
 
 namespace {
 
+// Profile boxes have no caption; they fold by where they come from, so that a
+// stream of refused rows is one box and a store failure stays apart from it.
+constexpr const char* kProfileSource = "Svp profile";
+constexpr const char* kProfileStoreSource = "Svp profile store";
+
 // Profile files are small; anything far larger is not one of ours and is
 // refused rather than read into memory.
 constexpr std::size_t MaxProfileFileSize = 32u * 1024u * 1024u;
@@ -236,7 +241,7 @@ int CSvpProfile::ConversionError(const char* text)
     // A malformed text yields no profile at all, not the part before the
     // fault.
     m_points.clear();
-    MessageBox(GetMainWindow(), text, "", MB_ICONEXCLAMATION);
+    MessageBox(GetMainWindow(), text, "", MB_ICONEXCLAMATION, kProfileSource);
     return 0;
 }
 
@@ -273,7 +278,8 @@ int CSvpProfile::WriteAsvp(const std::string& path) const
     // A failed write (disk full) never costs the profile already stored
     // under that name, and a stored one survives a power cut.
     if (CDurableFile::Replace(CPaths::MapWindowsPath(path), text) != 0) {
-        MessageBox(GetMainWindow(), "Could not write Svp file\nNo file stored", "", MB_ICONEXCLAMATION);
+        MessageBox(GetMainWindow(), "Could not write Svp file\nNo file stored", "", MB_ICONEXCLAMATION,
+                   kProfileStoreSource);
         return 0;
     }
     return static_cast<int>(m_points.size());
@@ -334,7 +340,7 @@ int CSvpProfile::ParseDatagram(const std::string& path, DWORD format)
         else if (Contains(text, "( SoundVelocity"))
             chosen = FormatAsvp;
         else {
-            MessageBox(GetMainWindow(), "Unknown Svp datagram format", "", MB_ICONEXCLAMATION);
+            MessageBox(GetMainWindow(), "Unknown Svp datagram format", "", MB_ICONEXCLAMATION, kProfileSource);
             return 0;
         }
         if (chosen != FormatAsvp)
@@ -361,7 +367,7 @@ int CSvpProfile::Import(int format, const char* text, size_t length)
     case FormatXbt:
         return ImportXbt(copy);
     default:
-        MessageBox(GetMainWindow(), "Unknown SV Type", "", MB_ICONEXCLAMATION);
+        MessageBox(GetMainWindow(), "Unknown SV Type", "", MB_ICONEXCLAMATION, kProfileSource);
         return 0;
     }
 }

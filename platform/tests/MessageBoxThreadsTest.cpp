@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -96,8 +98,9 @@ TEST(MessageBoxThreads, BoxesOfTheSameTextAreNotStackedAndTheirCountIsLogged)
     ClearMessageBoxRecord();
     int shown = 0;
     SetMessageBoxPresenter([&](HWND, const std::string&, const std::string&, UINT) {
-        ++shown;
-        // More of the same arrive while the box is open.
+        // More of the same arrive while the first box is open.
+        if (++shown != 1)
+            return IDOK;
         std::thread more([] {
             for (int i = 0; i < 3; ++i)
                 MessageBox(0, "Error converting", "", MB_OK);
@@ -125,6 +128,60 @@ TEST(MessageBoxThreads, BoxesOfTheSameTextAreNotStackedAndTheirCountIsLogged)
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // 99 waiting behind the first and 3 asked for while it was open.
     EXPECT_NE(all.find("asked for 102 more time(s) while shown: Error converting"), std::string::npos) << all;
+}
+
+// Boxes without a caption fold by the source their caller names, so that a
+// stream of different texts from one source is one box, while other sources
+// and boxes that name none keep their own. None opens inside another, even
+// when the shown one runs the thread's messages as a modal box does, or one
+// is asked for on the presenter's own thread while a box is open.
+TEST(MessageBoxThreads, RefusedRowFloodFoldsBySourceAndNeverNests)
+{
+    const std::string log = ::testing::TempDir() + "msgbox_source_events.log";
+    std::remove(log.c_str());
+    setenv("ZELVAR_EVENTLOG_FILE", log.c_str(), 1);
+    ClearMessageBoxRecord();
+    std::vector<std::string> shown;
+    int open = 0;
+    int mostOpen = 0;
+    SetMessageBoxPresenter([&](HWND, const std::string& text, const std::string&, UINT) {
+        shown.push_back(text);
+        mostOpen = std::max(mostOpen, ++open);
+        if (shown.size() == 1) {
+            std::thread more([] {
+                for (int i = 0; i < 500; ++i)
+                    MessageBox(0, "row " + std::to_string(1000 + i) + " refused", "", MB_OK, "rows");
+            });
+            more.join();
+            // Asked for on this thread, by a timer inside the box's loop.
+            EXPECT_EQ(MessageBox(0, "row 2000 refused", "", MB_OKCANCEL, "rows"), IDOK);
+            // The box's own loop: what waits is not shown inside it.
+            PumpUntil([] { return false; }, 50ms);
+        }
+        --open;
+        return IDOK;
+    });
+    std::thread worker([] {
+        for (int i = 0; i < 100; ++i)
+            MessageBox(0, "row " + std::to_string(i) + " refused", "", MB_OK, "rows");
+        MessageBox(0, "store failed", "", MB_OK, "store");
+        MessageBox(0, "first other", "", MB_OK);
+        MessageBox(0, "second other", "", MB_OK);
+    });
+    worker.join();
+    EXPECT_TRUE(PumpUntil([&] { return MessageBoxRecord().size() == 5; }, 10s));
+    SetMessageBoxPresenter(nullptr);
+    unsetenv("ZELVAR_EVENTLOG_FILE");
+
+    EXPECT_EQ(mostOpen, 1);
+    // The first of the source, the others apart, and the first row that
+    // came while it was shown, with the rest folded into it.
+    EXPECT_EQ(shown, (std::vector<std::string>{"row 0 refused", "store failed", "first other", "second other",
+                                               "row 1000 refused"}));
+    std::ifstream in(log);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(all.find("asked for 99 more time(s) while shown: row 0 refused"), std::string::npos) << all;
+    EXPECT_NE(all.find("asked for 500 more time(s) while shown: row 1000 refused"), std::string::npos) << all;
 }
 
 TEST(MessageBoxThreads, PostedBoxIsShownLaterOnThePresenterThreadWithoutHoldingTheWorker)

@@ -18,16 +18,26 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -355,3 +365,134 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignalWithBox, ::testing::Values(SIGTER
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(info.param == SIGTERM ? "Sigterm" : "Sighup");
                          });
+
+namespace {
+
+// Datagrams that wait on a UDP port of this namespace, from /proc/net/udp.
+std::size_t WaitingOnUdpPort(std::uint16_t port)
+{
+    std::ifstream in("/proc/net/udp");
+    std::string line;
+    std::getline(in, line);
+    std::size_t bytes = 0;
+    while (std::getline(in, line)) {
+        unsigned local = 0;
+        unsigned localPort = 0;
+        unsigned tx = 0;
+        unsigned rx = 0;
+        if (std::sscanf(line.c_str(), " %*d: %x:%x %*x:%*x %*x %x:%x", &local, &localPort, &tx, &rx) == 4 &&
+            localPort == port)
+            bytes += rx;
+    }
+    return bytes;
+}
+
+// The posts of boxes that were folded into a shown one, from the event log.
+std::size_t FoldedInLog(const fs::path& log)
+{
+    std::ifstream in(log);
+    std::string line;
+    std::size_t folded = 0;
+    const std::string mark = "Message box asked for ";
+    while (std::getline(in, line))
+        if (auto at = line.find(mark); at != std::string::npos && line.find("Svp row") != std::string::npos)
+            folded += std::stoul(line.substr(at + mark.size()));
+    return folded;
+}
+
+std::vector<QMessageBox*> VisibleBoxes()
+{
+    std::vector<QMessageBox*> boxes;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            boxes.push_back(box);
+    return boxes;
+}
+
+std::size_t RefusalBoxesShown()
+{
+    std::size_t shown = 0;
+    for (const auto& entry : MessageBoxRecord())
+        shown += entry.text.find("Svp row") != std::string::npos ? 1 : 0;
+    return shown;
+}
+
+// The real program with its Qt boxes; 10,000 profile rows, each too deep and
+// each different, to its input port. One box at a time, never one inside
+// another; every refused row is either the box shown or counted in the log;
+// and the program ends on its exit request.
+int RunRefusedRowFlood()
+{
+    constexpr int kRows = 10000;
+    nettest::Checks check;
+    shelltest::QtApp();
+    shelltest::ShellEnvironment env;
+    auto options = shelltest::TestProgramOptions({"QY310"});
+    auto program = shelltest::MakeProgram(std::move(options));
+    if (!check(program->Start(), "the program started"))
+        return check.failures;
+
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(kInputPort);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < kRows; ++i) {
+            // In steps the port's reader keeps up with: none is lost to a
+            // full receive buffer.
+            if (i % 50 == 0)
+                zv::test::WaitUntil([] { return WaitingOnUdpPort(kInputPort) == 0; });
+            const std::string row = "SV,120000,1," + std::to_string(12001 + i) + ",1500";
+            sendto(fd, row.data(), row.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        }
+        zv::test::WaitUntil([] { return WaitingOnUdpPort(kInputPort) == 0; });
+        close(fd);
+        sent = true;
+    });
+
+    std::size_t mostOpen = 0;
+    std::size_t closed = 0;
+    bool exitAsked = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const auto boxes = VisibleBoxes();
+        mostOpen = std::max(mostOpen, boxes.size());
+        if (!sent || exitAsked)
+            return;
+        if (!boxes.empty()) {
+            boxes.front()->button(QMessageBox::Ok)->click();
+            ++closed;
+            return;
+        }
+        // Every row refused is accounted for: the exit request.
+        if (RefusalBoxesShown() + FoldedInLog(env.Root() / "events.log") == kRows) {
+            exitAsked = true;
+            program->Frame()->RunCommand(app::cmd::APP_EXIT);
+        }
+    });
+    watch.start(1);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    guard.start(120000);
+    const int code = program->Run();
+    watch.stop();
+    sender.join();
+
+    check(mostOpen == 1, "one box open at a time, not " + std::to_string(mostOpen));
+    const std::size_t shown = RefusalBoxesShown();
+    check(shown >= 1 && shown <= 2, "the refusals shown in one box and one waiting, not " + std::to_string(shown));
+    check(closed == shown, "each box shown was closed by the test");
+    check(shown + FoldedInLog(env.Root() / "events.log") == kRows, "every refused row shown or counted");
+    check(code == 0, "the program ended on its exit request (loop code " + std::to_string(code) + ")");
+    return check.failures;
+}
+
+}  // namespace
+
+TEST(ProgramBoxes, RefusedRowFloodOpensNoBoxInsideAnother)
+{
+    nettest::RunNamespaceTest(RunRefusedRowFlood);
+}
