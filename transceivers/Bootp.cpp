@@ -42,6 +42,7 @@ CBootp::CBootp(Settings settings)
       m_bootPath(BootPathOf(m_settings.bootFolder)),
       m_tftp(m_settings.tftpTiming)
 {
+    m_tftp.SetReadDone([this](std::uint32_t ip, const std::string& name) { BootFileLoaded(ip, name); });
     if (!m_table.Load())
         LogEvent(EVENTLOG_WARNING_TYPE,
                  "BOOTP server: the address table " + m_table.Path() + " cannot be read; it starts empty");
@@ -159,11 +160,15 @@ void CBootp::ServerThread()
     m_bootpRunning = false;
 }
 
-CBootp::Outcome CBootp::HandleRequest(const std::uint8_t* data, std::size_t length, CIpAddressTable& table,
-                                      const std::string& bootPath, std::vector<std::uint8_t>* reply, bool* saved)
+CIpAddressTable::Clock::time_point CBootp::Now() const
 {
-    if (saved)
-        *saved = true;
+    return m_settings.clock ? m_settings.clock() : CIpAddressTable::Clock::now();
+}
+
+CBootp::Outcome CBootp::HandleRequest(const std::uint8_t* data, std::size_t length, CIpAddressTable& table,
+                                      const std::string& bootPath, std::vector<std::uint8_t>* reply,
+                                      CIpAddressTable::Clock::time_point now)
+{
     // Shorter than a message without its vendor area, the fields asked for
     // are not all there.
     if (length < kMinimumSize || data[kOp] != kRequest || data[kHardwareType] != kEthernet)
@@ -171,9 +176,14 @@ CBootp::Outcome CBootp::HandleRequest(const std::uint8_t* data, std::size_t leng
     static constexpr std::uint8_t kUnitFile[] = {'N', 'V', 'U', 0};
     if (std::memcmp(data + kFile, kUnitFile, sizeof kUnitFile) != 0)
         return Outcome::Ignored;
+    // A group address (broadcast too) or none at all names no one unit: an
+    // address given to it could never be loaded from, only held.
+    const std::uint8_t* hardware = data + kHardwareAddress;
+    if ((hardware[0] & 0x01) != 0 || std::all_of(hardware, hardware + 6, [](std::uint8_t b) { return b == 0; }))
+        return Outcome::Ignored;
     if (bootPath.size() >= kFileSize)
         return Outcome::PathTooLong;
-    const auto ip = table.GiveAddress(CIpAddressTable::HardwareAddressText(data + kHardwareAddress), saved);
+    const auto ip = table.GiveAddress(CIpAddressTable::HardwareAddressText(hardware), now);
     std::uint32_t address = 0;
     if (!ip || !SocketAddress::ParseIp(*ip, address))
         return Outcome::RangeFull;
@@ -195,30 +205,45 @@ CBootp::Outcome CBootp::HandleRequest(const std::uint8_t* data, std::size_t leng
 void CBootp::Answer(const std::uint8_t* data, std::size_t length)
 {
     std::vector<std::uint8_t> reply;
-    bool saved = true;
-    const Outcome outcome = HandleRequest(data, length, m_table, m_bootPath, &reply, &saved);
-    if (!saved && !m_unsavedReported) {
-        LogEvent(EVENTLOG_ERROR_TYPE, "BOOTP server: the address table " + m_table.Path() +
-                                          " cannot be written; the address given is kept until the program ends");
-        m_unsavedReported = true;
-    }
+    const auto now = Now();
+    const Outcome outcome = HandleRequest(data, length, m_table, m_bootPath, &reply, now);
     if (outcome == Outcome::Answered) {
         SendReply(reply);
         ++m_answered;
         m_reported = outcome;
+        if (m_fullReported && m_table.HasFreeAddress(now))
+            m_fullReported = false;
         return;
     }
-    if (outcome == Outcome::Ignored || outcome == m_reported)
+    if (outcome == Outcome::Ignored)
         return;
-    m_reported = outcome;
-    if (outcome == Outcome::PathTooLong)
+    if (outcome == Outcome::PathTooLong) {
+        if (m_reported == outcome)
+            return;
+        m_reported = outcome;
         LogEvent(EVENTLOG_ERROR_TYPE, "BOOTP server: a wide-band unit is not answered: the boot file path " +
                                           m_bootPath + " does not fit the reply's file field of " +
                                           std::to_string(kFileSize) + " bytes");
-    else
-        LogEvent(EVENTLOG_ERROR_TYPE,
-                 "BOOTP server: every address of " + RangeText() + " is taken; the wide-band unit " +
-                     CIpAddressTable::HardwareAddressText(data + kHardwareAddress) + " is not answered");
+        return;
+    }
+    if (m_fullReported)
+        return;
+    m_fullReported = true;
+    LogEvent(EVENTLOG_ERROR_TYPE, "BOOTP server: every address of " + RangeText() +
+                                      " is taken or held for a unit that has not yet loaded its boot file; "
+                                      "the wide-band unit " +
+                                      CIpAddressTable::HardwareAddressText(data + kHardwareAddress) +
+                                      " is not answered");
+}
+
+void CBootp::BootFileLoaded(std::uint32_t ip, const std::string& name)
+{
+    if (name != kBootFileName)
+        return;
+    bool held = false;
+    if (!m_table.Confirm(ip, &held) && held && !m_unsavedReported.exchange(true))
+        LogEvent(EVENTLOG_ERROR_TYPE, "BOOTP server: the address table " + m_table.Path() +
+                                          " cannot be written; the address given is kept until the program ends");
 }
 
 void CBootp::SendReply(const std::vector<std::uint8_t>& reply)

@@ -7,7 +7,9 @@
 //   0 op (1 request)  1 htype (1 Ethernet)  2 hlen  4 xid  16 yiaddr
 //   20 siaddr  28 chaddr (16)  44 sname (64)  108 file (128)  236 vend
 // Answered only when it is a request of an Ethernet address whose file
-// field is exactly "NVU": the reply is the message as received (its first
+// field is exactly "NVU", and the address is one unit's: a group address
+// (the low bit of its first byte set, broadcast among them) or all zeros
+// is no unit's, and is ignored. The reply is the message as received (its first
 // 300 bytes) with op 2, the unit's address in yiaddr, 0.0.0.0 in siaddr
 // and the boot path in the file field. It goes out of every network adapter
 // (bound to the adapter's address, server port) to the reply destination's
@@ -18,6 +20,11 @@
 // start of a requested name as naming it, so the full path resolves to the
 // file beneath it. A path that does not fit the file field with its
 // terminator is never handed out.
+//
+// A new unit's address is held for it until it has loaded its boot file
+// from that address through the TFTP server, and only then written to the
+// address table's file (CIpAddressTable): forged requests take addresses
+// for the hold time at most, and never across a restart.
 //
 // Ports 67 and 69 are privileged: a server that cannot bind its port
 // writes an event-log record and keeps the status message to show
@@ -30,6 +37,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -81,6 +89,9 @@ public:
         // The BOOTP thread's wait between looks at its stop flag; a stop
         // wakes it at once whatever it is.
         int waitMs = kWaitMs;
+        // The time the holds of addresses run on; the steady clock unless
+        // set (tests move it).
+        std::function<CIpAddressTable::Clock::time_point()> clock;
     };
 
     // What became of one request.
@@ -88,7 +99,7 @@ public:
         Answered,
         Ignored,      // not a unit's boot request
         PathTooLong,  // the boot path does not fit the file field
-        RangeFull,    // every address of the default range is taken
+        RangeFull,    // every address of the default range is taken or held
     };
 
     // Reads the table, binds both servers and starts their threads.
@@ -99,10 +110,11 @@ public:
     CBootp& operator=(const CBootp&) = delete;
 
     // One received datagram: the reply into *reply when it is answered. No
-    // socket is needed: the BOOTP thread hands each datagram here. *saved
-    // (when given) tells whether a unit new to the table reached its file.
+    // socket is needed: the BOOTP thread hands each datagram here. A new
+    // unit's address is held for it from now.
     static Outcome HandleRequest(const std::uint8_t* data, std::size_t length, CIpAddressTable& table,
-                                 const std::string& bootPath, std::vector<std::uint8_t>* reply, bool* saved = nullptr);
+                                 const std::string& bootPath, std::vector<std::uint8_t>* reply,
+                                 CIpAddressTable::Clock::time_point now = CIpAddressTable::Clock::now());
 
     // Gives a unit its address (unit discovery's address change).
     bool SetAddress(const std::string& hardwareAddress, const std::string& ip)
@@ -140,6 +152,8 @@ private:
     void TftpServerThread();
     void Answer(const std::uint8_t* data, std::size_t length);
     void SendReply(const std::vector<std::uint8_t>& reply);
+    void BootFileLoaded(std::uint32_t ip, const std::string& name);
+    CIpAddressTable::Clock::time_point Now() const;
 
     Settings m_settings;
     CIpAddressTable m_table;
@@ -158,7 +172,9 @@ private:
     // What was last told the event log, so that a unit asking again and
     // again writes one record of a lasting fault.
     Outcome m_reported = Outcome::Answered;
-    bool m_unsavedReported = false;
+    // A full range is told once, until an address is free again.
+    bool m_fullReported = false;
+    std::atomic<bool> m_unsavedReported{false};
     std::thread m_bootpThread;
     std::thread m_tftpThread;
 };

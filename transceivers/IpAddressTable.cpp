@@ -4,6 +4,7 @@
 #include "platform/NumberText.h"
 #include "platform/Socket.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +118,7 @@ bool CIpAddressTable::Load()
 {
     std::lock_guard lock(m_lock);
     m_entries.clear();
+    m_held.clear();
     if (m_path.empty())
         return true;
     std::error_code ec;
@@ -136,17 +138,35 @@ std::optional<std::string> CIpAddressTable::Find(const std::string& hardwareAddr
 {
     const auto hardware = GivenHardwareAddress(hardwareAddress);
     std::lock_guard lock(m_lock);
-    if (hardware)
-        for (const sIp& entry : m_entries)
-            if (entry.hardwareAddress == *hardware)
-                return entry.ip;
+    if (!hardware)
+        return std::nullopt;
+    for (const sIp& entry : m_entries)
+        if (entry.hardwareAddress == *hardware)
+            return entry.ip;
+    for (const SHold& hold : m_held)
+        if (hold.unit.hardwareAddress == *hardware)
+            return hold.unit.ip;
     return std::nullopt;
 }
 
-std::optional<std::string> CIpAddressTable::GiveAddress(const std::string& hardwareAddress, bool* saved)
+void CIpAddressTable::FreeExpiredLocked(Clock::time_point now)
 {
-    if (saved)
-        *saved = true;
+    std::erase_if(m_held, [now](const SHold& hold) { return hold.until <= now; });
+}
+
+bool CIpAddressTable::TakenLocked(const std::string& ip) const
+{
+    for (const sIp& entry : m_entries)
+        if (entry.ip == ip)
+            return true;
+    for (const SHold& hold : m_held)
+        if (hold.unit.ip == ip)
+            return true;
+    return false;
+}
+
+std::optional<std::string> CIpAddressTable::GiveAddress(const std::string& hardwareAddress, Clock::time_point now)
+{
     const auto hardware = NormalHardwareAddress(hardwareAddress);
     if (!hardware)
         return std::nullopt;
@@ -154,20 +174,53 @@ std::optional<std::string> CIpAddressTable::GiveAddress(const std::string& hardw
     for (const sIp& entry : m_entries)
         if (entry.hardwareAddress == *hardware)
             return entry.ip;
+    FreeExpiredLocked(now);
+    // A repeated request keeps the hold's first time-out, so that asking
+    // again and again holds no address for longer.
+    for (const SHold& hold : m_held)
+        if (hold.unit.hardwareAddress == *hardware)
+            return hold.unit.ip;
     for (std::uint32_t ip = kFirstAddress; ip <= kLastAddress; ++ip) {
         const std::string text = SocketAddress::IpText(ip);
-        bool taken = false;
-        for (const sIp& entry : m_entries)
-            taken = taken || entry.ip == text;
-        if (taken)
+        if (TakenLocked(text))
             continue;
-        m_entries.push_back({*hardware, text});
-        const bool written = WriteLocked();
-        if (saved)
-            *saved = written;
+        m_held.push_back({{*hardware, text}, now + kHoldTime});
         return text;
     }
     return std::nullopt;
+}
+
+bool CIpAddressTable::Confirm(std::uint32_t ip, bool* held)
+{
+    const std::string text = SocketAddress::IpText(ip);
+    std::lock_guard lock(m_lock);
+    const auto hold = std::find_if(m_held.begin(), m_held.end(), [&](const SHold& h) { return h.unit.ip == text; });
+    if (held)
+        *held = hold != m_held.end();
+    if (hold == m_held.end())
+        return false;
+    m_entries.push_back(hold->unit);
+    m_held.erase(hold);
+    return WriteLocked();
+}
+
+bool CIpAddressTable::HasFreeAddress(Clock::time_point now)
+{
+    std::lock_guard lock(m_lock);
+    FreeExpiredLocked(now);
+    for (std::uint32_t ip = kFirstAddress; ip <= kLastAddress; ++ip)
+        if (!TakenLocked(SocketAddress::IpText(ip)))
+            return true;
+    return false;
+}
+
+std::vector<sIp> CIpAddressTable::Held() const
+{
+    std::lock_guard lock(m_lock);
+    std::vector<sIp> held;
+    for (const SHold& hold : m_held)
+        held.push_back(hold.unit);
+    return held;
 }
 
 bool CIpAddressTable::SetAddress(const std::string& hardwareAddress, const std::string& ip)
@@ -185,6 +238,10 @@ bool CIpAddressTable::SetAddress(const std::string& hardwareAddress, const std::
         }
     if (!found)
         m_entries.push_back({*hardware, *address});
+    // The unit has its address now: what was held for it, or for another
+    // unit at that address, is given up.
+    std::erase_if(
+        m_held, [&](const SHold& hold) { return hold.unit.hardwareAddress == *hardware || hold.unit.ip == *address; });
     return WriteLocked();
 }
 

@@ -9,12 +9,21 @@
 // range 192.168.0.150 to 192.168.0.250, counting up in the last byte, that
 // no entry holds (the deck unit's 192.168.0.114 lies outside it).
 //
+// Anyone on the network can ask for an address under any hardware address,
+// so an address given out is only held for the unit, in memory, and given
+// again to its repeated requests; it becomes an entry of the file once the
+// unit has loaded its boot file from that address (Confirm). A hold its
+// unit never confirms is freed after the hold time, so forged requests
+// cannot take the range for good; a restart forgets every hold. Addresses
+// set by unit discovery are entries at once.
+//
 // The BOOTP thread gives addresses out and unit discovery sets them on the
 // user-interface thread: every change and every write of the file holds
 // one lock. The file is replaced whole (written beside it, then renamed),
 // so that a crash leaves the old table or the new one.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -32,6 +41,10 @@ struct sIp
 class CIpAddressTable
 {
 public:
+    using Clock = std::chrono::steady_clock;
+    // How long an address given to a new unit waits for its boot file to be
+    // loaded: a unit loads it within seconds of its answer.
+    static constexpr std::chrono::seconds kHoldTime{120};
     static constexpr const char* kFileName = "IpAdresses.ini";
     static constexpr std::uint32_t kFirstAddress = 0xC0A80096;  // 192.168.0.150
     static constexpr std::uint32_t kLastAddress = 0xC0A800FA;   // 192.168.0.250
@@ -59,13 +72,23 @@ public:
 
     // Find and SetAddress take a hardware address also with its bytes joined
     // by "-", as a unit's own text gives it ("02-00-00-00-1A-2B").
-    // The address the table holds for a hardware address.
+    // The address the table holds for a hardware address (an entry's, else
+    // one held for it).
     std::optional<std::string> Find(const std::string& hardwareAddress) const;
-    // The table's address of the unit, else the next free one of the
-    // default range, which is added and saved. Nothing when every address
-    // of the range is taken (or the hardware address is none). *saved (when
-    // given) tells whether a new entry reached the file.
-    std::optional<std::string> GiveAddress(const std::string& hardwareAddress, bool* saved = nullptr);
+    // The table's address of the unit, else the address held for it, else
+    // the next free one of the default range (neither an entry's nor held),
+    // which is held for it until now + the hold time. Nothing when every
+    // address of the range is taken (or the hardware address is none).
+    // Holds that ran out by now are freed first.
+    std::optional<std::string> GiveAddress(const std::string& hardwareAddress, Clock::time_point now = Clock::now());
+    // The unit holding ip has loaded its boot file: its hold becomes an
+    // entry and is saved. False when no unit holds ip, or the file could
+    // not be written (the entry is kept all the same; *held tells which).
+    bool Confirm(std::uint32_t ip, bool* held = nullptr);
+    // Whether an address of the range is neither an entry's nor held.
+    bool HasFreeAddress(Clock::time_point now = Clock::now());
+    // The addresses held for units that have not loaded their boot file.
+    std::vector<sIp> Held() const;
     // Gives the unit the address and saves the table. False when either is
     // not one, or the file could not be written (the table holds it still).
     bool SetAddress(const std::string& hardwareAddress, const std::string& ip);
@@ -76,9 +99,18 @@ public:
     const std::string& Path() const { return m_path; }
 
 private:
+    struct SHold
+    {
+        sIp unit;
+        Clock::time_point until;
+    };
+
     bool WriteLocked();
+    void FreeExpiredLocked(Clock::time_point now);
+    bool TakenLocked(const std::string& ip) const;
 
     mutable std::mutex m_lock;
     std::string m_path;
     std::vector<sIp> m_entries;
+    std::vector<SHold> m_held;
 };

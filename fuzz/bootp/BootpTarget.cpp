@@ -11,6 +11,7 @@
 #include "platform/Socket.h"
 #include "transceivers/Bootp.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (request.size() < CBootp::kMinimumSize || std::memcmp(request.data() + CBootp::kFile, "NVU", 4) != 0 ||
             reply.size() != CBootp::kMessageSize || reply[0] != CBootp::kReply ||
             std::string(file, strnlen(file, CBootp::kFileSize)) != bootPath)
+            std::abort();
+        // Only one unit's hardware address is ever answered: no group
+        // address, none of all zeros.
+        const auto* hardware = reinterpret_cast<const std::uint8_t*>(request.data() + CBootp::kHardwareAddress);
+        if ((hardware[0] & 1) != 0 || std::all_of(hardware, hardware + 6, [](std::uint8_t b) { return b == 0; }))
             std::abort();
     }
     return 0;

@@ -216,6 +216,8 @@ TEST(IpAddressTable, AnAddressSetIsSavedWholeAndReadBack)
     ASSERT_TRUE(table.Load()) << "no file yet: an empty table";
     EXPECT_TRUE(table.Entries().empty());
     ASSERT_EQ(table.GiveAddress(kUnitText), "192.168.0.150");
+    EXPECT_FALSE(fs::exists(file)) << "held, not yet loaded from";
+    EXPECT_TRUE(table.Confirm(0xC0A80096));
     EXPECT_TRUE(table.SetAddress("0A:1B:2C:3D:4E:5F", "10.0.0.7"));
     EXPECT_TRUE(table.SetAddress("02-00-00-00-1A-2B", "192.168.0.199")) << "a unit of the table moves, named as "
                                                                            "its own text names it";
@@ -237,12 +239,80 @@ TEST(IpAddressTable, ATableThatCannotBeWrittenStillGivesTheAddress)
     TempFolder folder;
     WriteFile(folder.path / "plain", "a file where the folder should be");
     CIpAddressTable table((folder.path / "plain").string());
-    bool saved = true;
-    EXPECT_EQ(table.GiveAddress(kUnitText, &saved), "192.168.0.150");
-    EXPECT_FALSE(saved);
+    EXPECT_EQ(table.GiveAddress(kUnitText), "192.168.0.150");
+    bool held = false;
+    EXPECT_FALSE(table.Confirm(0xC0A80096, &held));
+    EXPECT_TRUE(held);
+    EXPECT_EQ(table.Entries(), (std::vector<sIp>{{kUnitText, "192.168.0.150"}}));
     EXPECT_FALSE(table.SetAddress(kUnitText, "192.168.0.160"));
     EXPECT_EQ(table.Find(kUnitText), "192.168.0.160") << "kept until the program ends";
     EXPECT_EQ(ReadFile(folder.path / "plain"), "a file where the folder should be");
+}
+
+// Forged requests, each under a hardware address of its own, once took the
+// whole range into the file for good. Now they hold it for the hold time
+// at most, a restart forgets them, and a unit is written once it loaded its
+// boot file.
+TEST(BootpStarvation, ForgedRequestsHoldTheRangeOnlyUntilTheHoldsRunOut)
+{
+    TempFolder folder;
+    const fs::path file = folder.path / CIpAddressTable::kFileName;
+    CIpAddressTable table(folder.Text());
+    ASSERT_TRUE(table.Load());
+    const auto t0 = CIpAddressTable::Clock::time_point{} + std::chrono::hours(1);
+    for (int i = 0; i <= 100; ++i) {
+        char mac[18];
+        std::snprintf(mac, sizeof mac, "02:00:00:00:02:%02x", i);
+        ASSERT_EQ(table.GiveAddress(mac, t0), SocketAddress::IpText(CIpAddressTable::kFirstAddress + i));
+    }
+    EXPECT_FALSE(fs::exists(file)) << "no forged request reaches the file";
+    EXPECT_TRUE(table.Entries().empty());
+    EXPECT_EQ(table.Held().size(), 101u);
+    EXPECT_FALSE(table.HasFreeAddress(t0));
+
+    const auto out = t0 + CIpAddressTable::kHoldTime;
+    EXPECT_EQ(table.GiveAddress(kUnitText, out - std::chrono::seconds(1)), std::nullopt) << "the range is held";
+    EXPECT_EQ(table.GiveAddress(kUnitText, out), "192.168.0.150") << "the holds ran out";
+    EXPECT_EQ(table.Held().size(), 1u) << "every forged hold is freed";
+    EXPECT_EQ(table.GiveAddress(kUnitText, out + CIpAddressTable::kHoldTime - std::chrono::seconds(1)), "192.168.0.150")
+        << "asked again within its hold";
+    EXPECT_FALSE(table.Confirm(0xC0A80097)) << "no unit holds 192.168.0.151";
+    EXPECT_TRUE(table.Confirm(0xC0A80096));
+    EXPECT_EQ(ReadFile(file), "MAC=02:00:00:00:1a:2b\tIP=192.168.0.150\r\n");
+    EXPECT_TRUE(table.Held().empty());
+
+    CIpAddressTable restarted(folder.Text());
+    ASSERT_TRUE(restarted.Load());
+    EXPECT_EQ(restarted.Entries(), (std::vector<sIp>{{kUnitText, "192.168.0.150"}}));
+    EXPECT_TRUE(restarted.Held().empty());
+    EXPECT_EQ(restarted.GiveAddress("02:00:00:00:02:00", t0), "192.168.0.151");
+}
+
+// Hardware addresses that name no one unit get no address at all.
+TEST(BootpStarvation, GroupAndAllZeroHardwareAddressesAreIgnored)
+{
+    const std::uint8_t unicast[6] = {0x02, 0x00, 0x00, 0x00, 0x03, 0x01};
+    const std::uint8_t broadcast[6] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+    const std::uint8_t group[6] = {0x01, 0x00, 0x5e, 0x00, 0x00, 0x01};
+    const std::uint8_t odd[6] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00};
+    const std::uint8_t zero[6] = {0, 0, 0, 0, 0, 0};
+    const std::uint8_t lastZero[6] = {0, 0, 0, 0, 0, 1};
+    CIpAddressTable table("");
+    Bytes reply;
+    for (const auto* hardware : {&broadcast, &group, &odd, &zero}) {
+        const Bytes request = Request(1, *hardware);
+        EXPECT_EQ(CBootp::HandleRequest(request.data(), request.size(), table, "/b/ppc_code_nvu.mcs", &reply),
+                  CBootp::Outcome::Ignored)
+            << CIpAddressTable::HardwareAddressText(*hardware);
+    }
+    EXPECT_TRUE(table.Held().empty());
+    for (const auto* hardware : {&unicast, &lastZero}) {
+        const Bytes request = Request(1, *hardware);
+        EXPECT_EQ(CBootp::HandleRequest(request.data(), request.size(), table, "/b/ppc_code_nvu.mcs", &reply),
+                  CBootp::Outcome::Answered)
+            << CIpAddressTable::HardwareAddressText(*hardware);
+    }
+    EXPECT_EQ(table.Held().size(), 2u);
 }
 
 // ---------------------------------------------------------------------------
@@ -408,7 +478,8 @@ TEST_F(BootpServer, AUnitAskingTwiceGetsOneAddressAndTheTableOneLine)
         EXPECT_EQ(Dotted(reply.data() + CBootp::kYourAddress), "192.168.0.150");
         EXPECT_EQ(FileField(reply), m_boot.Text() + "ppc_code_nvu.mcs");
     }
-    EXPECT_EQ(ReadFile(m_table.path / CIpAddressTable::kFileName), "MAC=02:00:00:00:1a:2b\tIP=192.168.0.150\r\n");
+    EXPECT_EQ(server->Table().Held(), (std::vector<sIp>{{kUnitText, "192.168.0.150"}}));
+    EXPECT_FALSE(fs::exists(m_table.path / CIpAddressTable::kFileName)) << "written once the unit loaded its file";
     EXPECT_TRUE(zv::test::WaitUntil([&] { return server->GetAnswered() == 2; })) << "counted once the reply is out";
     EXPECT_TRUE(Records().empty());
 }
@@ -664,8 +735,10 @@ TEST(BootpNamespace, DebiansBootpcGetsTheTablesOrTheNextFreeAddressAndTheBootPat
             check(run.code == 0, round + ": bootpc succeeded:\n" + run.output);
             check(values["IPADDR"] == expected, round + ": IPADDR " + values["IPADDR"] + ", not " + expected);
             check(values["BOOTFILE"] == server.BootPath(), round + ": BOOTFILE " + values["BOOTFILE"]);
-            check(ReadFile(file) == "MAC=" + mac + "\tIP=" + expected + "\r\n",
-                  round + ": one line: " + ReadFile(file));
+            const auto entries = server.Table().Entries();
+            const auto held = server.Table().Held();
+            check(entries.size() + held.size() == 1 && server.Table().Find(mac) == expected,
+                  round + ": one address for the unit");
         };
         ask("192.168.0.150", "a new unit");
         ask("192.168.0.150", "the same unit again");
@@ -694,8 +767,9 @@ TEST(BootpNamespace, OnlyTheGoodOfScapysRequestsIsAnswered)
         const std::vector<std::string> expected{
             "reply good yiaddr=192.168.0.150 siaddr=0.0.0.0 file=" + server.BootPath() + " size=300", "done"};
         check(run.code == 0 && Lines(run.output) == expected, "the replies:\n" + run.output);
-        check(ReadFile(table.path / CIpAddressTable::kFileName) == "MAC=02:00:00:00:00:09\tIP=192.168.0.150\r\n",
-              "the good request's unit alone in the table");
+        check(server.Table().Held() == std::vector<sIp>{{"02:00:00:00:00:09", "192.168.0.150"}},
+              "the good request's unit alone held");
+        check(!fs::exists(table.path / CIpAddressTable::kFileName), "nothing written before its boot file is loaded");
         return check.failures;
     });
 }
@@ -764,6 +838,108 @@ TEST(BootpNamespace, TheSimulatedUnitBootsByBootpAndTftpAndAnswersAtItsNewAddres
             }
         }
         check(answered, "VA from the new address");
+        return check.failures;
+    });
+}
+
+// The flood of the address starvation on the real ports: forged requests
+// (group, broadcast and all-zero addresses among them) and 101 of distinct
+// units. The real unit is not answered while the range is held, is once the
+// holds ran out, and is written to the file only after it loaded its boot
+// file from the address it was given; the file holds it alone, also for
+// the next start.
+TEST(BootpStarvation, InANamespaceARealUnitGetsAnAddressAndKeepsItOnceItLoadedItsBootFile)
+{
+    if (!Installed("ip"))
+        GTEST_SKIP() << "ip is not installed (scripts/setup-debian.sh)";
+    TempFolder table;
+    TempFolder boot;
+    std::string image(1300, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>(i * 11 + 5);
+    WriteFile(boot.path / CBootp::kBootFileName, image);
+    TempFolder fetched;
+    const SOutsideUser user;
+    nettest::RunNamespaceTest([&] {
+        user.BecomeRootInside();
+        nettest::Checks check;
+        if (!check(nettest::RouteBroadcastToLoopback(), "broadcasts routed to loopback"))
+            return check.failures;
+        CEnvironmentVariable adapters(CNetworkAdapters::kOverrideVariable, "lo=127.0.0.1/8");
+        std::atomic<int> passed{0};  // seconds the test's clock moved on
+        const auto base = CIpAddressTable::Clock::now();
+        CBootp::Settings settings = RealPorts(table, boot);
+        settings.clock = [&] { return base + std::chrono::seconds(passed.load()); };
+        const fs::path file = table.path / CIpAddressTable::kFileName;
+        {
+            CBootp server(settings);
+            if (!check(server.GetStartFailures().empty(), "both servers started on ports 67 and 69"))
+                return check.failures;
+            CSocket client;
+            client.Create(CSocket::Udp);
+            client.SetReuseAddress(true);
+            client.SetBroadcast(true);
+            if (!check(client.Bind(SocketAddress(0, CBootp::kClientPort)), "port 68 bound"))
+                return check.failures;
+            const SocketAddress to(SocketAddress::kLoopback, CBootp::kServerPort);
+            // One request at a time, each handled before the next goes, so
+            // that no receive buffer overflows; the reply of xid if it came.
+            int sent = 0;
+            auto ask = [&](std::uint32_t xid, const std::uint8_t(&hardware)[6]) -> std::optional<Bytes> {
+                const Bytes request = Request(xid, hardware);
+                client.SendTo(request.data(), request.size(), to);
+                ++sent;
+                check(zv::test::WaitUntil([&] { return server.GetHandled() == sent; }),
+                      "handled " + std::to_string(sent));
+                std::optional<Bytes> answer;
+                Bytes buffer(2048);
+                for (int n; (n = client.ReceiveFrom(buffer.data(), buffer.size(), nullptr, 0)) >= 0;) {
+                    const Bytes reply(buffer.begin(), buffer.begin() + n);
+                    if (n >= 8 && reply[0] == CBootp::kReply &&
+                        (std::uint32_t(reply[4]) << 24 | std::uint32_t(reply[5]) << 16 | std::uint32_t(reply[6]) << 8 |
+                         reply[7]) == xid)
+                        answer = reply;
+                }
+                return answer;
+            };
+
+            const std::uint8_t broadcast[6] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+            const std::uint8_t group[6] = {0x01, 0x00, 0x5e, 0x00, 0x00, 0x01};
+            const std::uint8_t zero[6] = {0, 0, 0, 0, 0, 0};
+            int answered = 0;
+            for (const auto* hardware : {&broadcast, &group, &zero})
+                answered += ask(1, *hardware) ? 1 : 0;
+            for (int i = 0; i <= 100; ++i) {
+                const std::uint8_t forged[6] = {0x02, 0x00, 0x00, 0x00, 0x02, static_cast<std::uint8_t>(i)};
+                answered += ask(static_cast<std::uint32_t>(100 + i), forged) ? 1 : 0;
+            }
+            check(answered == 101 && server.GetAnswered() == 101,
+                  "the 101 forged units answered, the 3 others not: " + std::to_string(answered));
+            check(!fs::exists(file), "nothing of the flood written");
+
+            check(!ask(0x5151, kUnit), "the real unit is not answered while the range is held");
+            passed = static_cast<int>(CIpAddressTable::kHoldTime.count());
+            const auto reply = ask(0x5152, kUnit);
+            if (!check(reply.has_value(), "the real unit answered once the holds ran out"))
+                return check.failures;
+            const std::string given = Dotted(reply->data() + CBootp::kYourAddress);
+            check(given == "192.168.0.150", "given " + given);
+            check(!fs::exists(file), "not written before its boot file is loaded");
+
+            if (!check(RunCapture({"ip", "addr", "add", given + "/32", "dev", "lo"}).code == 0, "address on lo"))
+                return check.failures;
+            CTftp unit;
+            std::string why;
+            const fs::path into = fetched.path / CBootp::kBootFileName;
+            check(unit.TftpPutFile(into.string(), given, 0, CTftp::kPort, &why), "boot file fetched: " + why);
+            check(ReadFile(into) == image, "the boot file whole");
+            check(zv::test::WaitUntil([&] { return fs::exists(file); }), "the table written");
+            check(ReadFile(file) == "MAC=" + std::string(kUnitText) + "\tIP=192.168.0.150\r\n",
+                  "the real unit alone: " + ReadFile(file));
+        }
+        CIpAddressTable restarted(table.Text());
+        check(restarted.Load() && restarted.Entries() == std::vector<sIp>{{kUnitText, "192.168.0.150"}},
+              "the next start knows the real unit alone");
         return check.failures;
     });
 }
