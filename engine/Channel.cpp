@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
 
 using rawpower::kNoEcho;
 using rawpower::Round;
@@ -37,6 +39,60 @@ double SafeLog10(double x)
 double WavelengthTerm(double frequency)
 {
     return 20.0 * SafeLog10(kWaveSpeed / (4.0 * kPi * std::max(frequency, 1e-300)));
+}
+
+// The four TVG tables of a channel are a log per sample over the whole
+// sample range, and every channel made or set up again builds them; most of
+// them repeat tables built before (the same settings, a unit made again, a
+// channel set back). The last few are kept, and a table of the same
+// arguments is copied instead of computed: the result is the same word for
+// word.
+class CTvgTableMemo
+{
+public:
+    void Build(std::int16_t* table, int size, double k, double alpha, double frequency, double pulse, double d,
+               double limitDb, double range)
+    {
+        const Key key{size, k, alpha, frequency, pulse, d, limitDb, range};
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            for (const Entry& e : m_entries) {
+                if (e.key == key) {
+                    std::copy(e.table.begin(), e.table.end(), table);
+                    return;
+                }
+            }
+        }
+        CChannel::BuildTvgTable(table, size, k, alpha, frequency, pulse, d, limitDb, range);
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_entries.size() >= kEntries)
+            m_entries.pop_back();
+        m_entries.push_front({key, std::vector<std::int16_t>(table, table + size)});
+    }
+
+private:
+    struct Key
+    {
+        int size;
+        double k, alpha, frequency, pulse, d, limitDb, range;
+        // NaN never equals itself: such a table is built every time.
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry
+    {
+        Key key;
+        std::vector<std::int16_t> table;
+    };
+    // Four tables for each of a few channels.
+    static constexpr std::size_t kEntries = 16;
+    std::mutex m_lock;
+    std::deque<Entry> m_entries;
+};
+
+CTvgTableMemo& TvgTables()
+{
+    static CTvgTableMemo memo;
+    return memo;
 }
 
 std::string StripReplay(const std::string& name)
@@ -265,12 +321,12 @@ void CChannel::BuildTvgTables()
     const double d = p.SampleDistance;
     const double range = (kMaxSamples - 100) * d;
     const bool limit40 = Links().GetModel() == SounderModel::RM30 && m_colorScale.GetLimit40Log();
-    BuildTvgTable(m_tvg[kTvg20].data(), kMaxSamples, 20.0, p.Absorption, m_frequency, p.PulseLength, d, 300.0, range);
-    BuildTvgTable(m_tvg[kTvg30].data(), kMaxSamples, 30.0, p.Absorption, m_frequency, p.PulseLength, d, 300.0, range);
-    BuildTvgTable(m_tvg[kTvgBottom].data(), kMaxSamples, 20.0, p.Absorption, m_frequency, p.PulseLength, d, 80.0,
-                  range);
-    BuildTvgTable(m_tvg[kTvg40].data(), kMaxSamples, 40.0, p.Absorption, m_frequency, p.PulseLength, d,
-                  limit40 ? 100.0 : 300.0, range);
+    CTvgTableMemo& tables = TvgTables();
+    tables.Build(m_tvg[kTvg20].data(), kMaxSamples, 20.0, p.Absorption, m_frequency, p.PulseLength, d, 300.0, range);
+    tables.Build(m_tvg[kTvg30].data(), kMaxSamples, 30.0, p.Absorption, m_frequency, p.PulseLength, d, 300.0, range);
+    tables.Build(m_tvg[kTvgBottom].data(), kMaxSamples, 20.0, p.Absorption, m_frequency, p.PulseLength, d, 80.0, range);
+    tables.Build(m_tvg[kTvg40].data(), kMaxSamples, 40.0, p.Absorption, m_frequency, p.PulseLength, d,
+                 limit40 ? 100.0 : 300.0, range);
 }
 
 CChannel::TvgRecord CChannel::GetTvgRecord(int echogramType) const

@@ -181,9 +181,8 @@ bool CQY42::CreateChannels(HKEY key)
         SensitivityFactor(cap.transducerImpedance > 0.0 ? cap.transducerImpedance : kDefaultLoad, kReferenceLoad);
     r->sensitivityFactor = m_sensitivityFactor;
     r->channel = m_channel.get();
-    // Only a unit with a channel turns pings into power.
-    m_powerWords.resize(kMaxPingSamples);
-    m_power.resize(kMaxPingSamples);
+    // Only a unit with a channel turns pings into power; its ping buffers
+    // grow with the pings it gets (CompletePing).
     m_listedFirst.resize(kMaxListedSamples);
     m_listedSecond.resize(kMaxListedSamples);
     m_listedNumber.resize(kMaxListedSamples);
@@ -559,6 +558,13 @@ void CQY42::CompletePing()
             m_listedSecond[at] = q;
             m_listedNumber[at] = number;
         }
+    }
+    // Sized by the largest block so far rather than the largest a ping may
+    // have: a unit that is made and never pings (a restart, an installation
+    // check) does not fill megabytes for nothing.
+    if (m_power.size() < static_cast<std::size_t>(count)) {
+        m_power.resize(static_cast<std::size_t>(count));
+        m_powerWords.resize(static_cast<std::size_t>(count));
     }
     {
         std::lock_guard<std::mutex> lock(m_filterLock);

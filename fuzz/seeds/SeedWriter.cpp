@@ -35,6 +35,7 @@
 #include "sim/qy42/QY42Simulator.h"
 #include "sim/recgen/RecordingGenerator.h"
 #include "sim/sensors/SensorSentences.h"
+#include "sounder/OperationControl.h"
 #include "transceivers/DruBlock.h"
 #include "transceivers/DruPowerTable.h"
 #include "transceivers/IpAddressTable.h"
@@ -315,13 +316,13 @@ CSeedWriter::CSeedWriter(std::string fuzz, std::string profiles)
 bool CSeedWriter::WriteAll(std::string* error)
 {
     for (auto step :
-         {&CSeedWriter::Nmea,        &CSeedWriter::SensorLines, &CSeedWriter::NetInput, &CSeedWriter::SerialHub,
-          &CSeedWriter::Replay,      &CSeedWriter::QY42,        &CSeedWriter::QY42Unit, &CSeedWriter::ChannelSettings,
-          &CSeedWriter::Geo,         &CSeedWriter::Hxu,         &CSeedWriter::DruBlock, &CSeedWriter::Svp,
-          &CSeedWriter::Bitmap,      &CSeedWriter::TrList,      &CSeedWriter::Archive,  &CSeedWriter::Detector,
-          &CSeedWriter::PingerFile,  &CSeedWriter::Serial,      &CSeedWriter::RegText,  &CSeedWriter::Hive,
-          &CSeedWriter::LocalServer, &CSeedWriter::Sinks,       &CSeedWriter::Xyz,      &CSeedWriter::HeavePurseSeine,
-          &CSeedWriter::Bootp}) {
+         {&CSeedWriter::Nmea,        &CSeedWriter::SensorLines,   &CSeedWriter::NetInput, &CSeedWriter::SerialHub,
+          &CSeedWriter::Replay,      &CSeedWriter::QY42,          &CSeedWriter::QY42Unit, &CSeedWriter::ChannelSettings,
+          &CSeedWriter::Geo,         &CSeedWriter::Hxu,           &CSeedWriter::DruBlock, &CSeedWriter::Svp,
+          &CSeedWriter::Bitmap,      &CSeedWriter::TrList,        &CSeedWriter::Archive,  &CSeedWriter::Detector,
+          &CSeedWriter::PingerFile,  &CSeedWriter::Serial,        &CSeedWriter::RegText,  &CSeedWriter::Hive,
+          &CSeedWriter::LocalServer, &CSeedWriter::Sinks,         &CSeedWriter::Xyz,      &CSeedWriter::HeavePurseSeine,
+          &CSeedWriter::Bootp,       &CSeedWriter::OperationState}) {
         (this->*step)();
         if (!m_error.empty())
             break;
@@ -1069,6 +1070,33 @@ void CSeedWriter::Detector()
     layered.SetSecondLayer(true, "T120 120 kHz", 2.5);
     const auto b = layered.EncodeSettings();
     Put("detector", "seed-second-layer", std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+}
+
+void CSeedWriter::OperationState()
+{
+    // The first byte: even, the rest fitted to the record's size; odd, the
+    // rest as it stands.
+    auto record = [](const COperationControl::Settings& block) {
+        const std::vector<unsigned char> r = COperationControl::BuildRecord(block);
+        return std::string(r.begin(), r.end());
+    };
+    COperationControl::Settings plain;
+    Put("operationstate", "seed-defaults", Bytes({0}) + record(plain));
+    COperationControl::Settings shown;
+    shown.enumSpeed = 2;
+    shown.PingInterval = 0.25;
+    shown.bSaveHistory = 1;
+    shown.iSequence = 3;
+    shown.enumViewArrangement = 2;
+    shown.displays[0] = {1, 1, "T38", "T38 38 kHz"};
+    shown.displays[1] = {1, 0, "T200", "T200 200 kHz"};
+    shown.HBX = 1;
+    shown.sSimplePingerLongChannelID = "T38 38 kHz";
+    shown.SimplePingerInterval = 2.0;
+    shown.SimplePingerPulselength = 4.0;
+    shown.SimplePinger = 1;
+    Put("operationstate", "seed-two-channels-survey-control-and-pinger", Bytes({0}) + record(shown));
+    Put("operationstate", "seed-short-file", Bytes({1}) + record(shown).substr(0, 600));
 }
 
 void CSeedWriter::PingerFile()

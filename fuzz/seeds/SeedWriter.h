@@ -43,6 +43,7 @@ private:
     void Bootp();
     void Archive();
     void Detector();
+    void OperationState();
     void PingerFile();
     void Serial();
     void RegText();
