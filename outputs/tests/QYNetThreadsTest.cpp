@@ -69,8 +69,8 @@ TEST(QYNetThreads, PingAndRelayShareTheSocket)
 }
 
 // A profile the importer refuses asks for a box on the port's reader; the
-// reader goes on reading while nobody answers it, and the refusals of the
-// same text make one box.
+// reader goes on reading while nobody answers it, and the refusals, whatever
+// their texts, wait as one box of the profile's.
 TEST(QYNetThreads, ReaderGoesOnWhileARefusedProfileWaitsForTheOperator)
 {
     ClearMessageBoxRecord();
@@ -107,8 +107,8 @@ TEST(QYNetThreads, ReaderGoesOnWhileARefusedProfileWaitsForTheOperator)
     // This thread has not looked at its queue once.
     EXPECT_TRUE(zv::test::WaitUntil([&] { return decoded == sent; }));
     EXPECT_EQ(questions, 0);
-    EXPECT_TRUE(PumpUntil([&] { return MessageBoxRecord().size() == 2; }, std::chrono::seconds(10)));
-    EXPECT_EQ(questions, 2);  // two texts: the CALC and the other format's
+    EXPECT_TRUE(PumpUntil([&] { return MessageBoxRecord().size() == 1; }, std::chrono::seconds(10)));
+    EXPECT_EQ(questions, 1);  // the CALC's text and the other format's, folded
     port.Close();
     SetMessageBoxPresenter(nullptr);
 }

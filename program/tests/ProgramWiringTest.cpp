@@ -732,6 +732,9 @@ TEST(ProgramWiringPrintingTest, HistoryFollowsOperationTheReplayedFilesTheRecord
     ASSERT_TRUE(program->Start());
     program->Operation().ReplayBlock().bSaveHistory = 1;
     program->Operation().ReplayBlock().bSyncHistory = 1;
+    // Saved as the operation dialog's OK saves them before it starts: each
+    // start reads the settings again.
+    program->Operation().WriteState();
     CReplayFileList files;
     files.AddTail(recording.string());
     COperationControl::PostStartWithFiles(&files);
