@@ -134,6 +134,10 @@ std::unique_ptr<CTransceiver> CSounderHost::CreateReplay(const CReplayFileList* 
     // A file that cannot be opened gives no channels: no sounder is started.
     if (!replay->IsOpen())
         return nullptr;
+    // The replayed water temperature goes to the program's sensor; the
+    // channel query (recording, calibration) reads it back from there as it
+    // does for a live unit.
+    replay->SetTemperatureSource(&m_temperatureSource);
     return replay;
 }
 

@@ -428,8 +428,9 @@ TEST_F(ProgramTest, RecordCommandStoresPartOfTheReplayedFile)
 {
     using zv::recording::CStore;
     // Long enough that the replay neither ends nor starts over (which closes
-    // the extract) while the test runs.
-    const Recording recording(env.Root(), 2000);
+    // the extract) while the test runs; its water temperature is what the
+    // extract's samples and the channel query carry.
+    const Recording recording(env.Root(), 2000, {"water-temperature=8.5"});
     Start("QY310");
     CReplayFileList list;
     list.AddTail(recording.file.string());
@@ -469,6 +470,16 @@ TEST_F(ProgramTest, RecordCommandStoresPartOfTheReplayedFile)
     ASSERT_TRUE(WaitFor([&] { return sounder->GetPingCount() > pings + 3; }, 30000));
     frame->RunCommand(app::cmd::REPLAY_EXTRACT);
     EXPECT_FALSE(extractOn());
+    for (int c = 0; c < 2; ++c) {
+        std::string description, name;
+        double values[10] = {}, soundVelocity = 0.0, temperature = 0.0;
+        int beamType = 0;
+        ASSERT_EQ(RunningReplay(*program)->GetChannelParameters(
+                      sounder->GetChannel(c), description, name, values[0], values[1], values[2], values[3], values[4],
+                      values[5], values[6], values[7], values[8], values[9], beamType, soundVelocity, temperature),
+                  1);
+        EXPECT_EQ(temperature, 8.5) << c;
+    }
 
     App().Operation().PostStop(0);
     ASSERT_TRUE(WaitFor([&] { return Stopped(); }));
@@ -487,7 +498,10 @@ TEST_F(ProgramTest, RecordCommandStoresPartOfTheReplayedFile)
     EXPECT_EQ(std::count(rb.annotations.begin(), rb.annotations.end(), "Buoy  to port"), 1);
     EXPECT_EQ(std::count(rb.profiles.begin(), rb.profiles.end(), "0:Constant"), 1);
     EXPECT_EQ(std::count(rb.sentences.begin(), rb.sentences.end(), "$HEHDT,123.5,T"), 1);
+    ASSERT_EQ(rb.temperatures.size(), rb.power.size());
     for (std::size_t d = 0; d < rb.power.size(); d += 2) {
+        EXPECT_EQ(rb.temperatures[d], 8.5) << d;
+        EXPECT_EQ(rb.temperatures[d + 1], 8.5) << d;
         EXPECT_EQ(rb.channels[d], 1u) << d;
         EXPECT_EQ(rb.channels[d + 1], 2u) << d;
         EXPECT_EQ(rb.sampleTimes[d], rb.sampleTimes[d + 1]) << d;
