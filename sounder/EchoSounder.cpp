@@ -360,6 +360,12 @@ std::uint64_t CEchoSounder::GetPingTime() const
     return m_pingTime;
 }
 
+std::uint64_t CEchoSounder::GetLatestPingTime() const
+{
+    std::lock_guard<std::mutex> lock(m_pingTimeLock);
+    return m_pingTime != 0 ? m_pingTime : m_lastPingTime;
+}
+
 void CEchoSounder::SetPingRecord(std::uint64_t referenceTime, std::uint64_t telegramTime)
 {
     std::lock_guard<std::mutex> lock(m_clockLock);
@@ -672,6 +678,8 @@ void CEchoSounder::PingDataThread()
             m_previousPingTime = pingTime;
         {
             std::lock_guard<std::mutex> lock(m_pingTimeLock);
+            if (pingTime != 0)
+                m_lastPingTime = pingTime;
             m_pingTime = 0;
         }
         ++m_pingCount;

@@ -158,6 +158,9 @@ public:
 
     std::uint64_t UpdatePingTime(std::uint64_t time) override;
     std::uint64_t GetPingTime() const;
+    // The current ping's time, or between two pings (when the current one is
+    // cleared) the last ping's; 0 before the first ping.
+    std::uint64_t GetLatestPingTime() const;
     void SetPingRecord(std::uint64_t referenceTime, std::uint64_t telegramTime);
     bool IsPcClockRequestPending() const { return m_pcClockPending.load(); }
     void AddTimingCorrection(std::int16_t delta) { m_timingCorrection += delta; }
@@ -282,6 +285,7 @@ private:
     mutable std::mutex m_pingTimeLock;
     std::uint64_t m_pingTime = 0;
     std::uint64_t m_firstPingTime = 0;
+    std::uint64_t m_lastPingTime = 0;
     std::uint64_t m_previousPingTime = 0;
     std::mutex m_clockLock;
     std::uint64_t m_referenceTime = 0, m_telegramTime = 0;
