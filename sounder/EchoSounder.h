@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+class CAnnotation;
 class CChannel;
 class CTransceiver;
 class CTransceiverInstallation;
@@ -228,6 +229,8 @@ public:
     // The recorder; null when the context made none. Made before the workers
     // start and dropped after they end, so any thread may use it meanwhile.
     IPingRecorder* GetRecorder() const { return m_recorder.get(); }
+    // This run's annotations; null when the program gave none.
+    CAnnotation* GetAnnotation() const { return m_annotation.get(); }
     // "Calibration..." on one of the sounder's channels: starts the link to
     // the calibration component (nothing while a channel is linked). The
     // caller tells a failure to the user: the caption names the failed call.
@@ -297,6 +300,7 @@ private:
     mutable std::mutex m_sequenceLock;
     std::unique_ptr<IPingDocuments> m_documents;
     std::unique_ptr<IPingRecorder> m_recorder;
+    std::unique_ptr<CAnnotation> m_annotation;
     std::unique_ptr<ISurveyControl> m_surveyControl;
     // The channels' calibration component: given to every channel once they
     // exist, let go after every thread that requests single targets.
