@@ -437,6 +437,8 @@ private:
 
     CChannelInput m_input;
     ChannelPing m_ping;
+    // The ping time of the round's first channel, which the depth carries.
+    std::uint64_t m_firstChannelPingTime = 0;
     std::uint32_t m_traceCounterAtPing = 0;
     std::uint32_t m_traceCounterBefore = 0;
     int m_tracedPings = 0;  // pings with traces so far, counted up to two

@@ -287,6 +287,34 @@ TEST_F(ChannelPingTest, ProcessPingRunsOncePerPingAndHandsOverTheDepth)
     EXPECT_EQ(links.users.size(), 2u);
 }
 
+// The depth carries, beside its own ping time, the time of the first channel
+// that took a ping of the sounder's round: on another unit that one may have
+// stamped its ping a little apart.
+TEST_F(ChannelPingTest, DepthCarriesTheRoundsFirstChannelPingTime)
+{
+    IChannelLinks alone;
+    const struct
+    {
+        std::uint64_t round, own, first;
+    } notes[] = {{100, 100, 100}, {100, 130, 100}, {200, 230, 230}, {200, 200, 230}, {300, 300, 300}};
+    for (const auto& n : notes)
+        EXPECT_EQ(alone.NoteChannelPing(n.round, n.own), n.first) << n.round << " " << n.own;
+
+    constexpr std::uint64_t kRound = 134'000'000'000'000'000ULL;
+    links.NoteChannelPing(kRound, kRound - 3'000'000);  // the first unit's channel
+    FeedPing(kRound);
+    channel->ProcessPing();
+    ASSERT_EQ(links.outputs.size(), 1u);
+    EXPECT_EQ(links.outputs[0].PingTime, kRound);
+    EXPECT_EQ(links.outputs[0].FirstChannelPingTime, kRound - 3'000'000);
+
+    // The first of the next round itself.
+    FeedPing(kRound + 10'000'000);
+    channel->ProcessPing();
+    ASSERT_EQ(links.outputs.size(), 2u);
+    EXPECT_EQ(links.outputs[1].FirstChannelPingTime, kRound + 10'000'000);
+}
+
 TEST_F(ChannelPingTest, RealTimeProfileCorrectsTheDepth)
 {
     links.realSvp = true;

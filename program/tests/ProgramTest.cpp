@@ -21,6 +21,7 @@
 #include "recording/Store.h"
 #include "recording/tests/StoreFixture.h"
 #include "recording/ui/StoreEchogram.h"
+#include "sensors/Annotation.h"
 #include "sensors/Environment.h"
 #include "sensors/GeographicInfo.h"
 #include "sensors/GyroCompass.h"
@@ -373,6 +374,67 @@ TEST_F(ProgramTest, ReplayRunsEveryRecordedPingThroughTheChannelsOnce)
 
     App().Operation().PostStop(0);
     ASSERT_TRUE(WaitFor([&] { return Stopped(); }));
+    Stop();
+}
+
+// The annotations belong to the running sounder: made with it, so that its
+// time annotation and the decoder's position annotations run while it does,
+// and gone with it, so that a stopped program annotates nothing.
+TEST_F(ProgramTest, AnnotationsLiveAndGoWithTheRunningSounder)
+{
+    {
+        CRegistrySupport reg;
+        ASSERT_TRUE(reg.OpenRootKeys("Zelvar\\EchoSounder\\QY310\\1.0\\"));
+        const HKEY user = CRegistrySupport::UserRootKey();
+        reg.SetDword(user, "Annotation", "Timer", 1);
+        reg.SetDword(user, "Annotation", "TimerInterval", 1);
+        reg.SetDword(user, "Annotation", "Navigation", 1);
+        reg.SetDword(user, "Annotation", "NavigationInterval", 7);
+        reg.CloseRootKeys();
+    }
+    CSocket listener;
+    ASSERT_TRUE(listener.Create(CSocket::Udp));
+    ASSERT_TRUE(listener.Bind(SocketAddress(SocketAddress::kLoopback, 0)));
+    const Recording recording(env.Root(), 4);
+    Start("QY310");
+    CQYNet* net = App().Sensor<CQYNet>(app::SensorId::NetworkOutput);
+    ASSERT_NE(net, nullptr);
+    CQYNet::Settings s = net->GetSettings();
+    s.DestAddr = "127.0.0.1";
+    s.DestPort = listener.LocalAddress().port;
+    s.AnnotationDatagram = 1;
+    net->ApplySettings(s);
+    int annotations = 0;
+    const auto received = [&] {
+        char b[256];
+        for (int n; (n = listener.ReceiveFrom(b, sizeof b, nullptr, 0)) > 0;)
+            if (std::string(b, static_cast<std::size_t>(n)).rfind("CS,", 0) == 0)
+                ++annotations;
+        return annotations;
+    };
+
+    std::uint32_t interval = 0;
+    EXPECT_FALSE(program->DecoderHost().GetNavigationAnnotation(interval)) << "no sounder, no position annotations";
+
+    CReplayFileList list;
+    list.AddTail(recording.file.string());
+    list.m_loop = 0;
+    COperationControl::PostStartWithFiles(&list);
+    ASSERT_TRUE(WaitFor([&] { return RunningReplay(*program) != nullptr; }));
+    const CAnnotation* annotation = Operation().GetEchoSounder()->GetAnnotation();
+    ASSERT_NE(annotation, nullptr);
+    EXPECT_EQ(annotation->GetSettings().TimerInterval, 1u);
+    EXPECT_TRUE(program->DecoderHost().GetNavigationAnnotation(interval));
+    EXPECT_EQ(interval, 7u);
+    EXPECT_TRUE(WaitFor([&] { return received() > 0; }, 10000)) << "the running sounder's time annotation";
+
+    App().Operation().PostStop(0);
+    ASSERT_TRUE(WaitFor([&] { return Stopped(); }));
+    received();
+    const int atStop = annotations;
+    EXPECT_FALSE(program->DecoderHost().GetNavigationAnnotation(interval));
+    // Two intervals of the timer pass without a time annotation.
+    EXPECT_FALSE(WaitFor([&] { return received() > atStop; }, 2500)) << "a time annotation with the sounder stopped";
     Stop();
 }
 
