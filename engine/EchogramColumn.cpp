@@ -122,8 +122,8 @@ public:
             double sa = 0.0, sb = 0.0, sc = 0.0, sd = 0.0;
             int echo = 0;
             for (std::int64_t i = 0; i < common; ++i) {
-                echo |= (a[i] != kNoEcho) | ((b[i] != kNoEcho) << 1) | ((c[i] != kNoEcho) << 2) |
-                        ((d[i] != kNoEcho) << 3);
+                echo |=
+                    (a[i] != kNoEcho) | ((b[i] != kNoEcho) << 1) | ((c[i] != kNoEcho) << 2) | ((d[i] != kNoEcho) << 3);
                 sa += m_lin[static_cast<std::uint16_t>(a[i])];
                 sb += m_lin[static_cast<std::uint16_t>(b[i])];
                 sc += m_lin[static_cast<std::uint16_t>(c[i])];

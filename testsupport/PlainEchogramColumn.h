@@ -12,7 +12,7 @@
 namespace plaincolumn {
 
 inline void ResampleColumn(const std::int16_t* samples, int count, double d, double start, double length,
-                         std::int16_t* out, int n)
+                           std::int16_t* out, int n)
 {
     std::fill_n(out, n, rawpower::kNoEcho);
     if (!(length > 0.0) || !(d > 0.001) || count <= 0)
