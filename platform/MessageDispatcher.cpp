@@ -514,9 +514,12 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, std::uni
                 targets.emplace_back(h, w.owner);
         }
         std::sort(targets.begin(), targets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        // A broadcast that no window takes has failed: its sender may then
+        // do without the program (the serial component shows its own help).
+        bool taken = false;
         for (auto& [h, q] : targets)
-            Enqueue(q, NewMessage(h, message, wParam, lParam));
-        return TRUE;
+            taken = Enqueue(q, NewMessage(h, message, wParam, lParam)) || taken;
+        return taken ? TRUE : FALSE;
     }
     auto q = OwnerOf(hwnd);
     if (!q)

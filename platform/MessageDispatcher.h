@@ -132,7 +132,7 @@ HWND GetMainWindow();
 
 // FALSE when the window does not exist or the dispatcher is stopped; the
 // payload is then destroyed at once. To HWND_BROADCAST a message without
-// payload goes to every window.
+// payload goes to every window, and FALSE says that no window took it.
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                  std::unique_ptr<MessagePayload> payload = nullptr);
 // The handler's result; 0 when the window does not exist, was destroyed
