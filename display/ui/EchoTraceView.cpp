@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -107,8 +108,28 @@ void CEchoTraceView::resizeEvent(QResizeEvent* event)
 
 void CEchoTraceView::OnDraw(QPainter& painter)
 {
-    if (!m_tooSmall)
-        DrawSurface(painter);
+    if (m_tooSmall)
+        return;
+    // Rows changed outside this paint's reach (a colour table, a cleared
+    // picture) are copied by a paint of their own.
+    const QRegion beyond = TakeChangedRows() - PaintRegion();
+    if (!beyond.isEmpty())
+        update(beyond);
+    DrawSurface(painter);
+}
+
+void CEchoTraceView::Fill(const QRect& r, BYTE index)
+{
+    // Straight into the surface's rows: a tall area given to the painter
+    // is split over Qt's thread pool, whose threads cost more than the fill.
+    CDIBSection* surface = GetSurface();
+    const QRect area = r & QRect(0, 0, GetWidth(), GetHeight());
+    if (!surface || !surface->GetBits() || area.isEmpty())
+        return;
+    const std::size_t stride = CDIBSection::RowBytes(GetWidth(), 8);
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        std::memset(surface->GetBits() + static_cast<std::size_t>(y) * stride + area.left(), index,
+                    static_cast<std::size_t>(area.width()));
 }
 
 double CEchoTraceView::FishConstant() const
@@ -253,7 +274,11 @@ void CEchoTraceView::OnUpdate()
         }
         }
     }
-    update();
+    // Only what changed goes to the window; a ping that leaves the picture
+    // as it was costs no paint.
+    const QRegion changed = TakeChangedRows();
+    if (!changed.isEmpty())
+        update(changed);
 }
 
 void CEchoTraceView::DrawTitle(QPainter& p, const CEchoTraceDoc::SShownTrace& shown, Box& area)
@@ -267,7 +292,7 @@ void CEchoTraceView::DrawTitle(QPainter& p, const CEchoTraceDoc::SShownTrace& sh
     const bool rm30 = GetContext().model == SounderModel::RM30;
     const std::string text =
         app::Strings().Load(rm30 ? IDS_BIOMASS : IDS_SA) + Format(" : %8.1f ", shown.meanLayerValue);
-    p.fillRect(QRect(strip.left, strip.top, strip.Width(), strip.Height()), Index(kBackground));
+    Fill(QRect(strip.left, strip.top, strip.Width(), strip.Height()), kBackground);
     const QString shownText = QString::fromStdString(text);
     const int width = metrics.horizontalAdvance(shownText);
     if (width < strip.right) {
@@ -329,7 +354,7 @@ void CEchoTraceView::DrawHistogram(QPainter& p, const CEchoTraceDoc::SShownTrace
     }
 
     const std::uint32_t total = shown.histogram.total;
-    p.fillRect(QRect(P.left, P.top, std::max(0, P.Width()), std::max(0, P.Height())), Index(kBackground));
+    Fill(QRect(P.left, P.top, std::max(0, P.Width()), std::max(0, P.Height())), kBackground);
     const int bw = P.Width() / CEchoTraceDoc::kBins;
     for (int i = 0; i < CEchoTraceDoc::kBins && bw > 0 && P.Height() > 0; ++i) {
         const std::uint64_t percent =
@@ -341,7 +366,7 @@ void CEchoTraceView::DrawHistogram(QPainter& p, const CEchoTraceDoc::SShownTrace
             continue;
         const int x0 = P.left + i * bw, x1 = P.left + (i + 1) * bw;
         const int top = P.bottom - height;
-        p.fillRect(QRect(x0, top, bw, height), Index(kFirstBar + c));
+        Fill(QRect(x0, top, bw, height), static_cast<BYTE>(kFirstBar + c));
         p.drawLine(x0, P.bottom, x0, top);
         p.drawLine(x0, top, x1 - 1, top);
         p.drawLine(x1 - 1, top, x1 - 1, P.bottom);
@@ -367,9 +392,11 @@ void CEchoTraceView::DrawEchoTrace(QPainter& p, const CEchoTraceDoc::SShownTrace
     const int cx = box.left + a, cy = box.top + b;
 
     p.save();
-    p.fillRect(QRect(box.left, box.top, boxWidth, boxHeight), Index(kBackground));
+    // The ellipse's inside is the box's background already: only its
+    // outline is drawn.
+    Fill(QRect(box.left, box.top, boxWidth, boxHeight), kBackground);
     p.setPen(Pen(kBeamOutline));
-    p.setBrush(Index(kBackground));
+    p.setBrush(Qt::NoBrush);
     if (boxWidth > 1 && boxHeight > 1)
         p.drawEllipse(QRect(box.left, box.top, boxWidth - 1, boxHeight - 1));
     QPen dotted(Index(kBeamAxes));
