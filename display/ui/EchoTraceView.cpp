@@ -132,6 +132,34 @@ void CEchoTraceView::Fill(const QRect& r, BYTE index)
                     static_cast<std::size_t>(area.width()));
 }
 
+void CEchoTraceView::Rule(int x0, int y0, int x1, int y1, BYTE index)
+{
+    // Both ends drawn, as the painter's square-capped pen draws them.
+    if (x0 == x1)
+        Fill(QRect(QPoint(x0, std::min(y0, y1)), QPoint(x0, std::max(y0, y1))), index);
+    else if (y0 == y1)
+        Fill(QRect(QPoint(std::min(x0, x1), y0), QPoint(std::max(x0, x1), y0)), index);
+}
+
+void CEchoTraceView::DottedAxis(QPoint from, QPoint to)
+{
+    // One dot, two background pixels; the end point excluded, as the window
+    // system draws lines.
+    CDIBSection* surface = GetSurface();
+    if (!surface || !surface->GetBits())
+        return;
+    const std::size_t stride = CDIBSection::RowBytes(GetWidth(), 8);
+    const int steps = std::max(std::abs(to.x() - from.x()), std::abs(to.y() - from.y()));
+    const int dx = to.x() > from.x() ? 1 : to.x() < from.x() ? -1 : 0;
+    const int dy = to.y() > from.y() ? 1 : to.y() < from.y() ? -1 : 0;
+    for (int k = 0; k < steps; ++k) {
+        const int x = from.x() + k * dx, y = from.y() + k * dy;
+        if (x >= 0 && x < GetWidth() && y >= 0 && y < GetHeight())
+            surface->GetBits()[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)] =
+                k % 3 == 0 ? kBeamAxes : kBackground;
+    }
+}
+
 double CEchoTraceView::FishConstant() const
 {
     return GetContext().Host().GetFishConstant();
@@ -343,13 +371,13 @@ void CEchoTraceView::DrawHistogram(QPainter& p, const CEchoTraceDoc::SShownTrace
             const double ts = level + k * 6.0 * interval;
             text(r.left + k * (P.Width() / 2) + static_cast<int>(3.25 * C), textTop,
                  LabelText(SizeValue(ts, sizeScale, FishConstant()), sizeScale));
-            p.drawLine(xk, P.bottom + 5, xk, P.bottom);
+            Rule(xk, P.bottom + 5, xk, P.bottom, kForeground);
             const int yk = P.bottom - (P.Height() / 2) * k;
             text(r.left + C, yk - H / 2, Format("%.0f", 25.0 * k));
-            p.drawLine(P.left - 5, yk, P.left, yk);
+            Rule(P.left - 5, yk, P.left, yk, kForeground);
         }
         text(r.left + P.Width() + 7 * C, textTop, Unit(sizeScale));
-        p.drawLine(P.right, P.bottom, P.right + C, P.bottom);
+        Rule(P.right, P.bottom, P.right + C, P.bottom, kForeground);
         text(P.left - C, P.top - H, "%");
     }
 
@@ -367,12 +395,12 @@ void CEchoTraceView::DrawHistogram(QPainter& p, const CEchoTraceDoc::SShownTrace
         const int x0 = P.left + i * bw, x1 = P.left + (i + 1) * bw;
         const int top = P.bottom - height;
         Fill(QRect(x0, top, bw, height), static_cast<BYTE>(kFirstBar + c));
-        p.drawLine(x0, P.bottom, x0, top);
-        p.drawLine(x0, top, x1 - 1, top);
-        p.drawLine(x1 - 1, top, x1 - 1, P.bottom);
+        Rule(x0, P.bottom, x0, top, kForeground);
+        Rule(x0, top, x1 - 1, top, kForeground);
+        Rule(x1 - 1, top, x1 - 1, P.bottom, kForeground);
     }
-    p.drawLine(P.left, P.bottom, P.right, P.bottom);
-    p.drawLine(P.left, P.top, P.left, P.bottom);
+    Rule(P.left, P.bottom, P.right, P.bottom, kForeground);
+    Rule(P.left, P.top, P.left, P.bottom, kForeground);
     p.restore();
 }
 
@@ -399,14 +427,11 @@ void CEchoTraceView::DrawEchoTrace(QPainter& p, const CEchoTraceDoc::SShownTrace
     p.setBrush(Qt::NoBrush);
     if (boxWidth > 1 && boxHeight > 1)
         p.drawEllipse(QRect(box.left, box.top, boxWidth - 1, boxHeight - 1));
-    QPen dotted(Index(kBeamAxes));
-    dotted.setStyle(Qt::DotLine);
-    p.setPen(dotted);
-    p.setBackgroundMode(Qt::OpaqueMode);
-    p.setBackground(Index(kBackground));
-    p.drawLine(r.left, cy, box.right, cy);
-    p.drawLine(cx, box.top, cx, r.bottom);
-    p.setBackgroundMode(Qt::TransparentMode);
+    // Dotted on the background, straight into the surface: a dashed line
+    // given to the painter is stroked as a path, whose spans go to Qt's
+    // thread pool.
+    DottedAxis(QPoint(r.left, cy), QPoint(box.right, cy));
+    DottedAxis(QPoint(cx, box.top), QPoint(cx, r.bottom));
 
     const int radius = std::min(boxWidth, boxHeight) / 25 + 2;
     if (!shown.windowFound) {

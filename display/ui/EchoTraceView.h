@@ -100,6 +100,11 @@ private:
     void FillSurface();
     // Fills a rectangle of the surface, clipped to it, with a palette index.
     void Fill(const QRect& r, BYTE index);
+    // A horizontal or vertical line of the histogram, straight into the
+    // surface (a tall one given to the painter goes to Qt's thread pool).
+    void Rule(int x0, int y0, int x1, int y1, BYTE index);
+    // An axis of the beam (horizontal or vertical), dotted on the background.
+    void DottedAxis(QPoint from, QPoint to);
     void DrawTitle(QPainter& p, const CEchoTraceDoc::SShownTrace& shown, Box& area);
     void DrawHistogram(QPainter& p, const CEchoTraceDoc::SShownTrace& shown, const Box& r);
     void DrawEchoTrace(QPainter& p, const CEchoTraceDoc::SShownTrace& shown, const Box& r);
