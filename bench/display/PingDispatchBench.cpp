@@ -2,8 +2,9 @@
 // of 10,000 samples, each with two 800-pixel echograms (100 m and 300 m),
 // in one document list whose results are posted to the user-interface
 // thread. The iteration time is the ping thread's time in the loop
-// (Notify with 1); wakes is how often the user-interface thread was woken
-// for the ping, take_us its time to take the eight results for the views.
+// (Notify with 1), p99_us its 99th percentile; wakes is how often the
+// user-interface thread was woken for the ping, take_us its time to take
+// the eight results for the views.
 #include "base/AppIds.h"
 #include "display/ESDocList.h"
 #include "display/EchogramDoc.h"
@@ -99,6 +100,7 @@ void BM_PingDocumentLoop8Echograms(benchmark::State& state)
     });
     double takes = 0.0;
     int pingsRun = 0;
+    std::vector<double> loops;
     wakes = 0;
     for (auto _ : state) {
         done.store(false);
@@ -110,6 +112,7 @@ void BM_PingDocumentLoop8Echograms(benchmark::State& state)
         takes += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++pingsRun;
         state.SetIterationTime(loop);
+        loops.push_back(loop);
     }
     quit.store(true);
     pings.join();
@@ -118,6 +121,9 @@ void BM_PingDocumentLoop8Echograms(benchmark::State& state)
             state.SkipWithError("a result was not taken");
     state.counters["wakes"] = static_cast<double>(wakes.load()) / std::max(1, pingsRun);
     state.counters["take_us"] = takes * 1e6 / std::max(1, pingsRun);
+    std::sort(loops.begin(), loops.end());
+    if (!loops.empty())
+        state.counters["p99_us"] = loops[std::min(loops.size() - 1, loops.size() * 99 / 100)] * 1e6;
     for (auto& doc : docs)
         doc->DetachFromSource();
     docs.clear();
