@@ -617,6 +617,11 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, std::
     return rec->result;
 }
 
+void FlushDeferredWakes()
+{
+    WakeDeferred();
+}
+
 CDeferredWakes::CDeferredWakes()
 {
     ++tls.deferDepth;

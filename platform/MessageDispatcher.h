@@ -154,6 +154,9 @@ public:
     CDeferredWakes(const CDeferredWakes&) = delete;
     CDeferredWakes& operator=(const CDeferredWakes&) = delete;
 };
+// Wakes now, inside a CDeferredWakes, the threads that the calling thread's
+// posts left to wake: for a poster about to wait for its message's answer.
+void FlushDeferredWakes();
 // FALSE when the thread has no queue (it never created a window, set a timer
 // or ran a loop) or the dispatcher is stopped.
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam,
