@@ -1,0 +1,292 @@
+#!/usr/bin/env bash
+# Runs the README's walkthroughs ("First steps") as a newcomer pastes them,
+# headless: the program under Xvfb, in a network namespace of its own where
+# only loopback exists (unshare -rn, lo up, broadcasts routed to it), each
+# walkthrough with a home, hives and data folder of its own. Each checks
+# what the operator would see: the demo's pings replayed unchanged, the
+# recording's files written and not empty, the simulated unit's bottom at
+# the simulator's depth, a printed page arriving as a PDF, TOTAL's title,
+# a serial sensor's sentences in the recording, the calibration component
+# registered. A failed walkthrough says why and the script exits non-zero.
+#
+# Usage: scripts/walkthrough.sh [build-dir]   (default build/)
+#   A build folder that exists keeps the options it was configured with;
+#   only the program, the demo and the tools the walkthroughs use are built.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+# Every wait has a time-out: nothing here waits for ever.
+timeout_s=${ZELVAR_WALKTHROUGH_TIMEOUT:-60}
+
+# --- helpers -------------------------------------------------------------
+
+# wait_for SECONDS COMMAND...: true once COMMAND succeeds, false after SECONDS.
+wait_for() {
+  local limit=$(($(date +%s) + $1))
+  shift
+  until "$@"; do
+    [ "$(date +%s)" -lt "$limit" ] || return 1
+    sleep 0.2
+  done
+}
+
+# --- inside: the namespace and the display stand ---------------------------
+
+inside() {
+  local build=$1 work=$2
+  local zvreg=$build/platform/regtool/zvreg
+  local program=$build/program
+  local demo=$build/sim/recgen/demo.raw
+  local failures=0 passed=0
+  pids=()
+
+  # A home, hives and data folder of the walkthrough's own, and no serial
+  # port of this machine opened: COM names map to files that do not exist
+  # unless a walkthrough maps one.
+  fresh_home() {
+    local home=$work/$1
+    rm -rf "$home"
+    mkdir -p "$home/runtime" "$home/tmp"
+    chmod 700 "$home/runtime"
+    export TMPDIR=$home/tmp HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_RUNTIME_DIR=$home/runtime
+    export ZELVAR_MACHINE_HIVE=$home/machine.db ZELVAR_EVENTLOG_FILE=$home/events.log
+    for n in $(seq 1 16); do export "ZELVAR_COM$n=$home/no-COM$n"; done
+    unset ZELVAR_ADAPTERS
+    data=$XDG_DATA_HOME/zelvar
+  }
+  # start NAME COMMAND...: runs it in the background, its output in NAME.log.
+  start() {
+    local name=$1
+    shift
+    "$@" > "$HOME/$name.log" 2>&1 &
+    pids+=($!)
+    eval "pid_$name=$!"
+  }
+  # Ends what the walkthrough started and left running, newest first.
+  stop_all() {
+    local i pid
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+      pid=${pids[$i]}
+      kill -0 "$pid" 2>/dev/null || continue
+      kill -TERM "$pid" 2>/dev/null || true
+      wait_for 20 bash -c "! kill -0 $pid 2>/dev/null" || kill -KILL "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    done
+    pids=()
+  }
+  # The program closes on SIGTERM as "Exit" does, and must end with 0.
+  close_program() {
+    local pid=$pid_program rc=0
+    kill -TERM "$pid"
+    wait_for 30 bash -c "! kill -0 $pid 2>/dev/null" || fail "the program did not close within 30 s of SIGTERM"
+    wait "$pid" || rc=$?
+    [ "$rc" -eq 0 ] || fail "the program ended with $rc"
+  }
+  window_titled() { xwininfo -root -tree 2>/dev/null | grep -q "\"$1"; }
+  # started NAME TITLE: the program started under NAME shows its window
+  # titled TITLE and has finished starting: it listens for a second start,
+  # the last thing it does (a SIGTERM before its start has ended would end
+  # it without its orderly close).
+  started() {
+    wait_for "$timeout_s" window_titled "$2" || fail "no window titled $2"
+    wait_for "$timeout_s" test -S "$TMPDIR/zelvar-$1-$(id -u)" || fail "$1 did not finish starting"
+  }
+  # run_walkthrough NAME FUNCTION: one walkthrough, whatever it leaves
+  # running ended afterwards.
+  run_walkthrough() {
+    local name=$1 fn=$2 rc=0
+    # ZELVAR_WALKTHROUGH_ONLY="walk_unit walk_print" runs only those.
+    if [ -n "${ZELVAR_WALKTHROUGH_ONLY:-}" ] && [[ " $ZELVAR_WALKTHROUGH_ONLY " != *" $fn "* ]]; then
+      return 0
+    fi
+    echo "walkthrough: $name"
+    fresh_home "$fn"
+    # A subshell of its own, with what it started ended when it ends.
+    set +e
+    (
+      set -e
+      trap stop_all EXIT
+      "$fn"
+    )
+    rc=$?
+    set -e
+    if [ "$rc" -eq 0 ]; then
+      echo "  ok"
+      passed=$((passed + 1))
+    else
+      echo "  FAILED (the program's output and event log are in $work/$fn)"
+      for f in "$work/$fn"/program.log "$work/$fn"/events.log; do
+        [ -s "$f" ] && { echo "  --- $(basename "$f"):"; tail -n 20 "$f" | sed 's/^/  /'; }
+      done
+      failures=$((failures + 1))
+    fi
+  }
+  fail() {
+    echo "  $*"
+    return 1
+  }
+
+  # 1. The first start: replay the demo. The raw-data output (Install ->
+  # "Raw Data...") sends each replayed ping to the sink, which compares it
+  # with the demo's own.
+  walk_demo() {
+    "$zvreg" set 'HKCU\Software\Zelvar\EchoSounder\QY310\1.0\QYTriton' OutputDatagrams REG_DWORD 1
+    start sink "$build/sim/rawsink/zvrawsink" --compare="$demo"
+    wait_for 10 grep -q "listening" "$HOME/sink.log" || fail "the sink did not listen"
+    start program "$program/QY310" "$demo"
+    started QY310 QY310
+    wait_for "$timeout_s" bash -c "[ \$(grep -c 'equal\$' '$HOME/sink.log') -ge 20 ]" ||
+      fail "fewer than 20 replayed pings reached the sink equal to the demo's"
+    if grep -q "differs" "$HOME/sink.log"; then
+      fail "a replayed ping differs from the demo's"
+    fi
+    close_program
+  }
+
+  # 2. Install a simulated unit, ping it and record a part with its side
+  # products. The installation is what "Transceiver..." -> Modify writes
+  # with the shipped list's first transducer on each line; the store
+  # settings are "Store..."'s raw, out and txt; startlogging and
+  # stoplogging are the clicks on the "L0000" pane.
+  unit_and_record() {
+    local extra_check=${1:-}
+    "$zvreg" import scripts/walkthrough/hxu-unit.reg
+    local store='HKCU\Software\Zelvar\EchoSounder\QY310\1.0\OperationControl\Operation\Normal\Store'
+    for v in SaveRawData SaveOutData Txt; do "$zvreg" set "$store" "$v" REG_DWORD 1; done
+    start hxu "$build/sim/hxu/zvhxusim" --address 127.0.0.2 --identity "HXU-H 1" --ethernet 0010F3A1B2C3 \
+      --broadcast-port 12345 --depth 30
+    ZELVAR_ADAPTERS=127.0.0.1/8 start program "$program/QY310"
+    started QY310 QY310
+    local folder=$data/QY310/data
+    # The network input opens with the program; a toggle sent before it
+    # listens is lost, so it is sent again until the recording stands.
+    wait_for "$timeout_s" bash -c "
+      compgen -G '$folder/L0000-*.raw' > /dev/null && exit 0
+      '$build/sim/remotectl/zvremotectl' startlogging > /dev/null; sleep 1
+      compgen -G '$folder/L0000-*.raw' > /dev/null" || fail "no recording after startlogging"
+    local txt
+    wait_for "$timeout_s" bash -c "[ \$(cat '$folder'/L0000-*.txt 2>/dev/null | grep -c ',38') -ge 20 ]" ||
+      fail "fewer than 20 depths of the 38 kHz channel in the txt file"
+    if [ -n "$extra_check" ]; then
+      wait_for "$timeout_s" "$extra_check" "$folder" || fail "$extra_check failed"
+    fi
+    "$build/sim/remotectl/zvremotectl" stoplogging > /dev/null
+    close_program
+    for f in "$folder"/L0000-*.raw "$folder"/L0000-*.out "$folder"/L0000-*.txt; do
+      [ -s "$f" ] || fail "$f is missing or empty"
+      echo "  $(basename "$f"): $(stat -c %s "$f") bytes"
+    done
+    # Every depth of either channel within half a metre of the simulator's.
+    txt=$(ls "$folder"/L0000-*.txt)
+    # (0.00 is a ping whose bottom is not found yet: the first few.)
+    awk -F, '/,(38|200)[ \r]*$/ { d = $(NF-1) + 0; if (d == 0) next; n++; if (d < 29.5 || d > 30.5) bad++ }
+             END { printf "  %d bottoms in the txt file, %d away from 30 m\n", n, bad; exit !(n >= 20 && bad == 0) }' "$txt" ||
+      fail "the bottom is not at the simulator's 30 m"
+  }
+  walk_unit() { unit_and_record; }
+
+  # 3. Print to a PDF: "Print" in File -> "Print..." ("Printer and
+  # History") sends the echogram pages to the default queue, here the
+  # private print server's, whose jobs are files.
+  walk_print() {
+    "$zvreg" set 'HKCU\Software\Zelvar\EchoSounder\QY310\1.0\Printer' PrinterOn REG_DWORD 1
+    rm -f "$work/print/jobs/"*
+    start program "$program/QY310" "$demo"
+    started QY310 QY310
+    wait_for "$timeout_s" bash -c "compgen -G '$work/print/jobs/job-*.pdf' > /dev/null" ||
+      fail "no print job reached the queue"
+    close_program
+    local job
+    job=$(ls "$work/print/jobs/"job-*.pdf | head -n 1)
+    wait_for 10 bash -c "pdfinfo '$job' > /dev/null 2>&1" || fail "$job is no PDF"
+    echo "  $(basename "$job"): $(pdfinfo "$job" | awk '/^Pages:/ { print $2 }') page(s)"
+  }
+
+  # 4. TOTAL through the program's generic name PELMARIS and the machine's
+  # "SounderName".
+  walk_total() {
+    "$zvreg" set 'HKLM\Software\Zelvar\EchoSounder' SounderName REG_SZ TOTAL
+    start program "$program/PELMARIS" "$demo"
+    started PELMARIS "ZELVAR TOTAL"
+    close_program
+  }
+
+  # 5. A serial sensor on a pseudo-terminal: the navigation's port is COM5,
+  # which ZELVAR_COM5 maps to one end of a socat pair; the sensor simulator
+  # sends positions on the other. The recording of walkthrough 2 then
+  # holds them.
+  walk_serial() {
+    start socat socat -d -d "pty,raw,echo=0,link=$HOME/com5" "pty,raw,echo=0,link=$HOME/sensor"
+    wait_for 10 test -e "$HOME/sensor" || fail "socat made no pseudo-terminals"
+    export ZELVAR_COM5=$HOME/com5
+    "$zvreg" set 'HKCU\Software\Zelvar\Tovrelix\NavigationCOM settings' Port REG_SZ COM5
+    # "Navigation...": GGA, position from the serial line.
+    local nav='HKCU\Software\Zelvar\EchoSounder\QY310\1.0\Sensors\Installed\Navigation'
+    "$zvreg" set "$nav" NavigationSentence REG_DWORD 1
+    "$zvreg" set "$nav" StartSequence REG_SZ '$??GGA'
+    "$zvreg" set "$nav" FieldSeparator REG_SZ ,
+    "$zvreg" set "$nav" StartField REG_DWORD 3
+    "$zvreg" set "$nav" NoOfFields REG_DWORD 4
+    "$zvreg" set "$nav" PositionSource REG_DWORD 1
+    start sensor "$build/sim/sensors/zvsensorsim" --port "$HOME/sensor" --send GGA --rate 5 --no-read
+    has_positions() { grep -aq 'GPGGA' "$1"/L0000-*.raw; }
+    unit_and_record has_positions
+  }
+
+  # 6. The calibration component's stand-in, registered in the classes
+  # hive, starts when TQ30's "Calibration..." asks for the component.
+  walk_calibration() {
+    "$build/sim/calib/zvcalibsim" --register --log "$HOME/calibration.log"
+    "$zvreg" query 'HKCR\CLSID\{52CBDAD9-C338-11D3-9551-00A024A73038}\LocalServer32' > "$HOME/class.txt" ||
+      fail "the component is not in the classes hive"
+    grep -q zvcalibsim "$HOME/class.txt" || fail "the class does not start zvcalibsim"
+    sed 's/^/  /' "$HOME/class.txt"
+  }
+
+  run_walkthrough "replay the demo" walk_demo
+  run_walkthrough "install a simulated unit, ping it and record" walk_unit
+  run_walkthrough "print to a PDF" walk_print
+  run_walkthrough "start TOTAL through PELMARIS" walk_total
+  run_walkthrough "attach a serial sensor" walk_serial
+  run_walkthrough "register the calibration component's stand-in" walk_calibration
+  echo "walkthroughs: $passed passed, $failures failed"
+  [ "$failures" -eq 0 ]
+}
+
+# --- the stages ------------------------------------------------------------
+
+case ${1:-} in
+--in-display)
+  inside "$2" "$3"
+  exit
+  ;;
+--in-namespace)
+  ip link set lo up
+  ip route add 255.255.255.255/32 dev lo
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --in-display "$2" "$3"
+  ;;
+esac
+
+build=${1:-${ZELVAR_BUILD_DIR:-build}}
+bash scripts/setup-debian.sh
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -G Ninja -DZELVAR_BUILD_BENCH=OFF
+fi
+cmake --build "$build" -j"$(nproc)" --target ostrival recgen_demo zvreg zvrawsink zvhxusim zvremotectl \
+  zvsensorsim zvcalibsim
+build=$(cd "$build" && pwd)
+work=$(mktemp -d)
+status=0
+cleanup() {
+  bash "$repo/scripts/print-server.sh" stop "$work/print" || true
+  # What a failed walkthrough left stays for a look.
+  if [ "$status" -eq 0 ]; then rm -rf "$work"; else echo "walkthrough.sh: the walkthroughs' folders are in $work"; fi
+}
+trap cleanup EXIT
+# The print server listens on a socket in the file system, which the
+# namespace reaches; it runs outside, where it may change to its own user
+# for the jobs as it does on any machine.
+eval "$(bash scripts/print-server.sh start "$work/print")"
+export CUPS_SERVER
+unshare -rn bash "$0" --in-namespace "$build" "$work" || status=$?
+exit "$status"
