@@ -53,6 +53,24 @@ inside() {
     for n in $(seq 1 16); do export "ZELVAR_COM$n=$home/no-COM$n"; done
     unset ZELVAR_ADAPTERS
     data=$XDG_DATA_HOME/zelvar
+    # The walkthroughs' hands in every program started (scripts/walkthrough/agent).
+    mkdir -p "$home/agent"
+    export QT_PLUGIN_PATH=$build/scripts/walkthrough/plugins QT_QPA_GENERIC_PLUGINS=zvwalkagent:$home/agent
+  }
+  # agent COMMAND...: what the operator does in the program, carried out by
+  # the agent plug-in; asked again until it answers "ok" (the window it
+  # acts on may not be open yet), for $timeout_s at most.
+  agent() {
+    local limit=$(($(date +%s) + timeout_s)) reply=""
+    while :; do
+      rm -f "$HOME/agent/reply"
+      echo "$*" > "$HOME/agent/command.new"
+      mv "$HOME/agent/command.new" "$HOME/agent/command"
+      wait_for 10 test -f "$HOME/agent/reply" && reply=$(cat "$HOME/agent/reply")
+      [[ $reply == ok* ]] && { agent_reply=$reply; return 0; }
+      [ "$(date +%s)" -lt "$limit" ] || fail "the program did not do \"$*\": ${reply:-no answer}"
+      sleep 0.2
+    done
   }
   # start NAME COMMAND...: runs it in the background, its output in NAME.log.
   start() {
@@ -126,73 +144,121 @@ inside() {
     return 1
   }
 
-  # 1. The first start: replay the demo. The raw-data output (Install ->
-  # "Raw Data...") sends each replayed ping to the sink, which compares it
-  # with the demo's own.
+  # bottoms_near FILE LOW HIGH: a txt product's depth lines; those of
+  # found bottoms (0.00 is a ping without one) lie between LOW and HIGH m.
+  bottoms_near() {
+    awk -F, -v low="$2" -v high="$3" -v name="$(basename "$1")" '
+      /,[0-9]+[ \r]*$/ { d = $(NF-1) + 0; if (d == 0) next; n++; if (d < low || d > high) bad++ }
+      END { printf "  %s: %d bottoms, %d outside %s to %s m\n", name, n, bad, low, high
+            exit !(n >= 20 && bad == 0) }' "$1"
+  }
+
+  # 1. The first start: replay the demo, and record a part of it with its
+  # side products. The raw-data output ("Raw Data..." in the Install menu)
+  # sends each replayed ping to the sink, which compares it with the demo's
+  # own.
   walk_demo() {
+    cp "$demo" "$HOME/demo.raw"
     "$zvreg" set 'HKCU\Software\Zelvar\EchoSounder\QY310\1.0\QYTriton' OutputDatagrams REG_DWORD 1
-    start sink "$build/sim/rawsink/zvrawsink" --compare="$demo"
+    start sink "$build/sim/rawsink/zvrawsink" --compare="$HOME/demo.raw"
     wait_for 10 grep -q "listening" "$HOME/sink.log" || fail "the sink did not listen"
-    start program "$program/QY310" "$demo"
+    start program "$program/QY310" "$HOME/demo.raw"
     started QY310 QY310
     wait_for "$timeout_s" bash -c "[ \$(grep -c 'equal\$' '$HOME/sink.log') -ge 20 ]" ||
       fail "fewer than 20 replayed pings reached the sink equal to the demo's"
     if grep -q "differs" "$HOME/sink.log"; then
       fail "a replayed ping differs from the demo's"
     fi
+    echo "  $(grep -c 'equal$' "$HOME/sink.log") replayed pings equal to the demo's"
+    # "Operation..." -> "Replay" -> "Files...": the demo, "Save Data", OK;
+    # then "Store...": "Save Text Data" and "Save XTF Data", OK.
+    agent menu "Operation..."
+    agent check Replay
+    agent click "Files..."
+    agent check "Save Data"
+    agent file "$HOME/demo.raw"
+    agent click OK
+    agent menu "Store..."
+    agent window Store
+    agent check "Save Text Data"
+    agent check "Save XTF Data"
+    agent click OK
+    wait_for "$timeout_s" bash -c "[ \$(grep -c ',120 ' '$HOME/demo.txt' 2>/dev/null) -ge 40 ]" ||
+      fail "no depths of the replayed demo in demo.txt"
     close_program
+    [ -s "$HOME/demo.xtf" ] || fail "demo.xtf is missing or empty"
+    echo "  demo.txt: $(stat -c %s "$HOME/demo.txt") bytes, demo.xtf: $(stat -c %s "$HOME/demo.xtf") bytes"
+    # The demo's bottom rises and falls between 50 and 70 m.
+    bottoms_near "$HOME/demo.txt" 45 75 || fail "the demo's bottom is not where the scene has it"
   }
 
-  # 2. Install a simulated unit, ping it and record a part with its side
-  # products. The installation is what "Transceiver..." -> Modify writes
-  # with the shipped list's first transducer on each line; the store
-  # settings are "Store..."'s raw, out and txt; startlogging and
-  # stoplogging are the clicks on the "L0000" pane.
-  unit_and_record() {
-    local extra_check=${1:-}
-    "$zvreg" import scripts/walkthrough/hxu-unit.reg
-    local store='HKCU\Software\Zelvar\EchoSounder\QY310\1.0\OperationControl\Operation\Normal\Store'
-    for v in SaveRawData SaveOutData Txt; do "$zvreg" set "$store" "$v" REG_DWORD 1; done
+  # The simulated HXU unit of walkthroughs 2 and 5, at 30 m.
+  start_unit() {
     start hxu "$build/sim/hxu/zvhxusim" --address 127.0.0.2 --identity "HXU-H 1" --ethernet 0010F3A1B2C3 \
       --broadcast-port 12345 --depth 30
-    ZELVAR_ADAPTERS=127.0.0.1/8 start program "$program/QY310"
-    started QY310 QY310
-    local folder=$data/QY310/data
-    # The network input opens with the program; a toggle sent before it
-    # listens is lost, so it is sent again until the recording stands.
-    wait_for "$timeout_s" bash -c "
-      compgen -G '$folder/L0000-*.raw' > /dev/null && exit 0
-      '$build/sim/remotectl/zvremotectl' startlogging > /dev/null; sleep 1
-      compgen -G '$folder/L0000-*.raw' > /dev/null" || fail "no recording after startlogging"
-    local txt
-    wait_for "$timeout_s" bash -c "[ \$(cat '$folder'/L0000-*.txt 2>/dev/null | grep -c ',38') -ge 20 ]" ||
-      fail "fewer than 20 depths of the 38 kHz channel in the txt file"
-    if [ -n "$extra_check" ]; then
-      wait_for "$timeout_s" "$extra_check" "$folder" || fail "$extra_check failed"
-    fi
-    "$build/sim/remotectl/zvremotectl" stoplogging > /dev/null
-    close_program
-    for f in "$folder"/L0000-*.raw "$folder"/L0000-*.out "$folder"/L0000-*.txt; do
+  }
+  # The line's files: written, not empty, the bottom at the simulator's 30 m.
+  check_line() {
+    local folder=$1 f
+    for f in "$folder"/L0000-*.raw "$folder"/L0000-*.txt; do
       [ -s "$f" ] || fail "$f is missing or empty"
       echo "  $(basename "$f"): $(stat -c %s "$f") bytes"
     done
-    # Every depth of either channel within half a metre of the simulator's.
-    txt=$(ls "$folder"/L0000-*.txt)
-    # (0.00 is a ping whose bottom is not found yet: the first few.)
-    awk -F, '/,(38|200)[ \r]*$/ { d = $(NF-1) + 0; if (d == 0) next; n++; if (d < 29.5 || d > 30.5) bad++ }
-             END { printf "  %d bottoms in the txt file, %d away from 30 m\n", n, bad; exit !(n >= 20 && bad == 0) }' "$txt" ||
-      fail "the bottom is not at the simulator's 30 m"
+    bottoms_near "$(ls "$folder"/L0000-*.txt)" 29.5 30.5 || fail "the bottom is not at the simulator's 30 m"
   }
-  walk_unit() { unit_and_record; }
 
-  # 3. Print to a PDF: "Print" in File -> "Print..." ("Printer and
-  # History") sends the echogram pages to the default queue, here the
+  # 2. Install the simulated unit from the menu with the shipped
+  # transceiver list ("Transceiver..." -> "Modify", the first transducer on
+  # each line, OK), let it ping and record a line: "Store..." with "Save
+  # Raw Data" and "Save Text Data", then two clicks on "L0000".
+  walk_unit() {
+    start_unit
+    ZELVAR_ADAPTERS=127.0.0.1/8 start program "$program/QY310"
+    started QY310 QY310
+    agent menu "Transceiver..."
+    agent click Modify
+    agent rows 1112
+    local rows=${agent_reply#ok }
+    [ "$rows" -ge 2 ] || fail "the installation lists $rows lines, not the unit's two"
+    for ((row = 0; row < rows; row++)); do
+      agent row 1112 "$row"
+      agent combo 1115 1
+      echo "  line $row: ${agent_reply#ok }"
+    done
+    agent click OK
+    # The installation asks first.
+    agent label '^Do you really want to change the installation\?$'
+    agent click OK
+    # Pinging: a rate in the rate pane.
+    agent label '^ *[1-9][0-9.]* Hz$'
+    echo "  pinging at${agent_reply#ok}"
+    local folder=$data/QY310/data
+    agent menu "Store..."
+    agent window Store
+    agent check "Save Raw Data"
+    agent check "Save Text Data"
+    agent click OK
+    agent pane L0000
+    wait_for "$timeout_s" bash -c "[ \$(cat '$folder'/L0000-*.txt 2>/dev/null | grep -c ',38') -ge 20 ]" ||
+      fail "fewer than 20 depths of the 38 kHz channel in the txt file"
+    agent pane L0000
+    # Stopped, the line number moves on.
+    agent label '^ *L0001$'
+    close_program
+    check_line "$folder"
+  }
+
+  # 3. Print to a PDF: "Print..." in the File menu, "Print" in "Printer
+  # and History": the echogram pages go to the default queue, here the
   # private print server's, whose jobs are files.
   walk_print() {
-    "$zvreg" set 'HKCU\Software\Zelvar\EchoSounder\QY310\1.0\Printer' PrinterOn REG_DWORD 1
     rm -f "$work/print/jobs/"*
     start program "$program/QY310" "$demo"
     started QY310 QY310
+    agent menu "Print..."
+    agent window "Printer and History"
+    agent check Print
+    agent click OK
     wait_for "$timeout_s" bash -c "compgen -G '$work/print/jobs/job-*.pdf' > /dev/null" ||
       fail "no print job reached the queue"
     close_program
@@ -208,15 +274,16 @@ inside() {
     "$zvreg" set 'HKLM\Software\Zelvar\EchoSounder' SounderName REG_SZ TOTAL
     start program "$program/PELMARIS" "$demo"
     started PELMARIS "ZELVAR TOTAL"
+    agent item "Lobe..."
     close_program
   }
 
   # 5. A serial sensor on a pseudo-terminal: the navigation's port is COM5,
   # which ZELVAR_COM5 maps to one end of a socat pair; the sensor simulator
-  # sends positions on the other. The recording of walkthrough 2 then
-  # holds them.
+  # sends positions on the other. The unit is installed and the line
+  # recorded as the README's commands do it, without the dialogs.
   walk_serial() {
-    start socat socat -d -d "pty,raw,echo=0,link=$HOME/com5" "pty,raw,echo=0,link=$HOME/sensor"
+    start socat socat "pty,raw,echo=0,link=$HOME/com5" "pty,raw,echo=0,link=$HOME/sensor"
     wait_for 10 test -e "$HOME/sensor" || fail "socat made no pseudo-terminals"
     export ZELVAR_COM5=$HOME/com5
     "$zvreg" set 'HKCU\Software\Zelvar\Tovrelix\NavigationCOM settings' Port REG_SZ COM5
@@ -228,19 +295,51 @@ inside() {
     "$zvreg" set "$nav" StartField REG_DWORD 3
     "$zvreg" set "$nav" NoOfFields REG_DWORD 4
     "$zvreg" set "$nav" PositionSource REG_DWORD 1
+    "$zvreg" import scripts/walkthrough/hxu-unit.reg
+    local store='HKCU\Software\Zelvar\EchoSounder\QY310\1.0\OperationControl\Operation\Normal\Store'
+    for v in SaveRawData SaveOutData Txt; do "$zvreg" set "$store" "$v" REG_DWORD 1; done
     start sensor "$build/sim/sensors/zvsensorsim" --port "$HOME/sensor" --send GGA --rate 5 --no-read
-    has_positions() { grep -aq 'GPGGA' "$1"/L0000-*.raw; }
-    unit_and_record has_positions
+    start_unit
+    ZELVAR_ADAPTERS=127.0.0.1/8 start program "$program/QY310"
+    started QY310 QY310
+    local folder=$data/QY310/data
+    # The remote control's startlogging is the click on "L0000"; the
+    # network input opens as the program starts, so it is sent again
+    # until the recording stands.
+    wait_for "$timeout_s" bash -c "
+      compgen -G '$folder/L0000-*.raw' > /dev/null && exit 0
+      '$build/sim/remotectl/zvremotectl' startlogging > /dev/null; sleep 1
+      compgen -G '$folder/L0000-*.raw' > /dev/null" || fail "no recording after startlogging"
+    wait_for "$timeout_s" bash -c "[ \$(cat '$folder'/L0000-*.txt 2>/dev/null | grep -c ',38') -ge 20 ]" ||
+      fail "fewer than 20 depths of the 38 kHz channel in the txt file"
+    wait_for "$timeout_s" bash -c "grep -q GPGGA '$folder'/L0000-*.txt" || fail "no position in the txt file"
+    # The position pane shows the sensor's.
+    agent label '^ *5957\.1234,N,01043\.5678,E$'
+    "$build/sim/remotectl/zvremotectl" stoplogging > /dev/null
+    close_program
+    check_line "$folder"
+    [ -s "$(ls "$folder"/L0000-*.out)" ] || fail "the out file is missing or empty"
+    echo "  $(grep -c GPGGA "$folder"/L0000-*.txt) positions in the txt file"
   }
 
   # 6. The calibration component's stand-in, registered in the classes
-  # hive, starts when TQ30's "Calibration..." asks for the component.
+  # hive: TQ30's "Calibration..." (a right click on an echo trace opens
+  # "Echo Trace", which holds it) starts it, and it logs each call.
   walk_calibration() {
     "$build/sim/calib/zvcalibsim" --register --log "$HOME/calibration.log"
     "$zvreg" query 'HKCR\CLSID\{52CBDAD9-C338-11D3-9551-00A024A73038}\LocalServer32' > "$HOME/class.txt" ||
       fail "the component is not in the classes hive"
     grep -q zvcalibsim "$HOME/class.txt" || fail "the class does not start zvcalibsim"
-    sed 's/^/  /' "$HOME/class.txt"
+    start program "$program/TQ30" "$demo"
+    started TQ30 TQ30
+    agent press EchoTraceView right
+    agent window "Echo Trace"
+    agent click "Calibration..."
+    wait_for "$timeout_s" bash -c "[ \$(grep -c '^AddTargets' '$HOME/calibration.log' 2>/dev/null) -ge 5 ]" ||
+      fail "the component got no targets"
+    grep -q "^SetParameter" "$HOME/calibration.log" || fail "the component got no parameters"
+    echo "  $(grep -c '^SetParameter' "$HOME/calibration.log") parameters, $(grep -c '^AddTargets' "$HOME/calibration.log") pings of targets"
+    close_program
   }
 
   run_walkthrough "replay the demo" walk_demo
@@ -273,7 +372,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DZELVAR_BUILD_BENCH=OFF
 fi
 cmake --build "$build" -j"$(nproc)" --target ostrival recgen_demo zvreg zvrawsink zvhxusim zvremotectl \
-  zvsensorsim zvcalibsim
+  zvsensorsim zvcalibsim zvwalkagent
 build=$(cd "$build" && pwd)
 work=$(mktemp -d)
 status=0
