@@ -100,13 +100,12 @@ inside() {
     wait "$pid" || rc=$?
     [ "$rc" -eq 0 ] || fail "the program ended with $rc"
   }
-  window_titled() { xwininfo -root -tree 2>/dev/null | grep -q "\"$1"; }
   # started NAME TITLE: the program started under NAME shows its window
-  # titled TITLE and has finished starting: it listens for a second start,
+  # with TITLE in its title and has finished starting: it listens for a second start,
   # the last thing it does (a SIGTERM before its start has ended would end
   # it without its orderly close).
   started() {
-    wait_for "$timeout_s" window_titled "$2" || fail "no window titled $2"
+    agent window "$2"
     wait_for "$timeout_s" test -S "$TMPDIR/zelvar-$1-$(id -u)" || fail "$1 did not finish starting"
   }
   # run_walkthrough NAME FUNCTION: one walkthrough, whatever it leaves
@@ -179,7 +178,7 @@ inside() {
     agent file "$HOME/demo.raw"
     agent click OK
     agent menu "Store..."
-    agent window Store
+    agent window '^Store$'
     agent check "Save Text Data"
     agent check "Save XTF Data"
     agent click OK
@@ -234,7 +233,7 @@ inside() {
     echo "  pinging at${agent_reply#ok}"
     local folder=$data/QY310/data
     agent menu "Store..."
-    agent window Store
+    agent window '^Store$'
     agent check "Save Raw Data"
     agent check "Save Text Data"
     agent click OK
@@ -256,7 +255,7 @@ inside() {
     start program "$program/QY310" "$demo"
     started QY310 QY310
     agent menu "Print..."
-    agent window "Printer and History"
+    agent window '^Printer and History$'
     agent check Print
     agent click OK
     wait_for "$timeout_s" bash -c "compgen -G '$work/print/jobs/job-*.pdf' > /dev/null" ||
@@ -333,7 +332,7 @@ inside() {
     start program "$program/TQ30" "$demo"
     started TQ30 TQ30
     agent press EchoTraceView right
-    agent window "Echo Trace"
+    agent window '^Echo Trace$'
     agent click "Calibration..."
     wait_for "$timeout_s" bash -c "[ \$(grep -c '^AddTargets' '$HOME/calibration.log' 2>/dev/null) -ge 5 ]" ||
       fail "the component got no targets"

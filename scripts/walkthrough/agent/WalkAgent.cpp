@@ -17,7 +17,7 @@
 //   row NAME N         makes row N of the list named NAME the current one
 //   combo NAME N       chooses entry N of the combo box named NAME
 //   file PATH          chooses PATH in the open file dialog and accepts it
-//   window TITLE       answers "ok" while a window titled TITLE is shown
+//   window REGEX       answers "ok" while a window whose title matches is shown
 //   press CLASS left|right   a mouse press in the middle of the first
 //                            shown widget of class CLASS
 //   pane PREFIX        a left press on the status pane whose text begins so
@@ -182,9 +182,10 @@ private:
             return "ok";
         }
         if (verb == "window") {
+            const QRegularExpression pattern(rest);
             for (QWidget* window : ShownWindows())
-                if (window->windowTitle() == rest)
-                    return "ok";
+                if (pattern.match(window->windowTitle()).hasMatch())
+                    return "ok " + window->windowTitle();
             return "no window " + rest;
         }
         if (verb == "press") {
