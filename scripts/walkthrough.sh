@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Runs the README's walkthroughs ("First steps") as a newcomer pastes them,
+# Runs the README's walkthroughs ("First steps") as a newcomer does them,
 # headless: the program under Xvfb, in a network namespace of its own where
 # only loopback exists (unshare -rn, lo up, broadcasts routed to it), each
-# walkthrough with a home, hives and data folder of its own. Each checks
-# what the operator would see: the demo's pings replayed unchanged, the
-# recording's files written and not empty, the simulated unit's bottom at
-# the simulator's depth, a printed page arriving as a PDF, TOTAL's title,
-# a serial sensor's sentences in the recording, the calibration component
-# registered. A failed walkthrough says why and the script exits non-zero.
+# walkthrough with a home, hives and data folder of its own. The commands
+# are the README's; the clicks in the program are made by the agent
+# plug-in (scripts/walkthrough/agent/), which the program loads only here.
+# Each walkthrough checks what the operator would see: the demo's pings
+# replayed unchanged and the products of a replay that saves data, the
+# unit installed from the dialog pinging, the recording's files written
+# and not empty with the bottom at the simulator's depth, a printed page
+# arriving as a PDF, TOTAL's title and menus, a serial sensor's position
+# in the status bar and the recording, the calibration component started
+# by "Calibration..." and given parameters and targets. A failed
+# walkthrough says why and the script exits non-zero.
 #
 # Usage: scripts/walkthrough.sh [build-dir]   (default build/)
 #   A build folder that exists keeps the options it was configured with;
@@ -94,6 +99,7 @@ inside() {
   }
   # The program closes on SIGTERM as "Exit" does, and must end with 0.
   close_program() {
+    # shellcheck disable=SC2154 # set by start
     local pid=$pid_program rc=0
     kill -TERM "$pid"
     wait_for 30 bash -c "! kill -0 $pid 2>/dev/null" || fail "the program did not close within 30 s of SIGTERM"
