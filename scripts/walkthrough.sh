@@ -17,6 +17,8 @@
 # Usage: scripts/walkthrough.sh [build-dir]   (default build/)
 #   A build folder that exists keeps the options it was configured with;
 #   only the program, the demo and the tools the walkthroughs use are built.
+#   ZELVAR_WALKTHROUGH_ONLY="walk_unit walk_print" runs only those;
+#   ZELVAR_WALKTHROUGH_TIMEOUT (default 60) is the longest wait, in seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
