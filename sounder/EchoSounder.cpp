@@ -11,6 +11,7 @@
 #include "platform/NetworkAdapters.h"
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
+#include "platform/ThreadName.h"
 #include "sensors/Annotation.h"
 #include "sounder/DbPingText.h"
 #include "transceivers/Transceiver.h"
@@ -287,8 +288,14 @@ bool CEchoSounder::Create(const Context& context, HKEY key, int mode, int rateMo
     m_multiPulse = std::make_unique<CMultiPulse>();
     m_sequence = std::make_unique<CSequenceControl>(m_sequenceFlag.load(), GetChannelCount());
     m_stop = false;
-    m_pingThread = std::thread([this] { PingDataThread(); });
-    m_triggerThread = std::thread([this] { TriggerThread(); });
+    m_pingThread = std::thread([this] {
+        SetCurrentThreadName("ping-data");
+        PingDataThread();
+    });
+    m_triggerThread = std::thread([this] {
+        SetCurrentThreadName("trigger");
+        TriggerThread();
+    });
     m_threadsRunning = true;
     return true;
 }

@@ -6,6 +6,7 @@
 #include "engine/RawPower.h"
 #include "platform/FileTime.h"
 #include "platform/Socket.h"
+#include "platform/ThreadName.h"
 #include "transceivers/TransceiverInstallation.h"
 #include "transceivers/TransceiverOwner.h"
 #include "transceivers/TransceiverServices.h"
@@ -40,8 +41,14 @@ CGEO::CGEO(const InstalledTransceiverInfo& info, const std::vector<TransceiverCh
         m_link.reset();  // a unit of another type is never spoken to
     if (!m_link || !CreateChannels(key, channels))
         return;
-    m_socketThread = std::thread([this] { SocketThread(); });
-    m_receiveThread = std::thread([this] { ReceiveThread(); });
+    m_socketThread = std::thread([this] {
+        SetCurrentThreadName("geo-socket");
+        SocketThread();
+    });
+    m_receiveThread = std::thread([this] {
+        SetCurrentThreadName("geo-rx");
+        ReceiveThread();
+    });
     m_port.SendStart();
     m_running = true;
 }

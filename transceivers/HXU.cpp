@@ -9,6 +9,7 @@
 #include "platform/FileTime.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageDispatcher.h"
+#include "platform/ThreadName.h"
 #include "sensors/AnalogMotionInput.h"
 #include "sensors/MotionSensor.h"
 #include "sensors/ThermistorInput.h"
@@ -57,7 +58,10 @@ CHXU::CHXU(const InstalledTransceiverInfo& info, const std::vector<TransceiverCh
         return;
     TakeSoundVelocity();
     CreateChannels(key, channels);
-    m_receiveThread = std::thread([this] { ReceiveThread(); });
+    m_receiveThread = std::thread([this] {
+        SetCurrentThreadName("hxu-rx");
+        ReceiveThread();
+    });
     m_startState = StartState::Running;
     std::this_thread::sleep_for(std::chrono::milliseconds(m_timings.hxuStartPauseMs));
 }

@@ -10,6 +10,7 @@
 #include "platform/MessageDispatcher.h"
 #include "platform/NetworkAdapters.h"
 #include "platform/Paths.h"
+#include "platform/ThreadName.h"
 #include "sensors/AnalogMotionInput.h"
 #include "sensors/ThermistorInput.h"
 #include "transceivers/HardwareStatusSink.h"
@@ -91,7 +92,10 @@ CNVU::CNVU(const InstalledTransceiverInfo& info, const std::vector<TransceiverCh
     m_ring = std::make_unique<CSampleRingBuffer>(kMaxChannels, CSampleRingBuffer::kDefaultReaderMargin,
                                                  m_timings.ringSamples);
     m_ring->SetLostSamplesHandler([&services] { services.OnLostSamples(); });
-    m_receiveThread = std::thread([this] { ReceiveThread(); });
+    m_receiveThread = std::thread([this] {
+        SetCurrentThreadName("nvu-rx");
+        ReceiveThread();
+    });
 
     const std::uint32_t a = info.unitAddress;
     m_waitText = Format("%s %d.%d.%d.%d", "Wait for response from", static_cast<int>(a >> 24 & 0xFF),
@@ -105,7 +109,10 @@ CNVU::CNVU(const InstalledTransceiverInfo& info, const std::vector<TransceiverCh
     CreateChannels(key, channels);
     if (m_channels.empty())
         return;
-    m_processThread = std::thread([this] { ProcessThread(); });
+    m_processThread = std::thread([this] {
+        SetCurrentThreadName("nvu-process");
+        ProcessThread();
+    });
     m_running = true;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/FileTime.h"
 #include "platform/MessageDispatcher.h"
 #include "platform/Paths.h"
+#include "platform/ThreadName.h"
 #include "sensors/AnalogMotionInput.h"
 #include "sensors/ThermistorInput.h"
 #include "sensors/TrawlSource.h"
@@ -75,7 +76,10 @@ CQY42::CQY42(const InstalledTransceiverInfo& info, const std::optional<Transceiv
         return;
     m_ring = std::make_unique<CSampleRingBuffer>(1, CSampleRingBuffer::kDefaultReaderMargin, m_timings.ringSamples);
     m_ring->SetLostSamplesHandler([&services] { services.OnLostSamples(); });
-    m_receiveThread = std::thread([this] { ReceiveSamples(); });
+    m_receiveThread = std::thread([this] {
+        SetCurrentThreadName("qy42-rx");
+        ReceiveSamples();
+    });
 
     const std::uint32_t a = info.unitAddress;
     m_waitText = Format("%s %d.%d.%d.%d", "Wait for response from", static_cast<int>(a >> 24 & 0xFF),
@@ -88,7 +92,10 @@ CQY42::CQY42(const InstalledTransceiverInfo& info, const std::optional<Transceiv
         return;
     if (!CreateChannels(key))
         return;
-    m_dataThread = std::thread([this] { DataThreadLoop(); });
+    m_dataThread = std::thread([this] {
+        SetCurrentThreadName("qy42-data");
+        DataThreadLoop();
+    });
     m_running = true;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/FileTime.h"
 #include "platform/MessageDispatcher.h"
 #include "platform/TempHives.h"
+#include "testsupport/ThreadNames.h"
 #include "testsupport/Wait.h"
 #include "transceivers/TransceiverInstallation.h"
 #include "transceivers/TransceiverTypeTable.h"
@@ -263,6 +264,10 @@ TEST_F(EchoSounderRun, EveryPingTakesTheFixedRoad)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(sounder->GetChannel(i)->GetChannelId(), i);
     ASSERT_TRUE(events.WaitFor("ping", 3));
+    // Named, so that the system's per-thread figures tell the two apart.
+    const auto names = zv::test::ThreadNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "ping-data"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "trigger"), 1);
     sounder.reset();
 
     const std::vector<std::string> cycle = {"geo",
