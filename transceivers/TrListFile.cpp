@@ -160,6 +160,20 @@ std::string CTrListFile::HxuBlockKey(const std::string& d)
     return d.substr(0, secondWord + 1);
 }
 
+std::string CTrListFile::BlockKey(const CTrList& entry)
+{
+    switch (StandardTransceiverTraits(entry.type).identity) {
+    case UnitIdentity::DiscoveredHeader:
+        return entry.transducerSetting;
+    case UnitIdentity::OwnDescription:
+        return HxuBlockKey(entry.transceiverId);
+    case UnitIdentity::Card:
+    case UnitIdentity::None:
+        break;
+    }
+    return entry.transceiverId;
+}
+
 CTrListFile::Range CTrListFile::TransceiverBlock(const std::string& key, TransceiverType type) const
 {
     Range r;

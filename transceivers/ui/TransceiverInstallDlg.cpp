@@ -274,10 +274,7 @@ void CTransceiverInstallDlg::Fill()
     for (auto& entry : m_installation.ChannelList()) {
         if (!entry)
             continue;
-        const UnitIdentity identity = StandardTransceiverTraits(entry->type).identity;
-        std::string key = identity == UnitIdentity::DiscoveredHeader ? entry->transducerSetting : entry->transceiverId;
-        if (identity == UnitIdentity::OwnDescription)
-            key = CTrListFile::HxuBlockKey(key);
+        const std::string key = CTrListFile::BlockKey(*entry);
         std::vector<std::string> choices{kNone};
         // A channel the file does not describe keeps the choices it was
         // built with, so that its chosen transducer stays chosen.
