@@ -6,15 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
-#include <QWindow>
-#include <QDialog>
-#include <QLabel>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
