@@ -349,9 +349,12 @@ TEST_F(ProgramHelpPages, F1InEveryDialogOpensItsPageWhichNamesEveryCaption)
     Open(app::CFactorySettingsDialog());
     Open(app::CLanguageDialog(std::string(ZELVAR_PROGRAM_DIR) + "/Language/", 1033));
 
-    // The trawl's sensor is the trawl models'.
+    // The trawl's sensor is the trawl models'; their operation dialog is
+    // the one without the pinger's part.
     Start("RM30");
     Command(cmd::TRAWL);
+    Command(cmd::OPERATION);
+    EXPECT_EQ(met_.back().title, "Operation");
     program.reset();
 
     std::set<std::string> pagesMet;
