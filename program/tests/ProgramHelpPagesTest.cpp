@@ -106,9 +106,9 @@ QString Caption(QString text)
 }
 
 // The captions a dialog shows: its button, check box and radio button
-// texts, its group titles, and its labels that name something (a label
-// holding only a number or a value the dialog fills in is no caption). The
-// dialog's OK, Cancel and Help are the same everywhere.
+// texts, its group titles, and its one-line labels that hold a word (a
+// label holding only a number is a value, no caption). The dialog's OK,
+// Cancel and Help are the same everywhere.
 QStringList Captions(QDialog& dialog)
 {
     static const QSet<QString> common = {"OK", "Cancel", "Help", "Close", "Yes", "No", "Open", "Save", "Apply"};
@@ -127,7 +127,7 @@ QStringList Captions(QDialog& dialog)
     for (auto* group : dialog.findChildren<QGroupBox*>())
         add(group->title());
     for (auto* label : dialog.findChildren<QLabel*>())
-        if (label->property("value").isNull() && label->textFormat() != Qt::RichText && !label->text().contains('\n'))
+        if (label->textFormat() != Qt::RichText && !label->text().contains('\n'))
             add(label->text());
     return captions;
 }
