@@ -111,7 +111,7 @@ QString Caption(QString text)
 // Cancel and Help are the same everywhere.
 QStringList Captions(QDialog& dialog)
 {
-    static const QSet<QString> common = {"OK", "Cancel", "Help", "Close", "Yes", "No", "Open", "Save", "Apply"};
+    static const QSet<QString> common = {"OK", "Ok", "Cancel", "Help", "Close"};
     QStringList captions;
     auto add = [&](const QString& raw) {
         const QString text = Caption(raw);
