@@ -11,6 +11,7 @@
 #include "platform/NetworkAdapters.h"
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
+#include "sensors/Annotation.h"
 #include "sounder/DbPingText.h"
 #include "transceivers/Transceiver.h"
 #include "transceivers/TransceiverInstallation.h"
@@ -114,12 +115,19 @@ std::unique_ptr<ISurveyControl> CNoEchoSounderHost::CreateSurveyControl(CEchoSou
     return nullptr;
 }
 
+std::unique_ptr<CAnnotation> CNoEchoSounderHost::CreateAnnotation()
+{
+    return nullptr;
+}
+
 // ---------------------------------------------------------------------------
 
 CEchoSounder::CEchoSounder() = default;
 
 CEchoSounder::~CEchoSounder()
 {
+    // No time annotation of a sounder that is going.
+    m_annotation.reset();
     // The workers change the channel records before every ping: save them
     // once the workers have ended.
     StopThreads();
@@ -178,6 +186,8 @@ bool CEchoSounder::Create(const Context& context, HKEY key, int mode, int rateMo
     m_host = context.host ? context.host : &alone;
     m_key = key;
     m_mode = mode;
+    if (!m_annotation)
+        m_annotation = m_host->CreateAnnotation();
     if (!m_documents)
         m_documents = m_host->CreateDocuments();
     m_trigger = trigger;
@@ -358,6 +368,12 @@ std::uint64_t CEchoSounder::GetPingTime() const
 {
     std::lock_guard<std::mutex> lock(m_pingTimeLock);
     return m_pingTime;
+}
+
+std::uint64_t CEchoSounder::GetLatestPingTime() const
+{
+    std::lock_guard<std::mutex> lock(m_pingTimeLock);
+    return m_pingTime != 0 ? m_pingTime : m_lastPingTime;
 }
 
 void CEchoSounder::SetPingRecord(std::uint64_t referenceTime, std::uint64_t telegramTime)
@@ -672,6 +688,8 @@ void CEchoSounder::PingDataThread()
             m_previousPingTime = pingTime;
         {
             std::lock_guard<std::mutex> lock(m_pingTimeLock);
+            if (pingTime != 0)
+                m_lastPingTime = pingTime;
             m_pingTime = 0;
         }
         ++m_pingCount;

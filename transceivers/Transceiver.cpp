@@ -129,6 +129,15 @@ std::string CTransceiver::GetChannelName(const CChannel* channel) const
     return r->transducerLabel;
 }
 
+std::string CTransceiver::GetTransducerName(const CChannel* channel) const
+{
+    const StructChannelParameters* r = FindRecord(channel);
+    if (!r)
+        return {};
+    std::lock_guard<std::mutex> lock(m_recordLock);
+    return r->capability.transducerName.empty() ? r->transducerLabel : r->capability.transducerName;
+}
+
 int CTransceiver::GetChannelParameters(const CChannel* channel, std::string& description, std::string& channelName,
                                        double& frequency, double& gain, double& twoWayBeamAngle, double& bandwidth,
                                        double& beamWidthAlongship, double& beamWidthAthwartship,

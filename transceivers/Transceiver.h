@@ -194,6 +194,9 @@ public:
     CChannel* GetChannelId(int index) const;
     StructChannelParameters* FindRecord(const CChannel* channel) const;
     std::string GetChannelName(const CChannel* channel) const;
+    // The channel's transducer as the unit names it: the installation's
+    // transducer name, else the operator's label; empty without a record.
+    std::string GetTransducerName(const CChannel* channel) const;
     int GetChannelParameters(const CChannel* channel, std::string& description, std::string& channelName,
                              double& frequency, double& gain, double& twoWayBeamAngle, double& bandwidth,
                              double& beamWidthAlongship, double& beamWidthAthwartship,

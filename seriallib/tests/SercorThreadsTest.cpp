@@ -405,7 +405,7 @@ TEST(SercorSettings, SectionLoadsDefaultsStoresAndConfigureCancelChangesNothing)
                         options.baud = "4800";
                         return false;
                     },
-                    nullptr, nullptr});
+                    nullptr, nullptr, nullptr});
     EXPECT_TRUE(port.Configure(TRUE));
     EXPECT_TRUE(asked);
     EXPECT_EQ(port.GetBaud(), 9600);
@@ -418,7 +418,7 @@ TEST(SercorSettings, SectionLoadsDefaultsStoresAndConfigureCancelChangesNothing)
                         options.parity = EVENPARITY;
                         return true;
                     },
-                    nullptr, nullptr});
+                    nullptr, nullptr, nullptr});
     EXPECT_TRUE(port.Configure(TRUE));
     SetSercorHooks({});
     EXPECT_TRUE(port.IsPortNone());

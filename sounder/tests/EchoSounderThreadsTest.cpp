@@ -378,6 +378,25 @@ TEST_F(EchoSounderRun, OneStepGivesExactlyOnePing)
     EXPECT_GE(events.Count("ping"), 2);
 }
 
+// Between two pings the current ping time is cleared; what is stamped then
+// with the sounder's ping (a serial annotation) takes the last ping's time.
+TEST_F(EchoSounderRun, BetweenPingsTheLatestPingTimeIsTheLastPing)
+{
+    CTestTransceiver::Options a;
+    a.name = "A";
+    AddUnit(a);
+    auto sounder = std::make_unique<CEchoSounder>();
+    ASSERT_TRUE(sounder->Create(MakeContext(), nullptr, CEchoSounder::kNormal, CEchoSounder::kSingleStep, nullptr,
+                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    EXPECT_EQ(sounder->GetLatestPingTime(), 0u) << "no ping yet";
+    const std::uint64_t before = CFileTime::Now();
+    EXPECT_TRUE(sounder->OnCommand(app::cmd::STEP));
+    ASSERT_TRUE(events.WaitFor("ping", 1));
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return sounder->GetPingTime() == 0; }));
+    EXPECT_GE(sounder->GetLatestPingTime(), before);
+    EXPECT_LE(sounder->GetLatestPingTime(), CFileTime::Now());
+}
+
 // A channel state set while the sounder runs reaches each channel's record,
 // which the unit transmits by, and the channel itself with the next ping.
 TEST_F(EchoSounderRun, ChannelStateReachesTheRecordsBeforeTheNextTrigger)
