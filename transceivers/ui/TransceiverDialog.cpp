@@ -96,6 +96,8 @@ CTransceiverDialog::CTransceiverDialog(const TransceiverDialogValues& values, QW
 {
     setObjectName("CTransceiverDialog");
     setProperty("template", values.templateId);
+    // Every form of the unit types shares the one page of the settings.
+    setProperty("helpId", TransceiverDialogValues::kTemplate);
     setWindowTitle("Transceiver Settings");
     auto* layout = new QVBoxLayout(this);
 

@@ -27,6 +27,8 @@ CTransceiverDialogGeo::CTransceiverDialogGeo(const GeoTransceiverDialogValues& v
 {
     setObjectName("CTransceiverDialogGeo");
     setProperty("template", GeoTransceiverDialogValues::kTemplate);
+    // Every form of the unit types shares the one page of the settings.
+    setProperty("helpId", TransceiverDialogValues::kTemplate);
     setWindowTitle("Transceiver Settings");
     auto* layout = new QVBoxLayout(this);
 

@@ -96,6 +96,7 @@ CTransceiverInstallDlg::CTransceiverInstallDlg(CTransceiverInstallation& install
       m_toolFolder(CPaths::ProgramFolder())
 {
     setObjectName("CTransceiverInstallDlg");
+    setProperty("templateId", 147);
     setWindowTitle("Transceiver Installation");
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QAction>
 #include <QLabel>
 #include <QMenuBar>
@@ -95,6 +97,27 @@ TEST_F(MainFrameTest, EachModelShowsItsMenusAndPanes)
         EXPECT_TRUE(frame->QueryCommand(cmd::PALETTE_DAY_WHITE).checked);
         EXPECT_TRUE(Screenshot(*frame, std::string("frame-") + c.model));
         pelmaris.reset();
+    }
+}
+
+// The panes that act on a click say so in their tool tips; the others have
+// none.
+TEST_F(MainFrameTest, PanesThatActOnAClickSaySoInTheirToolTips)
+{
+    Start("QY310");
+    const std::map<unsigned, QString> said = {
+        {ids::LINE_COUNTER, "start or stop recording"},
+        {ids::EVENT_COUNTER, "event annotation"},
+        {ids::H_COUNTER, "history printing"},
+    };
+    for (const auto& pane : frame->GetStatus()->Panes()) {
+        QLabel* label = frame->StatusBarWidget()->PaneLabel(pane.id);
+        ASSERT_NE(label, nullptr);
+        const auto it = said.find(pane.id);
+        if (it == said.end())
+            EXPECT_TRUE(label->toolTip().isEmpty()) << pane.id;
+        else
+            EXPECT_TRUE(label->toolTip().contains(it->second)) << pane.id << " " << label->toolTip().toStdString();
     }
 }
 
