@@ -1,7 +1,7 @@
 // Sample-to-pixel mapping of echogram columns and the level-step finder.
 #include "engine/EchogramColumn.h"
 #include "engine/RawPower.h"
-#include "testsupport/PlainEchogramColumn.h"
+#include "engine/tests/PlainEchogramColumn.h"
 
 #include <gtest/gtest.h>
 

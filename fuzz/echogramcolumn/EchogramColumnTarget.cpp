@@ -2,7 +2,7 @@
 // through whatever window the view asks for: the stepped and interleaved
 // column must give the plain column's words and write nothing past its end.
 #include "engine/EchogramColumn.h"
-#include "testsupport/PlainEchogramColumn.h"
+#include "engine/tests/PlainEchogramColumn.h"
 
 #include <algorithm>
 #include <cstdint>
