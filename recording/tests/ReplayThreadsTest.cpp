@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
+#include <fstream>
 #include <set>
 
 using namespace zv::recording;
@@ -521,4 +523,51 @@ TEST_F(ReplayThreadsTest, TheNextPingIsStagedWhileAPingIsProcessedAndKeptApart)
             EXPECT_EQ(rb.power[std::size_t(p * 2 + c)], power) << "ping " << p << " channel " << c;
             EXPECT_EQ(rb.sampleTimes[std::size_t(p * 2 + c)], zv::recgen::PingTime(scene, p));
         }
+}
+
+// A file that holds its configuration but no ping hands nothing to the
+// ping-data thread: the replay goes on to the next file instead of waiting
+// for a ping that never comes.
+TEST_F(ReplayThreadsTest, AFileWithoutPingsGoesOnToTheNextFile)
+{
+    ASSERT_NO_FATAL_FAILURE(Record({"pings=5", "channels=38,120", "samples=300"}, "pings.raw"));
+    // The same configuration without a ping: the file's first datagram.
+    const fs::path full = dir.path / "pings.raw";
+    const fs::path empty = dir.path / "empty.raw";
+    std::vector<std::uint8_t> bytes = ReadBytes(full);
+    ASSERT_GE(bytes.size(), 4u);
+    std::uint32_t length = 0;
+    std::memcpy(&length, bytes.data(), 4);
+    ASSERT_LE(std::size_t(length) + 8, bytes.size());
+    bytes.resize(std::size_t(length) + 8);
+    {
+        std::ofstream out(empty, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    CReplayFileList files;
+    files.AddTail(empty.string());
+    files.AddTail(full.string());
+    files.m_loop = 0;
+
+    std::mutex lock;
+    std::condition_variable cv;
+    std::vector<std::uint64_t> processed;
+    CEchoSounder::Context context = ReplayContext();
+    auto sounder = std::make_unique<CEchoSounder>();
+    CEchoSounder* running = sounder.get();
+    host.documentsNotify = [&, running]() {
+        std::lock_guard l(lock);
+        processed.push_back(running->GetChannel(0)->GetPingTime());
+        cv.notify_all();
+    };
+    ASSERT_TRUE(sounder->Create(context, nullptr, CEchoSounder::kReplay, CEchoSounder::kInterval, &files,
+                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    {
+        std::unique_lock l(lock);
+        EXPECT_TRUE(cv.wait_for(l, 20s, [&] { return processed.size() >= 5; }));
+    }
+    sounder.reset();
+    ASSERT_EQ(processed.size(), 5u);
+    for (int p = 0; p < 5; ++p)
+        EXPECT_EQ(processed[std::size_t(p)], zv::recgen::PingTime(scene, p)) << p;
 }
