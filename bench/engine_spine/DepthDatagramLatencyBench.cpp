@@ -223,6 +223,9 @@ void BM_PingToDepthDatagram(benchmark::State& state)
     CEchoSounder::Context c;
     c.host = &host;
     c.workerStartDelayMs = 0;
+    // The test unit is triggered on its own; were a trigger datagram sent,
+    // it would stay on this machine.
+    c.triggerDestination = "127.0.0.1";
     CReplayFileList files;
     files.AddTail("bench.raw");
     auto sounder = std::make_unique<CEchoSounder>();
