@@ -99,7 +99,7 @@ CQY42::~CQY42()
     m_stop = true;
     if (m_link)
         m_link->Stop();
-    m_waitCv.notify_all();
+    m_wake.Stop();
     if (m_dataThread.joinable())
         m_dataThread.join();
     if (m_receiveThread.joinable())
@@ -142,8 +142,7 @@ bool CQY42::SendVersionRequest(DWORD token)
 
 bool CQY42::Pause(int ms)
 {
-    std::unique_lock<std::mutex> lock(m_waitLock);
-    return !m_waitCv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_stop.load(); });
+    return m_wake.Pause(ms);
 }
 
 bool CQY42::WaitForUnit()
@@ -151,10 +150,8 @@ bool CQY42::WaitForUnit()
     auto done = [this] { return m_versionAnswered.load() || m_refused.load() || m_stop.load(); };
     m_waiting = true;
     std::optional<bool> answered = m_services.WaitForUnit(m_waitText, done);
-    if (!answered) {
-        std::unique_lock<std::mutex> lock(m_waitLock);
-        answered = m_waitCv.wait_for(lock, std::chrono::milliseconds(m_timings.unitWaitMs), done);
-    }
+    if (!answered)
+        answered = m_wake.WaitUntil(done, m_timings.unitWaitMs);
     m_waiting = false;
     return *answered && m_versionAnswered.load() && !m_stop.load();
 }
@@ -427,7 +424,11 @@ void CQY42::DataThreadLoop()
             if (!m_refused.load())
                 CompletePing();
         }
-        Pause(1);
+        // A unit not yet set up goes on with its link check at once (its
+        // steps keep their own pauses); a ready one sleeps until samples,
+        // a ping request or a change of the link wake it.
+        if (m_ready.load() || m_refused.load())
+            m_wake.WaitForWork();
     }
 }
 
@@ -627,6 +628,7 @@ void CQY42::CountTimeout()
         if (m_ring->WriteSamples(placeholder.data(), placeholder.size()) == CSampleRingBuffer::kPingComplete)
             ++m_pingsInRing;
         ++m_placeholders;
+        m_wake.Wake();
     }
     if (m_timeouts > 10) {
         if (!m_timings.timeoutLogPath.empty()) {
@@ -638,6 +640,7 @@ void CQY42::CountTimeout()
         }
         m_ready = false;
         AbandonPingInFlight();
+        m_wake.Wake();
         ++m_linkLosses;
         // The owner's trigger thread raises the alarm; the data thread sets
         // the unit up again once it answers.
@@ -663,6 +666,7 @@ void CQY42::ReceiveSamples()
 bool CQY42::TakeReceived(int result, const BYTE* data)
 {
     if (result == IDatagramLink::kTimeout) {
+        ++m_silentWaits;
         CountTimeout();
         return true;
     }
@@ -675,6 +679,8 @@ bool CQY42::TakeReceived(int result, const BYTE* data)
     if (static_cast<std::size_t>(result) > qy42::kMaxReceived)
         return true;
     HandleDatagram(data, static_cast<std::size_t>(result));
+    // Samples, a halt or a finished set-up: the data thread looks again.
+    m_wake.Wake();
     return true;
 }
 
@@ -762,7 +768,7 @@ void CQY42::HandleVersionAnswer(const BYTE* data, std::size_t size)
     } else {
         m_versionAnswered = true;
     }
-    m_waitCv.notify_all();
+    m_wake.Notify();
     m_services.HardwareStatus().FormatStatus(data, size);
 }
 
@@ -864,5 +870,5 @@ void CQY42::HandleInformation(const BYTE* data, std::size_t size)
             m_setupDone = true;
         }
     }
-    m_waitCv.notify_all();
+    m_wake.Notify();
 }

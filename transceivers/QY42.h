@@ -20,6 +20,7 @@
 #include "transceivers/Transceiver.h"
 #include "transceivers/TransceiverRecords.h"
 #include "transceivers/UnitTimings.h"
+#include "transceivers/UnitWake.h"
 
 #include <array>
 #include <atomic>
@@ -88,7 +89,11 @@ public:
     bool IsReady() override { return (m_ready.load() && !PingInFlight()) || CannotPing(); }
     // The engine asks for the next ping's samples once it has taken the
     // last completed ping from the channel.
-    void SetPingRequest(int flag) override { m_dataPending = flag; }
+    void SetPingRequest(int flag) override
+    {
+        m_dataPending = flag;
+        m_wake.Wake();
+    }
     int SetPingMode(int mode) override
     {
         m_pingMode = mode;
@@ -141,6 +146,10 @@ public:
     CChannel* GetChannel() const { return m_channel.get(); }
     double GetSensitivityFactor() const { return m_sensitivityFactor; }
     std::uint64_t GetAuxiliaryInputs() const { return m_auxiliaryInputs.load(); }
+    // How often the data thread came out of its wait for work, and how
+    // often the receive thread waited in silence.
+    std::uint64_t GetDataThreadWaits() const { return m_wake.GetWorkWaits(); }
+    std::uint64_t GetSilentWaits() const { return m_silentWaits.load(); }
 
 private:
     struct DatagramRow;
@@ -182,8 +191,9 @@ private:
     std::thread m_receiveThread;
     std::thread m_dataThread;
     bool m_running = false;
-    std::mutex m_waitLock;
-    std::condition_variable m_waitCv;
+    // The data thread waits here for samples, a ping request or a change
+    // of the link; the constructor's wait for the unit's answer too.
+    CUnitWake m_wake;
 
     std::atomic<bool> m_ready{false};
     // Held while a ping is handed to the engine or given up, so that the
@@ -254,4 +264,5 @@ private:
     bool PingInFlight() const { return m_pingsStarted.load() != m_pingsInRing.load(); }
     void AbandonPingInFlight() { m_pingsInRing.store(m_pingsStarted.load()); }
     std::atomic<std::uint64_t> m_auxiliaryInputs{0};
+    std::atomic<std::uint64_t> m_silentWaits{0};
 };
