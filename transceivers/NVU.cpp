@@ -118,7 +118,7 @@ CNVU::~CNVU()
     if (m_link)
         m_link->Stop();
     m_tftp.CancelTransfers();
-    m_waitCv.notify_all();
+    m_wake.Stop();
     if (m_processThread.joinable())
         m_processThread.join();
     if (m_receiveThread.joinable())
@@ -216,8 +216,7 @@ bool CNVU::Send(const nvu::Bytes& d)
 
 bool CNVU::Pause(int ms)
 {
-    std::unique_lock<std::mutex> lock(m_waitLock);
-    return !m_waitCv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_stop.load(); });
+    return m_wake.Pause(ms);
 }
 
 bool CNVU::WaitForUnit()
@@ -225,10 +224,8 @@ bool CNVU::WaitForUnit()
     auto done = [this] { return m_answered.load() || m_refused.load() || m_stop.load(); };
     m_waiting = true;
     std::optional<bool> answered = m_services.WaitForUnit(m_waitText, done);
-    if (!answered) {
-        std::unique_lock<std::mutex> lock(m_waitLock);
-        answered = m_waitCv.wait_for(lock, std::chrono::milliseconds(m_timings.unitWaitMs), done);
-    }
+    if (!answered)
+        answered = m_wake.WaitUntil(done, m_timings.unitWaitMs);
     m_waiting = false;
     return *answered && m_answered.load() && !m_stop.load();
 }
@@ -944,8 +941,9 @@ void CNVU::ProcessThread()
         }
         // A unit that missed part of the sequence (it was silent while it
         // went out) never completes its acknowledgements: connect again.
-        if (!m_processing.load() && !m_reprogramming.load() &&
-            CFileTime::MonotonicMs() - connected > static_cast<std::uint64_t>(m_timings.unitWaitMs)) {
+        const std::uint64_t due = connected + static_cast<std::uint64_t>(m_timings.unitWaitMs) + 1;
+        const bool acknowledging = !m_processing.load() && !m_reprogramming.load();
+        if (acknowledging && CFileTime::MonotonicMs() >= due) {
             m_configured = false;
             continue;
         }
@@ -955,7 +953,16 @@ void CNVU::ProcessThread()
             if (!m_refused.load())
                 ProcessSamples();
         }
-        Pause(1);
+        // Samples, a ping request or the unit's answers wake the thread; a
+        // unit still acknowledging its set-up has its deadline besides.
+        if (!m_configured.load())
+            continue;
+        if (acknowledging) {
+            const std::uint64_t now = CFileTime::MonotonicMs();
+            m_wake.WaitForWork(CUnitWake::Clock::now() + std::chrono::milliseconds(due > now ? due - now : 0));
+        } else {
+            m_wake.WaitForWork();
+        }
     }
 }
 
@@ -1550,6 +1557,7 @@ void CNVU::ReceiveThread()
 bool CNVU::TakeReceived(int result, const BYTE* data)
 {
     if (result == IDatagramLink::kTimeout) {
+        ++m_silentWaits;
         CountSilence();
         return true;
     }
@@ -1562,6 +1570,8 @@ bool CNVU::TakeReceived(int result, const BYTE* data)
         return true;
     }
     HandleDatagram(data, static_cast<std::size_t>(result));
+    // Samples or the unit's answers: the process thread looks again.
+    m_wake.Wake();
     return true;
 }
 
@@ -1624,6 +1634,7 @@ void CNVU::CountSilence(bool timeout)
         if (m_ring->WriteSamples(placeholder.data(), placeholder.size()) == CSampleRingBuffer::kPingComplete)
             ++m_pingsInRing;
         ++m_placeholders;
+        m_wake.Wake();
     }
     if (m_silence > 10) {
         if (timeout && !m_timings.timeoutLogPath.empty()) {
@@ -1639,6 +1650,7 @@ void CNVU::CountSilence(bool timeout)
         m_configured = false;
         m_processing = false;
         AbandonPingInFlight();
+        m_wake.Wake();
         ++m_linkLosses;
         if (ITransceiverOwner* owner = GetEchoSounder())
             owner->SetLinkLost();
@@ -1671,11 +1683,9 @@ void CNVU::HandleInformation(const BYTE* data, std::size_t size)
     if (info.type == 1 && info.number == 2111)
         Send(nvu::Trigger(false, m_lastRequested.load()));
     const std::string& t = info.text;
-    if (t == "Programming succeeded.") {
-        // Under the wait's lock: the upgrade worker waits for this.
-        std::lock_guard<std::mutex> lock(m_waitLock);
+    // The upgrade worker waits for this; the wake's notice below reaches it.
+    if (t == "Programming succeeded.")
         m_reprogramming = false;
-    }
     if (t == "HC") {
         m_hardwareChanged = true;
         m_mask = 1;
@@ -1705,7 +1715,7 @@ void CNVU::HandleInformation(const BYTE* data, std::size_t size)
             m_configuredBefore = true;
         }
     }
-    m_waitCv.notify_all();
+    m_wake.Notify();
 }
 
 void CNVU::HandleVersionAnswer(const BYTE* data, std::size_t size)
@@ -1725,7 +1735,7 @@ void CNVU::HandleVersionAnswer(const BYTE* data, std::size_t size)
             m_services.Beep(1000, 2000);
         m_refused = true;
         m_configured = false;
-        m_waitCv.notify_all();
+        m_wake.Notify();
         return;
     }
     const std::size_t at = text.find("Serial no.");
@@ -1734,7 +1744,7 @@ void CNVU::HandleVersionAnswer(const BYTE* data, std::size_t size)
         m_serial = static_cast<std::uint32_t>(std::strtoul(rest.c_str(), nullptr, 10));
     }
     m_answered = true;
-    m_waitCv.notify_all();
+    m_wake.Notify();
     m_services.HardwareStatus().FormatStatus(data, size);
     if (m_configureRequest.exchange(false))
         UpgradeFirmware(text);

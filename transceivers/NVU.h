@@ -25,6 +25,7 @@
 #include "transceivers/Transceiver.h"
 #include "transceivers/TransceiverRecords.h"
 #include "transceivers/UnitTimings.h"
+#include "transceivers/UnitWake.h"
 
 #include <algorithm>
 #include <array>
@@ -197,7 +198,11 @@ public:
     // sounder's other units go on.
     bool IsReady() override { return (m_configured.load() && m_processing.load() && !PingInFlight()) || CannotPing(); }
     int GetBufferedPings() override;
-    void SetPingRequest(int flag) override { m_dataPending = flag; }
+    void SetPingRequest(int flag) override
+    {
+        m_dataPending = flag;
+        m_wake.Wake();
+    }
     int SetPingMode(int mode) override
     {
         m_pingMode = mode;
@@ -267,6 +272,10 @@ public:
     CChannel* GetUnitChannel(int index) const;
     std::uint64_t GetPingsCompleted() const { return m_pingsCompleted.load(); }
     std::uint64_t GetPlaceholders() const { return m_placeholders.load(); }
+    // How often the process thread came out of its wait for work, and how
+    // often the receive thread waited in silence.
+    std::uint64_t GetDataThreadWaits() const { return m_wake.GetWorkWaits(); }
+    std::uint64_t GetSilentWaits() const { return m_silentWaits.load(); }
     std::uint64_t GetLinkLosses() const { return m_linkLosses.load(); }
     std::uint64_t GetUploadFailures() const { return m_uploadFailures.load(); }
     std::uint64_t GetFilterReadFailures() const { return m_filterReadFailures.load(); }
@@ -386,8 +395,10 @@ private:
     std::thread m_receiveThread;
     std::thread m_processThread;
     bool m_running = false;
-    std::mutex m_waitLock;
-    std::condition_variable m_waitCv;
+    // The process thread waits here for samples, a ping request, a change
+    // of the link or its own next deadline; the other waits on a condition
+    // of the unit's answers too.
+    CUnitWake m_wake;
 
     std::atomic<bool> m_configured{false};
     std::atomic<bool> m_configuredBefore{false};
@@ -430,6 +441,7 @@ private:
     std::atomic<std::uint64_t> m_pingsInRing{0};
     std::atomic<std::uint64_t> m_pingsCompleted{0};
     std::atomic<std::uint64_t> m_placeholders{0};
+    std::atomic<std::uint64_t> m_silentWaits{0};
     std::atomic<std::uint64_t> m_linkLosses{0};
     std::atomic<std::uint64_t> m_uploadFailures{0};
     std::atomic<bool> m_uploadReported{false};

@@ -298,7 +298,8 @@ bool CNVU::ProgramFirmware(const CNvuFirmware::Newest& file, std::string& why)
     const auto fail = [&](const std::string& text) {
         m_reprogramming = false;
         why = text;
-        m_waitCv.notify_all();
+        m_wake.Notify();
+        m_wake.Wake();
         return false;
     };
     if (!Pause(m_timings.stepDelayMs))
@@ -321,9 +322,8 @@ bool CNVU::ProgramFirmware(const CNvuFirmware::Newest& file, std::string& why)
         return false;
     if (!Send(nvu::Restart()))
         return fail("the restart could not be sent");
-    std::unique_lock<std::mutex> lock(m_waitLock);
-    const bool succeeded = m_waitCv.wait_for(lock, std::chrono::milliseconds(m_timings.firmwareSuccessWaitMs),
-                                             [this] { return !m_reprogramming.load() || m_stop.load(); });
+    const bool succeeded =
+        m_wake.WaitUntil([this] { return !m_reprogramming.load() || m_stop.load(); }, m_timings.firmwareSuccessWaitMs);
     if (succeeded)
         return true;
     // The unit stays held: it may still be taking its firmware.

@@ -754,6 +754,31 @@ TEST_P(NvuLink, FiftyPingsWithEachBottomAtTheSimulatedDepth)
 
 INSTANTIATE_TEST_SUITE_P(Channels, NvuLink, testing::Values(1, 4));
 
+// A unit that is set up and not asked for a ping has nothing to do: its
+// process thread sleeps through the receive thread's silent waits instead of
+// looking at the ring on a clock of its own.
+TEST(NvuLink, IdleUnitsProcessThreadSleepsUntilThereIsWork)
+{
+    CNvuSimulator sim(SimSettings(1));
+    ASSERT_TRUE(sim.Start());
+    DataFolders data;
+    SoftwareFolder software;
+    CTestTransceiverServices services;
+    services.model = SounderModel::QYNVU;
+    services.softwareFolder = software.path.string();
+    services.transceiverListFolder = data.trList.string();
+    CNVU unit(UnitInfo(1), {Capability(0)}, nullptr, services, FastTimings(sim.GetTftpPort()),
+              CUdpDatagramLink::Open(SocketAddress(kUnitAddress, sim.GetPort()), "NVU"));
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return unit.IsReady() && unit.GetSetupMask() == CNVU::kSetupComplete; }));
+    // The set-up's last answers may still be on their way.
+    const std::uint64_t settled = unit.GetSilentWaits();
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return unit.GetSilentWaits() >= settled + 1; }));
+    const std::uint64_t waits = unit.GetDataThreadWaits();
+    const std::uint64_t silent = unit.GetSilentWaits();
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return unit.GetSilentWaits() >= silent + 4; }));
+    EXPECT_LE(unit.GetDataThreadWaits() - waits, 1u);
+}
+
 TEST(NvuLinkFaults, SilentUnitGivesPlaceholderAndLostLinkThenReconnects)
 {
     CNvuSimulator sim(SimSettings(2));
