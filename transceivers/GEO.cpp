@@ -51,7 +51,7 @@ CGEO::~CGEO()
     m_stop = true;
     if (m_link)
         m_link->Stop();
-    m_waitCv.notify_all();
+    m_wake.Stop();
     if (m_receiveThread.joinable())
         m_receiveThread.join();
     if (m_socketThread.joinable())
@@ -156,7 +156,8 @@ void CGEO::Start(std::int64_t& duration)
     // The unit's silence is counted from the first trigger it leaves
     // unanswered.
     std::uint64_t none = 0;
-    m_unansweredSince.compare_exchange_strong(none, std::max<std::uint64_t>(CFileTime::MonotonicMs(), 1));
+    if (m_unansweredSince.compare_exchange_strong(none, std::max<std::uint64_t>(CFileTime::MonotonicMs(), 1)))
+        m_wake.Wake();  // the receive thread takes up the silence deadline
     if (m_lost.load()) {
         // Out of contact: the ping is given up at once. The trigger still
         // goes out, and the unit's answer brings the contact back.
@@ -200,7 +201,7 @@ void CGEO::SetPingRequest(int flag)
         if (flag)
             m_pingStored = false;
     }
-    m_waitCv.notify_all();
+    m_wake.Wake();
 }
 
 int CGEO::SetPingMode(int mode)
@@ -276,8 +277,7 @@ CRawDataBuffer* CGEO::ChannelBuffer(int channel)
 
 bool CGEO::Pause(int ms)
 {
-    std::unique_lock<std::mutex> lock(m_waitLock);
-    return !m_waitCv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_stop.load(); });
+    return m_wake.Pause(ms);
 }
 
 void CGEO::SocketThread()
@@ -287,14 +287,17 @@ void CGEO::SocketThread()
         const int n = m_link->Receive(buffer.data(), buffer.size(), m_timings.receiveWaitMs);
         if (n == IDatagramLink::kStopped || n == IDatagramLink::kError)
             break;
+        if (n == IDatagramLink::kTimeout)
+            ++m_silentWaits;
         if (n < 0)
             continue;
         // Whatever the unit sends tells that it is there.
         m_unansweredSince = 0;
         m_lost = false;
         m_port.OnReceive(buffer.data(), static_cast<std::size_t>(n), CFileTime::Now());
-        if (CRawDataBuffer* b = ChannelBuffer(0); b && b->GetEntryCount() > 0)
-            m_waitCv.notify_all();
+        // The receive thread wakes once a ping is in every channel.
+        if (AllPresentHaveData())
+            m_wake.Wake();
     }
 }
 
@@ -339,17 +342,18 @@ void CGEO::ReceiveThread()
         return;
     while (!m_stop.load()) {
         CheckSilence();
-        {
-            // The socket thread does not wake this one for every datagram:
-            // a short poll keeps the wait cheap and the stop prompt, and
-            // the silence deadline in sight.
-            std::unique_lock<std::mutex> lock(m_waitLock);
-            m_waitCv.wait_for(lock, std::chrono::milliseconds(2),
-                              [&] { return m_stop.load() || (m_pingRequest.load() != 0 && AllPresentHaveData()); });
-            if (m_stop.load())
-                break;
-            if (m_pingRequest.load() == 0 || !AllPresentHaveData())
-                continue;
+        if (m_pingRequest.load() == 0 || !AllPresentHaveData()) {
+            // Woken by a ping in every channel, a ping request or a trigger;
+            // a trigger not yet answered has its silence deadline besides.
+            const std::uint64_t since = m_unansweredSince.load();
+            if (since == 0) {
+                m_wake.WaitForWork();
+            } else {
+                const std::uint64_t due = since + static_cast<std::uint64_t>(std::max(m_timings.geoSilenceMs, 0));
+                const std::uint64_t now = CFileTime::MonotonicMs();
+                m_wake.WaitForWork(CUnitWake::Clock::now() + std::chrono::milliseconds(due > now ? due - now : 0));
+            }
+            continue;
         }
         // A ping given up since is not handed over as well.
         std::lock_guard<std::mutex> handOver(m_handOverLock);

@@ -21,6 +21,7 @@
 #include "transceivers/Transceiver.h"
 #include "transceivers/TransceiverRecords.h"
 #include "transceivers/UnitTimings.h"
+#include "transceivers/UnitWake.h"
 
 #include <array>
 #include <atomic>
@@ -98,6 +99,10 @@ public:
     std::uint64_t GetPingsCompleted() const { return m_pingsCompleted.load(); }
     // Pings passed over because a channel missed its part of them.
     std::uint64_t GetPingsDropped() const { return m_pingsDropped.load(); }
+    // How often the receive thread came out of its wait for work, and how
+    // often the socket thread waited in silence.
+    std::uint64_t GetDataThreadWaits() const { return m_wake.GetWorkWaits(); }
+    std::uint64_t GetSilentWaits() const { return m_silentWaits.load(); }
     std::uint64_t GetDroppedDatagrams() const { return m_port.GetDropped(); }
     const std::string& GetWaitText() const { return m_waitText; }
     // The port, for the socket thread and tests that feed it.
@@ -152,8 +157,11 @@ private:
     bool m_running = false;
     std::thread m_socketThread;
     std::thread m_receiveThread;
+    // Guards the ping request against the hand-over and the give-up.
     std::mutex m_waitLock;
-    std::condition_variable m_waitCv;
+    // The receive thread waits here for a ping's data in every channel, a
+    // ping request or a trigger's silence deadline.
+    CUnitWake m_wake;
 
     std::atomic<int> m_pingRequest{1};
     // Held while a ping is handed to the engine or given up, so that the
@@ -171,4 +179,5 @@ private:
     std::atomic<int> m_triggerValue{0};
     std::atomic<std::uint64_t> m_pingsCompleted{0};
     std::atomic<std::uint64_t> m_pingsDropped{0};
+    std::atomic<std::uint64_t> m_silentWaits{0};
 };
