@@ -5,6 +5,7 @@
 #include "engine/ChannelParameters.h"
 #include "engine/RawPower.h"
 #include "platform/FileTime.h"
+#include "platform/NumberText.h"
 #include "platform/Socket.h"
 #include "transceivers/TransceiverInstallation.h"
 #include "transceivers/TransceiverOwner.h"
@@ -18,24 +19,14 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-std::string Format(const char* format, auto... args)
-{
-    char text[512];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
-
-}  // namespace
-
 CGEO::CGEO(const InstalledTransceiverInfo& info, const std::vector<TransceiverChannelRecord>& channels, HKEY key,
            ITransceiverServices& services, const UnitTimings& timings, std::unique_ptr<IDatagramLink> link)
     : CTransceiver(services), m_info(info), m_services(services), m_timings(timings), m_link(std::move(link))
 {
     const std::uint32_t a = info.unitAddress;
-    m_waitText = Format("%s %d.%d.%d.%d", "Wait for response from", static_cast<int>(a >> 24 & 0xFF),
-                        static_cast<int>(a >> 16 & 0xFF), static_cast<int>(a >> 8 & 0xFF), static_cast<int>(a & 0xFF));
+    m_waitText = CNumberText::Format("%s %d.%d.%d.%d", "Wait for response from", static_cast<int>(a >> 24 & 0xFF),
+                                     static_cast<int>(a >> 16 & 0xFF), static_cast<int>(a >> 8 & 0xFF),
+                                     static_cast<int>(a & 0xFF));
     if (info.type != TransceiverType::GEO)
         m_link.reset();  // a unit of another type is never spoken to
     if (!m_link || !CreateChannels(key, channels))

@@ -9,6 +9,7 @@
 #include "platform/FileTime.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageDispatcher.h"
+#include "platform/NumberText.h"
 #include "sensors/AnalogMotionInput.h"
 #include "sensors/MotionSensor.h"
 #include "sensors/ThermistorInput.h"
@@ -30,13 +31,6 @@ namespace {
 constexpr const char* kCaption = "HXU";
 constexpr int kKeepAliveEvery = 100;  // waits
 constexpr int kSilentWaits = 6;
-
-std::string Format(const char* format, auto... args)
-{
-    char text[512];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
 
 }  // namespace
 
@@ -182,8 +176,9 @@ bool CHXU::Download(std::FILE* file)
     const std::optional<std::string> version = hxu::SoftwareVersion(line);
     if (!version) {
         // The unit keeps the software it has.
-        MessageBox(0, Format("Keyword 'VERSION=' not found in HXU DSP SW file '%s'", m_softwareFile.c_str()), kCaption,
-                   MB_OK | MB_ICONERROR);
+        MessageBox(0,
+                   CNumberText::Format("Keyword 'VERSION=' not found in HXU DSP SW file '%s'", m_softwareFile.c_str()),
+                   kCaption, MB_OK | MB_ICONERROR);
         return false;
     }
     if (*version == m_unitVersion || m_unitVersion == hxu::kSimulatorVersion)
@@ -252,7 +247,8 @@ void CHXU::CreateChannels(HKEY key, const std::vector<TransceiverChannelRecord>&
         Slot& s = m_slots[static_cast<std::size_t>(number - 1)];
         if (s.installed)
             continue;  // a channel number given twice: the first one holds
-        auto r = MakeChannelRecord(cap, number, Format("%d kHz", static_cast<int>(std::lround(cap.frequency / 1000.0))),
+        auto r = MakeChannelRecord(cap, number,
+                                   CNumberText::Format("%d kHz", static_cast<int>(std::lround(cap.frequency / 1000.0))),
                                    EnvironmentAbsorption(cap.frequency).value_or(ChannelParameters{}.Absorption), key);
         r->sensitivityFactor = SensitivityFactor(60.0, 50.0);
 

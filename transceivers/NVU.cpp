@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageDispatcher.h"
 #include "platform/NetworkAdapters.h"
+#include "platform/NumberText.h"
 #include "platform/Paths.h"
 #include "sensors/AnalogMotionInput.h"
 #include "sensors/ThermistorInput.h"
@@ -42,21 +43,6 @@ namespace {
 constexpr double kClock = 2000000.0;  // the unit's front-end clock, Hz
 constexpr UINT kEventAnnotation = app::cmd::EVENT_ANNOTATION;
 
-std::string Format(const char* format, auto... args)
-{
-    char text[512];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
-
-DWORD RandomToken()
-{
-    static std::mt19937 gen(static_cast<std::uint32_t>(CFileTime::Now()));
-    static std::mutex lock;
-    std::lock_guard<std::mutex> guard(lock);
-    return static_cast<DWORD>(gen());
-}
-
 int Trunc(double x)
 {
     if (!std::isfinite(x))
@@ -82,21 +68,14 @@ int NameFrequency(double frequency, bool fm)
 
 CNVU::CNVU(const InstalledTransceiverInfo& info, const std::vector<TransceiverChannelRecord>& channels, HKEY key,
            ITransceiverServices& services, const UnitTimings& timings, std::unique_ptr<IDatagramLink> link)
-    : CTransceiver(services), m_info(info), m_services(services), m_timings(timings), m_link(std::move(link))
+    // A unit of another type is never spoken to.
+    : CNetworkUnit(info, services, timings, info.type == TransceiverType::NVU ? std::move(link) : nullptr,
+                   Traits{kMaxChannels, 11, false})
 {
-    if (info.type != TransceiverType::NVU)
-        m_link.reset();  // a unit of another type is never spoken to
     if (!m_link)
         return;
-    m_ring = std::make_unique<CSampleRingBuffer>(kMaxChannels, CSampleRingBuffer::kDefaultReaderMargin,
-                                                 m_timings.ringSamples);
-    m_ring->SetLostSamplesHandler([&services] { services.OnLostSamples(); });
-    m_receiveThread = std::thread([this] { ReceiveThread(); });
-
-    const std::uint32_t a = info.unitAddress;
-    m_waitText = Format("%s %d.%d.%d.%d", "Wait for response from", static_cast<int>(a >> 24 & 0xFF),
-                        static_cast<int>(a >> 16 & 0xFF), static_cast<int>(a >> 8 & 0xFF), static_cast<int>(a & 0xFF));
-    if (!Send(nvu::VersionRequest(RandomToken())))
+    StartReceiving();
+    if (!SendCommand(nvu::VersionRequest(RandomToken())))
         return;
     if (!m_answered.load() && !WaitForUnit())
         return;
@@ -105,8 +84,7 @@ CNVU::CNVU(const InstalledTransceiverInfo& info, const std::vector<TransceiverCh
     CreateChannels(key, channels);
     if (m_channels.empty())
         return;
-    m_processThread = std::thread([this] { ProcessThread(); });
-    m_running = true;
+    StartDataThread();
 }
 
 CNVU::~CNVU()
@@ -114,15 +92,10 @@ CNVU::~CNVU()
     // The diagnostic window first: it reads nothing of ours from here on.
     if (m_diagnosticLink)
         m_diagnosticLink->Detach();
+    // A filter upload that waits on a silent unit ends with the stop.
     m_stop = true;
-    if (m_link)
-        m_link->Stop();
     m_tftp.CancelTransfers();
-    m_wake.Stop();
-    if (m_processThread.joinable())
-        m_processThread.join();
-    if (m_receiveThread.joinable())
-        m_receiveThread.join();
+    StopThreads();
     // After the receive thread, the only one that starts an upgrade.
     if (m_upgradeThread.joinable())
         m_upgradeThread.join();
@@ -174,12 +147,13 @@ std::string CNVU::ReceiveReply(const std::vector<std::string>& adapters, const S
             continue;
         CSocket socket;
         if (!socket.Create(CSocket::Udp)) {
-            MessageBox(0, Format("NVU UDP/IP socket failed (%d)", socket.LastError()), "NVU", MB_OK | MB_ICONERROR);
+            MessageBox(0, CNumberText::Format("NVU UDP/IP socket failed (%d)", socket.LastError()), "NVU",
+                       MB_OK | MB_ICONERROR);
             continue;
         }
         if (!socket.SetReceiveBufferSize(32000000)) {
-            MessageBox(0, Format("NVU UDP/IP socket option setting failed (%d)", socket.LastError()), "NVU",
-                       MB_OK | MB_ICONERROR);
+            MessageBox(0, CNumberText::Format("NVU UDP/IP socket option setting failed (%d)", socket.LastError()),
+                       "NVU", MB_OK | MB_ICONERROR);
             continue;
         }
         // An adapter that cannot be bound cannot reach the unit either.
@@ -207,29 +181,6 @@ std::string CNVU::ReceiveReply(const std::vector<std::string>& adapters, const S
     return result;
 }
 
-bool CNVU::Send(const nvu::Bytes& d)
-{
-    if (m_refused.load() || !m_link)
-        return false;
-    return m_link->Send(IDatagramLink::kCommand, d.data(), d.size());
-}
-
-bool CNVU::Pause(int ms)
-{
-    return m_wake.Pause(ms);
-}
-
-bool CNVU::WaitForUnit()
-{
-    auto done = [this] { return m_answered.load() || m_refused.load() || m_stop.load(); };
-    m_waiting = true;
-    std::optional<bool> answered = m_services.WaitForUnit(m_waitText, done);
-    if (!answered)
-        answered = m_wake.WaitUntil(done, m_timings.unitWaitMs);
-    m_waiting = false;
-    return *answered && m_answered.load() && !m_stop.load();
-}
-
 double CNVU::SystemImpedance(double z)
 {
     if (!(z > 0.0))
@@ -249,8 +200,8 @@ std::int16_t CNVU::PowerToWord(double power)
 std::string CNVU::UploadFile(const std::string& folder, double frequency, bool fm, int channel)
 {
     const int f = NameFrequency(frequency, fm);
-    const std::string sub = fm ? Format("filter/FM/NVU_%i/", f) : Format("filter/NVU_%i/", f);
-    return (fs::path(folder) / sub / Format("rx%xfilter.txt", channel & 0xF)).string();
+    const std::string sub = fm ? CNumberText::Format("filter/FM/NVU_%i/", f) : CNumberText::Format("filter/NVU_%i/", f);
+    return (fs::path(folder) / sub / CNumberText::Format("rx%xfilter.txt", channel & 0xF)).string();
 }
 
 int CNVU::DecimationFactor(double frequency, bool fm, const ReceiveChain& chain)
@@ -429,8 +380,8 @@ void CNVU::ComputeDecimation()
         b.des2 = std::max(1, Trunc(reference / static_cast<double>(static_cast<int>(kClock) / d)));
         b.des3 = std::max(1, b.total / d);
         std::lock_guard<std::mutex> lock(m_textLock);
-        m_decimationLines[i] = Format("Decimation  ch %i: Total %i Des1 %i Des2 %i Des3 %i Fpa %i",
-                                      static_cast<int>(i) + 1, b.total, b.des1, b.des2, b.des3, d);
+        m_decimationLines[i] = CNumberText::Format("Decimation  ch %i: Total %i Des1 %i Des2 %i Des3 %i Fpa %i",
+                                                   static_cast<int>(i) + 1, b.total, b.des1, b.des2, b.des3, d);
     }
 }
 
@@ -487,7 +438,7 @@ void CNVU::Start(std::int64_t& duration)
     // ping changes is written.
     FollowMasters();
     if (changed) {
-        Send(nvu::ChannelEnables(enables));
+        SendCommand(nvu::ChannelEnables(enables));
         ComputeDecimation();
         // Fixed-parameter mode keeps the unit's own transmit set-up.
         if (!m_fixed.load())
@@ -523,7 +474,7 @@ void CNVU::Start(std::int64_t& duration)
         unitInterval = wanted;
     requested = std::min<DWORD>(requested, kMaxPingSamples / 2);
     m_lastRequested = requested;
-    Send(nvu::RecordSamples(requested));
+    SendCommand(nvu::RecordSamples(requested));
     m_ring->ModifyPingRecord(m_ring->GetWriteSlot(), [&](CSampleRingBuffer::PingRecord& p) {
         p.receiving = 0;
         p.blocksProcessed = p.samplesReceived = p.samplesProcessed = 0;
@@ -531,7 +482,7 @@ void CNVU::Start(std::int64_t& duration)
         p.samplesRequested = requested;
         p.requested = 1;
     });
-    ++m_pingsStarted;
+    PingStarted();
     duration = static_cast<std::int64_t>(static_cast<double>(requested) * unitInterval * 1e7);
 }
 
@@ -614,24 +565,24 @@ void CNVU::SendPingTiming(double wanted)
     const auto t = PingTimingCounts(longest, wanted);
     if (!t)
         return;
-    Send(nvu::PingTiming(*t));
+    SendCommand(nvu::PingTiming(*t));
     for (std::size_t i = 0; i < m_blocks.size(); ++i)
         if (m_blocks[i].valid)
-            Send(nvu::TransmitPulseTelegram(pulses[i]));
+            SendCommand(nvu::TransmitPulseTelegram(pulses[i]));
     for (std::size_t i = 0; i < m_blocks.size(); ++i)
         if (m_blocks[i].slave)
-            Send(nvu::TransmitPulseTelegram(pulses[i]));
+            SendCommand(nvu::TransmitPulseTelegram(pulses[i]));
     for (std::size_t i = 0; i < m_blocks.size(); ++i)
         if (!m_blocks[i].valid && !m_blocks[i].slave) {
             nvu::TransmitPulse off;
             off.channel = static_cast<BYTE>(i);
-            Send(nvu::TransmitPulseTelegram(off));
+            SendCommand(nvu::TransmitPulseTelegram(off));
         }
     for (std::size_t i = 0; i < m_blocks.size(); ++i) {
         nvu::TransmitPulse off;
         off.channel = static_cast<BYTE>(i);
         off.last = true;
-        Send(nvu::TransmitPulseTelegram(off));
+        SendCommand(nvu::TransmitPulseTelegram(off));
     }
 }
 
@@ -641,36 +592,10 @@ int CNVU::Trigger(int kind)
         return 0;
     const auto slot = m_ring->GetPingRecord(m_ring->GetWriteSlot());
     m_lastExternal = kind != 0;
-    if (Send(nvu::Trigger(kind != 0, slot.samplesRequested)))
+    if (SendCommand(nvu::Trigger(kind != 0, slot.samplesRequested)))
         return 1;
     AbandonPingInFlight();
     return 0;
-}
-
-void CNVU::GiveUpPing()
-{
-    std::lock_guard<std::mutex> lock(m_handOverLock);
-    if (m_dataPending.exchange(0) == 0)
-        return;  // this request was answered already
-    if (ITransceiverOwner* owner = GetEchoSounder())
-        owner->UnlockSemaphore();
-}
-
-int CNVU::GetBufferedPings()
-{
-    // Pings left in the ring of a unit that cannot ping are never taken.
-    if (!m_ring || CannotPing())
-        return 0;
-    const int n = m_ring->GetWriteSlot() - m_ring->GetReadSlot();
-    return n < 0 ? n + CSampleRingBuffer::kSlots : n;
-}
-
-bool CNVU::HasPingData()
-{
-    if (!m_ring)
-        return false;
-    const auto r = m_ring->GetPingRecord(m_ring->GetReadSlot());
-    return r.requested != 0 || r.receiving != 0;
 }
 
 int CNVU::GetChannelDepths(double* depths, int)
@@ -691,15 +616,16 @@ int CNVU::RequestStatus()
 {
     // The version answer to this request is checked for newer firmware.
     m_configureRequest = true;
-    if (!Send(nvu::StatusRequest()))
+    if (!SendCommand(nvu::StatusRequest()))
         return 1;
-    return Send(nvu::VersionRequest(0)) ? 0 : 1;
+    return SendCommand(nvu::VersionRequest(0)) ? 0 : 1;
 }
 
 int CNVU::ConfigureInterface(int argument)
 {
     for (std::size_t i = 0; i < m_blocks.size(); ++i)
-        if (!Send(nvu::FrontEndConfigure(static_cast<int>(i), m_blocks[i].valid, m_blocks[i].fpaDecimation, argument)))
+        if (!SendCommand(
+                nvu::FrontEndConfigure(static_cast<int>(i), m_blocks[i].valid, m_blocks[i].fpaDecimation, argument)))
             return 1;
     return 0;
 }
@@ -747,10 +673,10 @@ bool CNVU::Connect()
         return true;
     m_ring->Reset();
     m_answered = false;
-    if (!Send(nvu::VersionRequest(RandomToken())) && !m_configuredBefore.load())
+    if (!SendCommand(nvu::VersionRequest(RandomToken())) && !m_configuredBefore.load())
         return false;
     // The halt starts the unit's set-up afresh, and its messages with it.
-    Send(nvu::Halt());
+    SendCommand(nvu::Halt());
     m_configured = false;
     m_mask = 0;
     {
@@ -759,11 +685,11 @@ bool CNVU::Connect()
     }
     if (!Pause(m_timings.nvuHaltWaitMs))
         return false;
-    if (!Send(nvu::HaltClear()) || !Pause(m_timings.nvuHardwareWaitMs))
+    if (!SendCommand(nvu::HaltClear()) || !Pause(m_timings.nvuHardwareWaitMs))
         return false;
     if (!SendReceiveConfiguration() || !Pause(m_timings.nvuSynchroniseWaitMs))
         return false;
-    if (!Send(nvu::Synchronise()))
+    if (!SendCommand(nvu::Synchronise()))
         return false;
     DWORD enables = 0xFFFFFFFFu;
     for (std::size_t i = 0; i < m_blocks.size(); ++i)
@@ -773,7 +699,7 @@ bool CNVU::Connect()
     for (std::size_t i = 0; i < m_blocks.size(); ++i)
         if (m_blocks[i].slave)
             masterOf[i] = m_blocks[i].master;
-    if (!Send(nvu::OperatingMode(PairingMask(masterOf))) || !Send(nvu::ChannelEnables(enables)))
+    if (!SendCommand(nvu::OperatingMode(PairingMask(masterOf))) || !SendCommand(nvu::ChannelEnables(enables)))
         return false;
     // Nothing of a ping from before the connect will come any more.
     AbandonPingInFlight();
@@ -785,7 +711,7 @@ bool CNVU::Connect()
 
 bool CNVU::SendReceiveConfiguration()
 {
-    if (!Send(nvu::ReceiveConfigure()))
+    if (!SendCommand(nvu::ReceiveConfigure()))
         return false;
     if (!Pause(m_timings.nvuReceiveConfigureWaitMs))
         return false;
@@ -831,8 +757,9 @@ bool CNVU::Upload(int channel)
     // its own: the channel's file is never overwritten.
     const fs::path fallback = fs::path(path).parent_path() / "rxfilter.txt";
     std::error_code error;
-    const fs::path temp = fs::temp_directory_path(error) /
-                          Format("zvnvu-%d-%p", static_cast<int>(getpid()), static_cast<const void*>(this));
+    const fs::path temp =
+        fs::temp_directory_path(error) /
+        CNumberText::Format("zvnvu-%d-%p", static_cast<int>(getpid()), static_cast<const void*>(this));
     fs::create_directories(temp, error);
     const fs::path copy = temp / fs::path(path).filename();
     bool sent = false;
@@ -885,17 +812,17 @@ std::string CNVU::FilterFile(const std::string& folder, const StructChannelParam
     const int f = NameFrequency(fixedFrequency > 0.0 && !fm ? fixedFrequency : r.frequency, fm);
     std::string name;
     if (fm) {
-        name = Format("filter/FM/NVU_%i/NVU_%i_DecPC_%i_BT_%i.txt", f, f, des3,
-                      Trunc(chainFirst / (wanted > 0.0 ? wanted : 1.0)));
+        name = CNumberText::Format("filter/FM/NVU_%i/NVU_%i_DecPC_%i_BT_%i.txt", f, f, des3,
+                                   Trunc(chainFirst / (wanted > 0.0 ? wanted : 1.0)));
     } else if ((Trunc(r.frequency) == 38000 || Trunc(r.frequency) == 15000) &&
                (r.filterType == 0 || r.filterType == 1)) {
         // The low frequencies have filters of their own for round and flat
         // transducers, by the channel's front-end filter length.
         const char* shape = r.filterType == 0 ? "ROUND" : "FLAT";
-        name =
-            Format("filter/NVU_%i/%s_%i_%i/%s_%i_PC_%i.txt", f, shape, f, r.capability.fpaFilterLength, shape, f, des3);
+        name = CNumberText::Format("filter/NVU_%i/%s_%i_%i/%s_%i_PC_%i.txt", f, shape, f, r.capability.fpaFilterLength,
+                                   shape, f, des3);
     } else {
-        name = Format("filter/NVU_%i/NVU_%i_PC_%i.txt", f, f, des3);
+        name = CNumberText::Format("filter/NVU_%i/NVU_%i_PC_%i.txt", f, f, des3);
     }
     return (fs::path(folder) / name).string();
 }
@@ -927,75 +854,51 @@ void CNVU::LoadFilters()
 // ---------------------------------------------------------------------------
 // Sample processing (process thread)
 
-void CNVU::ProcessThread()
+std::optional<CNetworkUnit::Clock::time_point> CNVU::TendLink()
 {
-    std::uint64_t connected = 0;
-    while (!m_stop.load()) {
-        if (!m_configured.load()) {
-            if (!Connect()) {
-                // A connect that fails at once is tried again a second later.
-                Pause(1000);
-                continue;
-            }
-            connected = CFileTime::MonotonicMs();
+    if (!m_configured.load()) {
+        if (!Connect()) {
+            // A connect that fails at once is tried again a second later.
+            Pause(1000);
+            return Clock::now();
         }
-        // A unit that missed part of the sequence (it was silent while it
-        // went out) never completes its acknowledgements: connect again.
-        const std::uint64_t due = connected + static_cast<std::uint64_t>(m_timings.unitWaitMs) + 1;
-        const bool acknowledging = !m_processing.load() && !m_reprogramming.load();
-        if (acknowledging && CFileTime::MonotonicMs() >= due) {
-            m_configured = false;
-            continue;
-        }
-        if (m_processing.load() && m_dataPending.load()) {
-            // Once the unit refused, its pings are given up, not handed on.
-            std::lock_guard<std::mutex> lock(m_handOverLock);
-            if (!m_refused.load())
-                ProcessSamples();
-        }
-        // Samples, a ping request or the unit's answers wake the thread; a
-        // unit still acknowledging its set-up has its deadline besides.
-        if (!m_configured.load())
-            continue;
-        if (acknowledging) {
-            const std::uint64_t now = CFileTime::MonotonicMs();
-            m_wake.WaitForWork(CUnitWake::Clock::now() + std::chrono::milliseconds(due > now ? due - now : 0));
-        } else {
-            m_wake.WaitForWork();
-        }
+        m_connected = CFileTime::MonotonicMs();
+    }
+    // A unit that missed part of the sequence (it was silent while it went
+    // out) never completes its acknowledgements: connect again.
+    const std::uint64_t due = m_connected + static_cast<std::uint64_t>(m_timings.unitWaitMs) + 1;
+    const bool acknowledging = !m_processing.load() && !m_reprogramming.load();
+    const std::uint64_t now = CFileTime::MonotonicMs();
+    if (acknowledging && now >= due) {
+        m_configured = false;
+        return Clock::now();
+    }
+    if (!m_configured.load())
+        return Clock::now();
+    // Samples, a ping request or the unit's answers wake the thread; a unit
+    // still acknowledging its set-up has its deadline besides.
+    if (acknowledging)
+        return Clock::now() + std::chrono::milliseconds(due - now);
+    return std::nullopt;
+}
+
+void CNVU::BeginPing(const CSampleRingBuffer::PingRecord&)
+{
+    if (m_filtersDue.exchange(false))
+        LoadFilters();
+    for (std::size_t c = 0; c < m_blocks.size(); ++c) {
+        Block& b = m_blocks[c];
+        b.chainState = ChainState{};
+        b.blockNumber = 0;
+        b.pingDes1 = std::max<int>(1, static_cast<int>(m_ring->GetPingHeader1(static_cast<int>(c))));
+        b.pingDes2 = std::max<int>(1, static_cast<int>(m_ring->GetPingHeader2(static_cast<int>(c))));
+        b.handed = 0;
     }
 }
 
-void CNVU::ProcessSamples()
+void CNVU::ConvertBlock(int readIndex, int count, DWORD)
 {
     const int slot = m_ring->GetReadSlot();
-    const auto rec = m_ring->GetPingRecord(slot);
-    const DWORD arrived = std::min(rec.samplesReceived, rec.samplesRequested);
-    if (arrived < rec.samplesProcessed + 1)
-        return;
-    if (rec.receiving == 0) {
-        m_ring->SetReadIndex(static_cast<int>(rec.startIndex));
-        if (m_filtersDue.exchange(false))
-            LoadFilters();
-        for (std::size_t c = 0; c < m_blocks.size(); ++c) {
-            Block& b = m_blocks[c];
-            b.chainState = ChainState{};
-            b.blockNumber = 0;
-            b.pingDes1 = std::max<int>(1, static_cast<int>(m_ring->GetPingHeader1(static_cast<int>(c))));
-            b.pingDes2 = std::max<int>(1, static_cast<int>(m_ring->GetPingHeader2(static_cast<int>(c))));
-            b.handed = 0;
-        }
-        m_ring->ModifyPingRecord(slot, [](CSampleRingBuffer::PingRecord& p) {
-            p.receiving = 1;
-            p.requested = 0;
-        });
-        if (rec.startTime > m_lastStartTime) {
-            m_lastStartTime = rec.startTime;
-            m_pingStartTime = rec.startTime;
-        }
-    }
-    const int count = static_cast<int>(std::min<DWORD>(arrived - rec.samplesProcessed, kMaxPingSamples));
-    const int readIndex = m_ring->GetReadIndex();
     for (Block& b : m_blocks)
         if (b.valid) {
             std::fill_n(b.power.begin(), count, 0.0);
@@ -1019,29 +922,15 @@ void CNVU::ProcessSamples()
         b.channel->AddPowerSamples(b.words.data(), n, b.blockNumber++);
         b.handed += n;
     }
-    m_ring->SetReadIndex(readIndex + count);
-    bool complete = false;
-    m_ring->ModifyPingRecord(slot, [&](CSampleRingBuffer::PingRecord& p) {
-        ++p.blocksProcessed;
-        p.samplesProcessed += static_cast<DWORD>(count);
-        complete = p.samplesProcessed >= p.samplesRequested;
-        if (complete)
-            p.receiving = 0;
-    });
-    if (!complete)
-        return;
-    const std::uint64_t start = m_pingStartTime.load() != 0 ? m_pingStartTime.load() : CFileTime::Now();
+}
+
+void CNVU::EndPing(int slot, std::uint64_t start)
+{
     HandTraces(start);
     if (m_dumpCount.load() > 0) {
         --m_dumpCount;
         DumpLastPing(m_ring->GetPingRecord(slot));
     }
-    m_ring->SetReadSlot(slot + 1);
-    m_dataPending = 0;
-    ++m_pingsCompleted;
-    // The ping's start time, handed over once the ping is whole.
-    if (ITransceiverOwner* owner = GetEchoSounder())
-        owner->UpdatePingTime(start);
 }
 
 void CNVU::HandTraces(std::uint64_t start)
@@ -1509,17 +1398,18 @@ void CNVU::DumpLastPing(const CSampleRingBuffer::PingRecord& rec)
     if (path.empty())
         return;
     std::string text;
-    text += Format("WantedSampleInterval \t%g\nSamplesReceived \t%u\nSamplesRequested \t%u\n", m_wantedInterval.load(),
-                   static_cast<unsigned>(rec.samplesReceived), static_cast<unsigned>(rec.samplesRequested));
-    text += Format("SampleRate \t%f\nStartSample \t%u\n", static_cast<double>(rec.sampleRate),
-                   static_cast<unsigned>(rec.startSampleNumber));
+    text += CNumberText::Format("WantedSampleInterval \t%g\nSamplesReceived \t%u\nSamplesRequested \t%u\n",
+                                m_wantedInterval.load(), static_cast<unsigned>(rec.samplesReceived),
+                                static_cast<unsigned>(rec.samplesRequested));
+    text += CNumberText::Format("SampleRate \t%f\nStartSample \t%u\n", static_cast<double>(rec.sampleRate),
+                                static_cast<unsigned>(rec.startSampleNumber));
     for (std::size_t c = 0; c < m_blocks.size(); ++c) {
         const Block& b = m_blocks[c];
         if (!b.valid)
             continue;
         const StructChannelParameters r = PingRecordOf(b);
-        text += Format("Channel %i\tPingLength \t%i\tFrequency \t%f\tTxPower \t%f\tiFpaDec \t%i\n",
-                       static_cast<int>(c) + 1, b.produced, r.frequency, r.txPower, b.fpaDecimation);
+        text += CNumberText::Format("Channel %i\tPingLength \t%i\tFrequency \t%f\tTxPower \t%f\tiFpaDec \t%i\n",
+                                    static_cast<int>(c) + 1, b.produced, r.frequency, r.txPower, b.fpaDecimation);
     }
     for (int i = 0; i < 500; ++i) {
         const int at = m_ring->WrapIndex(static_cast<long long>(rec.startIndex) + 200 + i);
@@ -1527,10 +1417,10 @@ void CNVU::DumpLastPing(const CSampleRingBuffer::PingRecord& rec)
         DWORD number = 0;
         for (int c = 0; c < kMaxChannels; ++c)
             m_ring->ReadSample(&v[c][0], &v[c][1], &number, at, c);
-        text +=
-            Format("NVUTime \t%i\tImg_0   \t%f\tReal_0  \t%f\tImg_1   \t%f\tReal_1  \t%f\tImg_2   \t%f\tReal_2  "
-                   "\t%f\tImg_3   \t%f\tReal_3  \t%f\n",
-                   static_cast<int>(number), v[0][0], v[0][1], v[1][0], v[1][1], v[2][0], v[2][1], v[3][0], v[3][1]);
+        text += CNumberText::Format(
+            "NVUTime \t%i\tImg_0   \t%f\tReal_0  \t%f\tImg_1   \t%f\tReal_1  \t%f\tImg_2   \t%f\tReal_2  "
+            "\t%f\tImg_3   \t%f\tReal_3  \t%f\n",
+            static_cast<int>(number), v[0][0], v[0][1], v[1][0], v[1][1], v[2][0], v[2][1], v[3][0], v[3][1]);
     }
     if (FILE* f = std::fopen(path.c_str(), "a")) {
         std::fwrite(text.data(), 1, text.size(), f);
@@ -1541,51 +1431,8 @@ void CNVU::DumpLastPing(const CSampleRingBuffer::PingRecord& rec)
 // ---------------------------------------------------------------------------
 // Receive thread
 
-void CNVU::ReceiveThread()
+bool CNVU::OnDatagram(const std::string& code, const BYTE* data, std::size_t size)
 {
-    std::vector<BYTE> buffer(qy42::kMaxReceived + 1);
-    m_lastSampleTick = CFileTime::MonotonicMs();
-    while (!m_stop.load() && !m_refused.load()) {
-        if (m_waiting.load())
-            Send(nvu::VersionRequest(RandomToken()));
-        const int n = m_link->Receive(buffer.data(), buffer.size(), m_timings.receiveWaitMs);
-        if (!TakeReceived(n, buffer.data()))
-            break;
-    }
-}
-
-bool CNVU::TakeReceived(int result, const BYTE* data)
-{
-    if (result == IDatagramLink::kTimeout) {
-        ++m_silentWaits;
-        CountSilence();
-        return true;
-    }
-    if (result == IDatagramLink::kForeign)
-        return true;
-    if (result < 0)
-        return false;
-    if (static_cast<std::size_t>(result) > qy42::kMaxReceived || result < 4) {
-        ++m_dropped;
-        return true;
-    }
-    HandleDatagram(data, static_cast<std::size_t>(result));
-    // Samples or the unit's answers: the process thread looks again.
-    m_wake.Wake();
-    return true;
-}
-
-void CNVU::HandleDatagram(const BYTE* data, std::size_t size)
-{
-    const std::string code = qy42::CodeOf(data, size);
-    if (code == "RSD#") {
-        HandleSamples(data, size);
-        return;
-    }
-    if (CFileTime::MonotonicMs() - m_lastSampleTick > 1000) {
-        CountSilence(false);
-        m_lastSampleTick = CFileTime::MonotonicMs();
-    }
     if (code == "INFO")
         HandleInformation(data, size);
     else if (code == "VA")
@@ -1594,68 +1441,18 @@ void CNVU::HandleDatagram(const BYTE* data, std::size_t size)
         HandleAnalogInputs(data, size);
     else if (code == "DCSA")
         m_services.HardwareStatus().ShowStatus(data, size);
-    else if (code == "TSS#")
-        HandleTransmitStarted();
     else
-        ++m_dropped;
+        return false;
+    return true;
 }
 
-void CNVU::HandleSamples(const BYTE* data, std::size_t size)
+void CNVU::OnLinkLost(const CSampleRingBuffer::PingRecord& slot, bool timeout)
 {
-    int result = m_ring->WriteSamples(data, size);
-    for (int tries = 1; result == CSampleRingBuffer::kOverrun && tries < 11 && !m_stop.load(); ++tries) {
-        Pause(m_timings.ringRetryMs);
-        result = m_ring->WriteSamples(data, size);
-    }
-    if (result == CSampleRingBuffer::kPingComplete)
-        ++m_pingsInRing;
-    else if (result == CSampleRingBuffer::kMalformed)
-        ++m_dropped;
-    m_lastSampleTick = CFileTime::MonotonicMs();
-    m_silence = 0;
-}
-
-void CNVU::HandleTransmitStarted()
-{
-    m_ring->ModifyPingRecord(m_ring->GetWriteSlot(), [](CSampleRingBuffer::PingRecord& p) { p.triggerStatusSeen = 1; });
-    m_ring->NextPing();
-}
-
-void CNVU::CountSilence(bool timeout)
-{
-    // Silence counts only while a ping is on its way.
-    if (!PingInFlight() || !m_ring)
-        return;
-    const auto slot = m_ring->GetPingRecord(m_ring->GetWriteSlot());
-    ++m_silence;
-    if (m_silence == 9) {
-        // Stands in for what never came, so that a partly received ping ends.
-        std::vector<BYTE> placeholder(kPlaceholderSize, 0);
-        if (m_ring->WriteSamples(placeholder.data(), placeholder.size()) == CSampleRingBuffer::kPingComplete)
-            ++m_pingsInRing;
-        ++m_placeholders;
-        m_wake.Wake();
-    }
-    if (m_silence > 10) {
-        if (timeout && !m_timings.timeoutLogPath.empty()) {
-            if (FILE* f = std::fopen(CPaths::InDataRoot(m_timings.timeoutLogPath).c_str(), "a")) {
-                std::fprintf(f, "Sample requsted %i recived %i\n", static_cast<int>(slot.samplesRequested),
-                             static_cast<int>(slot.samplesReceived));
-                std::fclose(f);
-            }
-        }
-        WriteDiagnosticReport(timeout                     ? CNvuDiagnosticReport::kTimeout
-                              : slot.samplesReceived == 0 ? CNvuDiagnosticReport::kRequestedNoneCame
-                                                          : CNvuDiagnosticReport::kStoppedArriving);
-        m_configured = false;
-        m_processing = false;
-        AbandonPingInFlight();
-        m_wake.Wake();
-        ++m_linkLosses;
-        if (ITransceiverOwner* owner = GetEchoSounder())
-            owner->SetLinkLost();
-        m_silence = 0;
-    }
+    WriteDiagnosticReport(timeout                     ? CNvuDiagnosticReport::kTimeout
+                          : slot.samplesReceived == 0 ? CNvuDiagnosticReport::kRequestedNoneCame
+                                                      : CNvuDiagnosticReport::kStoppedArriving);
+    m_configured = false;
+    m_processing = false;
 }
 
 void CNVU::AppendLog(const std::string& text)
@@ -1677,11 +1474,12 @@ void CNVU::HandleInformation(const BYTE* data, std::size_t size)
     const qy42::Information& info = *read;
     if (!m_configured.load() && (info.type == 3 || info.type == 4))
         m_silence = 0;
-    AppendLog(Format("NVU INFORMATION MESSAGES: \r\n\tLength: %i \r\n\tID: %s \r\n\tType: %u \r\n\tNumber: %u "
-                     "\r\n\tText: %.300s  \r\n\r\n",
-                     static_cast<int>(size), "INFO", info.type, info.number, info.text.c_str()));
+    AppendLog(
+        CNumberText::Format("NVU INFORMATION MESSAGES: \r\n\tLength: %i \r\n\tID: %s \r\n\tType: %u \r\n\tNumber: %u "
+                            "\r\n\tText: %.300s  \r\n\r\n",
+                            static_cast<int>(size), "INFO", info.type, info.number, info.text.c_str()));
     if (info.type == 1 && info.number == 2111)
-        Send(nvu::Trigger(false, m_lastRequested.load()));
+        SendCommand(nvu::Trigger(false, m_lastRequested.load()));
     const std::string& t = info.text;
     // The upgrade worker waits for this; the wake's notice below reaches it.
     if (t == "Programming succeeded.")
@@ -1731,11 +1529,8 @@ void CNVU::HandleVersionAnswer(const BYTE* data, std::size_t size)
         m_versionText = text;
     }
     if (a->refused) {
-        if (!m_refused.load())
-            m_services.Beep(1000, 2000);
-        m_refused = true;
+        TakeVersionAnswer(true);
         m_configured = false;
-        m_wake.Notify();
         return;
     }
     const std::size_t at = text.find("Serial no.");
@@ -1743,8 +1538,7 @@ void CNVU::HandleVersionAnswer(const BYTE* data, std::size_t size)
         const std::string rest = text.substr(at + 10, text.find_first_of("\r\n", at) - (at + 10));
         m_serial = static_cast<std::uint32_t>(std::strtoul(rest.c_str(), nullptr, 10));
     }
-    m_answered = true;
-    m_wake.Notify();
+    TakeVersionAnswer(false);
     m_services.HardwareStatus().FormatStatus(data, size);
     if (m_configureRequest.exchange(false))
         UpgradeFirmware(text);
