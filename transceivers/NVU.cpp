@@ -70,7 +70,7 @@ CNVU::CNVU(const InstalledTransceiverInfo& info, const std::vector<TransceiverCh
            ITransceiverServices& services, const UnitTimings& timings, std::unique_ptr<IDatagramLink> link)
     // A unit of another type is never spoken to.
     : CNetworkUnit(info, services, timings, info.type == TransceiverType::NVU ? std::move(link) : nullptr,
-                   Traits{kMaxChannels, 11, false})
+                   Traits{kMaxChannels, 11, false, IDatagramLink::kCommand})
 {
     if (!m_link)
         return;
@@ -475,14 +475,7 @@ void CNVU::Start(std::int64_t& duration)
     requested = std::min<DWORD>(requested, kMaxPingSamples / 2);
     m_lastRequested = requested;
     SendCommand(nvu::RecordSamples(requested));
-    m_ring->ModifyPingRecord(m_ring->GetWriteSlot(), [&](CSampleRingBuffer::PingRecord& p) {
-        p.receiving = 0;
-        p.blocksProcessed = p.samplesReceived = p.samplesProcessed = 0;
-        p.startSeen = p.triggerStatusSeen = 0;
-        p.samplesRequested = requested;
-        p.requested = 1;
-    });
-    PingStarted();
+    ArmPing(requested);
     duration = static_cast<std::int64_t>(static_cast<double>(requested) * unitInterval * 1e7);
 }
 
@@ -588,14 +581,9 @@ void CNVU::SendPingTiming(double wanted)
 
 int CNVU::Trigger(int kind)
 {
-    if (m_stop.load() || !m_configured.load() || !m_ring)
-        return 0;
-    const auto slot = m_ring->GetPingRecord(m_ring->GetWriteSlot());
-    m_lastExternal = kind != 0;
-    if (SendCommand(nvu::Trigger(kind != 0, slot.samplesRequested)))
-        return 1;
-    AbandonPingInFlight();
-    return 0;
+    if (TakesTriggers())
+        m_lastExternal = kind != 0;
+    return CNetworkUnit::Trigger(kind);
 }
 
 int CNVU::GetChannelDepths(double* depths, int)

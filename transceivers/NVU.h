@@ -315,6 +315,7 @@ private:
     // A whole ping's traces to each present channel, with the ping's start.
     void HandTraces(std::uint64_t start);
     bool IsLinkReady() const override { return m_configured.load() && m_processing.load(); }
+    bool TakesTriggers() const override { return m_configured.load(); }
     std::optional<Clock::time_point> TendLink() override;
     bool TakesSamples() const override { return m_processing.load(); }
     bool OnDatagram(const std::string& code, const BYTE* data, std::size_t size) override;

@@ -130,6 +130,30 @@ bool CNetworkUnit::HasPingData()
     return r.requested != 0 || r.receiving != 0;
 }
 
+int CNetworkUnit::Trigger(int kind)
+{
+    if (m_stop.load() || !TakesTriggers() || !m_ring)
+        return 0;
+    const auto slot = m_ring->GetPingRecord(m_ring->GetWriteSlot());
+    if (Send(m_traits.triggerPath, netunit::Trigger(kind != 0, slot.samplesRequested)))
+        return 1;
+    // The unit never heard of this ping: nothing of it will come.
+    AbandonPingInFlight();
+    return 0;
+}
+
+void CNetworkUnit::ArmPing(DWORD requested)
+{
+    m_ring->ModifyPingRecord(m_ring->GetWriteSlot(), [&](CSampleRingBuffer::PingRecord& p) {
+        p.receiving = 0;
+        p.blocksProcessed = p.samplesReceived = p.samplesProcessed = 0;
+        p.startSeen = p.triggerStatusSeen = 0;
+        p.samplesRequested = requested;
+        p.requested = 1;
+    });
+    ++m_pingsStarted;
+}
+
 std::uint64_t CNetworkUnit::PingStart() const
 {
     const std::uint64_t start = m_pingStartTime.load();

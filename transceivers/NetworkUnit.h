@@ -50,6 +50,8 @@ public:
         // Whether a lost link found by a datagram other than samples (not
         // by a silent wait) is noted in the time-out file too.
         bool noteEverySilence = true;
+        // The road the trigger telegram takes.
+        IDatagramLink::Path triggerPath = IDatagramLink::kData;
     };
 
     ~CNetworkUnit() override;
@@ -74,6 +76,10 @@ public:
     }
     int GetBufferedPings() override;
     bool HasPingData() override;
+    // Sends the trigger ("TE" for kind non-zero, else "TI") with the
+    // samples the write slot asks for; 0 when not sent, and then nothing
+    // of the ping will come.
+    int Trigger(int kind) override;
 
     // What the receive thread does with one result of the link's Receive:
     // a datagram of that length is handled by its code, a silent wait
@@ -111,8 +117,10 @@ protected:
 
     // The type's part -------------------------------------------------------
 
-    // The link is up: the unit takes triggers.
+    // The link is up: the unit takes pings.
     virtual bool IsLinkReady() const = 0;
+    // The unit takes a trigger.
+    virtual bool TakesTriggers() const { return IsLinkReady(); }
     // Brings the link up or keeps it (data thread). The time the thread is
     // due again; none: only when woken; a time not later than now: at once.
     virtual std::optional<Clock::time_point> TendLink() = 0;
@@ -156,9 +164,10 @@ protected:
     // Gives up the ping the engine waits for, once per request: the engine
     // goes on without this unit's samples.
     void GiveUpPing();
-    // A ping started and triggered: counted until its samples are all in
-    // the ring (or given up).
-    void PingStarted() { ++m_pingsStarted; }
+    // Prepares the write slot's ping record for a ping of the samples
+    // requested, and counts the ping on its way until its samples are all
+    // in the ring (or given up).
+    void ArmPing(DWORD requested);
     bool PingInFlight() const { return m_pingsStarted.load() != m_pingsInRing.load(); }
     void AbandonPingInFlight() { m_pingsInRing.store(m_pingsStarted.load()); }
     // A silent wait, or a datagram after a second without samples (timeout

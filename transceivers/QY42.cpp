@@ -238,16 +238,9 @@ void CQY42::Start(std::int64_t& duration)
         m_filterType = r.filterType;
     }
     m_samplePeriod = period;
-    m_ring->ModifyPingRecord(m_ring->GetWriteSlot(), [&](CSampleRingBuffer::PingRecord& p) {
-        p.requested = p.receiving = 0;
-        p.blocksProcessed = p.samplesReceived = p.samplesProcessed = 0;
-        p.startSeen = p.triggerStatusSeen = 0;
-        p.samplesRequested = requested;
-    });
     if (m_setupFlag.load())
         ConfigureTransmit();
-    m_ring->ModifyPingRecord(m_ring->GetWriteSlot(), [](CSampleRingBuffer::PingRecord& p) { p.requested = 1; });
-    PingStarted();
+    ArmPing(requested);
     // The ping cannot end before its last sample has come back.
     duration = static_cast<std::int64_t>(static_cast<double>(requested) * period * 1e7);
 }
@@ -255,18 +248,6 @@ void CQY42::Start(std::int64_t& duration)
 void CQY42::PrepareTrigger(int& useSharedTrigger, int* triggerValue)
 {
     useSharedTrigger = 0;
-}
-
-int CQY42::Trigger(int kind)
-{
-    if (m_stop.load() || !m_ready.load() || !m_ring)
-        return 0;
-    const auto slot = m_ring->GetPingRecord(m_ring->GetWriteSlot());
-    if (SendData(qy42::Trigger(kind != 0, slot.samplesRequested)))
-        return 1;
-    // The unit never heard of this ping: nothing of it will come.
-    AbandonPingInFlight();
-    return 0;
 }
 
 int CQY42::GetChannelDepths(double* depths, int)

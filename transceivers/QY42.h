@@ -73,7 +73,6 @@ public:
 
     void Start(std::int64_t& duration) override;
     void PrepareTrigger(int& useSharedTrigger, int* triggerValue) override;
-    int Trigger(int kind) override;
     void ProcessPing(std::uint64_t pingTime) override;
     int RequestStatus() override;
     // The multipulse tracker's depth: each channel's last bottom depth.
