@@ -257,6 +257,7 @@ void CHXU::CreateChannels(HKEY key, const std::vector<TransceiverChannelRecord>&
         s.record = std::move(r);
         s.installed = true;
         s.pingRecord = *s.record;
+        m_intake.Install(number - 1, s.channel.get());
         m_channels.push_back(s.record.get());
     }
 }
@@ -325,16 +326,12 @@ void CHXU::Start(std::int64_t& duration)
         }
 
         std::lock_guard<std::mutex> lock(m_lock);
-        s.received = 0;
-        s.expected = count;
+        m_intake.Arm(static_cast<int>(i), count);
         s.fragments = 0;
-        s.block = 0;
-        s.inProgress = false;
-        s.waiting = true;
     }
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_pingStart = 0;
+        m_intake.ForgetStart();
     }
     const hxu::Bytes message = hxu::ModeSet(records);
     m_link->Send(IDatagramLink::kData, message.data(), message.size());
@@ -482,25 +479,10 @@ bool CHXU::SendConnect()
     return m_link->Send(IDatagramLink::kCommand, c.data(), c.size());
 }
 
-bool CHXU::ClearSlots()
-{
-    bool busy = false;
-    for (Slot& s : m_slots) {
-        if (!s.installed)
-            continue;
-        busy = busy || s.waiting || s.inProgress;
-        s.waiting = false;
-        s.inProgress = false;
-    }
-    m_pingStart = 0;
-    return busy;
-}
-
 bool CHXU::PingAwaited() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    return std::any_of(m_slots.begin(), m_slots.end(),
-                       [](const Slot& s) { return s.installed && (s.waiting || s.inProgress); });
+    return m_intake.Busy();
 }
 
 void CHXU::Release()
@@ -538,7 +520,7 @@ void CHXU::ReceiveThread()
             bool busy = false;
             {
                 std::lock_guard<std::mutex> lock(m_lock);
-                busy = ClearSlots();
+                busy = m_intake.Clear();
             }
             if (busy)
                 Release();
@@ -590,7 +572,7 @@ void CHXU::OnUnitError(const std::string& text)
     bool busy = false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        busy = ClearSlots();
+        busy = m_intake.Clear();
     }
     if (busy)
         Release();
@@ -600,6 +582,7 @@ void CHXU::OnUnitError(const std::string& text)
 void CHXU::OnFragment(const hxu::Fragment& f)
 {
     Slot& s = m_slots[static_cast<std::size_t>(f.slot)];
+    CWholePingIntake::Slot& in = m_intake[f.slot];
     if (!s.installed) {
         ++m_dropped;
         return;
@@ -620,59 +603,51 @@ void CHXU::OnFragment(const hxu::Fragment& f)
             s.nextExpected = hxu::kNoSample;
         } else {
             const std::uint32_t n = static_cast<std::uint32_t>(f.power.size());
-            if (s.waiting) {
+            if (in.waiting) {
                 if (f.first == 0 || f.first < s.nextExpected) {
-                    if (m_pingStart == 0)
-                        m_pingStart = now;
-                    s.waiting = false;
-                    s.inProgress = true;
+                    m_intake.Begin(f.slot, now);
                     started = true;
                 } else {
                     const std::int64_t since = static_cast<std::int64_t>(now - m_triggerTime);
                     if (m_triggerTime != 0 && since > m_pingLimit) {
                         // The unit is past this ping: it is given up and passed over.
-                        ClearSlots();
+                        m_intake.Clear();
                         lost = true;
                     }
                 }
             }
             s.nextExpected = f.first + n;
-            if (s.inProgress && !lost) {
-                if (f.first > s.received) {
-                    const std::uint32_t missing = std::min(f.first, s.expected) - std::min(s.received, s.expected);
+            if (in.inProgress && !lost) {
+                if (f.first > in.received) {
+                    const std::uint32_t missing = std::min(f.first, in.expected) - std::min(in.received, in.expected);
                     if (missing > 0) {
-                        s.channel->AddPowerSamples(nullptr, static_cast<int>(missing), s.block);
+                        s.channel->AddPowerSamples(nullptr, static_cast<int>(missing), in.blocks);
                         if (s.record->beamType == 1)
-                            s.channel->AddAngleSamples(nullptr, static_cast<int>(missing), s.block);
-                        s.received += missing;
+                            s.channel->AddAngleSamples(nullptr, static_cast<int>(missing), in.blocks);
+                        in.received += missing;
                         gap = true;
                     }
                 }
                 // A fragment that repeats samples already taken adds only
                 // what follows them.
-                const std::uint32_t skip = s.received > f.first ? s.received - f.first : 0;
-                const std::uint32_t still = s.expected > s.received ? s.expected - s.received : 0;
-                const std::uint32_t take = skip < n ? std::min(n - skip, still) : 0;
+                const std::uint32_t skip = in.received > f.first ? in.received - f.first : 0;
+                const std::uint32_t take = skip < n ? m_intake.Room(f.slot, n - skip) : 0;
                 if (take > 0) {
-                    s.channel->AddPowerSamples(f.power.data() + skip, static_cast<int>(take), s.block);
+                    s.channel->AddPowerSamples(f.power.data() + skip, static_cast<int>(take), in.blocks);
                     if (!f.angles.empty())
-                        s.channel->AddAngleSamples(f.angles.data() + skip, static_cast<int>(take), s.block);
-                    ++s.block;
-                    s.received += take;
+                        s.channel->AddAngleSamples(f.angles.data() + skip, static_cast<int>(take), in.blocks);
+                    m_intake.Took(f.slot, take);
                 }
                 ++s.fragments;
                 if ((f.diagnostics & 1) != 0)
                     s.channel->SetDiagnostics(f.adCount, f.adWords.data());
                 if ((f.diagnostics & 2) != 0)
                     s.channel->SetAdDiagnostics(f.adCount, f.adWords.data());
-                if (s.received >= s.expected) {
-                    s.inProgress = false;
-                    complete = std::none_of(m_slots.begin(), m_slots.end(),
-                                            [](const Slot& o) { return o.installed && (o.waiting || o.inProgress); });
-                    if (complete) {
-                        pingStart = m_pingStart;
-                        m_pingStart = 0;
-                    }
+                if (in.received >= in.expected) {
+                    in.inProgress = false;
+                    complete = m_intake.Whole();
+                    if (complete)
+                        pingStart = m_intake.Finish();
                 }
             }
         }

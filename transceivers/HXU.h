@@ -20,6 +20,7 @@
 #include "transceivers/Transceiver.h"
 #include "transceivers/TransceiverRecords.h"
 #include "transceivers/UnitTimings.h"
+#include "transceivers/WholePingIntake.h"
 
 #include <array>
 #include <atomic>
@@ -114,13 +115,8 @@ private:
         std::unique_ptr<StructChannelParameters> record;
         std::unique_ptr<CChannel> channel;
         StructChannelParameters pingRecord;
-        bool waiting = false;
-        bool inProgress = false;
-        std::uint32_t received = 0;
-        std::uint32_t expected = 0;
         std::uint32_t nextExpected = hxu::kNoSample;
         std::uint32_t fragments = 0;
-        int block = 0;
     };
 
     bool Handshake(bool offerSoftware);
@@ -134,8 +130,6 @@ private:
     void OnDatagram(const BYTE* data, std::size_t size);
     void OnFragment(const hxu::Fragment& f);
     void OnUnitError(const std::string& text);
-    // Clears every slot's ping; true when any was busy. Under m_lock.
-    bool ClearSlots();
     bool PingAwaited() const;
     void Release();
     void RunDebugDialog();
@@ -151,11 +145,12 @@ private:
     bool m_downloaded = false;
 
     std::array<Slot, hxu::kMaxChannels> m_slots;
+    // The slots' pings, under m_lock.
+    CWholePingIntake m_intake{hxu::kMaxChannels};
     mutable std::mutex m_lock;
     std::uint64_t m_triggerTime = 0;
     std::int64_t m_pingLimit = kDefaultInterval;  // the copy the receive thread reads
-    std::uint64_t m_pingStart = 0;
-    std::array<int, 2> m_statusState{};  // 0 unknown, 1 clear, 2 set
+    std::array<int, 2> m_statusState{};           // 0 unknown, 1 clear, 2 set
     std::array<int, 7> m_debugFlags{};
     // The debug dialog while it runs, ended when the unit goes.
     CModalSession* m_debugDialog = nullptr;
