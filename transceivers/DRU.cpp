@@ -106,12 +106,7 @@ CDRU::~CDRU()
     if (m_startState == StartState::Running)
         WriteCommand(kStop);
     CloseHandles();
-    m_channels.clear();
-    for (Slot& s : m_slots) {
-        if (s.record && s.record->key)
-            RegCloseKey(s.record->key);
-        s.channel.reset();
-    }
+    ReleaseSlotChannels(m_slots);
 }
 
 std::unique_ptr<CTransceiver> CDRU::Create(const TransceiverConstruction& c)
@@ -300,11 +295,7 @@ void CDRU::Start(std::int64_t& duration)
         if (!s.channel)
             continue;
         StructChannelParameters& r = s.pingRecord;
-        CopyRecordForPing(*s.record, r, true);
-        r.absorption = EnvironmentAbsorption(r.frequency).value_or(r.absorption);
-        r.sampleInterval = SelectSampleInterval(r);
-        r.sampleDistance = r.sampleInterval * soundVelocity * 0.5;
-        HandPingValues(*s.record, r, *s.channel);
+        PreparePingRecord(*s.record, r, *s.channel, soundVelocity);
         const int samples = s.channel->ComputeSampleCount(r.sampleDistance);
         expected[static_cast<std::size_t>(slot)] = static_cast<std::uint32_t>(std::max(samples, 1));
 
@@ -568,10 +559,7 @@ bool CDRU::OnCommand(unsigned id)
 
 bool CDRU::OnUpdateCommand(app::CCmdUI& ui)
 {
-    if (ui.id != app::cmd::DEBUG_DRU)
-        return false;
-    ui.Enable(Dialogs() != nullptr);
-    return true;
+    return UpdateDialogCommand(ui, app::cmd::DEBUG_DRU);
 }
 
 void CDRU::RunDebugDialog()

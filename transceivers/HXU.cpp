@@ -70,12 +70,7 @@ CHXU::~CHXU()
         (void)m_link->Send(IDatagramLink::kParting, bye.data(), bye.size());
     }
     m_link.reset();
-    m_channels.clear();
-    for (Slot& s : m_slots) {
-        if (s.record && s.record->key)
-            RegCloseKey(s.record->key);
-        s.channel.reset();
-    }
+    ReleaseSlotChannels(m_slots);
 }
 
 std::unique_ptr<CTransceiver> CHXU::Create(const TransceiverConstruction& c)
@@ -286,11 +281,7 @@ void CHXU::Start(std::int64_t& duration)
         if (!s.installed)
             continue;
         StructChannelParameters& r = s.pingRecord;
-        CopyRecordForPing(*s.record, r, true);
-        r.absorption = EnvironmentAbsorption(r.frequency).value_or(r.absorption);
-        r.sampleInterval = SelectSampleInterval(r);
-        r.sampleDistance = r.sampleInterval * soundVelocity * 0.5;
-        HandPingValues(*s.record, r, *s.channel);
+        PreparePingRecord(*s.record, r, *s.channel, soundVelocity);
         const int step = owner ? owner->GetStep(static_cast<int>(i) + 2 * m_index) : 0;
 
         // How many samples the unit sends: one for a silent channel, else
@@ -400,10 +391,7 @@ bool CHXU::OnCommand(unsigned id)
 
 bool CHXU::OnUpdateCommand(app::CCmdUI& ui)
 {
-    if (ui.id != app::cmd::DEBUG_HXU)
-        return false;
-    ui.Enable(Dialogs() != nullptr);
-    return true;
+    return UpdateDialogCommand(ui, app::cmd::DEBUG_HXU);
 }
 
 void CHXU::RunDebugDialog()
