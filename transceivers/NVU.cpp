@@ -649,16 +649,8 @@ std::string CNVU::GetDecimationLine(int channel) const
 // ---------------------------------------------------------------------------
 // Connect sequence and filters (process thread)
 
-bool CNVU::Connect()
+bool CNVU::StepBegin()
 {
-    if (m_reprogramming.load()) {
-        Pause(m_timings.stepDelayMs);
-        return true;
-    }
-    // Never while new firmware goes to the unit.
-    std::lock_guard<std::mutex> connecting(m_connectLock);
-    if (m_reprogramming.load())
-        return true;
     m_ring->Reset();
     m_answered = false;
     if (!SendCommand(nvu::VersionRequest(RandomToken())) && !m_configuredBefore.load())
@@ -667,16 +659,38 @@ bool CNVU::Connect()
     SendCommand(nvu::Halt());
     m_configured = false;
     m_mask = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_textLock);
-        m_informationLog.clear();
+    std::lock_guard<std::mutex> lock(m_textLock);
+    m_informationLog.clear();
+    return true;
+}
+
+bool CNVU::StepHaltClear()
+{
+    return SendCommand(nvu::HaltClear());
+}
+
+bool CNVU::StepReceiveConfigure()
+{
+    return SendCommand(nvu::ReceiveConfigure());
+}
+
+bool CNVU::StepUpload(int channel)
+{
+    if (!Upload(channel)) {
+        ++m_uploadFailures;
+        // The connect is tried again every second: the operator hears of it
+        // once, until an upload goes through again.
+        if (!m_uploadReported.exchange(true))
+            m_services.PostUnitStatus(app::ids::NVU_FILTER_UPLOAD_FAILED, false);
+        return false;
     }
-    if (!Pause(m_timings.nvuHaltWaitMs))
-        return false;
-    if (!SendCommand(nvu::HaltClear()) || !Pause(m_timings.nvuHardwareWaitMs))
-        return false;
-    if (!SendReceiveConfiguration() || !Pause(m_timings.nvuSynchroniseWaitMs))
-        return false;
+    if (channel == kMaxChannels - 1)
+        m_uploadReported = false;
+    return true;
+}
+
+bool CNVU::StepConfigure()
+{
     if (!SendCommand(nvu::Synchronise()))
         return false;
     DWORD enables = 0xFFFFFFFFu;
@@ -693,29 +707,6 @@ bool CNVU::Connect()
     AbandonPingInFlight();
     m_hardwareChanged = true;
     m_configured = true;
-    Pause(m_timings.nvuConfiguredWaitMs);
-    return true;
-}
-
-bool CNVU::SendReceiveConfiguration()
-{
-    if (!SendCommand(nvu::ReceiveConfigure()))
-        return false;
-    if (!Pause(m_timings.nvuReceiveConfigureWaitMs))
-        return false;
-    for (int c = 0; c < kMaxChannels; ++c) {
-        if (!Upload(c)) {
-            ++m_uploadFailures;
-            // The connect is tried again every second: the operator hears of
-            // it once, until an upload goes through again.
-            if (!m_uploadReported.exchange(true))
-                m_services.PostUnitStatus(app::ids::NVU_FILTER_UPLOAD_FAILED, false);
-            return false;
-        }
-        if (!Pause(m_timings.nvuUploadWaitMs))
-            return false;
-    }
-    m_uploadReported = false;
     return true;
 }
 
@@ -844,12 +835,35 @@ void CNVU::LoadFilters()
 
 std::optional<CNetworkUnit::Clock::time_point> CNVU::TendLink()
 {
-    if (!m_configured.load()) {
-        if (!Connect()) {
-            // A connect that fails at once is tried again a second later.
-            Pause(1000);
-            return Clock::now();
+    const auto in = [](std::uint64_t ms) { return Clock::now() + std::chrono::milliseconds(ms); };
+    if (!m_configured.load() || m_connect.Running()) {
+        const std::uint64_t now = CFileTime::MonotonicMs();
+        // A wake from the unit does not bring the next step forward.
+        if (m_connectDue > now)
+            return in(m_connectDue - now);
+        const auto hold = [&](int ms) {
+            m_connectDue = now + static_cast<std::uint64_t>(ms);
+            return in(static_cast<std::uint64_t>(ms));
+        };
+        // Never while new firmware goes to the unit: the sequence starts
+        // afresh once it is done.
+        if (m_reprogramming.load()) {
+            m_connect.Restart();
+            return hold(m_timings.stepDelayMs);
         }
+        std::unique_lock<std::mutex> connecting(m_connectLock);
+        if (m_reprogramming.load()) {
+            m_connect.Restart();
+            return hold(m_timings.stepDelayMs);
+        }
+        int wait = 0;
+        const CNvuConnect::Outcome outcome = m_connect.Run(wait);
+        connecting.unlock();
+        // A connect that fails is tried again a second later.
+        if (outcome == CNvuConnect::Outcome::Failed)
+            return hold(1000);
+        if (outcome == CNvuConnect::Outcome::Wait)
+            return hold(wait);
         m_connected = CFileTime::MonotonicMs();
     }
     // A unit that missed part of the sequence (it was silent while it went
@@ -866,7 +880,7 @@ std::optional<CNetworkUnit::Clock::time_point> CNVU::TendLink()
     // Samples, a ping request or the unit's answers wake the thread; a unit
     // still acknowledging its set-up has its deadline besides.
     if (acknowledging)
-        return Clock::now() + std::chrono::milliseconds(due - now);
+        return in(due - now);
     return std::nullopt;
 }
 

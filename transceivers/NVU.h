@@ -18,6 +18,7 @@
 #include "platform/Socket.h"
 #include "transceivers/DatagramLink.h"
 #include "transceivers/NetworkUnit.h"
+#include "transceivers/NvuConnect.h"
 #include "transceivers/NvuDiagnosticLink.h"
 #include "transceivers/NvuFirmware.h"
 #include "transceivers/NvuTelegrams.h"
@@ -45,7 +46,7 @@
 class CChannel;
 struct TransceiverConstruction;
 
-class CNVU : public CNetworkUnit
+class CNVU : public CNetworkUnit, private CNvuConnect::ISteps
 {
 public:
     static constexpr int kMaxChannels = nvu::kMaxChannels;
@@ -298,8 +299,12 @@ private:
 
     void CreateChannels(HKEY key, const std::vector<TransceiverChannelRecord>& channels);
     void ComputeDecimation();
-    bool Connect();
-    bool SendReceiveConfiguration();
+    // The connect sequence's steps (process thread, under m_connectLock).
+    bool StepBegin() override;
+    bool StepHaltClear() override;
+    bool StepReceiveConfigure() override;
+    bool StepUpload(int channel) override;
+    bool StepConfigure() override;
     bool Upload(int channel);
     void LoadFilters();
     void SendPingTiming(double wanted);
@@ -344,7 +349,14 @@ private:
     // a transfer that waits on a silent unit.
     CTftp m_tftp{CTftp::Timing{std::chrono::milliseconds(m_timings.tftpSecondMs)}};
 
-    std::uint64_t m_connected = 0;  // process thread: when the last connect went out
+    // The connect sequence (process thread): its state, when its next step
+    // is due and when the last one ended (monotonic ms).
+    CNvuConnect m_connect{*this,
+                          {m_timings.nvuHaltWaitMs, m_timings.nvuHardwareWaitMs, m_timings.nvuReceiveConfigureWaitMs,
+                           m_timings.nvuUploadWaitMs, m_timings.nvuSynchroniseWaitMs, m_timings.nvuConfiguredWaitMs},
+                          kMaxChannels};
+    std::uint64_t m_connectDue = 0;
+    std::uint64_t m_connected = 0;
     std::atomic<bool> m_configured{false};
     std::atomic<bool> m_configuredBefore{false};
     std::atomic<bool> m_processing{false};

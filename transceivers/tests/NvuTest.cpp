@@ -1936,6 +1936,52 @@ TEST(NvuLinkFaults, SampleDatagramIsDroppedAfterElevenOverrunsInARow)
     EXPECT_EQ(writeIndex(), 6300);
 }
 
+// The connect sequence on its own: each step once, in the unit's order,
+// with its wait after it; a failed step ends the sequence, and the next run
+// starts it afresh from the halt, as does a run after it was done.
+TEST(NvuConnectSequence, StepsInOrderWithTheirWaitsAndAFailureStartsAfresh)
+{
+    struct Steps final : CNvuConnect::ISteps
+    {
+        std::vector<std::string> done;
+        int failUpload = -1;
+        bool StepBegin() override { return Note("begin"); }
+        bool StepHaltClear() override { return Note("hc"); }
+        bool StepReceiveConfigure() override { return Note("rc"); }
+        bool StepUpload(int c) override { return Note("up" + std::to_string(c)) && c != failUpload; }
+        bool StepConfigure() override { return Note("configure"); }
+        bool Note(const std::string& step)
+        {
+            done.push_back(step);
+            return true;
+        }
+    } steps;
+    const CNvuConnect::Waits waits{1, 2, 3, 4, 5, 6};
+    CNvuConnect connect(steps, waits, 2);
+    std::vector<int> waited;
+    int wait = -1;
+    CNvuConnect::Outcome outcome;
+    while ((outcome = connect.Run(wait)) == CNvuConnect::Outcome::Wait)
+        waited.push_back(wait);
+    EXPECT_EQ(outcome, CNvuConnect::Outcome::Done);
+    EXPECT_EQ(steps.done, (std::vector<std::string>{"begin", "hc", "rc", "up0", "up1", "configure"}));
+    // After the last filter the unit takes its time for it and for the
+    // synchronisation.
+    EXPECT_EQ(waited, (std::vector<int>{1, 2, 3, 4, 4 + 5, 6}));
+    EXPECT_FALSE(connect.Running());
+
+    steps.done.clear();
+    steps.failUpload = 1;
+    while ((outcome = connect.Run(wait)) == CNvuConnect::Outcome::Wait) {
+    }
+    EXPECT_EQ(outcome, CNvuConnect::Outcome::Failed);
+    EXPECT_EQ(steps.done, (std::vector<std::string>{"begin", "hc", "rc", "up0", "up1"}));
+    EXPECT_EQ(connect.GetState(), CNvuConnect::State::Idle);
+    steps.failUpload = -1;
+    EXPECT_EQ(connect.Run(wait), CNvuConnect::Outcome::Wait);
+    EXPECT_EQ(steps.done.back(), "begin") << "a failed sequence starts again from the halt";
+}
+
 TEST(NvuLink, ConnectWaitsTheUnitsTimesBetweenItsSteps)
 {
     // The program's times, as the unit needs them.
