@@ -266,8 +266,16 @@ void CDRU::CreateChannels(HKEY key, const std::vector<TransceiverChannelRecord>&
 void CDRU::Start(std::int64_t& duration)
 {
     duration = kDefaultInterval;
-    if (m_restarted.exchange(false))
+    if (m_restarted.load()) {
+        // The error first: the card thread, woken, must not restart the
+        // card again.
         m_error = false;
+        m_restarted = false;
+        {
+            std::lock_guard<std::mutex> lock(m_readLock);
+        }
+        m_readChanged.notify_all();
+    }
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_triggerTime = CFileTime::Now();
@@ -407,7 +415,8 @@ void CDRU::RunCard()
     while (!m_stop.load()) {
         if (m_restarted.load()) {
             // The card runs again; the next ping's start takes it back.
-            Pause(std::min(m_timings.druRestartPauseMs, 10));
+            std::unique_lock<std::mutex> lock(m_readLock);
+            m_readChanged.wait(lock, [this] { return m_stop.load() || !m_restarted.load(); });
             continue;
         }
         if (m_error.load()) {
