@@ -837,13 +837,12 @@ std::optional<CNetworkUnit::Clock::time_point> CNVU::TendLink()
 {
     const auto in = [](std::uint64_t ms) { return Clock::now() + std::chrono::milliseconds(ms); };
     if (!m_configured.load() || m_connect.Running()) {
-        const std::uint64_t now = CFileTime::MonotonicMs();
         // A wake from the unit does not bring the next step forward.
-        if (m_connectDue > now)
-            return in(m_connectDue - now);
+        if (m_connectDue > Clock::now())
+            return m_connectDue;
         const auto hold = [&](int ms) {
-            m_connectDue = now + static_cast<std::uint64_t>(ms);
-            return in(static_cast<std::uint64_t>(ms));
+            m_connectDue = in(static_cast<std::uint64_t>(std::max(ms, 0)));
+            return m_connectDue;
         };
         // Never while new firmware goes to the unit: the sequence starts
         // afresh once it is done.

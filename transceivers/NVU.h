@@ -355,7 +355,7 @@ private:
                           {m_timings.nvuHaltWaitMs, m_timings.nvuHardwareWaitMs, m_timings.nvuReceiveConfigureWaitMs,
                            m_timings.nvuUploadWaitMs, m_timings.nvuSynchroniseWaitMs, m_timings.nvuConfiguredWaitMs},
                           kMaxChannels};
-    std::uint64_t m_connectDue = 0;
+    Clock::time_point m_connectDue{};
     std::uint64_t m_connected = 0;
     std::atomic<bool> m_configured{false};
     std::atomic<bool> m_configuredBefore{false};

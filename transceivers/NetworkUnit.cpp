@@ -14,12 +14,7 @@
 
 CNetworkUnit::CNetworkUnit(const InstalledTransceiverInfo& info, ITransceiverServices& services,
                            const UnitTimings& timings, std::unique_ptr<IDatagramLink> link, const Traits& traits)
-    : CTransceiver(services),
-      m_info(info),
-      m_services(services),
-      m_timings(timings),
-      m_traits(traits),
-      m_link(std::move(link))
+    : CNetworkUnitLink(info, services, timings, std::move(link)), m_traits(traits)
 {
     const std::uint32_t a = info.unitAddress;
     m_waitText = CNumberText::Format("%s %d.%d.%d.%d", "Wait for response from", static_cast<int>(a >> 24 & 0xFF),
@@ -47,27 +42,14 @@ void CNetworkUnit::StartReceiving()
     m_ring = std::make_unique<CSampleRingBuffer>(m_traits.ringChannels, CSampleRingBuffer::kDefaultReaderMargin,
                                                  m_timings.ringSamples);
     m_ring->SetLostSamplesHandler([this] { m_services.OnLostSamples(); });
-    m_receiveThread = std::thread([this] { ReceiveThread(); });
+    m_lastSampleTick = CFileTime::MonotonicMs();
+    StartReceiveThread();
 }
 
 void CNetworkUnit::StartDataThread()
 {
-    m_dataThread = std::thread([this] { DataThread(); });
+    StartWorker([this] { DataThread(); });
     m_running = true;
-}
-
-void CNetworkUnit::StopThreads()
-{
-    // Wake every wait first, then join: a close of the link alone does not
-    // wake a wait on it.
-    m_stop = true;
-    if (m_link)
-        m_link->Stop();
-    m_wake.Stop();
-    if (m_dataThread.joinable())
-        m_dataThread.join();
-    if (m_receiveThread.joinable())
-        m_receiveThread.join();
 }
 
 bool CNetworkUnit::Send(IDatagramLink::Path path, const netunit::Bytes& t)
@@ -228,23 +210,19 @@ void CNetworkUnit::CompletePing()
 // ---------------------------------------------------------------------------
 // Receive thread
 
-void CNetworkUnit::ReceiveThread()
+bool CNetworkUnit::BeforeReceive()
 {
-    std::vector<BYTE> buffer(netunit::kMaxReceived + 1);
-    m_lastSampleTick = CFileTime::MonotonicMs();
-    while (!m_stop.load() && !m_refused.load()) {
-        if (m_waiting.load())
-            SendCommand(netunit::VersionRequest(RandomToken()));
-        const int n = m_link->Receive(buffer.data(), buffer.size(), m_timings.receiveWaitMs);
-        if (!TakeReceived(n, buffer.data()))
-            break;
-    }
+    // A unit that refused is never spoken to again.
+    if (m_refused.load())
+        return false;
+    if (m_waiting.load())
+        SendCommand(netunit::VersionRequest(RandomToken()));
+    return true;
 }
 
 bool CNetworkUnit::TakeReceived(int result, const BYTE* data)
 {
     if (result == IDatagramLink::kTimeout) {
-        ++m_silentWaits;
         CountSilence(true);
         return true;
     }

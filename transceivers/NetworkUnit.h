@@ -19,6 +19,7 @@
 
 #include "platform/WinTypes.h"
 #include "transceivers/DatagramLink.h"
+#include "transceivers/NetworkUnitLink.h"
 #include "transceivers/SampleRingBuffer.h"
 #include "transceivers/Transceiver.h"
 #include "transceivers/TransceiverRecords.h"
@@ -34,7 +35,7 @@
 #include <string>
 #include <thread>
 
-class CNetworkUnit : public CTransceiver
+class CNetworkUnit : public CNetworkUnitLink
 {
 public:
     static constexpr int kPlaceholderSize = 8224;
@@ -86,7 +87,7 @@ public:
     // counted; false once the link has ended. Called on the receive thread
     // only, or (a fuzz target's way in) on a unit whose link never receives,
     // so that the thread has ended.
-    bool TakeReceived(int result, const BYTE* data);
+    bool TakeReceived(int result, const BYTE* data) override;
 
     bool IsRunning() const { return m_running; }
     bool IsRefused() const { return m_refused.load(); }
@@ -99,17 +100,11 @@ public:
     // Datagrams too short, too long or of no code the unit sends.
     std::uint64_t GetDroppedDatagrams() const { return m_dropped.load(); }
     std::uint64_t GetGapEvents() const { return m_ring ? m_ring->GetLostSampleEvents() : 0; }
-    // How often the data thread came out of its wait for work, and how
-    // often the receive thread waited in silence.
-    std::uint64_t GetDataThreadWaits() const { return m_wake.GetWorkWaits(); }
-    std::uint64_t GetSilentWaits() const { return m_silentWaits.load(); }
 
     // A token for the unit's version request.
     static DWORD RandomToken();
 
 protected:
-    using Clock = CUnitWake::Clock;
-
     // link: the road to the unit; null (no road could be opened) leaves the
     // unit without ring and threads. name: the unit's type in the texts.
     CNetworkUnit(const InstalledTransceiverInfo& info, ITransceiverServices& services, const UnitTimings& timings,
@@ -147,9 +142,6 @@ protected:
     // type calls them once its own members are ready.
     void StartReceiving();
     void StartDataThread();
-    // Stops and joins both threads; the link stays for a parting telegram.
-    void StopThreads();
-
     bool Send(IDatagramLink::Path path, const netunit::Bytes& telegram);
     bool SendCommand(const netunit::Bytes& telegram) { return Send(IDatagramLink::kCommand, telegram); }
     // Waits out ms; false once stopped.
@@ -177,16 +169,10 @@ protected:
     // The echo sounder's time of the ping's start, or now.
     std::uint64_t PingStart() const;
 
-    InstalledTransceiverInfo m_info;
-    ITransceiverServices& m_services;
-    const UnitTimings m_timings;
     const Traits m_traits;
-    std::unique_ptr<IDatagramLink> m_link;
     std::unique_ptr<CSampleRingBuffer> m_ring;
     std::string m_waitText;
 
-    std::atomic<bool> m_stop{false};
-    CUnitWake m_wake;
     bool m_running = false;
     std::atomic<bool> m_refused{false};
     std::atomic<bool> m_answered{false};
@@ -210,19 +196,16 @@ protected:
     std::uint64_t m_lastSampleTick = 0;
 
 private:
-    void ReceiveThread();
+    bool BeforeReceive() override;
     void DataThread();
     void HandleDatagram(const BYTE* data, std::size_t size);
     void HandleSamples(const BYTE* data, std::size_t size);
     void TransmitStarted();
     void CompletePing();
 
-    std::thread m_receiveThread;
-    std::thread m_dataThread;
     std::uint64_t m_lastStartTime = 0;  // data thread
     // Pings started by the trigger thread and pings whose samples are all in
     // the ring (or given up); they differ while a ping is on its way.
     std::atomic<std::uint64_t> m_pingsStarted{0};
     std::atomic<std::uint64_t> m_pingsInRing{0};
-    std::atomic<std::uint64_t> m_silentWaits{0};
 };
