@@ -21,39 +21,26 @@
 
 CGEO::CGEO(const InstalledTransceiverInfo& info, const std::vector<TransceiverChannelRecord>& channels, HKEY key,
            ITransceiverServices& services, const UnitTimings& timings, std::unique_ptr<IDatagramLink> link)
-    : CTransceiver(services), m_info(info), m_services(services), m_timings(timings), m_link(std::move(link))
+    // A unit of another type is never spoken to.
+    : CNetworkUnitLink(info, services, timings, info.type == TransceiverType::GEO ? std::move(link) : nullptr)
 {
     const std::uint32_t a = info.unitAddress;
     m_waitText = CNumberText::Format("%s %d.%d.%d.%d", "Wait for response from", static_cast<int>(a >> 24 & 0xFF),
                                      static_cast<int>(a >> 16 & 0xFF), static_cast<int>(a >> 8 & 0xFF),
                                      static_cast<int>(a & 0xFF));
-    if (info.type != TransceiverType::GEO)
-        m_link.reset();  // a unit of another type is never spoken to
     if (!m_link || !CreateChannels(key, channels))
         return;
-    m_socketThread = std::thread([this] { SocketThread(); });
-    m_receiveThread = std::thread([this] { ReceiveThread(); });
+    StartReceiveThread();
+    StartWorker([this] { HandOverThread(); });
     m_port.SendStart();
     m_running = true;
 }
 
 CGEO::~CGEO()
 {
-    m_stop = true;
-    if (m_link)
-        m_link->Stop();
-    m_wake.Stop();
-    if (m_receiveThread.joinable())
-        m_receiveThread.join();
-    if (m_socketThread.joinable())
-        m_socketThread.join();
+    StopThreads();
     m_link.reset();
-    m_channels.clear();
-    for (Slot& s : m_slots) {
-        if (s.record && s.record->key)
-            RegCloseKey(s.record->key);
-        s.channel.reset();
-    }
+    ReleaseSlotChannels(m_slots);
 }
 
 std::string CGEO::SendBegin(std::uint32_t address, std::uint16_t port, int waitMs)
@@ -271,25 +258,20 @@ bool CGEO::Pause(int ms)
     return m_wake.Pause(ms);
 }
 
-void CGEO::SocketThread()
+bool CGEO::TakeReceived(int n, const BYTE* data)
 {
-    std::vector<BYTE> buffer(CSocket::kMaxUdpPayload + 1);
-    while (!m_stop.load()) {
-        const int n = m_link->Receive(buffer.data(), buffer.size(), m_timings.receiveWaitMs);
-        if (n == IDatagramLink::kStopped || n == IDatagramLink::kError)
-            break;
-        if (n == IDatagramLink::kTimeout)
-            ++m_silentWaits;
-        if (n < 0)
-            continue;
-        // Whatever the unit sends tells that it is there.
-        m_unansweredSince = 0;
-        m_lost = false;
-        m_port.OnReceive(buffer.data(), static_cast<std::size_t>(n), CFileTime::Now());
-        // The receive thread wakes once a ping is in every channel.
-        if (AllPresentHaveData())
-            m_wake.Wake();
-    }
+    if (n == IDatagramLink::kStopped || n == IDatagramLink::kError)
+        return false;
+    if (n < 0)
+        return true;
+    // Whatever the unit sends tells that it is there.
+    m_unansweredSince = 0;
+    m_lost = false;
+    m_port.OnReceive(data, static_cast<std::size_t>(n), CFileTime::Now());
+    // The hand-over thread wakes once a ping is in every channel.
+    if (AllPresentHaveData())
+        m_wake.Wake();
+    return true;
 }
 
 void CGEO::GiveUpPing()
@@ -327,7 +309,7 @@ bool CGEO::AllPresentHaveData() const
     return true;
 }
 
-void CGEO::ReceiveThread()
+void CGEO::HandOverThread()
 {
     if (!Pause(m_timings.geoStartPauseMs))
         return;
