@@ -37,21 +37,16 @@ constexpr int kSilentWaits = 6;
 CHXU::CHXU(const InstalledTransceiverInfo& info, const std::vector<TransceiverChannelRecord>& channels, HKEY key,
            ITransceiverServices& services, const UnitTimings& timings, std::unique_ptr<IDatagramLink> link, int index,
            const std::string& softwareFile)
-    : CTransceiver(services),
-      m_info(info),
-      m_services(services),
-      m_timings(timings),
-      m_link(std::move(link)),
+    // A unit of another type is never spoken to.
+    : CNetworkUnitLink(info, services, timings, info.type == TransceiverType::HXU ? std::move(link) : nullptr),
       m_index(index),
       m_softwareFile(softwareFile)
 {
-    if (info.type != TransceiverType::HXU)
-        m_link.reset();  // a unit of another type is never spoken to
     if (!m_link || !Handshake(true))
         return;
     TakeSoundVelocity();
     CreateChannels(key, channels);
-    m_receiveThread = std::thread([this] { ReceiveThread(); });
+    StartReceiveThread();
     m_startState = StartState::Running;
     std::this_thread::sleep_for(std::chrono::milliseconds(m_timings.hxuStartPauseMs));
 }
@@ -59,11 +54,7 @@ CHXU::CHXU(const InstalledTransceiverInfo& info, const std::vector<TransceiverCh
 CHXU::~CHXU()
 {
     CModalSession::EndAll(m_debugDialog);
-    m_stop = true;
-    if (m_link)
-        m_link->Stop();
-    if (m_receiveThread.joinable())
-        m_receiveThread.join();
+    StopThreads();
     if (m_link && m_startState == StartState::Running) {
         const hxu::Bytes bye = hxu::Disconnect();
         // A unit that does not hear it stops on its own.
@@ -479,50 +470,41 @@ void CHXU::Release()
         owner->UnlockSemaphore();
 }
 
-void CHXU::ReceiveThread()
+bool CHXU::TakeReceived(int n, const BYTE* data)
 {
-    if (!SendConnect())
-        return;
-    std::vector<BYTE> buffer(hxu::kMaxReceived);
-    int waits = 0;
-    int silent = 0;
-    while (!m_stop.load()) {
-        const int n = m_link->Receive(buffer.data(), buffer.size(), m_timings.hxuReceiveWaitMs);
-        if (n == IDatagramLink::kStopped || n == IDatagramLink::kError || m_stop.load())
-            return;
-        if (!m_fatal.load() && ++waits % kKeepAliveEvery == 0) {
-            const hxu::Bytes ck = hxu::KeepAlive();
-            m_link->Send(IDatagramLink::kCommand, ck.data(), ck.size());
-        }
-        if (n == IDatagramLink::kTimeout) {
-            // Silence counts only while a ping is awaited: an idle unit (in
-            // single-step mode, say) has not lost anything.
-            if (!PingAwaited()) {
-                silent = 0;
-                continue;
-            }
-            if (++silent < kSilentWaits)
-                continue;
-            silent = 0;
-            m_services.PostUnitStatus(app::ids::HXU_LOST_CONTACT, false);
-            bool busy = false;
-            {
-                std::lock_guard<std::mutex> lock(m_lock);
-                busy = m_intake.Clear();
-            }
-            if (busy)
-                Release();
-            if (!SendConnect())
-                return;
-            continue;
-        }
-        if (n < 0)
-            continue;  // someone else's datagram
-        silent = 0;
-        if (n >= 4)
-            OnDatagram(buffer.data(), static_cast<std::size_t>(n));
-        ++m_received;
+    if (n == IDatagramLink::kStopped || n == IDatagramLink::kError || m_stop.load())
+        return false;
+    if (!m_fatal.load() && ++m_waits % kKeepAliveEvery == 0) {
+        const hxu::Bytes ck = hxu::KeepAlive();
+        m_link->Send(IDatagramLink::kCommand, ck.data(), ck.size());
     }
+    if (n == IDatagramLink::kTimeout) {
+        // Silence counts only while a ping is awaited: an idle unit (in
+        // single-step mode, say) has not lost anything.
+        if (!PingAwaited()) {
+            m_silent = 0;
+            return true;
+        }
+        if (++m_silent < kSilentWaits)
+            return true;
+        m_silent = 0;
+        m_services.PostUnitStatus(app::ids::HXU_LOST_CONTACT, false);
+        bool busy = false;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            busy = m_intake.Clear();
+        }
+        if (busy)
+            Release();
+        return SendConnect();
+    }
+    if (n < 0)
+        return true;  // someone else's datagram
+    m_silent = 0;
+    if (n >= 4)
+        OnDatagram(data, static_cast<std::size_t>(n));
+    ++m_received;
+    return true;
 }
 
 void CHXU::OnDatagram(const BYTE* data, std::size_t size)

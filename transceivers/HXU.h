@@ -17,6 +17,7 @@
 
 #include "transceivers/DatagramLink.h"
 #include "transceivers/HxuTelegrams.h"
+#include "transceivers/NetworkUnitLink.h"
 #include "transceivers/Transceiver.h"
 #include "transceivers/TransceiverRecords.h"
 #include "transceivers/UnitTimings.h"
@@ -35,7 +36,7 @@ class CChannel;
 class CModalSession;
 struct TransceiverConstruction;
 
-class CHXU : public CTransceiver
+class CHXU : public CNetworkUnitLink
 {
 public:
     static constexpr const char* kSoftwareFile = "HXUProg.hex";
@@ -126,7 +127,12 @@ private:
     std::vector<BYTE> Await(int waitMs);
     void CreateChannels(HKEY key, const std::vector<TransceiverChannelRecord>& channels);
     bool SendConnect();
-    void ReceiveThread();
+    // The link's receive thread: the connect first, then each datagram or
+    // silent wait, with the keep-alive every so many waits.
+    bool ReceiveStarting() override { return SendConnect(); }
+    std::size_t ReceiveCapacity() const override { return hxu::kMaxReceived; }
+    int ReceiveWaitMs() const override { return m_timings.hxuReceiveWaitMs; }
+    bool TakeReceived(int result, const BYTE* data) override;
     void OnDatagram(const BYTE* data, std::size_t size);
     void OnFragment(const hxu::Fragment& f);
     void OnUnitError(const std::string& text);
@@ -134,10 +140,6 @@ private:
     void Release();
     void RunDebugDialog();
 
-    InstalledTransceiverInfo m_info;
-    ITransceiverServices& m_services;
-    const UnitTimings m_timings;
-    std::unique_ptr<IDatagramLink> m_link;
     const int m_index;
     const std::string m_softwareFile;
     StartState m_startState = StartState::NoLink;
@@ -155,10 +157,12 @@ private:
     // The debug dialog while it runs, ended when the unit goes.
     CModalSession* m_debugDialog = nullptr;
 
-    std::atomic<bool> m_stop{false};
     std::atomic<bool> m_fatal{false};
-    std::thread m_receiveThread;
     std::atomic<std::uint64_t> m_pingsCompleted{0};
     std::atomic<std::uint64_t> m_dropped{0};
     std::atomic<std::uint64_t> m_received{0};
+    // Receive thread only: its waits, and its silent ones while a ping is
+    // awaited.
+    int m_waits = 0;
+    int m_silent = 0;
 };
