@@ -48,6 +48,9 @@ public:
     // The running sounder (null when none) and whether it replays.
     virtual CEchoSounder* GetEchoSounder() = 0;
     virtual bool IsReplaying() = 0;
+    // The running sounder's latest ping time (file time): its current ping,
+    // between pings the last one; 0 when none runs or it has had no ping.
+    virtual std::uint64_t GetLatestPingTime() { return 0; }
 
     // The power-off request flag, which operation control holds.
     virtual void SetPowerOff(bool on) = 0;

@@ -10,6 +10,7 @@
 #include "base/Status.h"
 #include "base/StringTable.h"
 #include "base/TemperatureUnit.h"
+#include "platform/FileTime.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageDispatcher.h"
 #include "platform/NetworkAdapters.h"
@@ -383,6 +384,12 @@ void CPelmaris::DestroySensor(SensorId id, bool close)
 CEchoSounder* CPelmaris::GetEchoSounder() const
 {
     return m_operation->GetEchoSounder();
+}
+
+std::uint64_t CPelmaris::GetAnnotationTime() const
+{
+    const std::uint64_t ping = m_operation->GetLatestPingTime();
+    return ping != 0 ? ping : CFileTime::Now();
 }
 
 bool CPelmaris::IsReplaying() const

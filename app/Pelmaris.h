@@ -136,6 +136,9 @@ public:
         return adapter ? adapter->Get() : nullptr;
     }
     CEchoSounder* GetEchoSounder() const;
+    // The time that marks what happens now on the echograms: the running
+    // sounder's latest ping time, without one the current time.
+    std::uint64_t GetAnnotationTime() const;
 
     // Services -----------------------------------------------------------
     bool IsReplaying() const;

@@ -271,13 +271,17 @@ void CPelmaris::CheckNavigationTimer()
     m_host->GetPositionTimes(position, other);
     const std::uint64_t now = CFileTime::Now();
     constexpr std::uint64_t kSecond = 10'000'000;
-    if (now - position < 9 * kSecond)
+    // A stamp after now (a ZDA set the clock back since) is fresh, not a
+    // huge age.
+    const auto age = [now](std::uint64_t stamp) { return stamp >= now ? 0 : now - stamp; };
+    if (age(position) < 9 * kSecond)
         return;
-    // Missing positions are a standing fault of the survey: an alarm.
-    if (now - other >= 3 * kSecond)
-        CStatus::PostAlarm(ids::NO_VALID_POSITIONS);
+    // Repeated every 10 s while positions stay away: a passing status
+    // message, kept out of the event log.
+    if (age(other) >= 3 * kSecond)
+        CStatus::PostStatusMessage(ids::NO_VALID_POSITIONS);
     else
-        CStatus::PostAlarm(ids::NO_VALID_POSITIONS_OTHER);
+        CStatus::PostStatusMessage(ids::NO_VALID_POSITIONS_OTHER);
 }
 
 // ---------------------------------------------------------------------------

@@ -112,6 +112,10 @@ int CESDocList::GetCount() const
 void CESDocList::DispatchToDocs(int flag)
 {
     std::lock_guard dispatch(m_dispatchLock);
+    // The documents post their results for the views as they go; the
+    // user-interface thread is woken once, after the last document, so it
+    // does not take the processor from the loop in the middle of it.
+    const CDeferredWakes wakeAfterLoop;
     const std::vector<CAbstractESDoc*> docs = GetDocList();
     for (CAbstractESDoc* doc : docs) {
         if (m_hold.load())

@@ -56,6 +56,10 @@ public:
     {
         return m_c.GetPingSamples(out, n, range, start, type, reference);
     }
+    bool CopyPingSamples(SColumnSamples& copy, int n, double range, double start, int type, int reference) override
+    {
+        return m_c.CopyPingSamples(copy, n, range, start, type, reference);
+    }
     bool GetBottomDepth(double& depth) override
     {
         depth = 0.0;
@@ -848,6 +852,8 @@ void CEchogramDoc::OnSourceUpdate(int flag)
     m_partner = nullptr;
     if (m_frozen)
         return;
+    // Without a fresh column the views show the last one again.
+    m_recipe = {};
     double interval = 0.0;
     if (host.GetFixedInterval(interval)) {
         const double c = host.GetSoundVelocity();
@@ -879,8 +885,11 @@ void CEchogramDoc::OnSourceUpdate(int flag)
         }
         ch.SetEchogramMode(2);
 
+        // Only copied here, under the channel's lock; the column is
+        // resampled from the copy when a view takes it, off the dispatch.
+        m_recipe.fresh = true;
         if (!m_sidescan) {
-            ch.GetPingSamples(m_column.data(), m_columnLength, m_range, m_start, m_echogramType, m_rangeReference);
+            ch.CopyPingSamples(m_recipe.samples, m_columnLength, m_range, m_start, m_echogramType, m_rangeReference);
             m_delivered = m_columnLength;
         } else {
             ch.SetEchogramMode(m_sidescanSide);
@@ -888,7 +897,7 @@ void CEchogramDoc::OnSourceUpdate(int flag)
             const double r = m_sidescanRange[side];
             const double other = m_sidescanRange[1 - side];
             const int n = SideRows(m_totalRows, r, other);
-            ch.GetPingSamples(m_column.data(), n, r, 0.0, m_echogramType, m_rangeReference);
+            ch.CopyPingSamples(m_recipe.samples, n, r, 0.0, m_echogramType, m_rangeReference);
             m_delivered = n;
         }
 
@@ -960,7 +969,9 @@ void CEchogramDoc::QueueResult()
     SShownPing ping;
     {
         std::lock_guard lock(m_settingsLock);
-        ping.column.assign(m_column.begin(), m_column.begin() + std::clamp(m_delivered, 0, kMaxColumn));
+        ping.recipe = std::move(m_recipe);
+        m_recipe = {};
+        ping.recipe.delivered = std::clamp(m_delivered, 0, kMaxColumn);
         ping.bottomRow = m_bottomRow;
         ping.bottomSubstituted = m_bottomSubstituted != 0;
         ping.range = m_range;
@@ -984,12 +995,69 @@ std::uint64_t CEchogramDoc::NewestResult() const
 
 bool CEchogramDoc::TakeResult(std::uint64_t upTo)
 {
-    std::lock_guard lock(m_resultLock);
-    if (m_results.empty() || m_results.front().number > upTo)
-        return false;
-    m_shown = std::move(m_results.front());
-    m_results.pop_front();
+    SShownPing next;
+    {
+        std::lock_guard lock(m_resultLock);
+        if (m_results.empty() || m_results.front().number > upTo)
+            return false;
+        next = std::move(m_results.front());
+        m_results.pop_front();
+    }
+    // Outside the lock, which the ping thread takes to queue the next one.
+    BuildColumn(next);
+    m_shown = std::move(next);
     return true;
+}
+
+const std::int16_t* CEchogramDoc::GetColumn()
+{
+    std::lock_guard lock(m_resultLock);
+    for (SShownPing& ping : m_results)
+        BuildColumn(ping);
+    if (!m_results.empty() && !m_results.back().column.empty())
+        return m_results.back().column.data();
+    if (!m_shown.column.empty())
+        return m_shown.column.data();
+    static const std::array<std::int16_t, kMaxColumn> kNone{};
+    return kNone.data();
+}
+
+void CEchogramDoc::BuildColumn(SShownPing& ping)
+{
+    SShownPing::SRecipe& r = ping.recipe;
+    if (r.built)
+        return;
+    r.built = true;
+    const int n = std::clamp(r.delivered, 0, kMaxColumn);
+    std::vector<std::int16_t>& column = ping.column;
+    if (!r.fresh) {
+        column = m_lastColumn;
+        column.resize(static_cast<std::size_t>(n), 0);
+    } else {
+        column.assign(static_cast<std::size_t>(n), kNoData);
+        r.samples.Resample(column.data(), n);
+        const int bottom = ping.bottomRow;
+        if (r.substitute && bottom >= 0 && bottom < n) {
+            m_secondColumn.assign(static_cast<std::size_t>(n), kNoData);
+            r.second.Resample(m_secondColumn.data(), n);
+            std::copy(m_secondColumn.begin() + bottom, m_secondColumn.end(), column.begin() + bottom);
+        }
+        if (r.subBottomGain)
+            AddSubBottomGain(column.data(), n, bottom, ping.range, r.gainDbPerMetre);
+        if (r.addNoise)
+            AddOffset(column.data(), n, r.noiseOffset);
+        if (r.median) {
+            m_history[2] = m_history[1];
+            m_history[1] = m_history[0];
+            std::copy(column.begin(), column.end(), m_history[0].begin());
+            std::fill(m_history[0].begin() + n, m_history[0].end(), kNoData);
+            PingToPingMedian(column.data(), n, m_history[0].data(), m_history[1].data(), m_history[2].data());
+        }
+    }
+    m_lastColumn = column;
+    // The ping's copies are done with.
+    r.samples = {};
+    r.second = {};
 }
 
 const CEchogramDoc* CEchogramDoc::ShownPartner() const
@@ -1019,8 +1087,8 @@ void CEchogramDoc::PostProcess()
     case SounderModel::RM30:
         if (m_echogramType != NOTVG && m_bottomRow > 0) {
             m_bottomSubstituted = 1;
-            ch.GetPingSamples(m_secondColumn.data(), n, m_range, m_start, SS_20, m_rangeReference);
-            std::copy(m_secondColumn.begin() + m_bottomRow, m_secondColumn.begin() + n, m_column.begin() + m_bottomRow);
+            ch.CopyPingSamples(m_recipe.second, n, m_range, m_start, SS_20, m_rangeReference);
+            m_recipe.substitute = true;
         }
         break;
     case SounderModel::QY210:
@@ -1030,22 +1098,21 @@ void CEchogramDoc::PostProcess()
         if (ch.WantsFilterValues())
             ch.TakeFilterValues({m_echoAmplifier ? 1 : 0, m_medianFilter ? 1 : 0, m_secondStageFilter ? 1 : 0,
                                  m_filterValue1, m_filterValue2});
-        if (m_subBottomGainOn && m_bottomRow > 0)
-            AddSubBottomGain(m_column.data(), n, m_bottomRow, m_range, m_subBottomGain);
+        // The column's own steps run when it is built (BuildColumn); what
+        // they take from the channel is taken now.
+        if (m_subBottomGainOn && m_bottomRow > 0) {
+            m_recipe.subBottomGain = true;
+            m_recipe.gainDbPerMetre = m_subBottomGain;
+        }
         if (ch.IsNoiseCompensationOn()) {
             if (m_noiseTracking == 1) {
                 const double level = ch.FindLevelStep(m_context.EchogramHost().GetLevelTime());
                 m_noiseOffset = (-30.0 - level) * 0.05 + m_noiseOffset * 0.95;
             }
-            AddOffset(m_column.data(), n, m_noiseOffset);
+            m_recipe.addNoise = true;
+            m_recipe.noiseOffset = m_noiseOffset;
         }
-        if (m_pingToPingMedian) {
-            m_history[2] = m_history[1];
-            m_history[1] = m_history[0];
-            std::copy(m_column.begin(), m_column.begin() + n, m_history[0].begin());
-            std::fill(m_history[0].begin() + n, m_history[0].end(), kNoData);
-            PingToPingMedian(m_column.data(), n, m_history[0].data(), m_history[1].data(), m_history[2].data());
-        }
+        m_recipe.median = m_pingToPingMedian;
         break;
     default:
         break;

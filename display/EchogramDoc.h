@@ -14,8 +14,10 @@
 #include "base/ModelCodes.h"
 #include "display/AbstractESDoc.h"
 #include "display/DisplayContext.h"
+#include "engine/ColumnSamples.h"
 #include "engine/RawPower.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -49,6 +51,15 @@ public:
     // Trawl depth and vertical opening (m) with their valid flags.
     virtual void GetTrawl(bool& depthValid, double& depth, bool& openingValid, double& opening) const = 0;
     virtual bool GetPingSamples(std::int16_t* out, int n, double range, double start, int type, int reference) = 0;
+    // What GetPingSamples would resample, taken now for resampling later;
+    // by default the pixels themselves, resampled at once.
+    virtual bool CopyPingSamples(SColumnSamples& copy, int n, double range, double start, int type, int reference)
+    {
+        copy.kind = SColumnSamples::Kind::Pixels;
+        copy.samples.assign(static_cast<std::size_t>(std::max(n, 0)), rawpower::kNoEcho);
+        copy.reach = std::max(n, 0);
+        return GetPingSamples(copy.samples.data(), n, range, start, type, reference);
+    }
     // Bottom depth of the last ping; false when none was found.
     virtual bool GetBottomDepth(double& depth) = 0;
     virtual double FindLevelStep(double milliseconds) = 0;
@@ -241,7 +252,9 @@ public:
     int GetColumnLength() const { return m_columnLength; }
     int GetTotalRows() const { return m_totalRows; }
     int GetColumnLengthDelivered() const { return m_delivered; }
-    const std::int16_t* GetColumn() const { return m_column.data(); }
+    // The newest ping's column (delivered samples), built now when no view
+    // has taken it yet. On the thread that takes the results only.
+    const std::int16_t* GetColumn();
     int GetBottomRow() const { return m_bottomRow; }
     bool IsBottomSubstituted() const { return m_bottomSubstituted; }
     CEchogramDoc* GetPartner() const { return m_partner; }
@@ -265,6 +278,25 @@ public:
         // The other echogram of the channel (see GetPartner), only to be
         // found again: ShownPartner.
         const CAbstractESDoc* partner = nullptr;
+
+        // How the column is made from what the ping left: resampled and
+        // post-processed when the result is taken, off the ping's dispatch.
+        struct SRecipe
+        {
+            bool built = false;
+            // False: the column of the ping before again (a display tick).
+            bool fresh = false;
+            int delivered = 0;
+            SColumnSamples samples;
+            // RM30: from the bottom row on, the samples of the second copy.
+            bool substitute = false;
+            SColumnSamples second;
+            bool subBottomGain = false;
+            float gainDbPerMetre = 0.0f;
+            bool addNoise = false;
+            double noiseOffset = 0.0;
+            bool median = false;
+        } recipe;
     };
     // The ping the views draw now. User-interface thread only.
     const SShownPing& Shown() const { return m_shown; }
@@ -356,6 +388,9 @@ private:
     void StepRecentLayerValues();
     void StartWithMatchingLayer();
     void PostProcess();
+    // Makes a queued result's column from its recipe; results are built in
+    // the order of their pings, on the thread that takes them.
+    void BuildColumn(SShownPing& ping);
 
     // Runs a dialog with the open-dialog member pointing at it; false when
     // it did not run to its end (then the document may already be gone).
@@ -381,9 +416,13 @@ private:
     int m_delivered = 0;
     std::array<double, 10> m_recentLayerValues{};
     int m_layerCounter = 0;
-    std::array<std::int16_t, kMaxColumn> m_column{};
+    // The recipe of the ping under way (ping thread, settings lock).
+    SShownPing::SRecipe m_recipe;
+    // The builder's: the ping-to-ping median's history and the column last
+    // built (what a display tick shows again).
     std::array<std::array<std::int16_t, kMaxColumn>, 3> m_history{};
-    std::array<std::int16_t, kMaxColumn> m_secondColumn{};
+    std::vector<std::int16_t> m_lastColumn;
+    std::vector<std::int16_t> m_secondColumn;
     CEchogramDoc* m_partner = nullptr;
     // Pings' results on their way to the views, oldest first, and the one
     // they draw now.

@@ -584,6 +584,7 @@ void CChannel::AddPing(std::uint64_t pingTime)
     } pinger(links, m_params.SampleInterval, pingTime);
     const bool pingerChannel = GetChannelId() == 0 && links.IsPingerActive();
     m_input.TakePing(m_ping, m_params.SampleInterval, pingerChannel ? &pinger : nullptr);
+    m_firstChannelPingTime = links.NoteChannelPing(pingTime, m_ping.PingTime);
     if (m_ping.TraceCount > 0) {
         m_traceCounterBefore = m_traceCounterAtPing;
         m_tracedPings = std::min(m_tracedPings + 1, 2);
@@ -786,6 +787,7 @@ bool CChannel::ProcessPingLocked(std::optional<DepthReport>& report)
     r.SourceName = m_sourceName;
     r.ChannelId = GetChannelId();
     r.PingTime = m_ping.PingTime;
+    r.FirstChannelPingTime = m_firstChannelPingTime;
     r.Depth = found ? depth : 0.0;
     r.BottomLevel = found ? level : 0.0;
     r.DraughtAndOffset = m_params.Draught() + links.GetDepthOffset();

@@ -15,6 +15,7 @@
 #include "engine/ChannelLinks.h"
 #include "engine/ChannelParameters.h"
 #include "engine/ColorScaleSettings.h"
+#include "engine/ColumnSamples.h"
 #include "engine/TSDetection.h"
 
 #include <array>
@@ -227,6 +228,10 @@ public:
 
     // Echogram assembly.
     bool GetPingSamples(std::int16_t* out, int n, double length, double start, int echogramType, int reference);
+    // What GetPingSamples would resample, copied under the lock for the
+    // caller to resample later (SColumnSamples::Resample gives the same
+    // pixels); false as GetPingSamples would return.
+    bool CopyPingSamples(SColumnSamples& copy, int n, double length, double start, int echogramType, int reference);
     void GetPingRecord(ChannelPingRecord& out, double start, int reference);
     void AddEchogramSamples(std::int16_t* out, int n, double start, int echogramType, int reference);
     void AddReplaySamples(double* out, int n, double start, int reference);
@@ -390,6 +395,8 @@ private:
     void RequestRangeLocked(double range);
     bool GetPingSamplesLocked(std::int16_t* out, int n, double length, double start, int echogramType, int reference,
                               std::optional<DepthReport>& report);
+    bool CopyPingSamplesLocked(SColumnSamples& copy, int n, double length, double start, int echogramType,
+                               int reference, std::optional<DepthReport>& report);
     double WindowStartLocked(double start, int reference) const;
     double PingRangeLocked() const;
     void UpdateMotionLocked();
@@ -437,6 +444,8 @@ private:
 
     CChannelInput m_input;
     ChannelPing m_ping;
+    // The ping time of the round's first channel, which the depth carries.
+    std::uint64_t m_firstChannelPingTime = 0;
     std::uint32_t m_traceCounterAtPing = 0;
     std::uint32_t m_traceCounterBefore = 0;
     int m_tracedPings = 0;  // pings with traces so far, counted up to two

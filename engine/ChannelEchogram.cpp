@@ -93,6 +93,76 @@ bool CChannel::GetPingSamplesLocked(std::int16_t* out, int n, double length, dou
     }
 }
 
+bool CChannel::CopyPingSamples(SColumnSamples& copy, int n, double length, double start, int echogramType,
+                               int reference)
+{
+    std::optional<DepthReport> report;
+    bool produced;
+    {
+        Lock lock(m_lock);
+        produced = CopyPingSamplesLocked(copy, n, length, start, echogramType, reference, report);
+    }
+    if (report)
+        DeliverDepth(*report);
+    return produced;
+}
+
+// The same cases as GetPingSamplesLocked, with the resampling left to the
+// copy: the whole ping is copied, so the pixels are the same whatever the
+// window.
+bool CChannel::CopyPingSamplesLocked(SColumnSamples& copy, int n, double length, double start, int echogramType,
+                                     int reference, std::optional<DepthReport>& report)
+{
+    copy.kind = SColumnSamples::Kind::Empty;
+    copy.samples.clear();
+    copy.reach = 0;
+    if (n <= 0)
+        return false;
+    const double d = m_params.SampleDistance;
+    IChannelLinks& links = Links();
+    auto take = [&](SColumnSamples::Kind kind, double from, int reach) {
+        const std::int16_t* src = EchogramLocked(echogramType);
+        const int count = std::max(0, m_ping.PowerCount);
+        copy.samples.assign(src, src + (src ? count : 0));
+        copy.kind = kind;
+        copy.d = d;
+        copy.start = from;
+        copy.length = length;
+        copy.reach = reach;
+    };
+    switch (reference) {
+    case FromTransducer:
+    case FromTransducer2:
+        RequestRangeLocked(start + length);
+        take(SColumnSamples::Kind::Column, start, n);
+        return true;
+    case FromBottom: {
+        if (!ProcessPingLocked(report))
+            return false;
+        const double bottom = m_bottomDepth.load(std::memory_order_relaxed);
+        RequestRangeLocked(bottom - start + length);
+        const double b = bottom - m_params.Draught() - m_ping.Motion[5] - links.GetDepthOffset();
+        if (b > 0.0)
+            take(SColumnSamples::Kind::Column, b - start, n);
+        else
+            EchogramLocked(echogramType);
+        return true;
+    }
+    case External: {
+        RequestRangeLocked(start + length);
+        if (!(length > 0.0) || !(d > 0.001))
+            return false;
+        const double h = m_slantCorrection ? links.GetSlantOffset(m_sourceName) : 0.0;
+        take(h > 0.0 ? SColumnSamples::Kind::Slant : SColumnSamples::Kind::Column, start,
+             std::min(n, kMaxExternalSamples));
+        copy.h = h;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 double CChannel::WindowStartLocked(double start, int reference) const
 {
     if (reference == FromBottom) {

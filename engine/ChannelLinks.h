@@ -13,6 +13,7 @@
 #include "sensors/DepthReport.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 class CEnvironment;
@@ -46,6 +47,12 @@ public:
     virtual bool GetFixedRangeTime(double& seconds) const { return false; }
 
     // Echo sounder.
+    // A channel took its ping of the round that the sounder hands every unit
+    // with roundTime; its own ping time may differ (a unit of its own, a ping
+    // moved onto another transmission). Returns the own time of the first
+    // channel that took a ping of this round, which the channels' depths
+    // carry as the round's ping.
+    std::uint64_t NoteChannelPing(std::uint64_t roundTime, std::uint64_t channelTime);
     virtual bool IsPingTimingOn() const { return false; }
     virtual double GetPingTimingRange() const { return 0.0; }
 
@@ -111,4 +118,8 @@ public:
 
 private:
     CEnvironment* m_environment = nullptr;
+    std::mutex m_roundLock;
+    std::uint64_t m_roundTime = 0;
+    std::uint64_t m_firstChannelPingTime = 0;
+    bool m_roundSeen = false;
 };

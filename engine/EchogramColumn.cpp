@@ -3,6 +3,8 @@
 #include "engine/RawPower.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -39,6 +41,125 @@ public:
 
 private:
     std::int64_t m_den, m_stepQuotient, m_stepRemainder, m_quotient, m_remainder;
+};
+
+// log2 of a positive normal double from its exponent, a table of 256
+// mantissa steps and five terms of the series of log2(1 + t), |t| < 1/512:
+// within 1e-13 of std::log2 without a call into the maths library.
+double TableLog2(double x)
+{
+    struct Steps
+    {
+        std::array<double, 256> inverse{}, log2{};
+    };
+    static const Steps steps = [] {
+        Steps s;
+        for (int i = 0; i < 256; ++i) {
+            const double m0 = 1.0 + (i + 0.5) / 256.0;
+            s.inverse[static_cast<std::size_t>(i)] = 1.0 / m0;
+            s.log2[static_cast<std::size_t>(i)] = std::log2(m0);
+        }
+        return s;
+    }();
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+    if (biased == 0 || biased == 0x7FF)
+        return std::log2(x);
+    const auto index = static_cast<std::size_t>((bits >> 44) & 0xFF);
+    const double m = std::bit_cast<double>((bits & 0x000F'FFFF'FFFF'FFFFULL) | 0x3FF0'0000'0000'0000ULL);
+    const double t = m * steps.inverse[index] - 1.0;
+    constexpr double kInvLn2 = 1.4426950408889634074;
+    const double series = t * (1.0 + t * (-0.5 + t * (1.0 / 3.0 + t * (-0.25 + t * 0.2))));
+    return (biased - 1023) + steps.log2[index] + series * kInvLn2;
+}
+
+// Raw units of a mean linear power: kUnitsPerDecade * log10(mean)
+// truncated, as the plain formula gives it, at a fraction of its cost.
+// log10 is only taken where the fast value lies so near a whole unit that
+// the two could truncate apart; they differ by far less than that margin.
+std::int16_t MeanPowerToRaw(double mean)
+{
+    constexpr double kLog10Of2 = 0.30102999566398119521;
+    constexpr double kUnitsPerOctave = rawpower::kUnitsPerDecade * kLog10Of2;
+    const double units = kUnitsPerOctave * TableLog2(mean);
+    if (!(std::fabs(units) < 1e9))
+        return rawpower::Saturate16(rawpower::Trunc(rawpower::kUnitsPerDecade * std::log10(mean)));
+    const auto whole = static_cast<std::int64_t>(units);
+    const double fraction = std::fabs(units - static_cast<double>(whole));
+    constexpr double kMargin = 1e-6;
+    if (fraction < kMargin || fraction > 1.0 - kMargin)
+        return rawpower::Saturate16(rawpower::Trunc(rawpower::kUnitsPerDecade * std::log10(mean)));
+    return rawpower::Saturate16(whole);
+}
+
+// Pixels waiting to be averaged, kLanes at a time.
+class CPixelLanes
+{
+public:
+    CPixelLanes(const std::int16_t* samples, std::int16_t* out)
+        : m_samples(samples), m_out(out), m_lin(rawpower::LinearTable())
+    {}
+    void Add(std::int64_t pixel, std::int64_t lo, std::int64_t hi)
+    {
+        m_pixel[m_count] = pixel;
+        m_lo[m_count] = lo;
+        m_hi[m_count] = hi;
+        if (++m_count == kLanes)
+            Flush();
+    }
+    void Flush()
+    {
+        if (m_count == kLanes) {
+            // Four chains in sample order over the samples all four pixels
+            // have, then each pixel's remainder.
+            std::int64_t common = m_hi[0] - m_lo[0];
+            for (int k = 1; k < kLanes; ++k)
+                common = std::min(common, m_hi[k] - m_lo[k]);
+            const std::int16_t* a = m_samples + m_lo[0];
+            const std::int16_t* b = m_samples + m_lo[1];
+            const std::int16_t* c = m_samples + m_lo[2];
+            const std::int16_t* d = m_samples + m_lo[3];
+            double sa = 0.0, sb = 0.0, sc = 0.0, sd = 0.0;
+            int echo = 0;
+            for (std::int64_t i = 0; i < common; ++i) {
+                echo |=
+                    (a[i] != kNoEcho) | ((b[i] != kNoEcho) << 1) | ((c[i] != kNoEcho) << 2) | ((d[i] != kNoEcho) << 3);
+                sa += m_lin[static_cast<std::uint16_t>(a[i])];
+                sb += m_lin[static_cast<std::uint16_t>(b[i])];
+                sc += m_lin[static_cast<std::uint16_t>(c[i])];
+                sd += m_lin[static_cast<std::uint16_t>(d[i])];
+            }
+            const double sums[kLanes] = {sa, sb, sc, sd};
+            for (int k = 0; k < kLanes; ++k)
+                Finish(k, m_lo[k] + common, sums[k], (echo >> k) & 1);
+        } else {
+            for (int k = 0; k < m_count; ++k)
+                Finish(k, m_lo[k], 0.0, false);
+        }
+        m_count = 0;
+    }
+
+private:
+    static constexpr int kLanes = 4;
+    // Pixel k's sum from sample `from` to its end, written when any sample
+    // of it is an echo.
+    void Finish(int k, std::int64_t from, double sum, bool any)
+    {
+        for (std::int64_t i = from; i < m_hi[k]; ++i) {
+            const std::int16_t v = m_samples[i];
+            any |= v != kNoEcho;
+            sum += m_lin[static_cast<std::uint16_t>(v)];
+        }
+        if (any)
+            m_out[m_pixel[k]] = MeanPowerToRaw(sum / static_cast<double>(m_hi[k] - m_lo[k]));
+    }
+    const std::int16_t* m_samples;
+    std::int16_t* m_out;
+    const double* m_lin;
+    std::int64_t m_pixel[kLanes] = {};
+    std::int64_t m_lo[kLanes] = {};
+    std::int64_t m_hi[kLanes] = {};
+    int m_count = 0;
 };
 
 }  // namespace
@@ -120,26 +241,21 @@ void ResampleColumn(const std::int16_t* samples, int count, double d, double sta
     // Several samples a pixel: mean of linear power, back in raw units. A
     // pixel that only covers no-echo samples stays no echo. Pixel k of the
     // window covers samples first + k * m / n up to first + (k + 1) * m / n.
-    const double* lin = rawpower::LinearTable();
+    // Pixels are summed kLanes at a time, each in its own chain in sample
+    // order: the same sums as one pixel after the other, without waiting on
+    // each addition.
     const std::int64_t p0 = std::max<std::int64_t>(pixel0, 0);
     CQuotientStep bound(m, n, p0 - pixel0);
+    CPixelLanes lanes(samples, out);
     for (std::int64_t p = p0; p < n; ++p) {
         const std::int64_t lo = first + bound.Quotient();
         bound.Next();
         const std::int64_t hi = std::min(first + bound.Quotient(), last);
         if (lo >= hi)
             break;
-        double sum = 0.0;
-        bool any = false;
-        for (std::int64_t i = lo; i < hi; ++i) {
-            const std::int16_t v = samples[i];
-            any |= v != kNoEcho;
-            sum += lin[static_cast<std::uint16_t>(v)];
-        }
-        if (any)
-            out[p] = rawpower::Saturate16(
-                rawpower::Trunc(rawpower::kUnitsPerDecade * std::log10(sum / static_cast<double>(hi - lo))));
+        lanes.Add(p, lo, hi);
     }
+    lanes.Flush();
 }
 
 void ResampleSlant(const std::int16_t* samples, int count, double d, double start, double length, double h,

@@ -26,17 +26,8 @@ bool CEchoSounderPingSource::GetChannelPing(int index, SQYNetChannelPing& out)
     const CTransceiver* transceiver = ch->GetTransceiver();
     out.transceiverSoundVelocity = transceiver ? transceiver->GetSoundVelocity() : out.soundVelocity;
     out.heave = ch->GetLastPingValue();
-    // The transducer's name as the transceiver describes the channel.
-    out.transducer.clear();
-    if (transceiver) {
-        std::string channelName;
-        double frequency = 0, gain = 0, beam = 0, bandwidth = 0, wAlong = 0, wAthwart = 0, sAlong = 0, sAthwart = 0,
-               oAlong = 0, oAthwart = 0, velocity = 0, temperature = 0;
-        int beamType = 0;
-        transceiver->GetChannelParameters(ch, out.transducer, channelName, frequency, gain, beam, bandwidth, wAlong,
-                                          wAthwart, sAlong, sAthwart, oAlong, oAthwart, beamType, velocity,
-                                          temperature);
-    }
+    // The transducer's own name, not the channel's description ("38 kHz").
+    out.transducer = transceiver ? transceiver->GetTransducerName(ch) : std::string();
     double motion[6];
     ch->GetPingMotion(motion);
     for (std::size_t i = 0; i < 3; ++i)

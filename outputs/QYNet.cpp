@@ -295,11 +295,17 @@ std::vector<std::uint8_t> CQYNet::BuildEchogramDatagram(int channel, const std::
 void CQYNet::SendPingDatagrams(IQYNetPingSource& ping)
 {
     const Settings s = GetSettings();
-    const int count = ping.GetChannelCount();
-    std::array<SQYNetChannelPing, 4> ch{};
-    for (int i = 0; i < 4 && i < count; ++i)
-        if (!ping.GetChannelPing(i, ch[static_cast<std::size_t>(i)]))
-            ch[static_cast<std::size_t>(i)].processed = false;
+    const int count = std::max(ping.GetChannelCount(), 0);
+    // Every channel of the ping: the parameter and echo-trace datagrams go
+    // for each, the depth and echogram datagrams for the four that have
+    // switches.
+    std::vector<SQYNetChannelPing> ch(static_cast<std::size_t>(count));
+    std::vector<char> found(static_cast<std::size_t>(count), 0);
+    for (std::size_t i = 0; i < ch.size(); ++i) {
+        found[i] = ping.GetChannelPing(static_cast<int>(i), ch[i]) ? 1 : 0;
+        if (!found[i])
+            ch[i].processed = false;
+    }
     const std::uint64_t pingTime = count > 0 ? ch[0].pingTime : CFileTime::Now();
     const std::string time = TimeText(pingTime);
 
@@ -323,15 +329,21 @@ void CQYNet::SendPingDatagrams(IQYNetPingSource& ping)
     }
 
     if (s.ParameterDatagram) {
-        // Texts with their terminating NUL.
+        // Texts with their terminating NUL. The sound velocity is the
+        // transceiver's, once a ping before the first channel's frequency,
+        // as the post-processing output sends it.
         auto sendZ = [this](const std::string& t) { SendDatagram(t.c_str(), t.size() + 1); };
-        for (int i = 0; i < 4 && i < count; ++i) {
-            const SQYNetChannelPing& c = ch[static_cast<std::size_t>(i)];
-            if (!c.processed)
+        bool soundVelocitySent = false;
+        for (std::size_t i = 0; i < ch.size(); ++i) {
+            if (!found[i])
                 continue;
+            const SQYNetChannelPing& c = ch[i];
+            if (!soundVelocitySent) {
+                sendZ("PR," + time + ",/UTILITY MENU/Sound Velocity=" +
+                      CNumberText::Format("%.0f", c.transceiverSoundVelocity) + " m/s");
+                soundVelocitySent = true;
+            }
             const std::string menu = ",/TRANSCEIVER MENU/Transceiver-" + std::to_string(i + 1) + " Menu/";
-            sendZ("PR," + time + ",/UTILITY MENU/Sound Velocity=" + CNumberText::Format("%.0f", c.soundVelocity) +
-                  " m/s");
             sendZ("PR," + time + menu + "Frequency=" + CNumberText::Format("%.0f", c.frequency / 1000.0) + " kHz");
             sendZ("PR," + time + menu + "Pulse Length=" + CNumberText::Format("%.3f", c.pulseLength * 1000.0) + " ms");
             sendZ("PR," + time + menu + "Transducer Type=" + c.transducer);
@@ -358,8 +370,8 @@ void CQYNet::SendPingDatagrams(IQYNetPingSource& ping)
     }
 
     if (s.EchoTraceDatagram) {
-        for (int i = 0; i < 4 && i < count; ++i) {
-            if (!ch[static_cast<std::size_t>(i)].processed)
+        for (int i = 0; i < count; ++i) {
+            if (!found[static_cast<std::size_t>(i)])
                 continue;
             std::vector<std::array<float, 5>> targets;
             const int n = std::min(ping.GetSingleTargets(i, targets), 30);

@@ -294,8 +294,12 @@ void CQYSerial::SendDepth(const DepthReport& r)
     if (!m_outputEnabled || !(r.Depth >= 0.0) || r.ChannelId < 0)
         return;
     const Settings s = GetSettings();
+    // Decimation and the FZ pair look at the sounder's ping, not at this
+    // channel's own time: a second unit stamps its ping a little later, and
+    // its depths belong to the same ping all the same.
+    const std::uint64_t ping = r.FirstChannelPingTime != 0 ? r.FirstChannelPingTime : r.PingTime;
     std::lock_guard lock(m_sendLock);
-    if (!DecimationLets(r.PingTime, s))
+    if (!DecimationLets(ping, s))
         return;
     const auto checksum = static_cast<std::int32_t>(m_checksum);
 
@@ -321,10 +325,10 @@ void CQYSerial::SendDepth(const DepthReport& r)
         const bool isFirst = fzOn == 2 && !first;
         if (isFirst) {
             m_fzKept = true;
-            m_fzTime = r.PingTime;
+            m_fzTime = ping;
             m_fzDepth = r.Depth;
             m_fzTransducerDepth = r.DraughtAndOffset;
-        } else if (fzOn == 2 && m_fzKept && m_fzTime == r.PingTime) {
+        } else if (fzOn == 2 && m_fzKept && m_fzTime == ping) {
             // The pair of one ping: this channel's depth first, the first
             // channel's second.
             Transmit(FormatDepthTelegram(m_sources, kDepthTelegramPSDF, checksum, r.ChannelId, r.PingTime, r.Depth,

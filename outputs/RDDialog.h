@@ -2,7 +2,7 @@
 // line to a depth display, at most five times a second, as a bare number
 // line or as a depth telegram of type 1:
 //   "  12.3\r\n"                 (RD 1 format, "%6.1f" and CR LF)
-//   "$SDDBT,...*hh"               (NMEA format, as the depth formatter gives it)
+//   "$SDDPT,...*hh"               (NMEA format, as the depth formatter gives it)
 // It owns the serial device "RemoteDisplay" and keeps three settings in the
 // key the program hands it: OutputEnabled, RemoteFormat, RemoteChannel.
 //

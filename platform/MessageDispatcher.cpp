@@ -153,6 +153,10 @@ struct ThreadState
     DWORD id = 0;
     std::shared_ptr<ThreadQueue> queue;
     std::unique_ptr<MessagePayload>* currentPayload = nullptr;
+    // Open CDeferredWakes scopes of this thread, and the queues its posts
+    // meanwhile left to wake.
+    int deferDepth = 0;
+    std::vector<std::shared_ptr<ThreadQueue>> deferred;
     ~ThreadState()
     {
         if (queue)
@@ -226,16 +230,40 @@ std::shared_ptr<ThreadQueue> QueueOfThread(DWORD threadId)
 bool Enqueue(const std::shared_ptr<ThreadQueue>& q, MSG&& msg)
 {
     std::shared_ptr<WakeHook> wake;
+    const bool defer = tls.deferDepth > 0 && q != tls.queue;
     {
         std::lock_guard lk(q->m);
         if (q->closed || D().stopped)
             return false;  // msg (and its payload) is freed by the caller
         q->posted.push_back(std::move(msg));
-        wake = q->wake;
-        q->cv.notify_all();
+        if (!defer) {
+            wake = q->wake;
+            q->cv.notify_all();
+        }
+    }
+    if (defer) {
+        if (std::find(tls.deferred.begin(), tls.deferred.end(), q) == tls.deferred.end())
+            tls.deferred.push_back(q);
+        return true;
     }
     Wake(wake);
     return true;
+}
+
+// Wakes, once each, the queues that this thread's posts left to wake.
+void WakeDeferred()
+{
+    std::vector<std::shared_ptr<ThreadQueue>> queues;
+    queues.swap(tls.deferred);
+    for (const auto& q : queues) {
+        std::shared_ptr<WakeHook> wake;
+        {
+            std::lock_guard lk(q->m);
+            wake = q->wake;
+            q->cv.notify_all();
+        }
+        Wake(wake);
+    }
 }
 
 LRESULT CallHandler(const WindowProc& proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
@@ -514,9 +542,12 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, std::uni
                 targets.emplace_back(h, w.owner);
         }
         std::sort(targets.begin(), targets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        // A broadcast that no window takes has failed: its sender may then
+        // do without the program (the serial component shows its own help).
+        bool taken = false;
         for (auto& [h, q] : targets)
-            Enqueue(q, NewMessage(h, message, wParam, lParam));
-        return TRUE;
+            taken = Enqueue(q, NewMessage(h, message, wParam, lParam)) || taken;
+        return taken ? TRUE : FALSE;
     }
     auto q = OwnerOf(hwnd);
     if (!q)
@@ -542,6 +573,8 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, std::
         return r;
     }
 
+    // The owner is woken now: what this thread posted before goes first.
+    WakeDeferred();
     const auto& self = OwnQueue();
     auto rec = std::make_shared<SendRecord>();
     rec->hwnd = hwnd;
@@ -585,6 +618,22 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, std::
     if (ok)
         *ok = rec->ok;
     return rec->result;
+}
+
+void FlushDeferredWakes()
+{
+    WakeDeferred();
+}
+
+CDeferredWakes::CDeferredWakes()
+{
+    ++tls.deferDepth;
+}
+
+CDeferredWakes::~CDeferredWakes()
+{
+    if (--tls.deferDepth == 0)
+        WakeDeferred();
 }
 
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam,

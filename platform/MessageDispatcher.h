@@ -132,7 +132,7 @@ HWND GetMainWindow();
 
 // FALSE when the window does not exist or the dispatcher is stopped; the
 // payload is then destroyed at once. To HWND_BROADCAST a message without
-// payload goes to every window.
+// payload goes to every window, and FALSE says that no window took it.
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                  std::unique_ptr<MessagePayload> payload = nullptr);
 // The handler's result; 0 when the window does not exist, was destroyed
@@ -140,6 +140,23 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
 // tells a handled message from a failed send.
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                     std::unique_ptr<MessagePayload> payload = nullptr, bool* ok = nullptr);
+// While one lives, the calling thread's posts to other threads queue their
+// messages at once but wake the receiving threads only when the outermost
+// one ends, once per thread: a thread that posts a batch (a ping's results
+// for the views) wakes the user-interface thread once after the batch, not
+// in the middle of it. A send wakes its receiver at once, together with
+// what was posted before it.
+class CDeferredWakes
+{
+public:
+    CDeferredWakes();
+    ~CDeferredWakes();
+    CDeferredWakes(const CDeferredWakes&) = delete;
+    CDeferredWakes& operator=(const CDeferredWakes&) = delete;
+};
+// Wakes now, inside a CDeferredWakes, the threads that the calling thread's
+// posts left to wake: for a poster about to wait for its message's answer.
+void FlushDeferredWakes();
 // FALSE when the thread has no queue (it never created a window, set a timer
 // or ran a loop) or the dispatcher is stopped.
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam,

@@ -73,6 +73,8 @@ CThreadCall::EResult CThreadCall::Call(Work work, std::function<bool()> end)
     request->end = std::move(end);
     if (!::PostMessage(m_window, kCallMessage, 0, 0, std::make_unique<RequestPayload>(request)))
         return EResult::No;
+    // The owner is to run it now, even from inside a batch of posts.
+    ::FlushDeferredWakes();
     std::unique_lock<std::mutex> lock(request->lock);
     bool ended = false;
     // The end check has no event to wait on: it is looked at as often as

@@ -8,6 +8,7 @@
 #include "platform/MessageDispatcher.h"
 #include "program/Program.h"
 #include "recording/Store.h"
+#include "sensors/Annotation.h"
 #include "sensors/NmeaDecoder.h"
 
 namespace app {
@@ -107,9 +108,15 @@ void CDecoderHost::SetPingRecord(std::uint64_t received, std::uint64_t telegram)
 
 bool CDecoderHost::GetNavigationAnnotation(std::uint32_t& interval)
 {
-    CAnnotation& annotation = m_program.Annotation();
-    interval = annotation.GetNavigationInterval();
-    return annotation.GetNavigation();
+    // The running sounder's annotations; without a sounder there are none.
+    bool on = false;
+    m_program.Operation().WithRunningSounder([&](CEchoSounder& sounder) {
+        if (const CAnnotation* annotation = sounder.GetAnnotation()) {
+            interval = annotation->GetNavigationInterval();
+            on = annotation->GetNavigation();
+        }
+    });
+    return on;
 }
 
 bool CDecoderHost::HasRecorder()

@@ -40,21 +40,6 @@ QSize PrinterScreen()
     return screen ? screen->size() : QSize(1024, 768);
 }
 
-CAnnotation::Links AnnotationLinks(CPelmaris& application)
-{
-    CAnnotation::Links links;
-    links.isReplaying = [&application] { return application.IsReplaying(); };
-    links.addAnnotation = [&application](const std::string& text, std::uint64_t time) {
-        application.AddAnnotation(text, time);
-    };
-    links.positionText = [&application] { return application.GetPositionText(); };
-    links.postEventNumber = [&application](std::uint32_t number) {
-        if (HWND frame = application.GetMainWindow())
-            ::PostMessage(frame, WM_ES_EVENTMESSAGE, number, 0);
-    };
-    return links;
-}
-
 }  // namespace
 
 CProgram::CDialogServices::CDialogServices()
@@ -93,7 +78,6 @@ CProgram::CProgram(Options options)
                      m_links, m_pingerMode, m_detectionDialogs, m_colorScaleDialogs),
       m_decoderHost(*this),
       m_decoder(&m_decoderHost),
-      m_annotation(AnnotationLinks(m_application)),
       m_display(m_application, m_environment, m_externalDepth, *m_geographic, m_channelLinks, m_pingerMode,
                 m_netSensors),
       m_paperView(m_printerDoc, false, PrinterScreen(), m_paperPrinter.get()),
@@ -381,9 +365,6 @@ bool CProgram::Start()
     if (m_bootp)
         for (unsigned stringId : m_bootp->GetStartFailures())
             CStatus::PostStatusMessage(stringId);
-    // The annotations read their settings under the model's root, which
-    // start-up has opened by now; their timer runs on this thread.
-    m_annotation.SetUserKey(CRegistrySupport::UserRootKey());
     m_helpViewer = std::make_shared<CHelpViewer>(m_options.openHelpExternally);
     m_application.GetHelp().viewer = [viewer = m_helpViewer](const std::string& address) { viewer->Show(address); };
     auto helpKeys = std::make_unique<CHelpKeyFilter>(

@@ -9,7 +9,7 @@
 // that others call into from any thread (the output list, environment,
 // external depth, geographic history, transceiver installation, the history
 // printing, the recorder's link and reports, the channels' links, the
-// telegram decoder and the annotations); then the application object, which
+// telegram decoder); then the application object, which
 // owns the main frame and the sensor and output objects; last operation
 // control, which owns the echo sounder. Members go in reverse: the sounder
 // stops before the frame and the sensors it feeds, and those before the
@@ -54,7 +54,6 @@
 #include "program/SensorAdapters.h"
 #include "program/SignalExit.h"
 #include "program/SounderHost.h"
-#include "sensors/Annotation.h"
 #include "sensors/Environment.h"
 #include "sensors/ExternalDepth.h"
 #include "sensors/GeographicInfo.h"
@@ -179,7 +178,6 @@ public:
     void StartBootServer();
     CNmeaDecoder& Decoder() { return m_decoder; }
     CDecoderHost& DecoderHost() { return m_decoderHost; }
-    CAnnotation& Annotation() { return m_annotation; }
     CRecorderLink& Recorder() { return m_recorder; }
     CSvpProfileStore& ProfileStore() { return m_profileStore; }
     CProgramChannelLinks& ChannelLinks() { return m_channelLinks; }
@@ -298,7 +296,6 @@ private:
     CProgramChannelLinks m_channelLinks;
     CDecoderHost m_decoderHost;
     CNmeaDecoder m_decoder;
-    CAnnotation m_annotation;
     // What the frames hand their documents and views; outlives every frame.
     CProgramDisplay m_display;
     // The printing's paper and history views, never shown; going, they

@@ -202,11 +202,12 @@ bool CProgramCommands::SounderCommand(unsigned id)
         m_program.SounderHost().OnEchogramStorage();
         return true;
     case cmd::EVENT_ANNOTATION:
-        m_program.Annotation().OnEvent();
+        if (CAnnotation* annotation = sounder->GetAnnotation())
+            annotation->OnEvent();
         return true;
     case cmd::ANNOTATION:
-        if (!m_program.Application().IsReplaying())
-            CAnnotationDialog::Run(m_program.Annotation(), DialogParent());
+        if (CAnnotation* annotation = sounder->GetAnnotation(); annotation && !m_program.Application().IsReplaying())
+            CAnnotationDialog::Run(*annotation, DialogParent());
         return true;
     default:
         return sounder->OnCommand(id);

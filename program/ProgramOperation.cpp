@@ -136,6 +136,13 @@ CEchoSounder* CProgramOperation::GetEchoSounder()
     return m_program.Operation().GetEchoSounder();
 }
 
+std::uint64_t CProgramOperation::GetLatestPingTime()
+{
+    std::uint64_t time = 0;
+    m_program.Operation().WithRunningSounder([&](CEchoSounder& sounder) { time = sounder.GetLatestPingTime(); });
+    return time;
+}
+
 bool CProgramOperation::IsReplaying()
 {
     COperationControl& operation = m_program.Operation();

@@ -45,6 +45,7 @@ public:
     void ExecuteCommand(unsigned code, LPARAM parameter) override;
     CEchoSounder* GetEchoSounder() override;
     bool IsReplaying() override;
+    std::uint64_t GetLatestPingTime() override;
     void SetPowerOff(bool on) override;
     bool GetPowerOff() override;
 

@@ -3,6 +3,7 @@
 #include "app/Workload.h"
 #include "app/ui/MainFrame.h"
 #include "base/EchosounderError.h"
+#include "base/RegistrySupport.h"
 #include "base/ReplayFileList.h"
 #include "base/Status.h"
 #include "display/ESDocList.h"
@@ -15,6 +16,7 @@
 #include "recording/Store.h"
 #include "recording/ui/StoreDialog.h"
 #include "recording/ui/StoreEchogram.h"
+#include "sensors/Annotation.h"
 #include "transceivers/UnitTimings.h"
 
 #include <array>
@@ -24,6 +26,22 @@ namespace app {
 namespace {
 // To the host's own window: run "Store..." on the recorder.
 constexpr UINT kRunStore = WM_USER + 1;
+
+CAnnotation::Links AnnotationLinks(CPelmaris& application)
+{
+    CAnnotation::Links links;
+    links.isReplaying = [&application] { return application.IsReplaying(); };
+    links.addAnnotation = [&application](const std::string& text, std::uint64_t time) {
+        application.AddAnnotation(text, time);
+    };
+    links.positionText = [&application] { return application.GetPositionText(); };
+    links.postEventNumber = [&application](std::uint32_t number) {
+        if (HWND frame = application.GetMainWindow())
+            ::PostMessage(frame, WM_ES_EVENTMESSAGE, number, 0);
+    };
+    return links;
+}
+
 }  // namespace
 
 CSounderHost::CSounderHost(CProgram& program)
@@ -134,12 +152,25 @@ std::unique_ptr<CTransceiver> CSounderHost::CreateReplay(const CReplayFileList* 
     // A file that cannot be opened gives no channels: no sounder is started.
     if (!replay->IsOpen())
         return nullptr;
+    // The replayed water temperature goes to the program's sensor; the
+    // channel query (recording, calibration) reads it back from there as it
+    // does for a live unit.
+    replay->SetTemperatureSource(&m_temperatureSource);
     return replay;
 }
 
 std::unique_ptr<IPingDocuments> CSounderHost::CreateDocuments()
 {
     return std::make_unique<CESDocList>();
+}
+
+std::unique_ptr<CAnnotation> CSounderHost::CreateAnnotation()
+{
+    auto annotation = std::make_unique<CAnnotation>(AnnotationLinks(m_program.Application()));
+    // The settings live under the model's root, which start-up opened; the
+    // timer runs on this (the user-interface) thread.
+    annotation->SetUserKey(CRegistrySupport::UserRootKey());
+    return annotation;
 }
 
 std::unique_ptr<ISurveyControl> CSounderHost::CreateSurveyControl(CEchoSounder& sounder)

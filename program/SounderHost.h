@@ -51,6 +51,7 @@ public:
     std::unique_ptr<IPingRecorder> CreateRecorder(CEchoSounder& sounder, HKEY key,
                                                   const std::string& sequenceFile) override;
     std::unique_ptr<ISurveyControl> CreateSurveyControl(CEchoSounder& sounder) override;
+    std::unique_ptr<CAnnotation> CreateAnnotation() override;
     void AddPingToHistory(std::uint64_t pingTime) override;
     void SendPingToOutputs(CEchoSounder& sounder) override;
     bool GetPingerInterval(double& seconds) override;

@@ -130,7 +130,7 @@ bool CEngineStoreSounder::GetPingChannel(std::size_t index, SSampleData& out)
                                                   copy.Angles.size());
     b.trace1.clear();
     b.trace2.clear();
-    if (t->GetTypeCode() == TransceiverType::NVU) {
+    if (t->Traits().recordsTraces) {
         ch->GetTraceBuffers(b.traces);
         b.trace1.assign(b.traces.First.begin(), b.traces.First.end());
         b.trace2.assign(b.traces.Second.begin(), b.traces.Second.end());

@@ -11,6 +11,11 @@ struct DepthReport
     std::string SourceName;
     std::int32_t ChannelId = 0;
     std::uint64_t PingTime = 0;
+    // The ping time of the first channel that took a ping in this round of
+    // the sounder: the channels of several units each keep their own time,
+    // and what goes per ping (decimation, the pairs of two channels) must
+    // see one ping in them. 0: not known, the channel's own time stands.
+    std::uint64_t FirstChannelPingTime = 0;
     double Depth = 0.0;        // m below the surface, 0 when no bottom
     double BottomLevel = 0.0;  // dB, 0 when no bottom
     double DraughtAndOffset = 0.0;

@@ -303,7 +303,13 @@ bool CNavigation::ExpectsPositions()
 
 bool CNavigation::GetNavigationSettings(SNavigationSettings& out)
 {
-    const Settings s = GetSettings();
+    Settings s = GetSettings();
+    // NMEA input that was never given a layout (a first use, whose start
+    // sequence and separator are empty) takes the layout of the sentence
+    // the dialog shows chosen: without one no position would ever be taken,
+    // nor any other position telegram told or recorded.
+    if (s.NavigationProtocol == kProtocolNmea && s.StartSequence.empty() && s.FieldSeparator.empty())
+        s = ApplySentence(s, s.NavigationSentence);
     out.PositionSource = s.PositionSource;
     out.ClockSource = s.ClockSource;
     out.SpeedType = s.SpeedType;

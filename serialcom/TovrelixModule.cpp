@@ -4,6 +4,11 @@
 #include "serialcom/TovrelixApp.h"
 
 #include "platform/MessageDispatcher.h"
+#include "seriallib/SercorHooks.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
 
 CComModuleCount& CTovrelixApp::Module()
 {
@@ -14,7 +19,31 @@ CComModuleCount& CTovrelixApp::Module()
 bool CTovrelixApp::OnHelp()
 {
     const UINT message = RegisterWindowMessage(kHelpMessage);
-    return message && PostMessage(HWND_BROADCAST, message, kHelpContext, 0);
+    if (message && PostMessage(HWND_BROADCAST, message, kHelpContext, 0))
+        return true;
+    // Nobody to answer: the help request must not just vanish.
+    if (const auto& show = GetSercorHooks().showHelpPage) {
+        const std::string page = OwnHelpPage();
+        if (!page.empty())
+            show(page);
+    }
+    return false;
+}
+
+std::string CTovrelixApp::OwnHelpPage()
+{
+    // Beside the plug-in itself, wherever it was loaded from (through a link
+    // beside the program, too).
+    Dl_info info{};
+    if (!::dladdr(reinterpret_cast<void*>(&CTovrelixApp::OnHelp), &info) || !info.dli_fname)
+        return {};
+    std::error_code error;
+    const std::filesystem::path plugin = std::filesystem::canonical(info.dli_fname, error);
+    if (error)
+        return {};
+    const std::filesystem::path page = plugin.parent_path() / "help" / kOwnHelpPage;
+    // A page that is not there is not handed to a viewer.
+    return std::filesystem::is_regular_file(page, error) ? page.string() : std::string();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "seriallib/Protocol.h"
 
 #include "platform/FileTime.h"
+#include "platform/ThreadName.h"
 
 CProtocol::CProtocol(CSercor* port, PROTOCOL_TYPE type, HWND owner) : m_pPort(port), m_hOwner(owner), m_Type(type) {}
 
@@ -173,7 +174,10 @@ void CProtocol::CreateTransmit()
     if (m_Transmit.joinable())
         return;
     m_bStop = false;
-    m_Transmit = std::thread([this] { TransmitThread(); });
+    m_Transmit = std::thread([this] {
+        SetCurrentThreadName("sertx");
+        TransmitThread();
+    });
 }
 
 void CProtocol::CloseTransmit()

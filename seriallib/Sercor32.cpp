@@ -6,6 +6,7 @@
 #include "platform/ByteWriter.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
+#include "platform/ThreadName.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -81,9 +82,38 @@ bool ParseDecimal(const std::string& text, int& value)
     return true;
 }
 
+// The program's ticks: 10 ms of the clock each.
+class CClockTicks final : public ISercorTicks
+{
+public:
+    bool WaitTick(std::stop_token stop) override
+    {
+        std::unique_lock lock(m_Mutex);
+        m_Wake.wait_for(lock, stop, std::chrono::milliseconds(10), [] { return false; });
+        return !stop.stop_requested();
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable_any m_Wake;
+};
+
+// A thread name that says which port: "/dev/ttyUSB0" gives "ttyUSB0",
+// "/dev/pts/3" "pts/3"; the kernel keeps the first 15 bytes.
+std::string PortThreadName(const char* role, const std::string& port)
+{
+    constexpr std::string_view kDev = "/dev/";
+    std::string_view name = port;
+    if (name.substr(0, kDev.size()) == kDev)
+        name.remove_prefix(kDev.size());
+    return std::string(role) + " " + std::string(name);
+}
+
 }  // namespace
 
-CSercor32::CSercor32() = default;
+CSercor32::CSercor32(std::shared_ptr<ISercorTicks> ticks)
+    : m_pTicks(ticks ? std::move(ticks) : std::make_shared<CClockTicks>())
+{}
 
 CSercor32::~CSercor32()
 {
@@ -122,6 +152,8 @@ BOOL CSercor32::Create(const char* section, BOOL silent)
     }
     UpdateIniSection(IniLoad);
     bool ok = SetupConnection() == 0;
+    // A port named "NONE" gets no ticker: with no line nothing would ever
+    // load one of its countdowns.
     if (ok)
         StartTicker();
     if (ok && !m_Reader.joinable() && Backend())
@@ -280,6 +312,9 @@ BOOL CSercor32::Configure(BOOL allowNone)
             MessageBox(0, kSercorIllegalSetup, kSercorCaption, MB_OK | MB_ICONEXCLAMATION);
             return FALSE;
         }
+        // A port set to "NONE" keeps no ticker; one given a line gets one.
+        if (!GetPortHandle())
+            StopTicker();
         StartTicker();
     }
     return TRUE;
@@ -323,8 +358,8 @@ long CSercor32::PutMessage(ISerialBackend& line, const BYTE* bytes, DWORD n)
 {
     const long written = line.Write(bytes, n, kTransmitWaitMs);
     if (written > 0) {
-        if (m_nTxDelay.load())
-            m_nTxDelayCountdown = m_nTxDelay.load();
+        if (const DWORD delay = m_nTxDelay.load())
+            LoadCountdown(m_nTxDelayCountdown, delay);
         else
             SetTransmitterFree();
     }
@@ -520,19 +555,19 @@ BOOL CSercor32::UpdateIniSection(IniOp op)
 
 void CSercor32::StartTicker()
 {
-    if (m_Ticker.joinable())
+    if (m_Ticker.joinable() || !Backend())
         return;
     m_bTickerStop = false;
-    m_Ticker = std::thread([this] { TickerThread(); });
+    m_Ticker = std::jthread([this, name = PortThreadName("sertick", m_strOpenedPort)](std::stop_token stop) {
+        SetCurrentThreadName(name);
+        TickerThread(stop);
+    });
 }
 
 void CSercor32::StopTicker()
 {
-    {
-        std::lock_guard lock(m_TickerMutex);
-        m_bTickerStop = true;
-    }
-    m_TickerWake.notify_all();
+    m_bTickerStop = true;
+    m_Ticker.request_stop();
     SetTransmitterFree();
     m_TxFreeCv.notify_all();
     if (m_Ticker.joinable()) {
@@ -543,27 +578,55 @@ void CSercor32::StopTicker()
     }
 }
 
-void CSercor32::TickerThread()
+void CSercor32::TickerThread(std::stop_token stop)
 {
-    std::unique_lock lock(m_TickerMutex);
+    const auto loaded = [this] { return m_nTxDelayCountdown.load() != 0 || m_nIdleCountdown.load() != 0; };
     for (;;) {
-        if (m_TickerWake.wait_for(lock, std::chrono::milliseconds(10), [&] { return m_bTickerStop.load(); }))
-            return;
-        lock.unlock();
-        DWORD delay = m_nTxDelayCountdown.load();
-        while (delay && !m_nTxDelayCountdown.compare_exchange_weak(delay, delay - 1)) {
+        {
+            // Set before the countdowns are looked at, so that a load either
+            // is seen here or sees the flag and wakes the wait.
+            std::unique_lock lock(m_TickerMutex);
+            m_bTickerAsleep = true;
+            const bool woken = m_TickerWake.wait(lock, stop, loaded);
+            m_bTickerAsleep = false;
+            if (!woken)
+                return;
         }
-        if (delay == 1)
-            SetTransmitterFree();
-        DWORD idle = m_nIdleCountdown.load();
-        while (idle && !m_nIdleCountdown.compare_exchange_weak(idle, idle - 1)) {
+        while (loaded()) {
+            if (!m_pTicks->WaitTick(stop))
+                return;
+            Tick();
         }
-        if (idle == 1) {
-            ExitProtocolGuard guard(*this);
-            if (CProtocol* protocol = GetRxProtocol())
-                protocol->ErrorCallback(COM_RX_TIMEOUT);
+    }
+}
+
+void CSercor32::Tick()
+{
+    DWORD delay = m_nTxDelayCountdown.load();
+    while (delay && !m_nTxDelayCountdown.compare_exchange_weak(delay, delay - 1)) {
+    }
+    if (delay == 1)
+        SetTransmitterFree();
+    DWORD idle = m_nIdleCountdown.load();
+    while (idle && !m_nIdleCountdown.compare_exchange_weak(idle, idle - 1)) {
+    }
+    if (idle == 1) {
+        ExitProtocolGuard guard(*this);
+        if (CProtocol* protocol = GetRxProtocol())
+            protocol->ErrorCallback(COM_RX_TIMEOUT);
+    }
+}
+
+void CSercor32::LoadCountdown(std::atomic<DWORD>& countdown, DWORD ticks)
+{
+    countdown = ticks;
+    if (ticks && m_bTickerAsleep.load()) {
+        // Taken once so that the notification cannot fall between the
+        // ticker's look at the countdowns and its wait.
+        {
+            std::lock_guard lock(m_TickerMutex);
         }
-        lock.lock();
+        m_TickerWake.notify_one();
     }
 }
 
@@ -579,8 +642,9 @@ void CSercor32::CreateMonitor()
     // is created can be thrown away by a reader starting late.
     line->Purge();
     m_bReaderStop = false;
-    m_Reader = std::thread([this, line] {
+    m_Reader = std::thread([this, line, name = PortThreadName("serread", m_strOpenedPort)] {
         (void)line;
+        SetCurrentThreadName(name);
         ReaderThread();
     });
 }
@@ -653,12 +717,14 @@ void CSercor32::ReaderThread()
 
 BOOL CSercor32::ReceiveBuffer(const BYTE* bytes, DWORD n)
 {
+    // Held from the load on: a time-out that runs out at once must still
+    // come after the block's bytes, never before them.
+    ExitProtocolGuard guard(*this);
     {
         std::lock_guard lock(m_PortLock);
-        m_nIdleCountdown = m_nRxTotalTimeout.load() / 10;
+        LoadCountdown(m_nIdleCountdown, m_nRxTotalTimeout.load() / 10);
         m_Statistics.BytesReceived += n;
     }
-    ExitProtocolGuard guard(*this);
     CProtocol* protocol = GetRxProtocol();
     if (!protocol)
         return TRUE;
@@ -671,8 +737,8 @@ void CSercor32::ReportStatusEvent(DWORD events)
 {
     auto line = Backend();
     if (events & EV_TXEMPTY) {
-        if (m_nTxDelay.load())
-            m_nTxDelayCountdown = m_nTxDelay.load();
+        if (const DWORD delay = m_nTxDelay.load())
+            LoadCountdown(m_nTxDelayCountdown, delay);
         else
             SetTransmitterFree();
     }

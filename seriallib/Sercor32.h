@@ -1,23 +1,28 @@
 // A serial port on a serial backend (platform/SerialBackend.h), with a
 // reader thread that hands every byte to the receive protocol and a 10 ms
 // ticker that spaces telegrams by the transmit delay and reports the receive
-// time-out.
+// time-out. The ticker runs only while it has a countdown to run: an idle
+// port, or one named "NONE", costs no wake-up.
 #pragma once
 
 #include "seriallib/Sercor.h"
+#include "seriallib/SercorTicks.h"
 
 #include "platform/SerialBackend.h"
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 
 class CSercor32 : public CSercor
 {
 public:
-    CSercor32();
+    // Without a tick source the ticker ticks every 10 ms of the clock.
+    explicit CSercor32(std::shared_ptr<ISercorTicks> ticks = nullptr);
     ~CSercor32() override;
 
     BOOL Create(const char* section, BOOL silent) override;
@@ -98,7 +103,12 @@ private:
     void StopTicker();
     void CreateMonitor();
     void DestroyMonitor();
-    void TickerThread();
+    void TickerThread(std::stop_token stop);
+    // One tick: each countdown that runs is decremented, and what reaching 0
+    // means is done.
+    void Tick();
+    // Loads a countdown (0 leaves it stopped) and wakes a sleeping ticker.
+    void LoadCountdown(std::atomic<DWORD>& countdown, DWORD ticks);
     void ReaderThread();
     void SetTransmitterFree();
     // False when a protocol's stop or the port's close woke it; true when
@@ -125,10 +135,16 @@ private:
     std::atomic<DWORD> m_nCharTime{1000};
     std::atomic<DWORD> m_nEmptyWaits{0};
 
-    std::thread m_Ticker;
+    std::shared_ptr<ISercorTicks> m_pTicks;
+    std::jthread m_Ticker;
+    // Tells the transmitter the port is closing.
     std::atomic<bool> m_bTickerStop{false};
+    // The ticker sleeps on m_TickerWake with m_bTickerAsleep set while both
+    // countdowns are 0; a load wakes it only then, so ticks are never cut
+    // short.
     std::mutex m_TickerMutex;
-    std::condition_variable m_TickerWake;
+    std::condition_variable_any m_TickerWake;
+    std::atomic<bool> m_bTickerAsleep{false};
 
     std::thread m_Reader;
     std::atomic<bool> m_bReaderStop{false};

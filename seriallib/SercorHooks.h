@@ -1,7 +1,8 @@
 // What the core of the serial library asks of a user interface: the port
-// options dialog and the statistics windows. The dialog library installs
-// these hooks (InstallSercorDialogs); without them Configure changes nothing
-// and no statistics window can be shown.
+// options dialog, the statistics windows and a help page. The dialog
+// library installs these hooks (InstallSercorDialogs); without them
+// Configure changes nothing and no statistics window or help page can be
+// shown.
 #pragma once
 
 #include "platform/WinTypes.h"
@@ -44,6 +45,8 @@ struct SercorHooks
     std::function<bool(CComOptions& options)> runOptions;
     std::function<std::unique_ptr<ISercorWindow>(CSercor* port)> showPortStatistics;
     std::function<std::unique_ptr<ISercorWindow>(CProtocol* protocol, int type)> showProtocolStatistics;
+    // Shows the help page in this file; false when nothing could.
+    std::function<bool(const std::string& path)> showHelpPage;
 };
 
 void SetSercorHooks(SercorHooks hooks);

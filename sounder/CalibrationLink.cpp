@@ -192,8 +192,7 @@ HRESULT CCalibrationLink::SendParameters(const CChannel& channel, const SCalibra
         int beamType;
         t->GetChannelParameters(&channel, description, transceiverId, f, g, w, bandwidth, ba, bb, sa, sb, oa, ob,
                                 beamType, soundVelocity, temperature);
-        if (const CTransceiver::StructChannelParameters* r = t->FindRecord(&channel))
-            transducer = r->capability.transducerName.empty() ? r->transducerLabel : r->capability.transducerName;
+        transducer = t->GetTransducerName(&channel);
     }
     const unsigned beam = v.BeamType == 0 ? app::ids::BEAM_SINGLE : app::ids::BEAM_SPLIT;
 

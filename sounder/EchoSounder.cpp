@@ -11,6 +11,8 @@
 #include "platform/NetworkAdapters.h"
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
+#include "platform/ThreadName.h"
+#include "sensors/Annotation.h"
 #include "sounder/DbPingText.h"
 #include "transceivers/Transceiver.h"
 #include "transceivers/TransceiverInstallation.h"
@@ -114,12 +116,19 @@ std::unique_ptr<ISurveyControl> CNoEchoSounderHost::CreateSurveyControl(CEchoSou
     return nullptr;
 }
 
+std::unique_ptr<CAnnotation> CNoEchoSounderHost::CreateAnnotation()
+{
+    return nullptr;
+}
+
 // ---------------------------------------------------------------------------
 
 CEchoSounder::CEchoSounder() = default;
 
 CEchoSounder::~CEchoSounder()
 {
+    // No time annotation of a sounder that is going.
+    m_annotation.reset();
     // The workers change the channel records before every ping: save them
     // once the workers have ended.
     StopThreads();
@@ -178,6 +187,8 @@ bool CEchoSounder::Create(const Context& context, HKEY key, int mode, int rateMo
     m_host = context.host ? context.host : &alone;
     m_key = key;
     m_mode = mode;
+    if (!m_annotation)
+        m_annotation = m_host->CreateAnnotation();
     if (!m_documents)
         m_documents = m_host->CreateDocuments();
     m_trigger = trigger;
@@ -277,8 +288,14 @@ bool CEchoSounder::Create(const Context& context, HKEY key, int mode, int rateMo
     m_multiPulse = std::make_unique<CMultiPulse>();
     m_sequence = std::make_unique<CSequenceControl>(m_sequenceFlag.load(), GetChannelCount());
     m_stop = false;
-    m_pingThread = std::thread([this] { PingDataThread(); });
-    m_triggerThread = std::thread([this] { TriggerThread(); });
+    m_pingThread = std::thread([this] {
+        SetCurrentThreadName("ping-data");
+        PingDataThread();
+    });
+    m_triggerThread = std::thread([this] {
+        SetCurrentThreadName("trigger");
+        TriggerThread();
+    });
     m_threadsRunning = true;
     return true;
 }
@@ -358,6 +375,12 @@ std::uint64_t CEchoSounder::GetPingTime() const
 {
     std::lock_guard<std::mutex> lock(m_pingTimeLock);
     return m_pingTime;
+}
+
+std::uint64_t CEchoSounder::GetLatestPingTime() const
+{
+    std::lock_guard<std::mutex> lock(m_pingTimeLock);
+    return m_pingTime != 0 ? m_pingTime : m_lastPingTime;
 }
 
 void CEchoSounder::SetPingRecord(std::uint64_t referenceTime, std::uint64_t telegramTime)
@@ -672,6 +695,8 @@ void CEchoSounder::PingDataThread()
             m_previousPingTime = pingTime;
         {
             std::lock_guard<std::mutex> lock(m_pingTimeLock);
+            if (pingTime != 0)
+                m_lastPingTime = pingTime;
             m_pingTime = 0;
         }
         ++m_pingCount;

@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+class CAnnotation;
 class CChannel;
 class CTransceiver;
 class CTransceiverInstallation;
@@ -158,6 +159,9 @@ public:
 
     std::uint64_t UpdatePingTime(std::uint64_t time) override;
     std::uint64_t GetPingTime() const;
+    // The current ping's time, or between two pings (when the current one is
+    // cleared) the last ping's; 0 before the first ping.
+    std::uint64_t GetLatestPingTime() const;
     void SetPingRecord(std::uint64_t referenceTime, std::uint64_t telegramTime);
     bool IsPcClockRequestPending() const { return m_pcClockPending.load(); }
     void AddTimingCorrection(std::int16_t delta) { m_timingCorrection += delta; }
@@ -225,6 +229,8 @@ public:
     // The recorder; null when the context made none. Made before the workers
     // start and dropped after they end, so any thread may use it meanwhile.
     IPingRecorder* GetRecorder() const { return m_recorder.get(); }
+    // This run's annotations; null when the program gave none.
+    CAnnotation* GetAnnotation() const { return m_annotation.get(); }
     // "Calibration..." on one of the sounder's channels: starts the link to
     // the calibration component (nothing while a channel is linked). The
     // caller tells a failure to the user: the caption names the failed call.
@@ -282,6 +288,7 @@ private:
     mutable std::mutex m_pingTimeLock;
     std::uint64_t m_pingTime = 0;
     std::uint64_t m_firstPingTime = 0;
+    std::uint64_t m_lastPingTime = 0;
     std::uint64_t m_previousPingTime = 0;
     std::mutex m_clockLock;
     std::uint64_t m_referenceTime = 0, m_telegramTime = 0;
@@ -293,6 +300,7 @@ private:
     mutable std::mutex m_sequenceLock;
     std::unique_ptr<IPingDocuments> m_documents;
     std::unique_ptr<IPingRecorder> m_recorder;
+    std::unique_ptr<CAnnotation> m_annotation;
     std::unique_ptr<ISurveyControl> m_surveyControl;
     // The channels' calibration component: given to every channel once they
     // exist, let go after every thread that requests single targets.

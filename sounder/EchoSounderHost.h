@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+class CAnnotation;
 class CEchoSounder;
 class CTransceiver;
 class CReplayFileList;
@@ -44,6 +45,10 @@ public:
     // The exchange with the survey control program, made once the sounder
     // has channels and deleted after its workers end; null: none.
     virtual std::unique_ptr<ISurveyControl> CreateSurveyControl(CEchoSounder& sounder) = 0;
+    // The annotations of this run (events, the time at an interval), made
+    // with the sounder on the user-interface thread and deleted with it, so
+    // that nothing annotates while no sounder runs; null: none.
+    virtual std::unique_ptr<CAnnotation> CreateAnnotation() = 0;
 
     // Per-ping participants, on the ping-data thread. The ping goes into the
     // geographic history before the transceivers process it, and to the
@@ -93,6 +98,7 @@ public:
     std::unique_ptr<IPingDocuments> CreateDocuments() override;
     std::unique_ptr<IPingRecorder> CreateRecorder(CEchoSounder&, HKEY, const std::string&) override;
     std::unique_ptr<ISurveyControl> CreateSurveyControl(CEchoSounder&) override;
+    std::unique_ptr<CAnnotation> CreateAnnotation() override;
     void AddPingToHistory(std::uint64_t) override {}
     void SendPingToOutputs(CEchoSounder&) override {}
     bool GetPingerInterval(double&) override { return false; }

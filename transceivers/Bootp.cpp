@@ -3,6 +3,7 @@
 #include "base/AppIds.h"
 #include "platform/EventLog.h"
 #include "platform/NetworkAdapters.h"
+#include "platform/ThreadName.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -94,11 +95,17 @@ CBootp::CBootp(Settings settings)
 
     if (m_socket.IsOpen()) {
         m_bootpRunning = true;
-        m_bootpThread = std::thread([this] { ServerThread(); });
+        m_bootpThread = std::thread([this] {
+            SetCurrentThreadName("bootp");
+            ServerThread();
+        });
     }
     if (tftp == 0) {
         m_tftpRunning = true;
-        m_tftpThread = std::thread([this] { TftpServerThread(); });
+        m_tftpThread = std::thread([this] {
+            SetCurrentThreadName("tftp");
+            TftpServerThread();
+        });
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageDispatcher.h"
 #include "platform/Registry.h"
+#include "platform/ThreadName.h"
 #include "sensors/AnalogMotionInput.h"
 #include "sensors/ThermistorInput.h"
 #include "transceivers/DruPowerTable.h"
@@ -81,8 +82,14 @@ CDRU::CDRU(const InstalledTransceiverInfo& info, const std::vector<TransceiverCh
     TakeSoundVelocity();
     CreateChannels(key, channels, powerFolder);
     m_threadRunning = true;
-    m_cardThread = std::thread([this] { CardThread(); });
-    m_watchThread = std::thread([this] { WatchReads(); });
+    m_cardThread = std::thread([this] {
+        SetCurrentThreadName("dru-card");
+        CardThread();
+    });
+    m_watchThread = std::thread([this] {
+        SetCurrentThreadName("dru-watch");
+        WatchReads();
+    });
     m_startState = StartState::Running;
     std::this_thread::sleep_for(std::chrono::milliseconds(m_timings.druStartPauseMs));
 }

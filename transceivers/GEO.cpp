@@ -7,6 +7,7 @@
 #include "platform/FileTime.h"
 #include "platform/NumberText.h"
 #include "platform/Socket.h"
+#include "platform/ThreadName.h"
 #include "transceivers/TransceiverInstallation.h"
 #include "transceivers/TransceiverOwner.h"
 #include "transceivers/TransceiverServices.h"
@@ -30,8 +31,8 @@ CGEO::CGEO(const InstalledTransceiverInfo& info, const std::vector<TransceiverCh
                                      static_cast<int>(a & 0xFF));
     if (!m_link || !CreateChannels(key, channels))
         return;
-    StartReceiveThread();
-    StartWorker([this] { HandOverThread(); });
+    StartReceiveThread("geo-socket");
+    StartWorker("geo-rx", [this] { HandOverThread(); });
     m_port.SendStart();
     m_running = true;
 }

@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageDispatcher.h"
 #include "platform/NumberText.h"
+#include "platform/ThreadName.h"
 #include "sensors/AnalogMotionInput.h"
 #include "sensors/MotionSensor.h"
 #include "sensors/ThermistorInput.h"
@@ -46,7 +47,7 @@ CHXU::CHXU(const InstalledTransceiverInfo& info, const std::vector<TransceiverCh
         return;
     TakeSoundVelocity();
     CreateChannels(key, channels);
-    StartReceiveThread();
+    StartReceiveThread("hxu-rx");
     m_startState = StartState::Running;
     std::this_thread::sleep_for(std::chrono::milliseconds(m_timings.hxuStartPauseMs));
 }

@@ -115,7 +115,7 @@ int CHardwareStatus::RequestStatus(const std::string& name)
         const auto info = m_installation.GetTransceiverInfo(index);
         if (!info || info->transceiverId != name)
             return;
-        if (info->type != TransceiverType::NVU && info->type != TransceiverType::QY42)
+        if (!StandardTransceiverTraits(info->type).answersStatusRequest)
             return;
         transceiver.RequestStatus();
         ++asked;

@@ -11,6 +11,7 @@
 #include "platform/NetworkAdapters.h"
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
+#include "platform/ThreadName.h"
 #include "sensors/AnalogMotionInput.h"
 #include "sensors/ThermistorInput.h"
 #include "transceivers/HardwareStatusSink.h"
@@ -74,7 +75,7 @@ CNVU::CNVU(const InstalledTransceiverInfo& info, const std::vector<TransceiverCh
 {
     if (!m_link)
         return;
-    StartReceiving();
+    StartReceiving("nvu-rx");
     if (!SendCommand(nvu::VersionRequest(RandomToken())))
         return;
     if (!m_answered.load() && !WaitForUnit())
@@ -84,7 +85,7 @@ CNVU::CNVU(const InstalledTransceiverInfo& info, const std::vector<TransceiverCh
     CreateChannels(key, channels);
     if (m_channels.empty())
         return;
-    StartDataThread();
+    StartDataThread("nvu-process");
 }
 
 CNVU::~CNVU()

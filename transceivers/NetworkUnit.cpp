@@ -35,7 +35,7 @@ DWORD CNetworkUnit::RandomToken()
     return static_cast<DWORD>(gen());
 }
 
-void CNetworkUnit::StartReceiving()
+void CNetworkUnit::StartReceiving(const char* receiveName)
 {
     if (!m_link)
         return;
@@ -43,12 +43,12 @@ void CNetworkUnit::StartReceiving()
                                                  m_timings.ringSamples);
     m_ring->SetLostSamplesHandler([this] { m_services.OnLostSamples(); });
     m_lastSampleTick = CFileTime::MonotonicMs();
-    StartReceiveThread();
+    StartReceiveThread(receiveName);
 }
 
-void CNetworkUnit::StartDataThread()
+void CNetworkUnit::StartDataThread(const char* dataName)
 {
-    StartWorker([this] { DataThread(); });
+    StartWorker(dataName, [this] { DataThread(); });
     m_running = true;
 }
 

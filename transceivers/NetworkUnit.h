@@ -140,8 +140,8 @@ protected:
 
     // Starts the receive thread (with the ring) and the data thread; the
     // type calls them once its own members are ready.
-    void StartReceiving();
-    void StartDataThread();
+    void StartReceiving(const char* receiveName);
+    void StartDataThread(const char* dataName);
     bool Send(IDatagramLink::Path path, const netunit::Bytes& telegram);
     bool SendCommand(const netunit::Bytes& telegram) { return Send(IDatagramLink::kCommand, telegram); }
     // Waits out ms; false once stopped.

@@ -1,5 +1,7 @@
 #include "transceivers/NetworkUnitLink.h"
 
+#include "platform/ThreadName.h"
+
 #include <vector>
 
 CNetworkUnitLink::CNetworkUnitLink(const InstalledTransceiverInfo& info, ITransceiverServices& services,
@@ -12,14 +14,20 @@ CNetworkUnitLink::~CNetworkUnitLink()
     StopThreads();
 }
 
-void CNetworkUnitLink::StartReceiveThread()
+void CNetworkUnitLink::StartReceiveThread(const char* name)
 {
-    m_receiveThread = std::thread([this] { ReceiveThread(); });
+    m_receiveThread = std::thread([this, name] {
+        SetCurrentThreadName(name);
+        ReceiveThread();
+    });
 }
 
-void CNetworkUnitLink::StartWorker(std::function<void()> work)
+void CNetworkUnitLink::StartWorker(const char* name, std::function<void()> work)
 {
-    m_worker = std::thread(std::move(work));
+    m_worker = std::thread([name, work = std::move(work)] {
+        SetCurrentThreadName(name);
+        work();
+    });
 }
 
 void CNetworkUnitLink::StopThreads()

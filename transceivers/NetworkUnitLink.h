@@ -50,8 +50,9 @@ protected:
     // Before each wait; false ends the thread.
     virtual bool BeforeReceive() { return true; }
 
-    void StartReceiveThread();
-    void StartWorker(std::function<void()> work);
+    // Each thread under its name, as the system's tools show it.
+    void StartReceiveThread(const char* name);
+    void StartWorker(const char* name, std::function<void()> work);
     // Stops the link and every wait, and joins the worker, then the receive
     // thread; the link stays for a parting telegram.
     void StopThreads();

@@ -7,6 +7,7 @@
 #include "platform/MessageDispatcher.h"
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
+#include "platform/ThreadName.h"
 #include "sensors/AnalogMotionInput.h"
 #include "sensors/ThermistorInput.h"
 #include "sensors/TrawlSource.h"
@@ -55,7 +56,7 @@ CQY42::CQY42(const InstalledTransceiverInfo& info, const std::optional<Transceiv
 {
     if (!m_link)
         return;
-    StartReceiving();
+    StartReceiving("qy42-rx");
     if (SendVersionRequest(RandomToken()) && !m_answered.load()) {
         if (!WaitForUnit())
             return;
@@ -64,7 +65,7 @@ CQY42::CQY42(const InstalledTransceiverInfo& info, const std::optional<Transceiv
         return;
     if (!CreateChannels(key))
         return;
-    StartDataThread();
+    StartDataThread("qy42-data");
 }
 
 CQY42::~CQY42()

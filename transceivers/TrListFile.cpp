@@ -2,6 +2,7 @@
 
 #include "base/StringHelpers.h"
 #include "platform/NumberText.h"
+#include "transceivers/TransceiverTraits.h"
 
 #include <charconv>
 #include <cmath>
@@ -159,30 +160,29 @@ std::string CTrListFile::HxuBlockKey(const std::string& d)
     return d.substr(0, secondWord + 1);
 }
 
+std::string CTrListFile::BlockKey(const CTrList& entry)
+{
+    switch (StandardTransceiverTraits(entry.type).identity) {
+    case UnitIdentity::DiscoveredHeader:
+        return entry.transducerSetting;
+    case UnitIdentity::OwnDescription:
+        return HxuBlockKey(entry.transceiverId);
+    case UnitIdentity::Card:
+    case UnitIdentity::None:
+        break;
+    }
+    return entry.transceiverId;
+}
+
 CTrListFile::Range CTrListFile::TransceiverBlock(const std::string& key, TransceiverType type) const
 {
     Range r;
     const Range sec = Section("TRANSCEIVERDATA", "ENDTRANSCEIVERDATA");
     if (!sec.valid() || key.empty())
         return r;
-    const char* close = nullptr;
-    switch (type) {
-    case TransceiverType::HXU:
-        close = "ENDHXUTRANSCEIVER";
-        break;
-    case TransceiverType::DRU:
-        close = "ENDDRUTRANSCEIVER";
-        break;
-    case TransceiverType::NVU:
-    case TransceiverType::QY42:
-        close = "ENDNVUTRANSCEIVER";
-        break;
-    case TransceiverType::GEO:
-        close = "ENDGEOTRANSCEIVER";
-        break;
-    default:
+    const char* close = StandardTransceiverTraits(type).listBlockEnd;
+    if (!close)
         return r;
-    }
     const std::string k = TrimBlanks(key);
     const std::size_t h = FindAtLineStart(m_text, k, sec.begin, sec.end, true);
     if (h == std::string::npos)
@@ -324,7 +324,7 @@ bool CTrListFile::ReadTransceiverData(const std::string& key, int channelIndex, 
     const Range b = TransceiverBlock(key, type);
     if (!b.valid())
         return false;
-    if ((type == TransceiverType::HXU || type == TransceiverType::DRU) && channelIndex >= ChannelCount(key, type))
+    if (StandardTransceiverTraits(type).channelsCounted && channelIndex >= ChannelCount(key, type))
         return false;
     const Range ch = ChannelBlock(b, channelIndex + 1);
     if (!ch.valid())
@@ -369,31 +369,26 @@ int CTrListFile::BuildFromTrList(const std::string& description, std::uint32_t u
                                  std::vector<std::unique_ptr<CTrList>>& entries) const
 {
     const TransceiverType type = TypeFromDescription(description);
+    const TransceiverTraits& traits = StandardTransceiverTraits(type);
     std::string id = description;
-    std::string key;
-    switch (type) {
-    case TransceiverType::HXU:
+    std::string key = description;
+    if (traits.identity == UnitIdentity::OwnDescription)
         key = HxuBlockKey(description);
-        break;
-    case TransceiverType::DRU:
+    if (traits.IsCard()) {
         if (!ReadMapping(id))
             return kNotFound;
         key = id;
-        break;
-    default:
-        key = description;
-        break;
     }
     const Range b = TransceiverBlock(key, type);
     if (!b.valid())
-        return type == TransceiverType::HXU ? kUndocumentedHxu : kNotFound;
+        return traits.identity == UnitIdentity::OwnDescription ? kUndocumentedHxu : kNotFound;
 
     std::string v;
     const int beamType = KeyValue(m_text, "BEAMTYPE=", b.begin, b.end, v) ? BeamTypeValue(v) : 0;
     const int segment = KeyValue(m_text, "MARKETSEGMENT=", b.begin, b.end, v) ? MarketSegmentValue(v) : 0;
 
     std::string ethernet, version;
-    if (type == TransceiverType::HXU) {
+    if (traits.identity == UnitIdentity::OwnDescription) {
         std::istringstream words(description);
         std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
         if (!w.empty())
@@ -438,11 +433,11 @@ int CTrListFile::BuildFromTrList(const std::string& description, std::uint32_t u
         e->type = type;
         e->transceiverId = id;
         e->transducerSetting = "HXU";
-        if (type == TransceiverType::HXU) {
+        if (traits.identity == UnitIdentity::OwnDescription) {
             e->ethernetAddress = ethernet;
             e->hwVersion = version;
         }
-        if (type == TransceiverType::DRU) {
+        if (traits.IsCard()) {
             e->ioAddress = card.ioAddress;
             e->dmaChannel = card.dmaChannel;
             e->irq = card.irq;

@@ -80,6 +80,10 @@ public:
 
     static TransceiverType TypeFromDescription(const std::string& description);
     static std::string HxuBlockKey(const std::string& description);
+    // The key of the transceiver block an entry's channel is described in:
+    // the header discovery made of its unit, the block key of a unit's own
+    // description, or its transceiver text.
+    static std::string BlockKey(const CTrList& entry);
     // Number of channel sub-blocks in the block that the key selects, -1 when
     // the block is missing.
     int ChannelCount(const std::string& key, TransceiverType type) const;

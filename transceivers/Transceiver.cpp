@@ -130,6 +130,15 @@ std::string CTransceiver::GetChannelName(const CChannel* channel) const
     return r->transducerLabel;
 }
 
+std::string CTransceiver::GetTransducerName(const CChannel* channel) const
+{
+    const StructChannelParameters* r = FindRecord(channel);
+    if (!r)
+        return {};
+    std::lock_guard<std::mutex> lock(m_recordLock);
+    return r->capability.transducerName.empty() ? r->transducerLabel : r->capability.transducerName;
+}
+
 int CTransceiver::GetChannelParameters(const CChannel* channel, std::string& description, std::string& channelName,
                                        double& frequency, double& gain, double& twoWayBeamAngle, double& bandwidth,
                                        double& beamWidthAlongship, double& beamWidthAthwartship,
@@ -318,17 +327,20 @@ void CTransceiver::RequestNextPing()
 {
     ITransceiverOwner* owner = m_echoSounder.load();
     const bool stepping = owner && owner->GetRateMode() == 1;
-    // The units that hand each ping straight to their channels (the HXU unit
-    // and the ISA card) start the next only once this one was taken; the
-    // others keep pings ahead in their rings.
-    const TransceiverType type = GetTypeCode();
-    const bool direct = type == TransceiverType::HXU || type == TransceiverType::DRU;
-    if (!direct && !stepping) {
+    // The units that hand each ping straight to their channels start the
+    // next only once this one was taken; the others keep pings ahead in
+    // their rings.
+    if (!Traits().pingsTakenOneByOne && !stepping) {
         SetPingRequest(1);
         return;
     }
     m_pingConsumed = 1;
     SetPingRequest(1);
+}
+
+const TransceiverTraits& CTransceiver::Traits()
+{
+    return m_traits ? *m_traits : StandardTransceiverTraits(GetTypeCode());
 }
 
 void CTransceiver::RequestPosition(int position)
@@ -815,7 +827,6 @@ void TakeChannelDialogFields(CTransceiver::StructChannelParameters& to,
     to.gain = from.gain;
     to.gain2 = from.gain2;
     to.transceiverMode = from.transceiverMode;
-    to.transducerLabel = from.transducerLabel;
 }
 
 // The transducer's place, which both dialogs set.
@@ -832,9 +843,118 @@ void TakeTransducerFields(CTransceiver::StructChannelParameters& to, const CTran
     to.transducerLabel = from.transducerLabel;
 }
 
+void FillPlacement(TransducerPlacementValues& v, const CTransceiver::StructChannelParameters& r)
+{
+    v.draught = r.transducerDepth;
+    v.x = r.transducerX;
+    v.y = r.transducerY;
+    v.z = r.transducerZ;
+    v.roll = r.transducerRoll;
+    v.pitch = r.transducerPitch;
+    v.azimuth = r.transducerAzimuth;
+    v.label = r.transducerLabel;
+}
+
+void TakePlacement(CTransceiver::StructChannelParameters& r, const TransducerPlacementValues& v)
+{
+    r.transducerDepth = v.draught;
+    r.transducerX = v.x;
+    r.transducerY = v.y;
+    r.transducerZ = v.z;
+    r.transducerRoll = v.roll;
+    r.transducerPitch = v.pitch;
+    r.transducerAzimuth = v.azimuth;
+    r.transducerLabel = v.label;
+    r.transducerZMinusDepth = r.transducerZ - r.transducerDepth;
+}
+
 }  // namespace
 
-int CTransceiver::RunChannelDialog(CChannel* channel)
+// Mode, power and pulse length (and the wide-band model's pulse and filter)
+// beside the transducer's place. Every confirmed dialog asks for a new
+// transmit set-up, a changed double sample rate among them.
+struct CTransceiver::TransmitForm
+{
+    CTransceiver& unit;
+    TransceiverDialogValues values;
+    static constexpr bool kTransmitValues = true;
+    static constexpr std::size_t kWritten = std::size(kUserValues);
+
+    void Fill(const StructChannelParameters& r)
+    {
+        TransceiverDialogValues& v = values;
+        v.templateId = unit.m_services->GetModel() == SounderModel::QYNVU ? TransceiverDialogValues::kTemplateWideBand
+                                                                          : TransceiverDialogValues::kTemplate;
+        v.testModeAllowed = unit.SupportsTestMode() != 0;
+        std::copy(std::begin(r.powerSteps), std::end(r.powerSteps), v.powerSteps);
+        std::copy(std::begin(r.pulseLengthTable), std::end(r.pulseLengthTable), v.pulseLengths);
+        v.frequency = r.frequency;
+        v.doubleSampleRate = r.doubleSampleRate;
+        v.fmPulse = r.fmPulse;
+        v.filterType = r.filterType;
+        v.fmPulseLength = r.fmPulseLength;
+        v.fmResolutionLength = r.fmResolutionLength;
+        v.resolutionLength = r.resolutionLength;
+        v.cwResolutionLength = r.cwResolutionLength;
+        v.pulseLength = r.pulseLength;
+        v.power = r.txPower;
+        v.channelName = r.channelName;
+        v.description = r.description;
+        v.mode = r.transceiverMode;
+    }
+    int Show(ITransceiverDialogs& dialogs, const CModalSession::DialogOpened& opened)
+    {
+        return dialogs.RunChannel(values, opened);
+    }
+    void Take(StructChannelParameters& r) const
+    {
+        const TransceiverDialogValues& v = values;
+        r.doubleSampleRate = v.doubleSampleRate;
+        r.fmPulse = v.fmPulse;
+        r.filterType = v.filterType;
+        r.fmPulseLength = v.fmPulseLength;
+        r.fmResolutionLength = v.fmResolutionLength;
+        r.resolutionLength = v.resolutionLength;
+        r.cwResolutionLength = v.cwResolutionLength;
+        r.pulseLength = v.pulseLength;
+        r.txPower = v.power;
+        r.transceiverMode = v.mode;
+        unit.ApplyPingerPulseLength(r);
+        r.gain = r.gain2 = r.gainTable[FindTableIndex(r.pulseLength, r.pulseLengthTable, 4)];
+    }
+    static void Keep(StructChannelParameters& record, const StructChannelParameters& confirmed)
+    {
+        TakeChannelDialogFields(record, confirmed);
+    }
+};
+
+// The sample interval beside the transducer's place.
+struct CTransceiver::SampleIntervalForm
+{
+    GeoTransceiverDialogValues values;
+    static constexpr bool kTransmitValues = false;
+    static constexpr std::size_t kWritten = kTransducerValues;
+
+    void Fill(const StructChannelParameters& r)
+    {
+        std::copy(std::begin(r.capability.sampleInterval), std::end(r.capability.sampleInterval),
+                  values.sampleIntervals);
+        values.sampleInterval = r.sampleInterval;
+    }
+    int Show(ITransceiverDialogs& dialogs, const CModalSession::DialogOpened& opened)
+    {
+        return dialogs.RunGeoChannel(values, opened);
+    }
+    void Take(StructChannelParameters& r) const { r.sampleInterval = values.sampleInterval; }
+    static void Keep(StructChannelParameters& record, const StructChannelParameters& confirmed)
+    {
+        record.sampleInterval = confirmed.sampleInterval;
+        record.transceiverMode = confirmed.transceiverMode;
+    }
+};
+
+template <class Form>
+int CTransceiver::RunChannelForm(CChannel* channel, Form& form)
 {
     StructChannelParameters* record = FindRecord(channel);
     if (!record)
@@ -845,38 +965,13 @@ int CTransceiver::RunChannelDialog(CChannel* channel)
     // The dialog edits a copy: the trigger thread copies the record for
     // every ping while the dialog is open.
     StructChannelParameters r = CopyRecord(*record);
-    TransceiverDialogValues v;
-    v.templateId = m_services->GetModel() == SounderModel::QYNVU ? TransceiverDialogValues::kTemplateWideBand
-                                                                 : TransceiverDialogValues::kTemplate;
-    v.testModeAllowed = SupportsTestMode() != 0;
-    std::copy(std::begin(r.powerSteps), std::end(r.powerSteps), v.powerSteps);
-    std::copy(std::begin(r.pulseLengthTable), std::end(r.pulseLengthTable), v.pulseLengths);
-    v.frequency = r.frequency;
-    v.doubleSampleRate = r.doubleSampleRate;
-    v.fmPulse = r.fmPulse;
-    v.filterType = r.filterType;
-    v.fmPulseLength = r.fmPulseLength;
-    v.fmResolutionLength = r.fmResolutionLength;
-    v.resolutionLength = r.resolutionLength;
-    v.cwResolutionLength = r.cwResolutionLength;
-    v.pulseLength = r.pulseLength;
-    v.power = r.txPower;
-    v.channelName = r.channelName;
-    v.description = r.description;
-    v.draught = r.transducerDepth;
-    v.z = r.transducerZ;
-    v.x = r.transducerX;
-    v.y = r.transducerY;
-    v.roll = r.transducerRoll;
-    v.pitch = r.transducerPitch;
-    v.azimuth = r.transducerAzimuth;
-    v.mode = r.transceiverMode;
-    v.label = r.transducerLabel;
-    v.tide = m_services->GetTide();
-    v.advanced = [this, channel] { RunAdvancedDialog(channel); };
+    form.Fill(r);
+    FillPlacement(form.values, r);
+    form.values.tide = m_services->GetTide();
+    form.values.advanced = [this, channel] { RunAdvancedDialog(channel); };
 
     CModalSession session(m_channelDialog);
-    const int result = dialogs->RunChannel(v, session.Opened());
+    const int result = form.Show(*dialogs, session.Opened());
     if (session.OwnerGone())
         return -1;
     if (result < 0)
@@ -884,100 +979,39 @@ int CTransceiver::RunChannelDialog(CChannel* channel)
     if (result == 0)
         return 1;
 
-    // Every confirmed dialog asks for a new transmit set-up, a changed
-    // double sample rate among them.
-    r.doubleSampleRate = v.doubleSampleRate;
-    r.fmPulse = v.fmPulse;
-    r.filterType = v.filterType;
-    r.fmPulseLength = v.fmPulseLength;
-    r.fmResolutionLength = v.fmResolutionLength;
-    r.resolutionLength = v.resolutionLength;
-    r.cwResolutionLength = v.cwResolutionLength;
-    r.pulseLength = v.pulseLength;
-    r.txPower = v.power;
-    r.transducerDepth = v.draught;
-    r.transducerZ = v.z;
-    r.transducerX = v.x;
-    r.transducerY = v.y;
-    r.transducerRoll = v.roll;
-    r.transducerPitch = v.pitch;
-    r.transducerAzimuth = v.azimuth;
-    r.transceiverMode = v.mode;
-    r.transducerLabel = v.label;
-    ApplyPingerPulseLength(r);
-    r.gain = r.gain2 = r.gainTable[FindTableIndex(r.pulseLength, r.pulseLengthTable, 4)];
-    r.transducerZMinusDepth = r.transducerZ - r.transducerDepth;
+    form.Take(r);
+    TakePlacement(r, form.values);
     if (r.transceiverMode == kTest && !SupportsTestMode())
         r.transceiverMode = kActive;
     {
         std::lock_guard<std::mutex> lock(m_recordLock);
-        TakeChannelDialogFields(*record, r);
+        Form::Keep(*record, r);
         TakeTransducerFields(*record, r);
         record->changed = true;
         r = *record;
     }
     HandToChannel(*channel, r);
-    WriteChannelValues(r, true, std::size(kUserValues));
+    WriteChannelValues(r, Form::kTransmitValues, Form::kWritten);
     ChannelValuesChanged();
     return 1;
 }
 
+int CTransceiver::RunChannelDialog(CChannel* channel)
+{
+    TransmitForm form{*this, {}};
+    return RunChannelForm(channel, form);
+}
+
 int CTransceiver::RunGeoChannelDialog(CChannel* channel)
 {
-    StructChannelParameters* record = FindRecord(channel);
-    if (!record)
-        return 1;
-    ITransceiverDialogs* dialogs = Dialogs();
-    if (!dialogs)
-        return 0;
-    StructChannelParameters r = CopyRecord(*record);
-    GeoTransceiverDialogValues v;
-    std::copy(std::begin(r.capability.sampleInterval), std::end(r.capability.sampleInterval), v.sampleIntervals);
-    v.sampleInterval = r.sampleInterval;
-    v.draught = r.transducerDepth;
-    v.x = r.transducerX;
-    v.y = r.transducerY;
-    v.z = r.transducerZ;
-    v.roll = r.transducerRoll;
-    v.pitch = r.transducerPitch;
-    v.azimuth = r.transducerAzimuth;
-    v.tide = m_services->GetTide();
-    v.label = r.transducerLabel;
-    v.advanced = [this, channel] { RunAdvancedDialog(channel); };
+    SampleIntervalForm form;
+    return RunChannelForm(channel, form);
+}
 
-    CModalSession session(m_channelDialog);
-    const int result = dialogs->RunGeoChannel(v, session.Opened());
-    if (session.OwnerGone())
-        return -1;
-    if (result < 0)
-        return 0;
-    if (result == 0)
-        return 1;
-
-    r.sampleInterval = v.sampleInterval;
-    r.transducerDepth = v.draught;
-    r.transducerX = v.x;
-    r.transducerY = v.y;
-    r.transducerZ = v.z;
-    r.transducerRoll = v.roll;
-    r.transducerPitch = v.pitch;
-    r.transducerAzimuth = v.azimuth;
-    r.transducerLabel = v.label;
-    r.transducerZMinusDepth = r.transducerZ - r.transducerDepth;
-    if (r.transceiverMode == kTest && !SupportsTestMode())
-        r.transceiverMode = kActive;
-    {
-        std::lock_guard<std::mutex> lock(m_recordLock);
-        TakeTransducerFields(*record, r);
-        record->sampleInterval = r.sampleInterval;
-        record->transceiverMode = r.transceiverMode;
-        record->changed = true;
-        r = *record;
-    }
-    HandToChannel(*channel, r);
-    WriteChannelValues(r, false, kTransducerValues);
-    ChannelValuesChanged();
-    return 1;
+int CTransceiver::RunSettingsDialog(CChannel* channel)
+{
+    return Traits().channelDialog == ChannelDialogKind::SampleInterval ? RunGeoChannelDialog(channel)
+                                                                       : RunChannelDialog(channel);
 }
 
 AdvancedTransceiverDialogValues CTransceiver::AdvancedValues(const StructChannelParameters& r) const

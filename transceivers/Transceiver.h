@@ -7,6 +7,7 @@
 #include "platform/Registry.h"
 #include "platform/WinTypes.h"
 #include "transceivers/TransceiverRecords.h"
+#include "transceivers/TransceiverTraits.h"
 
 #include <atomic>
 #include <cstdint>
@@ -139,6 +140,9 @@ public:
     virtual int RunChannelDialog(CChannel* channel);
     virtual int RunGeoChannelDialog(CChannel* channel);
     virtual int RunAdvancedDialog(CChannel* channel);
+    // The settings dialog the unit's type shows for its channels (one of the
+    // two above), answering as they do.
+    int RunSettingsDialog(CChannel* channel);
     // Whether the channel dialog can be shown for the channel: there is a
     // record for it and someone to show it to.
     virtual bool HasChannelDialog(const CChannel* channel) const;
@@ -170,6 +174,11 @@ public:
     virtual int RequestStatus() { return 1; }
     virtual void EnterTestMode() {}
     virtual TransceiverType GetTypeCode() { return TransceiverType::HXU; }
+    // What the program does differently for the unit's type: the traits of
+    // the type table's row that made it, else those of the standard row of
+    // its type code. Set once, before the unit is handed to its owner.
+    const TransceiverTraits& Traits();
+    void SetTraits(const TransceiverTraits& traits) { m_traits = traits; }
     // Opens the unit's diagnostic window, or brings it to the front; parent
     // is the window told (its empty message) when it has gone.
     virtual void ShowDiagnostics(int parent) {}
@@ -194,6 +203,9 @@ public:
     CChannel* GetChannelId(int index) const;
     StructChannelParameters* FindRecord(const CChannel* channel) const;
     std::string GetChannelName(const CChannel* channel) const;
+    // The channel's transducer as the unit names it: the installation's
+    // transducer name, else the operator's label; empty without a record.
+    std::string GetTransducerName(const CChannel* channel) const;
     int GetChannelParameters(const CChannel* channel, std::string& description, std::string& channelName,
                              double& frequency, double& gain, double& twoWayBeamAngle, double& bandwidth,
                              double& beamWidthAlongship, double& beamWidthAthwartship,
@@ -345,6 +357,14 @@ protected:
     std::atomic<double> m_soundVelocity{1500.0};
 
 private:
+    // The run both channel dialogs share: the record's copy with the
+    // transducer's place filled in, the dialog shown, and what OK confirmed
+    // taken back under the records' lock, handed to the channel, written
+    // under its key and announced. The form adds what its dialog shows.
+    struct TransmitForm;
+    struct SampleIntervalForm;
+    template <class Form>
+    int RunChannelForm(CChannel* channel, Form& form);
     void ApplyPingerPulseLength(StructChannelParameters& record) const;
     StructChannelParameters CopyRecord(const StructChannelParameters& record) const;
     // Writes the named values of the record under the channel's key.
@@ -368,4 +388,5 @@ private:
     CModalSession* m_channelDialog = nullptr;
     CModalSession* m_advancedDialog = nullptr;
     std::unique_ptr<IModelessDialog> m_modeless;
+    std::optional<TransceiverTraits> m_traits;
 };

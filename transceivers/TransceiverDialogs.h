@@ -14,8 +14,23 @@
 #include <optional>
 #include <string>
 
-// "Transceiver Settings" of a channel.
-struct TransceiverDialogValues
+// Where a channel's transducer sits and how it is turned, its label, and the
+// tide shown beside them: what both settings dialogs of a channel show.
+struct TransducerPlacementValues
+{
+    double draught = 0.0;                           // m, the transducer depth
+    double x = 0.0, y = 0.0, z = 0.0;               // m: forward, starboard, downward
+    double roll = 0.0, pitch = 0.0, azimuth = 0.0;  // degrees
+    double tide = 0.0;                              // m, shown only
+    std::string label;                              // the transducer label
+    // "Advanced...": the channel's advanced dialog. Every dialog the
+    // program shows has one.
+    std::function<void()> advanced;
+};
+
+// "Transceiver Settings" of a channel. Roll, pitch and azimuth are carried
+// through, not shown.
+struct TransceiverDialogValues : TransducerPlacementValues
 {
     // The form of every model but the wide-band one, and the wide-band
     // model's, which adds the FM pulse, the receive filter and the sample
@@ -28,19 +43,14 @@ struct TransceiverDialogValues
     int templateId = kTemplate;
     // The unit may run the channel in mode 2 (Test).
     bool testModeAllowed = false;
-    double powerSteps[10] = {};                     // W, the choices of transmit power
-    double pulseLengths[5] = {};                    // s, ascending; repeats at the end mark its end
-    double frequency = 0.0;                         // Hz
-    std::string channelName;                        // shown
-    std::string description;                        // the transducer type, shown
-    int mode = 0;                                   // 0 active, 1 passive, 2 test
-    double pulseLength = 0.0;                       // s
-    double power = 0.0;                             // W
-    double draught = 0.0;                           // m, the transducer depth
-    double x = 0.0, y = 0.0, z = 0.0;               // m: forward, starboard, downward
-    double roll = 0.0, pitch = 0.0, azimuth = 0.0;  // degrees, carried through
-    double tide = 0.0;                              // m, shown only
-    std::string label;                              // the transducer label
+    double powerSteps[10] = {};   // W, the choices of transmit power
+    double pulseLengths[5] = {};  // s, ascending; repeats at the end mark its end
+    double frequency = 0.0;       // Hz
+    std::string channelName;      // shown
+    std::string description;      // the transducer type, shown
+    int mode = 0;                 // 0 active, 1 passive, 2 test
+    double pulseLength = 0.0;     // s
+    double power = 0.0;           // W
     int fmPulse = 0;
     int doubleSampleRate = 0;
     int filterType = 0;                                                                 // CW filter: 0 round, 1 flat
@@ -49,24 +59,16 @@ struct TransceiverDialogValues
     // A text the dialog shows for editing and hands back (a replayed
     // channel's); none: the dialog has no such field.
     std::optional<std::string> remark;
-    // "Advanced...": the channel's advanced dialog. Every dialog the
-    // program shows has one.
-    std::function<void()> advanced;
 };
 
-// "Transceiver Settings" of a channel of the GEO type.
-struct GeoTransceiverDialogValues
+// "Transceiver Settings" of a channel whose unit is set by its sample
+// interval (the GEO type).
+struct GeoTransceiverDialogValues : TransducerPlacementValues
 {
     static constexpr int kTemplate = 292;
 
     double sampleIntervals[5] = {};  // s, the choices
     double sampleInterval = 0.0;     // s
-    double draught = 0.0;
-    double x = 0.0, y = 0.0, z = 0.0;
-    double roll = 0.0, pitch = 0.0, azimuth = 0.0;
-    double tide = 0.0;  // shown only
-    std::string label;
-    std::function<void()> advanced;
 };
 
 // "Advanced Transceiver": a channel's acoustic values, read only.

@@ -5,6 +5,7 @@
 #include "platform/NetworkAdapters.h"
 #include "platform/NumberText.h"
 #include "transceivers/DRU.h"
+#include "transceivers/TransceiverTraits.h"
 #include "transceivers/UnitDiscovery.h"
 
 #include <algorithm>
@@ -139,7 +140,7 @@ std::optional<InstalledTransceiverInfo> CTransceiverInstallation::GetTransceiver
         info.unitAddress = e->unitAddress;
         info.transceiverId = e->transceiverId;
         info.localPcIp = e->localPcIp;
-        if (e->type == TransceiverType::DRU)
+        if (StandardTransceiverTraits(e->type).IsCard())
             info.cardValue = static_cast<std::uint16_t>(CNumberText::ParseLong(e->hwVersion));
         ++info.channelCount;
     }
@@ -478,10 +479,11 @@ void CTransceiverInstallation::RunInstallation(int mode)
     int keptCardEntries = 0;
     if (m_cardPresent) {
         std::erase_if(m_channelList, [&](const std::unique_ptr<CTrList>& e) {
-            return e->type == TransceiverType::DRU && !mapped.empty() && e->transceiverId != mapped;
+            return StandardTransceiverTraits(e->type).IsCard() && !mapped.empty() && e->transceiverId != mapped;
         });
-        keptCardEntries = static_cast<int>(std::count_if(
-            m_channelList.begin(), m_channelList.end(), [](const auto& e) { return e->type == TransceiverType::DRU; }));
+        keptCardEntries = static_cast<int>(std::count_if(m_channelList.begin(), m_channelList.end(), [](const auto& e) {
+            return StandardTransceiverTraits(e->type).IsCard();
+        }));
     }
     const std::size_t firstCandidate = m_channelList.size();
     if (m_cardPresent && keptCardEntries < 2) {
@@ -495,7 +497,7 @@ void CTransceiverInstallation::RunInstallation(int mode)
     // none.
     if (m_cardPresent)
         for (auto& e : m_channelList)
-            if (e->type == TransceiverType::DRU)
+            if (StandardTransceiverTraits(e->type).IsCard())
                 e->hwVersion = std::to_string(CDRU::CardIdentity(m_cardCode));
 
     // No wait cursor: the core has none to show, and the dialog's own
@@ -546,16 +548,14 @@ void CTransceiverInstallation::RunInstallation(int mode)
 
 void CTransceiverInstallation::ChangeUnitAddress(CTrList& entry, const std::string& typedAddress)
 {
-    switch (entry.type) {
-    case TransceiverType::HXU:
+    switch (StandardTransceiverTraits(entry.type).addressChange) {
+    case AddressChange::UnitTelegram:
         m_discovery->ChangeHxuAddress(entry, typedAddress);
         break;
-    case TransceiverType::NVU:
-    case TransceiverType::QY42:
-    case TransceiverType::GEO:
+    case AddressChange::BootServer:
         m_discovery->ChangeUnitAddress(entry, typedAddress);
         break;
-    default:
+    case AddressChange::None:
         break;
     }
 }

@@ -16,15 +16,50 @@ namespace {
 
 using M = SounderModel;
 
+using I = UnitIdentity;
+using A = AddressChange;
+
+// The general-purpose unit describes itself and sends each ping straight to
+// its channels, as the ISA card does; the wide-band, network and GEO units
+// are found by discovery's header and take their address from the BOOTP
+// server.
+constexpr TransceiverTraits kHxu{.name = "HXU",
+                                 .listBlockEnd = "ENDHXUTRANSCEIVER",
+                                 .identity = I::OwnDescription,
+                                 .channelsCounted = true,
+                                 .addressChange = A::UnitTelegram,
+                                 .pingsTakenOneByOne = true};
+constexpr TransceiverTraits kDru{.name = "DRU",
+                                 .listBlockEnd = "ENDDRUTRANSCEIVER",
+                                 .identity = I::Card,
+                                 .channelsCounted = true,
+                                 .pingsTakenOneByOne = true};
+constexpr TransceiverTraits kNvu{.name = "NVU",
+                                 .listBlockEnd = "ENDNVUTRANSCEIVER",
+                                 .identity = I::DiscoveredHeader,
+                                 .addressChange = A::BootServer,
+                                 .recordsTraces = true,
+                                 .answersStatusRequest = true};
+constexpr TransceiverTraits kQy42{.name = "QY42",
+                                  .listBlockEnd = "ENDNVUTRANSCEIVER",
+                                  .identity = I::DiscoveredHeader,
+                                  .addressChange = A::BootServer,
+                                  .answersStatusRequest = true};
+constexpr TransceiverTraits kGeo{.name = "GEO",
+                                 .listBlockEnd = "ENDGEOTRANSCEIVER",
+                                 .identity = I::DiscoveredHeader,
+                                 .addressChange = A::BootServer,
+                                 .channelDialog = ChannelDialogKind::SampleInterval};
+
 // Every type code the installation knows. The general-purpose unit runs
 // only under the models of its market, the wide-band unit only under its
 // own.
 constexpr std::array kStandardRows = {
-    TransceiverTypeRow{TransceiverType::HXU, {M::QY210, M::QY310}, &CHXU::Create},
-    TransceiverTypeRow{TransceiverType::DRU, CModelSet::All(), &CDRU::Create},
-    TransceiverTypeRow{TransceiverType::NVU, {M::QYNVU}, &CNVU::Create},
-    TransceiverTypeRow{TransceiverType::QY42, CModelSet::All(), &CQY42::Create},
-    TransceiverTypeRow{TransceiverType::GEO, CModelSet::All(), &CGEO::Create},
+    TransceiverTypeRow{TransceiverType::HXU, {M::QY210, M::QY310}, &CHXU::Create, kHxu},
+    TransceiverTypeRow{TransceiverType::DRU, CModelSet::All(), &CDRU::Create, kDru},
+    TransceiverTypeRow{TransceiverType::NVU, {M::QYNVU}, &CNVU::Create, kNvu},
+    TransceiverTypeRow{TransceiverType::QY42, CModelSet::All(), &CQY42::Create, kQy42},
+    TransceiverTypeRow{TransceiverType::GEO, CModelSet::All(), &CGEO::Create, kGeo},
 };
 
 }  // namespace
@@ -65,7 +100,14 @@ std::vector<TransceiverChannelRecord> TransceiverConstruction::Channels(int coun
 std::unique_ptr<CTransceiver> CTransceiverTypeTable::Create(const TransceiverConstruction& c) const
 {
     const TransceiverTypeRow* row = Find(c.info.type);
-    return row && row->create ? row->create(c) : nullptr;
+    if (!row || !row->create)
+        return nullptr;
+    std::unique_ptr<CTransceiver> unit = row->create(c);
+    // A unit of another type made by the row (a stand-in) keeps the traits
+    // of the type it says it is.
+    if (unit && unit->GetTypeCode() == row->type)
+        unit->SetTraits(row->traits);
+    return unit;
 }
 
 void CTransceiverTypeTable::Register(const TransceiverTypeRow& row)
@@ -77,6 +119,13 @@ void CTransceiverTypeTable::Register(const TransceiverTypeRow& row)
         }
     }
     m_rows.push_back(row);
+}
+
+const TransceiverTraits& StandardTransceiverTraits(TransceiverType type)
+{
+    static constexpr TransceiverTraits kNone{};
+    const TransceiverTypeRow* row = CTransceiverTypeTable::Standard().Find(type);
+    return row ? row->traits : kNone;
 }
 
 const CTransceiverTypeTable& CTransceiverTypeTable::Standard()

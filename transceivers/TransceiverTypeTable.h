@@ -1,13 +1,15 @@
 // The transceiver types the program knows: one row per type code, with the
-// models that may use it and how to make a unit of it. The echo sounder
-// refuses a start with a unit its model may not use, and the program makes
-// every other unit by its row; a type without a maker is refused as well.
-// A new type is one class and one row here.
+// models that may use it, how to make a unit of it, and what the program
+// does differently for it (its traits). The echo sounder refuses a start
+// with a unit its model may not use, and the program makes every other unit
+// by its row; a type without a maker is refused as well. A new type is one
+// class and one row here: no other place asks for a type code.
 #pragma once
 
 #include "base/ModelCodes.h"
 #include "platform/Registry.h"
 #include "transceivers/TransceiverRecords.h"
+#include "transceivers/TransceiverTraits.h"
 
 #include <initializer_list>
 #include <memory>
@@ -73,6 +75,9 @@ struct TransceiverTypeRow
     CModelSet models;
     // Null: a type this program does not build; the start is refused.
     Factory create;
+    // A row registered without traits (a program's own maker of a known
+    // type) keeps the standard ones of its type.
+    TransceiverTraits traits = StandardTransceiverTraits(type);
 };
 
 class CTransceiverTypeTable
@@ -85,8 +90,9 @@ public:
     const TransceiverTypeRow* Find(TransceiverType type) const;
     // The model may use the type.
     bool Allows(TransceiverType type, SounderModel model) const;
-    // A unit of the installed type of construction.info; null when the type
-    // has no maker, or the maker could not make it.
+    // A unit of the installed type of construction.info, which takes the
+    // traits of the row when it is of the row's type; null when the type has
+    // no maker, or the maker could not make it.
     std::unique_ptr<CTransceiver> Create(const TransceiverConstruction& construction) const;
 
     // Adds a row, or replaces the row of its type.

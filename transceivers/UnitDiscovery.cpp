@@ -11,6 +11,7 @@
 #include "transceivers/HXU.h"
 #include "transceivers/TrList.h"
 #include "transceivers/TransceiverInstallation.h"
+#include "transceivers/TransceiverTraits.h"
 
 #include <algorithm>
 #include <charconv>
@@ -459,7 +460,7 @@ void CUnitDiscovery::MoveEntries(std::uint32_t oldAddress, std::uint32_t newAddr
     for (CTrList* e : moved) {
         const std::string previousKey = e->description;
         e->unitAddress = newAddress;
-        if (e->type == TransceiverType::HXU)
+        if (StandardTransceiverTraits(e->type).addressChange == AddressChange::UnitTelegram)
             e->FormatDescription(nullptr, e->type);
         if (e->installed && e->transducerName != "NONE")
             m_installation.RewriteChannelEntry(*e, previousKey);

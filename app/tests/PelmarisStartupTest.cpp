@@ -541,12 +541,13 @@ TEST_F(PelmarisStartup, NavigationAgeTimerWarnsOnlyWhenPositionsAreExpectedAndOl
     alignas(8) static char sounder[8];
     const std::uint64_t now = CFileTime::Now();
     constexpr std::uint64_t kSecond = 10'000'000;
-    // Missing positions are alarms (type 1), never passing status messages.
+    // Missing positions are status messages (type 0), shown for a while and
+    // kept out of the event log, never alarms.
     auto warnings = [&] {
         frame->Drain();
         std::vector<WPARAM> ids;
         for (const auto& m : frame->Of(WM_ES_STATUSMESSAGE)) {
-            EXPECT_EQ(m.lParam, 1) << m.wParam;
+            EXPECT_EQ(m.lParam, 0) << m.wParam;
             ids.push_back(m.wParam);
         }
         frame->messages.clear();
@@ -568,6 +569,16 @@ TEST_F(PelmarisStartup, NavigationAgeTimerWarnsOnlyWhenPositionsAreExpectedAndOl
     host.positionTime = CFileTime::Now() - 2 * kSecond;  // fresh position
     pelmaris->CheckNavigationTimer();
     EXPECT_TRUE(warnings().empty());
+    // A ZDA that set the clock back leaves the last position stamped after
+    // now: it is fresh, not a huge age.
+    host.positionTime = CFileTime::Now() + 3600 * kSecond;
+    pelmaris->CheckNavigationTimer();
+    EXPECT_TRUE(warnings().empty());
+    // Likewise another telegram stamped after now is present.
+    host.positionTime = now - 20 * kSecond;
+    host.otherPositionTime = CFileTime::Now() + 3600 * kSecond;
+    pelmaris->CheckNavigationTimer();
+    EXPECT_EQ(warnings(), std::vector<WPARAM>{ids::NO_VALID_POSITIONS_OTHER});
     host.positionTime = now - 20 * kSecond;
     host.expectsPositions = false;
     pelmaris->CheckNavigationTimer();

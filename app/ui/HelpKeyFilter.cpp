@@ -13,12 +13,19 @@ unsigned CHelpKeyFilter::ContextOf(const QObject* object)
     for (const QObject* o = object; o; o = o->parent()) {
         if (!qobject_cast<const QDialog*>(o))
             continue;
-        const QString name = o->objectName();
-        if (!name.startsWith("dialog_"))
+        if (o->property("ownHelp").toBool())
             return 0;
         bool ok = false;
-        const unsigned id = name.mid(7).toUInt(&ok);
-        return ok ? CHelp::kContextBase + id : 0;
+        for (const char* property : {"helpId", "templateId"}) {
+            const unsigned id = o->property(property).toUInt(&ok);
+            if (ok && id != 0)
+                return CHelp::kContextBase + id;
+        }
+        QString name = o->objectName();
+        if (name.startsWith("dialog_"))
+            name = name.mid(7);
+        const unsigned id = name.toUInt(&ok);
+        return ok && id != 0 ? CHelp::kContextBase + id : 0;
     }
     return 0;
 }

@@ -1,5 +1,9 @@
-// F1 in a dialog opens the dialog's help page: dialogs are named
-// "dialog_<resource id>", and the help context is 0x20000 plus that id.
+// F1 in a dialog opens the dialog's help page. A dialog names its resource
+// id by its object name ("dialog_<id>" or the bare number) or, where the
+// object name serves another purpose, by its "templateId" property; a
+// "helpId" property names the dialog whose page it shares. The help context
+// is 0x20000 plus that id. A dialog with the "ownHelp" property answers F1
+// itself.
 #pragma once
 
 #include <QObject>

@@ -1,8 +1,10 @@
 #include "app/ui/HelpViewer.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QTextBrowser>
+#include <QWindow>
 
 namespace app {
 
@@ -60,6 +62,14 @@ void CHelpViewer::ShowInWindow(const QUrl& page)
         m_window->setPlainText(QString("The help page %1 is missing.").arg(file));
         m_window->setWindowTitle("Help");
     }
+    // Asked for from a modal dialog, the window belongs to that dialog for
+    // the while, so that the page can be read and its links followed
+    // beside it; by itself it is blocked by any modal dialog.
+    QWindow* modal = nullptr;
+    if (QWidget* dialog = QApplication::activeModalWidget(); dialog && dialog != m_window)
+        modal = dialog->window()->windowHandle();
+    m_window->winId();
+    m_window->windowHandle()->setTransientParent(modal);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

@@ -793,7 +793,9 @@ LRESULT CMainFrame::OnToolWindow(UINT message, WPARAM wParam, LPARAM lParam)
 LRESULT CMainFrame::OnSerialAnnotation(UINT, WPARAM, LPARAM)
 {
     const std::string* text = CurrentPayload<std::string>();
-    m_app.AddAnnotation(text ? *text : std::string(), CFileTime::Now());
+    // Stamped with the ping it belongs to, which in replay is the replayed
+    // time, not the moment the line was read.
+    m_app.AddAnnotation(text ? *text : std::string(), m_app.GetAnnotationTime());
     return 0;
 }
 

@@ -39,9 +39,26 @@ CStatusBarWidget::CStatusBarWidget(CStatus& status, QWidget* parent)
         label->setObjectName(QString("pane_%1").arg(pane.id));
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->installEventFilter(this);
+        label->setToolTip(PaneToolTip(pane.id));
         m_labels[pane.id] = label;
     }
     Rebuild();
+}
+
+QString CStatusBarWidget::PaneToolTip(unsigned paneId)
+{
+    // Tool tips are ours: they say what a click on the pane does, which the
+    // pane itself does not show.
+    switch (paneId) {
+    case ids::LINE_COUNTER:
+        return "Click: start or stop recording (while the sounder runs)";
+    case ids::EVENT_COUNTER:
+        return "Click: a new numbered event annotation (while the sounder runs)";
+    case ids::H_COUNTER:
+        return "Click: history printing off when it runs, on when it does not";
+    default:
+        return {};
+    }
 }
 
 QLabel* CStatusBarWidget::PaneLabel(unsigned id) const

@@ -29,6 +29,8 @@ public:
     std::function<void(unsigned paneId)> onPaneClicked;
 
     QLabel* PaneLabel(unsigned id) const;
+    // The tool tip of a pane that acts on a click; empty for the others.
+    static QString PaneToolTip(unsigned paneId);
     QLabel* PrintIndicator() const { return m_print; }
     bool SecondRowVisible() const;
 

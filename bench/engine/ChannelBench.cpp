@@ -1,6 +1,7 @@
 // Cost of a channel's per-ping work. The target: one core keeps up with 8
 // channels of 30,000 samples at 20 pings a second (160 pings/s) in under a
 // quarter of its time, i.e. under about 1.56 ms per ping.
+#include "engine/CalibrateRun.h"
 #include "engine/Channel.h"
 #include "engine/EchogramColumn.h"
 #include "engine/RawPower.h"
@@ -128,6 +129,23 @@ void BM_SvTsOfEverySample(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * kCount * 2);
 }
 BENCHMARK(BM_SvTsOfEverySample)->Unit(benchmark::kMicrosecond);
+
+// The calibrated conversion of a 30,000-sample echogram, every version the
+// processor can run (the first call picks the widest).
+void BM_CalibrateRun(benchmark::State& state)
+{
+    constexpr int kCount = 30000;
+    const auto s = SyntheticPing();
+    std::vector<std::int16_t> in(s.begin(), s.begin() + kCount), tvg(kCount), out(kCount);
+    for (int i = 0; i < kCount; ++i)
+        tvg[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i / 8);
+    for (auto _ : state) {
+        calibrate::CalibrateRun(out.data(), in.data(), tvg.data(), kCount, -16000, 1200);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * kCount);
+}
+BENCHMARK(BM_CalibrateRun)->Unit(benchmark::kMicrosecond);
 
 // The column resampling alone. Args: samples in the window, pixels.
 void BM_ResampleColumn(benchmark::State& state)

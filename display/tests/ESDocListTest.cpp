@@ -276,3 +276,45 @@ TEST(ESDocList, DispatchPathsExcludeEachOtherUnderChurn)
 }
 
 }  // namespace
+
+// Each document of a ping posts its result to the user-interface thread as
+// it goes; that thread is woken once for the ping, after the last document,
+// so it never takes the processor from the loop in the middle of it.
+TEST(ESDocList, APingWakesTheInterfaceThreadOnceAfterTheLastDocument)
+{
+    const HWND window = CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    std::atomic<int> documentsRun{0};
+    std::atomic<int> wakes{0};
+    std::atomic<int> runAtFirstWake{-1};
+    SetWakeHook([&] {
+        int none = -1;
+        runAtFirstWake.compare_exchange_strong(none, documentsRun.load());
+        wakes.fetch_add(1);
+    });
+    CESDocList list;
+    RecordingDoc docs[3];
+    for (RecordingDoc& doc : docs) {
+        doc.SetSource(&list);
+        doc.AttachToSource();
+        doc.onUpdate = [&](int) {
+            PostMessage(window, WM_USER, 0, 0);
+            documentsRun.fetch_add(1);
+        };
+    }
+    std::thread ping([&] { list.Notify(1); });
+    ping.join();
+    EXPECT_EQ(documentsRun.load(), 3);
+    EXPECT_EQ(wakes.load(), 1);
+    EXPECT_EQ(runAtFirstWake.load(), 3);
+
+    // Every result is there for the interface thread.
+    int delivered = 0;
+    MSG msg;
+    while (PeekMessage(&msg))
+        delivered += msg.message == WM_USER ? 1 : 0;
+    EXPECT_EQ(delivered, 3);
+    SetWakeHook({});
+    for (RecordingDoc& doc : docs)
+        doc.DetachFromSource();
+    DestroyWindow(window);
+}

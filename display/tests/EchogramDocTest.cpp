@@ -6,6 +6,7 @@
 #include "display/LayerEchogramBottom.h"
 #include "display/LayerEchogramSurface.h"
 #include "engine/ChannelIntegrator.h"
+#include "engine/EchogramColumn.h"
 #include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -618,3 +619,52 @@ TEST_F(EchogramDocTest, RangeAndFilterDialogsApplyOnlyOnOk)
 }
 
 }  // namespace
+
+// The ping's update only copies the channel's samples; the column is
+// resampled from the copy when the views take the result, off the ping's
+// dispatch, and post-processed there as before.
+TEST_F(EchogramDocTest, TheColumnIsResampledFromTheCopyWhenTakenNotInThePingsUpdate)
+{
+    struct CopyingChannel : SyntheticChannel
+    {
+        bool GetPingSamples(std::int16_t* out, int n, double range, double start, int type, int reference) override
+        {
+            ++resampledInUpdate;
+            return SyntheticChannel::GetPingSamples(out, n, range, start, type, reference);
+        }
+        bool CopyPingSamples(SColumnSamples& copy, int, double range, double start, int, int) override
+        {
+            ++copies;
+            copy.kind = SColumnSamples::Kind::Column;
+            copy.samples.assign(1000, 0);
+            for (std::size_t i = 0; i < copy.samples.size(); ++i)
+                copy.samples[i] = static_cast<std::int16_t>(-4000 + static_cast<int>(i) * 3);
+            copy.d = 0.1;
+            copy.start = start;
+            copy.length = range;
+            copy.reach = 80;  // beyond: no echo
+            return true;
+        }
+        int resampledInUpdate = 0;
+        int copies = 0;
+    } copying;
+    Use(SounderModel::QY310);
+    CEchogramDoc& d = Doc(100);
+    d.SetEchogramChannel(&copying);
+    d.m_range = 50.0;
+    d.m_start = 10.0;
+    d.m_rangeReference = CEchogramDoc::SURFACE;
+    d.m_noiseTracking = 0;
+    d.OnSourceUpdate(1);
+    EXPECT_EQ(copying.copies, 1);
+    EXPECT_EQ(copying.resampledInUpdate, 0);
+    EXPECT_EQ(d.GetWaitingPings(), 1u);
+
+    std::vector<std::int16_t> expected(100, kNoData);
+    SColumnSamples reference;
+    copying.CopyPingSamples(reference, 100, 50.0, 10.0, 0, 0);
+    echogram::ResampleColumn(reference.samples.data(), 1000, 0.1, 10.0, 50.0, expected.data(), 80);
+    d.UpdateAllViews();
+    EXPECT_EQ(d.Shown().column, expected);
+    EXPECT_EQ(d.Shown().column[90], kNoData);
+}

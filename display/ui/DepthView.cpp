@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -499,6 +500,31 @@ void CDepthView::mouseMoveEvent(QMouseEvent* event)
             break;
         }
     setFocus(Qt::MouseFocusReason);
+}
+
+QString CDepthView::ToolTipAt(const QPoint& point) const
+{
+    // Ours: the bar shows colours only, not what its clicks do.
+    if (!m_colourBar.contains(point))
+        return {};
+    return "Click: hide the weakest colours (the cells left of the click show as background)\n"
+           "Right click: Colour Scale";
+}
+
+bool CDepthView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = ToolTipAt(help->pos());
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), text, this, m_colourBar);
+        }
+        return true;
+    }
+    return CSCView::event(event);
 }
 
 LRESULT CDepthView::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)

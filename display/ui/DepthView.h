@@ -104,6 +104,9 @@ public:
     // The depth last shown, in the depth unit.
     double GetShownDepth() const { return m_shownDepth; }
     const QRect& ColourBar() const { return m_colourBar; }
+    // The tool tip at a point of the row: the colour bar's says what its
+    // clicks do; elsewhere none.
+    QString ToolTipAt(const QPoint& point) const;
     const QRect& NameBox() const { return m_nameBox; }
     const QRect& TransceiverBox() const { return m_transceiverBox; }
     const QRect& SideTextBox() const { return m_sideText; }
@@ -115,6 +118,7 @@ protected:
     void OnDraw(QPainter& painter) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     // Message 0 clears the pending flag of the channel's transceiver.
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -102,9 +102,6 @@ bool CDepthViewCommands::RunTransceiverDialog(CDepthDoc& doc)
     CTransceiver* transceiver = channel ? channel->GetTransceiver() : nullptr;
     if (!transceiver || !transceiver->HasChannelDialog(channel))
         return false;
-    if (transceiver->GetTypeCode() == TransceiverType::GEO)
-        transceiver->RunGeoChannelDialog(channel);
-    else
-        transceiver->RunChannelDialog(channel);
+    transceiver->RunSettingsDialog(channel);
     return true;
 }

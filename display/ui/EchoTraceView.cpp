@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -107,8 +108,56 @@ void CEchoTraceView::resizeEvent(QResizeEvent* event)
 
 void CEchoTraceView::OnDraw(QPainter& painter)
 {
-    if (!m_tooSmall)
-        DrawSurface(painter);
+    if (m_tooSmall)
+        return;
+    // Rows changed outside this paint's reach (a colour table, a cleared
+    // picture) are copied by a paint of their own.
+    const QRegion beyond = TakeChangedRows() - PaintRegion();
+    if (!beyond.isEmpty())
+        update(beyond);
+    DrawSurface(painter);
+}
+
+void CEchoTraceView::Fill(const QRect& r, BYTE index)
+{
+    // Straight into the surface's rows: a tall area given to the painter
+    // is split over Qt's thread pool, whose threads cost more than the fill.
+    CDIBSection* surface = GetSurface();
+    const QRect area = r & QRect(0, 0, GetWidth(), GetHeight());
+    if (!surface || !surface->GetBits() || area.isEmpty())
+        return;
+    const std::size_t stride = CDIBSection::RowBytes(GetWidth(), 8);
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        std::memset(surface->GetBits() + static_cast<std::size_t>(y) * stride + area.left(), index,
+                    static_cast<std::size_t>(area.width()));
+}
+
+void CEchoTraceView::Rule(int x0, int y0, int x1, int y1, BYTE index)
+{
+    // Both ends drawn, as the painter's square-capped pen draws them.
+    if (x0 == x1)
+        Fill(QRect(QPoint(x0, std::min(y0, y1)), QPoint(x0, std::max(y0, y1))), index);
+    else if (y0 == y1)
+        Fill(QRect(QPoint(std::min(x0, x1), y0), QPoint(std::max(x0, x1), y0)), index);
+}
+
+void CEchoTraceView::DottedAxis(QPoint from, QPoint to)
+{
+    // One dot, two background pixels; the end point excluded, as the window
+    // system draws lines.
+    CDIBSection* surface = GetSurface();
+    if (!surface || !surface->GetBits())
+        return;
+    const std::size_t stride = CDIBSection::RowBytes(GetWidth(), 8);
+    const int steps = std::max(std::abs(to.x() - from.x()), std::abs(to.y() - from.y()));
+    const int dx = to.x() > from.x() ? 1 : to.x() < from.x() ? -1 : 0;
+    const int dy = to.y() > from.y() ? 1 : to.y() < from.y() ? -1 : 0;
+    for (int k = 0; k < steps; ++k) {
+        const int x = from.x() + k * dx, y = from.y() + k * dy;
+        if (x >= 0 && x < GetWidth() && y >= 0 && y < GetHeight())
+            surface->GetBits()[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)] =
+                k % 3 == 0 ? kBeamAxes : kBackground;
+    }
 }
 
 double CEchoTraceView::FishConstant() const
@@ -253,7 +302,11 @@ void CEchoTraceView::OnUpdate()
         }
         }
     }
-    update();
+    // Only what changed goes to the window; a ping that leaves the picture
+    // as it was costs no paint.
+    const QRegion changed = TakeChangedRows();
+    if (!changed.isEmpty())
+        update(changed);
 }
 
 void CEchoTraceView::DrawTitle(QPainter& p, const CEchoTraceDoc::SShownTrace& shown, Box& area)
@@ -267,7 +320,7 @@ void CEchoTraceView::DrawTitle(QPainter& p, const CEchoTraceDoc::SShownTrace& sh
     const bool rm30 = GetContext().model == SounderModel::RM30;
     const std::string text =
         app::Strings().Load(rm30 ? IDS_BIOMASS : IDS_SA) + Format(" : %8.1f ", shown.meanLayerValue);
-    p.fillRect(QRect(strip.left, strip.top, strip.Width(), strip.Height()), Index(kBackground));
+    Fill(QRect(strip.left, strip.top, strip.Width(), strip.Height()), kBackground);
     const QString shownText = QString::fromStdString(text);
     const int width = metrics.horizontalAdvance(shownText);
     if (width < strip.right) {
@@ -318,18 +371,18 @@ void CEchoTraceView::DrawHistogram(QPainter& p, const CEchoTraceDoc::SShownTrace
             const double ts = level + k * 6.0 * interval;
             text(r.left + k * (P.Width() / 2) + static_cast<int>(3.25 * C), textTop,
                  LabelText(SizeValue(ts, sizeScale, FishConstant()), sizeScale));
-            p.drawLine(xk, P.bottom + 5, xk, P.bottom);
+            Rule(xk, P.bottom + 5, xk, P.bottom, kForeground);
             const int yk = P.bottom - (P.Height() / 2) * k;
             text(r.left + C, yk - H / 2, Format("%.0f", 25.0 * k));
-            p.drawLine(P.left - 5, yk, P.left, yk);
+            Rule(P.left - 5, yk, P.left, yk, kForeground);
         }
         text(r.left + P.Width() + 7 * C, textTop, Unit(sizeScale));
-        p.drawLine(P.right, P.bottom, P.right + C, P.bottom);
+        Rule(P.right, P.bottom, P.right + C, P.bottom, kForeground);
         text(P.left - C, P.top - H, "%");
     }
 
     const std::uint32_t total = shown.histogram.total;
-    p.fillRect(QRect(P.left, P.top, std::max(0, P.Width()), std::max(0, P.Height())), Index(kBackground));
+    Fill(QRect(P.left, P.top, std::max(0, P.Width()), std::max(0, P.Height())), kBackground);
     const int bw = P.Width() / CEchoTraceDoc::kBins;
     for (int i = 0; i < CEchoTraceDoc::kBins && bw > 0 && P.Height() > 0; ++i) {
         const std::uint64_t percent =
@@ -341,13 +394,13 @@ void CEchoTraceView::DrawHistogram(QPainter& p, const CEchoTraceDoc::SShownTrace
             continue;
         const int x0 = P.left + i * bw, x1 = P.left + (i + 1) * bw;
         const int top = P.bottom - height;
-        p.fillRect(QRect(x0, top, bw, height), Index(kFirstBar + c));
-        p.drawLine(x0, P.bottom, x0, top);
-        p.drawLine(x0, top, x1 - 1, top);
-        p.drawLine(x1 - 1, top, x1 - 1, P.bottom);
+        Fill(QRect(x0, top, bw, height), static_cast<BYTE>(kFirstBar + c));
+        Rule(x0, P.bottom, x0, top, kForeground);
+        Rule(x0, top, x1 - 1, top, kForeground);
+        Rule(x1 - 1, top, x1 - 1, P.bottom, kForeground);
     }
-    p.drawLine(P.left, P.bottom, P.right, P.bottom);
-    p.drawLine(P.left, P.top, P.left, P.bottom);
+    Rule(P.left, P.bottom, P.right, P.bottom, kForeground);
+    Rule(P.left, P.top, P.left, P.bottom, kForeground);
     p.restore();
 }
 
@@ -367,19 +420,18 @@ void CEchoTraceView::DrawEchoTrace(QPainter& p, const CEchoTraceDoc::SShownTrace
     const int cx = box.left + a, cy = box.top + b;
 
     p.save();
-    p.fillRect(QRect(box.left, box.top, boxWidth, boxHeight), Index(kBackground));
+    // The ellipse's inside is the box's background already: only its
+    // outline is drawn.
+    Fill(QRect(box.left, box.top, boxWidth, boxHeight), kBackground);
     p.setPen(Pen(kBeamOutline));
-    p.setBrush(Index(kBackground));
+    p.setBrush(Qt::NoBrush);
     if (boxWidth > 1 && boxHeight > 1)
         p.drawEllipse(QRect(box.left, box.top, boxWidth - 1, boxHeight - 1));
-    QPen dotted(Index(kBeamAxes));
-    dotted.setStyle(Qt::DotLine);
-    p.setPen(dotted);
-    p.setBackgroundMode(Qt::OpaqueMode);
-    p.setBackground(Index(kBackground));
-    p.drawLine(r.left, cy, box.right, cy);
-    p.drawLine(cx, box.top, cx, r.bottom);
-    p.setBackgroundMode(Qt::TransparentMode);
+    // Dotted on the background, straight into the surface: a dashed line
+    // given to the painter is stroked as a path, whose spans go to Qt's
+    // thread pool.
+    DottedAxis(QPoint(r.left, cy), QPoint(box.right, cy));
+    DottedAxis(QPoint(cx, box.top), QPoint(cx, r.bottom));
 
     const int radius = std::min(boxWidth, boxHeight) / 25 + 2;
     if (!shown.windowFound) {

@@ -6,8 +6,9 @@
 // gives the size under the mouse; the right button opens the settings.
 //
 // Each ping's update draws into the view's surface from what the document
-// handed over with the ping; painting only copies the surface. User-
-// interface thread only.
+// handed over with the ping, and only the rows whose picture changed are
+// converted and copied to the window; painting only copies. User-interface
+// thread only.
 #pragma once
 
 #include "display/EchoTraceDoc.h"
@@ -89,12 +90,21 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void OnDraw(QPainter& painter) override;
+    // The surface in the window's colours, converted row by row as it changes.
+    QImage PaintImage() const override { return ConvertedPicture(); }
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void FillSurface();
+    // Fills a rectangle of the surface, clipped to it, with a palette index.
+    void Fill(const QRect& r, BYTE index);
+    // A horizontal or vertical line of the histogram, straight into the
+    // surface (a tall one given to the painter goes to Qt's thread pool).
+    void Rule(int x0, int y0, int x1, int y1, BYTE index);
+    // An axis of the beam (horizontal or vertical), dotted on the background.
+    void DottedAxis(QPoint from, QPoint to);
     void DrawTitle(QPainter& p, const CEchoTraceDoc::SShownTrace& shown, Box& area);
     void DrawHistogram(QPainter& p, const CEchoTraceDoc::SShownTrace& shown, const Box& r);
     void DrawEchoTrace(QPainter& p, const CEchoTraceDoc::SShownTrace& shown, const Box& r);

@@ -52,6 +52,7 @@ QPixmap PrinterImage(bool plus)
 CHistoryDialog::CHistoryDialog(SContext context, QWidget* parent) : QDialog(parent), m_context(std::move(context))
 {
     setWindowTitle(" History");
+    setProperty("templateId", 161);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     m_left = new CHistoryPicture(this);

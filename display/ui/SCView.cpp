@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -84,6 +85,7 @@ int CSCView::CreateDibSection()
         // A surface of size 0 cannot be made: the view has none for now.
         m_surface.reset();
     }
+    m_convertAll = true;
     return 1;
 }
 
@@ -91,6 +93,7 @@ int CSCView::RealizeViewPalette()
 {
     if (m_surface)
         m_surface->ResetColourTable();
+    m_convertAll = true;
     ColourTableChanged();
     update();
     return 0;
@@ -150,6 +153,7 @@ LRESULT CSCView::SetBackgroundColor(WPARAM palette, LPARAM lParam)
                 m_table[CPaletteControl::kFirstEchoIndex + k] = qRgb(kCopper[k][0], kCopper[k][1], kCopper[k][2]);
         }
     }
+    m_convertAll = true;
     ColourTableChanged();
     update();
     OnColorChange(static_cast<int>(palette), block);
@@ -162,6 +166,7 @@ LRESULT CSCView::SetColorTable(WPARAM, LPARAM)
         m_table[i] = Identity(i);
     m_textColour = PALETTEINDEX(CPaletteControl::kTextIndex);
     m_backgroundColour = PALETTEINDEX(CPaletteControl::kBackgroundIndex);
+    m_convertAll = true;
     ColourTableChanged();
     update();
     return 0;
@@ -194,17 +199,67 @@ int CSCView::SurfaceParts(const QRect& shown, SurfacePart (&parts)[kMaxSurfacePa
     return 1;
 }
 
+QRegion CSCView::TakeChangedRows()
+{
+    if (!m_surface || !m_surface->GetBits() || m_width <= 0 || m_height <= 0)
+        return {};
+    const int w = m_width, h = m_height;
+    const std::size_t stride = CDIBSection::RowBytes(w, 8);
+    const auto width = static_cast<std::size_t>(w);
+    if (m_converted.size() != QSize(w, h) || m_convertedBytes.size() != width * static_cast<std::size_t>(h)) {
+        m_converted = QImage(w, h, QImage::Format_RGB32);
+        m_convertedBytes.assign(width * static_cast<std::size_t>(h), 0);
+        m_convertAll = true;
+    }
+    const BYTE* bits = m_surface->GetBits();
+    const QRgb* table = m_table.constData();
+    constexpr int kBandGap = 32;
+    QRegion changed;
+    int bandTop = -1, bandEnd = -1;
+    for (int y = 0; y < h; ++y) {
+        const BYTE* in = bits + static_cast<std::size_t>(y) * stride;
+        BYTE* last = m_convertedBytes.data() + static_cast<std::size_t>(y) * width;
+        const bool differs = m_convertAll || std::memcmp(in, last, width) != 0;
+        if (differs) {
+            std::memcpy(last, in, width);
+            auto* out = reinterpret_cast<QRgb*>(m_converted.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                out[x] = table[in[x]];
+            ++m_counts.convertedRows;
+        }
+        if (differs) {
+            // Bands a few rows apart are copied as one: a copy under a clip
+            // of many rectangles costs far more than the rows between.
+            if (bandTop >= 0 && y - bandEnd > kBandGap) {
+                changed += QRect(0, bandTop, w, bandEnd - bandTop);
+                bandTop = -1;
+            }
+            if (bandTop < 0)
+                bandTop = y;
+            bandEnd = y + 1;
+        }
+    }
+    if (bandTop >= 0)
+        changed += QRect(0, bandTop, w, bandEnd - bandTop);
+    m_convertAll = false;
+    return changed;
+}
+
 void CSCView::DrawSurface(QPainter& painter) const
 {
     const QImage image = PaintImage();
     if (image.isNull())
         return;
     SurfacePart parts[kMaxSurfaceParts];
+    auto copy = [&](const SurfacePart& part) {
+        painter.drawImage(part.target, image, part.source);
+        m_counts.copiedPixels += static_cast<std::uint64_t>(part.source.width()) * part.source.height();
+    };
     if (m_paintRegion.rectCount() <= 1) {
         for (const QRect& shown : m_paintRegion) {
             const int n = SurfaceParts(shown, parts);
             for (int k = 0; k < n; ++k)
-                painter.drawImage(parts[k].target, image, parts[k].source);
+                copy(parts[k]);
         }
         return;
     }
@@ -236,7 +291,7 @@ void CSCView::DrawSurface(QPainter& painter) const
         }
         const int n = SurfaceParts(shown, parts);
         for (int k = 0; k < n; ++k)
-            painter.drawImage(parts[k].target, image, parts[k].source);
+            copy(parts[k]);
         if (clipped)
             painter.restore();
     }

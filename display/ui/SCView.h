@@ -21,7 +21,9 @@
 #include <QVector>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class CSCView : public QWidget, public IDocumentView
 {
@@ -73,6 +75,15 @@ public:
     COLORREF GetBackgroundColour() const { return m_backgroundColour; }
     bool HasMemoryDC() const { return m_memoryDC; }
 
+    // What the pictures cost: surface rows converted to the window's pixel
+    // format, and pixels copied to the window by DrawSurface.
+    struct SFrameCounts
+    {
+        std::uint64_t convertedRows = 0;
+        std::uint64_t copiedPixels = 0;
+    };
+    const SFrameCounts& GetFrameCounts() const { return m_counts; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -86,6 +97,15 @@ protected:
     virtual QImage PaintImage() const { return SurfaceImage(); }
     // The colour table changed (palette, colour table or realised palette).
     virtual void ColourTableChanged() {}
+    // Brings the converted picture up to date with the surface and returns
+    // the rows that changed since the last take (window coordinates; empty
+    // when none did). The picture is kept in the window's own format, so a
+    // paint copies it as it is: only rows whose palette indices changed are
+    // converted again, and a view invalidates only them. After a colour
+    // table change or a new surface every row counts as changed.
+    QRegion TakeChangedRows();
+    // The converted picture, for a view whose PaintImage shows it.
+    const QImage& ConvertedPicture() const { return m_converted; }
     // What the paint running now repaints (empty outside a paint).
     const QRegion& PaintRegion() const { return m_paintRegion; }
     // The messages of the view's message window; a derived view takes its
@@ -105,4 +125,9 @@ private:
     COLORREF m_backgroundColour = PALETTEINDEX(CPaletteControl::kBackgroundIndex);
     QVector<QRgb> m_table;
     QRegion m_paintRegion;
+    // The surface's bytes as last converted, and their conversion.
+    std::vector<BYTE> m_convertedBytes;
+    QImage m_converted;
+    bool m_convertAll = true;
+    mutable SFrameCounts m_counts;
 };

@@ -193,6 +193,7 @@ void CScopeView::resizeEvent(QResizeEvent* event)
         m_picture.FitRows(cy);
         if (GetSurface() && GetSurface()->GetBits())
             GetSurface()->Fill(kBackground);
+        m_renderPending = true;
     } else {
         m_tooSmall = 1;
     }
@@ -224,7 +225,15 @@ void CScopeView::OnUpdate()
     m_ping.parameters = parameters;
     CopyPing();
     ++m_copiedPings;
-    update();
+    // A pane not shown draws when it is shown again.
+    if (!isVisible()) {
+        m_renderPending = true;
+        return;
+    }
+    Render();
+    const QRegion changed = ChangedRows();
+    if (!changed.isEmpty())
+        update(changed);
 }
 
 void CScopeView::CopyPing()
@@ -275,9 +284,27 @@ void CScopeView::OnDraw(QPainter& painter)
     CDIBSection* surface = GetSurface();
     if (m_tooSmall || !m_document || !m_document->GetChannel() || !surface || !surface->GetBits())
         return;
+    if (m_renderPending)
+        Render();
+    // Motion leaves the screen as it was: nothing is cleared or copied.
+    if (m_dialog.GetMode() == CScopeDebugSettings::Mode::Motion)
+        return;
+    // Rows changed outside this paint's reach (a colour table, a redraw)
+    // are copied by a paint of their own.
+    const QRegion beyond = ChangedRows() - PaintRegion();
+    if (!beyond.isEmpty())
+        update(beyond);
+    DrawSurface(painter);
+}
+
+void CScopeView::Render()
+{
+    CDIBSection* surface = GetSurface();
+    if (!surface || !surface->GetBits())
+        return;
+    m_renderPending = false;
     const CScopeDebugSettings::Mode mode = m_dialog.GetMode();
-    const bool motion = mode == CScopeDebugSettings::Mode::Motion;
-    if (!motion)
+    if (mode != CScopeDebugSettings::Mode::Motion)
         surface->Fill(kBackground);
     if (mode == CScopeDebugSettings::Mode::Scope) {
         if (m_infoPanel) {
@@ -299,27 +326,13 @@ void CScopeView::OnDraw(QPainter& painter)
         else
             DrawNumeric(p);
     }
-    // Motion leaves the screen as it was: nothing is cleared or copied.
-    if (!motion) {
-        ConvertSurface();
-        DrawSurface(painter);
-    }
 }
 
-void CScopeView::ConvertSurface()
+QRegion CScopeView::ChangedRows()
 {
-    const int w = GetWidth(), h = GetHeight();
-    if (m_colours.size() != QSize(w, h))
-        m_colours = QImage(w, h, QImage::Format_RGB32);
-    const BYTE* from = GetSurface()->GetBits();
-    const std::size_t stride = CDIBSection::RowBytes(w, 8);
-    const QRgb* table = GetColourTable().constData();
-    for (int y = 0; y < h; ++y) {
-        const BYTE* in = from + y * stride;
-        auto* out = reinterpret_cast<QRgb*>(m_colours.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            out[x] = table[in[x]];
-    }
+    if (m_dialog.GetMode() == CScopeDebugSettings::Mode::Motion)
+        return {};
+    return TakeChangedRows();
 }
 
 void CScopeView::DrawAScope()
@@ -386,14 +399,18 @@ void CScopeView::mousePressEvent(QMouseEvent* event)
 {
     const Qt::KeyboardModifiers keys = event->modifiers();
     if (event->button() == Qt::LeftButton) {
-        if (keys & Qt::ControlModifier)
+        if (keys & Qt::ControlModifier) {
             OpenDebugDialog();
+            m_renderPending = true;
+            update();
+        }
         return;
     }
     if (event->button() == Qt::RightButton) {
         const Qt::MouseButtons others = event->buttons() & (Qt::LeftButton | Qt::MiddleButton);
         if (!others && !(keys & (Qt::ShiftModifier | Qt::ControlModifier))) {
             m_infoPanel = m_infoPanel ? 0 : 1;
+            m_renderPending = true;
             update();
             return;
         }
@@ -403,8 +420,11 @@ void CScopeView::mousePressEvent(QMouseEvent* event)
 
 void CScopeView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::RightButton && (event->buttons() & Qt::LeftButton))
+    if (event->button() == Qt::RightButton && (event->buttons() & Qt::LeftButton)) {
         OpenDebugDialog();
+        m_renderPending = true;
+        update();
+    }
 }
 
 void CScopeView::mouseMoveEvent(QMouseEvent*)
@@ -430,7 +450,6 @@ void CScopeView::wheelEvent(QWheelEvent* event)
 void CScopeView::OpenDebugDialog()
 {
     m_dialog.DoModal();
-    update();
 }
 
 int CScopeView::SampleReference() const

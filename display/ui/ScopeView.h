@@ -5,10 +5,13 @@
 // debug dialog (Ctrl + left click, or a right double click with the left
 // button held) the engineering displays of the channel's raw data.
 //
-// Each ping's update copies what the paint uses, the document's column and
-// the channel's values, so a paint never reads what the ping thread writes
-// meanwhile; painting draws the copies into the view's surface and copies
-// the surface to the window. User-interface thread only.
+// Each ping's update copies what the pane shows, the document's column and
+// the channel's values, so nothing later reads what the ping thread writes
+// meanwhile, and draws the copies into the view's surface; only the rows
+// whose picture changed are converted and copied to the window. A paint
+// that no ping asked for (uncovered, resized, another display) copies what
+// is drawn, drawing it again only after a change of size or display.
+// User-interface thread only.
 #pragma once
 
 #include "display/ScopePicture.h"
@@ -92,8 +95,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void OnDraw(QPainter& painter) override;
-    // The surface in colours, converted by the paint that copies it.
-    QImage PaintImage() const override { return m_colours; }
+    // The surface in the window's colours, converted row by row as it changes.
+    QImage PaintImage() const override { return ConvertedPicture(); }
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -159,9 +162,12 @@ private:
     // A line straight into the surface, as the curves draw theirs.
     void Segment(int x0, int y0, int x1, int y1, BYTE colour);
     void CopyPing();
-    // The surface through the colour table into the colour picture, in one
-    // pass on this thread.
-    void ConvertSurface();
+    // Draws the display the pane shows now into the surface from the last
+    // ping's copies: cleared first unless the Motion mode is on.
+    void Render();
+    // The rows that changed since they were last shown, to be copied;
+    // nothing in the Motion mode, which leaves the screen as it was.
+    QRegion ChangedRows();
     // The surface as a grey image to draw palette indices on.
     void DrawAScope();
     void DrawSlope(QPainter& p);
@@ -189,5 +195,7 @@ private:
     std::array<int, CChannel::kMaxSamples> m_values{};
     std::array<int, ChannelPingRecord::kMaxWords> m_gains{};
     QVector<QPoint> m_points;
-    QImage m_colours;
+    // The surface is to be drawn again before the next copy: a new size, the
+    // panel or the debug dialog changed what the pane shows.
+    bool m_renderPending = true;
 };

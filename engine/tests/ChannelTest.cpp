@@ -264,6 +264,45 @@ TEST_F(ChannelPingTest, BottomReferencedColumn)
         ASSERT_EQ(w, kNoEcho);
 }
 
+// A column copied under the lock and resampled afterwards, away from it, has
+// the pixels and the answer that resampling under the lock gives.
+TEST_F(ChannelPingTest, ACopiedColumnResamplesToTheSamePixelsAsTheChannel)
+{
+    struct Request
+    {
+        int n;
+        double length, start;
+        int type, reference;
+        const char* legend;
+    };
+    const Request requests[] = {
+        {kCount, kCount * kD, 0.0, CChannel::Sv, CChannel::FromTransducer, "a pixel a sample"},
+        {10, 200.0, 0.0, CChannel::TS, CChannel::FromTransducer, "many samples a pixel"},
+        {500, 20.0, 95.0, 0, CChannel::FromTransducer2, "many pixels a sample"},
+        {300, 400.0, 350.0, CChannel::Sv, CChannel::FromTransducer, "reaching past the ping"},
+        {100, 10.0, 5.0, CChannel::Sv, CChannel::FromBottom, "about the bottom"},
+        {120, 60.0, 10.0, CChannel::Point20Log, CChannel::External, "external window"},
+        {50, 10.0, 0.0, CChannel::Sv, 17, "unknown reference"},
+    };
+    FeedPing(1000);
+    FeedPing(2000);
+    for (bool missingBottom : {false, true}) {
+        if (missingBottom) {
+            detector->missing = true;
+            FeedPing(3000);
+        }
+        for (const Request& r : requests) {
+            SCOPED_TRACE(r.legend);
+            std::vector<std::int16_t> direct(static_cast<std::size_t>(r.n), 5), later(static_cast<std::size_t>(r.n), 7);
+            const bool made = channel->GetPingSamples(direct.data(), r.n, r.length, r.start, r.type, r.reference);
+            SColumnSamples copy;
+            EXPECT_EQ(channel->CopyPingSamples(copy, r.n, r.length, r.start, r.type, r.reference), made);
+            copy.Resample(later.data(), r.n);
+            EXPECT_EQ(later, direct);
+        }
+    }
+}
+
 TEST_F(ChannelPingTest, ProcessPingRunsOncePerPingAndHandsOverTheDepth)
 {
     FeedPing(1000);
@@ -285,6 +324,34 @@ TEST_F(ChannelPingTest, ProcessPingRunsOncePerPingAndHandsOverTheDepth)
     channel->ProcessPing();
     EXPECT_EQ(detector->calls, 2);
     EXPECT_EQ(links.users.size(), 2u);
+}
+
+// The depth carries, beside its own ping time, the time of the first channel
+// that took a ping of the sounder's round: on another unit that one may have
+// stamped its ping a little apart.
+TEST_F(ChannelPingTest, DepthCarriesTheRoundsFirstChannelPingTime)
+{
+    IChannelLinks alone;
+    const struct
+    {
+        std::uint64_t round, own, first;
+    } notes[] = {{100, 100, 100}, {100, 130, 100}, {200, 230, 230}, {200, 200, 230}, {300, 300, 300}};
+    for (const auto& n : notes)
+        EXPECT_EQ(alone.NoteChannelPing(n.round, n.own), n.first) << n.round << " " << n.own;
+
+    constexpr std::uint64_t kRound = 134'000'000'000'000'000ULL;
+    links.NoteChannelPing(kRound, kRound - 3'000'000);  // the first unit's channel
+    FeedPing(kRound);
+    channel->ProcessPing();
+    ASSERT_EQ(links.outputs.size(), 1u);
+    EXPECT_EQ(links.outputs[0].PingTime, kRound);
+    EXPECT_EQ(links.outputs[0].FirstChannelPingTime, kRound - 3'000'000);
+
+    // The first of the next round itself.
+    FeedPing(kRound + 10'000'000);
+    channel->ProcessPing();
+    ASSERT_EQ(links.outputs.size(), 2u);
+    EXPECT_EQ(links.outputs[1].FirstChannelPingTime, kRound + 10'000'000);
 }
 
 TEST_F(ChannelPingTest, RealTimeProfileCorrectsTheDepth)

@@ -1,6 +1,7 @@
 // Sample-to-pixel mapping of echogram columns and the level-step finder.
 #include "engine/EchogramColumn.h"
 #include "engine/RawPower.h"
+#include "testsupport/PlainEchogramColumn.h"
 
 #include <gtest/gtest.h>
 
@@ -29,58 +30,6 @@ struct Column
     std::vector<std::int16_t> buf;
     int n;
 };
-
-// The column mapping written the plain way, a division for every sample
-// and pixel: the stepped version must give the same words.
-void PlainResampleColumn(const std::int16_t* samples, int count, double d, double start, double length,
-                         std::int16_t* out, int n)
-{
-    std::fill_n(out, n, kNoEcho);
-    if (!(length > 0.0) || !(d > 0.001) || count <= 0)
-        return;
-    const double range = count * d;
-    if (start >= range || start + length <= 0.0)
-        return;
-    const double span = std::max(length, 1.0);
-    std::int64_t m = rawpower::Round(span / d);
-    if (m <= 0)
-        m = 100;
-    m = std::min<std::int64_t>(m, 1'000'000'000);
-    const std::int64_t startSample = rawpower::Round(start / d);
-    const std::int64_t first = std::max<std::int64_t>(startSample, 0);
-    const std::int64_t last = std::min<std::int64_t>(rawpower::Round(std::min(start + span, range) / d), count);
-    if (last <= first)
-        return;
-    const std::int64_t pixel0 = start < 0.0 ? rawpower::Trunc(-start * n / span) : (first - startSample) * n / m;
-    if (m < 2 * std::int64_t{n}) {
-        const std::int64_t width = (n + m - 1) / m;
-        for (std::int64_t j = 0; j < last - first; ++j) {
-            const std::int64_t p = pixel0 + j * n / m;
-            if (p >= n)
-                break;
-            const int a = samples[first + j];
-            const int b = (first + j + 1 < count) ? samples[first + j + 1] : a;
-            for (std::int64_t t = 0; t < width && p + t < n; ++t)
-                out[p + t] = static_cast<std::int16_t>(a + (b - a) * t / width);
-        }
-        return;
-    }
-    for (std::int64_t p = pixel0; p < n; ++p) {
-        const std::int64_t lo = first + (p - pixel0) * m / n;
-        const std::int64_t hi = std::min(first + (p - pixel0 + 1) * m / n, last);
-        if (lo >= hi)
-            break;
-        double sum = 0.0;
-        bool any = false;
-        for (std::int64_t i = lo; i < hi; ++i) {
-            any |= samples[i] != kNoEcho;
-            sum += std::pow(10.0, samples[i] * rawpower::kDbPerUnit / 10.0);
-        }
-        if (any)
-            out[p] = rawpower::Saturate16(
-                rawpower::Trunc(rawpower::kUnitsPerDecade * std::log10(sum / static_cast<double>(hi - lo))));
-    }
-}
 
 TEST(EchogramColumn, SteppedMappingGivesThePlainWordsForEverySizeRelation)
 {
@@ -120,12 +69,42 @@ TEST(EchogramColumn, SteppedMappingGivesThePlainWordsForEverySizeRelation)
         if (s.size() > 4)
             std::fill_n(s.begin() + 1, 3, kNoEcho);
         std::vector<std::int16_t> expected(static_cast<std::size_t>(c.n));
-        PlainResampleColumn(s.data(), c.count, 0.1, c.start, c.length, expected.data(), c.n);
+        plaincolumn::ResampleColumn(s.data(), c.count, 0.1, c.start, c.length, expected.data(), c.n);
         Column out(c.n);
         echogram::ResampleColumn(s.data(), c.count, 0.1, c.start, c.length, out.data(), c.n);
         EXPECT_TRUE(out.GuardsIntact()) << c.legend;
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.data())) << c.legend;
         EXPECT_NE(std::count(expected.begin(), expected.end(), kNoEcho), c.n) << c.legend << ": draws nothing";
+    }
+}
+
+TEST(EchogramColumn, AveragedPixelsGiveThePlainWordsForEchoesAsUnitsSendThem)
+{
+    // Full-range random words hardly ever put a pixel's mean near a whole
+    // raw unit, where the column's fast logarithm hands over to log10.
+    // Noise a few units wide, steady levels and echoes that step by whole
+    // units do, over pixel counts that leave every remainder of four.
+    std::mt19937 rng(51);
+    std::normal_distribution<double> noise(-150.0, 3.0);
+    std::uniform_int_distribution<int> level(-3000, 3000);
+    for (int n : {800, 801, 802, 803, 97, 5}) {
+        std::vector<std::int16_t> s(10000);
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (i < 3000)
+                s[i] = rawpower::DbToRaw(noise(rng));
+            else if (i < 6000)
+                s[i] = static_cast<std::int16_t>(-12000 + static_cast<int>(i / 40));
+            else if (i < 9000)
+                s[i] = static_cast<std::int16_t>(level(rng) / 100 * 100);
+            else
+                s[i] = i % 7 == 0 ? kNoEcho : static_cast<std::int16_t>(-2000);
+        }
+        std::vector<std::int16_t> expected(static_cast<std::size_t>(n));
+        plaincolumn::ResampleColumn(s.data(), 10000, 0.05, 0.0, 500.0, expected.data(), n);
+        Column out(n);
+        echogram::ResampleColumn(s.data(), 10000, 0.05, 0.0, 500.0, out.data(), n);
+        EXPECT_TRUE(out.GuardsIntact()) << n;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.data())) << n << " pixels";
     }
 }
 

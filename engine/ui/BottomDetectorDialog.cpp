@@ -47,6 +47,7 @@ CBottomDetectorDialog::CBottomDetectorDialog(const CBottomDetector::DialogValues
     : QDialog(parent), m_values(values)
 {
     setObjectName("CBottomDetectorDialog");
+    setProperty("templateId", 133);
     setWindowTitle("Bottom Detector");
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;

@@ -9,6 +9,7 @@
 CSlopeDialog::CSlopeDialog(const CSlope::DialogValues& values, QWidget* parent) : QDialog(parent)
 {
     setObjectName("CSlopeDialog");
+    setProperty("templateId", 228);
     setWindowTitle("Slope Settings");
     auto* layout = new QVBoxLayout(this);
     auto* group = new QGroupBox("Manual Slope", this);

@@ -17,6 +17,7 @@ CTSDetectionDialog::CTSDetectionDialog(const CTSDetection::Settings& settings, Q
     : QDialog(parent), m_settings(settings)
 {
     setObjectName("CTSDetectionDialog");
+    setProperty("templateId", 218);
     setWindowTitle("Single Target Detection");
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;

@@ -42,8 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             discovery.TakeAnswer(reinterpret_cast<const BYTE*>(answer.data()), answer.size(), sender, "127.0.0.1");
         for (const auto& entry : installation.ChannelList()) {
             std::vector<std::string> transducers;
-            const std::string key = entry->type == TransceiverType::HXU ? CTrListFile::HxuBlockKey(entry->transceiverId)
-                                                                        : entry->transducerSetting;
+            const std::string key = CTrListFile::BlockKey(*entry);
             installation.TrListFile().ReadTransceiverData(key, entry->channelNo - 1, transducers, entry->type);
             entry->FormatDescription(nullptr, entry->type);
             CUnitDiscovery::ParseEthernetAddress(entry->ethernetAddress);

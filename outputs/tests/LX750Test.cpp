@@ -273,7 +273,11 @@ TEST_F(LX750Test, VesselLogTelegram)
 }
 
 // The forwarded telegram always ends with a NUL and fills a multiple of 4
-// bytes, at most 80; no character is given up for the NUL but past 79.
+// bytes, at most 80; no character is given up for the NUL but past 79. A
+// text whose length is a multiple of 4 (12 characters) is the one case
+// where this differs from sending the text's own length rounded up with the
+// last byte made NUL: that would cut its last character, so it goes out 4
+// bytes longer instead (16 bytes, all 12 characters).
 TEST_F(LX750Test, ForwardedTelegramsArePaddedWithNul)
 {
     struct Case

@@ -45,6 +45,7 @@ public:
         c.transducerDepth = 1.5;
         c.frequency = 38000.0 + 1000.0 * i;
         c.soundVelocity = 1480.0;
+        c.transceiverSoundVelocity = 1500.0;
         c.heave = 0.25;
         c.pulseLength = 0.001024;
         c.transducer = "T" + std::to_string(i);
@@ -59,6 +60,11 @@ public:
     }
     int GetSingleTargets(int i, std::vector<std::array<float, 5>>& out) override
     {
+        // A channel that did not process the ping has no detection.
+        if (i == 3 && !fourthProcessed) {
+            out.clear();
+            return 0;
+        }
         out.assign(static_cast<std::size_t>(i == 0 ? 45 : i), {1.f, 2.f, 3.f, 4.f, 5.f});
         return static_cast<int>(out.size());
     }
@@ -174,14 +180,17 @@ TEST_F(QYNetTest, EveryDatagramOfAPingWithEverySwitchOn)
     EXPECT_EQ(byTag["$SDDBS"][0].substr(0, 20), "$SDDBS,32.81,f,10.00");
     EXPECT_NE(byTag["$SDDBS"][0].find('*'), std::string::npos);
 
-    // Parameter telegrams, NUL-terminated, four per processed channel.
-    ASSERT_EQ(byTag["PR"].size(), 12u);
-    EXPECT_EQ(byTag["PR"][0], std::string("PR,01020345,/UTILITY MENU/Sound Velocity=1480 m/s") + '\0');
+    // Parameter telegrams, NUL-terminated: the transceiver's sound velocity
+    // once, then three for every channel, processed or not.
+    ASSERT_EQ(byTag["PR"].size(), 13u);
+    EXPECT_EQ(byTag["PR"][0], std::string("PR,01020345,/UTILITY MENU/Sound Velocity=1500 m/s") + '\0');
     EXPECT_EQ(byTag["PR"][1], std::string("PR,01020345,/TRANSCEIVER MENU/Transceiver-1 Menu/Frequency=38 kHz") + '\0');
     EXPECT_EQ(byTag["PR"][2],
               std::string("PR,01020345,/TRANSCEIVER MENU/Transceiver-1 Menu/Pulse Length=1.024 ms") + '\0');
     EXPECT_EQ(byTag["PR"][3],
               std::string("PR,01020345,/TRANSCEIVER MENU/Transceiver-1 Menu/Transducer Type=T0") + '\0');
+    EXPECT_EQ(byTag["PR"][12],
+              std::string("PR,01020345,/TRANSCEIVER MENU/Transceiver-4 Menu/Transducer Type=T3") + '\0');
 
     // Echogram datagrams.
     ASSERT_EQ(byTag["Q3"].size(), 1u);
@@ -204,6 +213,7 @@ TEST_F(QYNetTest, EveryDatagramOfAPingWithEverySwitchOn)
     EXPECT_EQ(U32(byTag["E1"][0], 12), 30u);
     EXPECT_FLOAT_EQ(F32(byTag["E1"][0], 16 + 20 * 29 + 16), 5.0f);
     EXPECT_EQ(byTag["E3"][0].size(), 16u + 40u);
+    EXPECT_TRUE(byTag["E4"].empty());  // no detection at this ping
 
     ASSERT_EQ(byTag["MS"].size(), 1u);
     EXPECT_EQ(byTag["MS"][0].size(), 24u);
@@ -214,6 +224,41 @@ TEST_F(QYNetTest, EveryDatagramOfAPingWithEverySwitchOn)
 
     ASSERT_EQ(byTag["$,"].size(), 1u);
     EXPECT_EQ(byTag["$,"][0], "$,01020345,1000,150,0,150,1200,150,99999,99999,1493.3");
+}
+
+// Channels past the fourth: parameters and echo traces go for every
+// channel; depth and echogram datagrams have switches for four.
+TEST_F(QYNetTest, ChannelsPastTheFourthGetParametersAndEchoTraces)
+{
+    settings.EchoTraceDatagram = settings.ParameterDatagram = 1;
+    settings.DepthDatagram = {1, 1, 1, 1};
+    settings.Echogram = {1, 1, 1, 1};
+    settings.EchogramSurfaceCount = 2;
+    settings.EchogramBottomCount = 2;
+    ping.channels = 6;
+    Apply();
+    net.SendPingDatagrams(ping);
+    std::vector<std::string> parameters;
+    std::map<char, std::string> channelsOf;
+    for (const auto& d : Drain()) {
+        if (d.rfind("PR,", 0) == 0)
+            parameters.push_back(d.substr(12, d.find('=') - 12));
+        else
+            channelsOf[d[0]] += d[1];
+    }
+    ASSERT_EQ(parameters.size(), 1u + 3u * 6u);
+    EXPECT_EQ(parameters[0], "/UTILITY MENU/Sound Velocity");
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        const std::string menu = "/TRANSCEIVER MENU/Transceiver-" + std::to_string(n) + " Menu/";
+        const std::size_t first = 1 + 3 * std::size_t(n - 1);
+        EXPECT_EQ(parameters[first], menu + "Frequency");
+        EXPECT_EQ(parameters[first + 1], menu + "Pulse Length");
+        EXPECT_EQ(parameters[first + 2], menu + "Transducer Type");
+    }
+    EXPECT_EQ(channelsOf['E'], "123456");
+    EXPECT_EQ(channelsOf['D'], "1234");
+    EXPECT_EQ(channelsOf['Q'], "1234");
 }
 
 TEST_F(QYNetTest, DepthDatagramForms)

@@ -229,6 +229,58 @@ TEST_F(QYSerialTest, FzPairsWithinOnePing)
     EXPECT_EQ(sent[0].rfind("$PSDF,0000,0500,00000,02000,", 0), 0u) << sent[0];
 }
 
+// Two channels on two units: each unit stamps its own ping time, the second
+// a little later than the first, and both belong to the round whose first
+// channel's time the depths carry. Decimation and the FZ pair go by that
+// round, while every telegram keeps its channel's own time.
+TEST_F(QYSerialTest, HubAcrossUnitsDecimateAndPairByTheRound)
+{
+    Set([](CQYSerial::Settings& s) {
+        s.Decimate = 1;
+        s.DecimateHz = 1;
+        s.FZChannel = {1, 1, 0, 0};
+        s.ZelvarChannel = {1, 1, 0, 0};
+    });
+    const auto onUnit = [](int channel, std::uint64_t round, std::uint64_t own, double depth) {
+        DepthReport r = Depth(channel, own, depth);
+        r.FirstChannelPingTime = round;
+        return r;
+    };
+    const auto record = [this](int channel, std::uint64_t own, double depth) {
+        return FormatDepthTelegram(sources, kDepthTelegramFixed, 1, channel, own, depth, 5.0, -20.0, 0.0);
+    };
+    struct Round
+    {
+        std::uint64_t first;  // tenths of a second after kStamp
+        std::uint64_t second;
+        bool sent;
+    } rounds[] = {
+        {0, 3, true},    // the second unit 0.3 s later, inside the period
+        {5, 9, false},   // the next round within the period
+        {10, 14, true},  // a period on
+        {20, 21, true},
+    };
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.first);
+        const std::uint64_t first = kStamp + round.first * kSecond / 10;
+        const std::uint64_t second = kStamp + round.second * kSecond / 10;
+        hub.SendDepth(onUnit(0, first, first, 12.345));
+        hub.SendDepth(onUnit(1, first, second, 20.0));
+        const std::vector<std::string> sent = hub.Take();
+        if (!round.sent) {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 3u);
+        EXPECT_EQ(sent[0], record(0, first, 12.345));
+        // One "$PSDF," of the round: the second channel's depth first, the
+        // first channel's second.
+        EXPECT_EQ(sent[1].rfind("$PSDF,0000,0500,02000,01234,1,", 0), 0u) << sent[1];
+        EXPECT_EQ(sent[2], record(1, second, 20.0));
+        EXPECT_NE(record(1, second, 20.0), record(1, first, 20.0));
+    }
+}
+
 // The Atlas letters by channel and by which Atlas channels are on; the NMEA
 // telegrams of the destination channel in the order DPT, DBT, DBS.
 TEST_F(QYSerialTest, AtlasLettersAndNmeaOrder)

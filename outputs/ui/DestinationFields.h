@@ -23,9 +23,6 @@ public:
     // field) when one is not a whole number within its limits.
     bool Take(std::array<int, 4>& address, std::uint32_t& port) const;
 
-    // An edit with an up-down control that steps it within [lo, hi].
-    static QLineEdit* EditWithSpin(int editId, int spinId, int lo, int hi, unsigned value, QWidget*& row);
-
 private:
     std::array<QLineEdit*, 4> m_address{};
     QLineEdit* m_port = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/widgets/DialogExchange.h"
 #include "app/widgets/DialogFields.h"
+#include "app/widgets/EditWithSpin.h"
 #include "app/widgets/SpinButtonDoubleCtrl.h"
 #include "base/DepthUnit.h"
 #include "display/ui/RangeBottomDialog.h"
@@ -77,8 +78,8 @@ CLX750Dialog::CLX750Dialog(const CLX750::DialogValues& values, QWidget* parent) 
     auto* eg = new QGridLayout(echogram);
     QWidget* surfaceRow = nullptr;
     QWidget* bottomRow = nullptr;
-    m_surfaceCount = CDestinationFields::EditWithSpin(1301, 1302, 0, 500, values.surfaceCount, surfaceRow);
-    m_bottomCount = CDestinationFields::EditWithSpin(1303, 1304, 0, 200, values.bottomCount, bottomRow);
+    m_surfaceCount = widgets::EditWithSpin(1301, 1302, 0, 500, values.surfaceCount, surfaceRow);
+    m_bottomCount = widgets::EditWithSpin(1303, 1304, 0, 200, values.bottomCount, bottomRow);
     auto* surfaceRange = WithId(new QPushButton("Surface Range..."), 1296);
     auto* bottomRange = WithId(new QPushButton("Bottom Range..."), 1299);
     connect(surfaceRange, &QPushButton::clicked, this, &CLX750Dialog::OnSurfaceRange);

@@ -1,6 +1,7 @@
 #include "outputs/ui/QYNetDialog.h"
 
 #include "app/widgets/DialogExchange.h"
+#include "app/widgets/EditWithSpin.h"
 #include "base/DepthUnit.h"
 #include "base/EchosounderError.h"
 #include "display/ui/RangeBottomDialog.h"
@@ -104,7 +105,7 @@ CQYNetDialog::CQYNetDialog(const CQYNet::Settings& settings, std::vector<std::st
     auto* local = new QGroupBox("Local Computer - Input");
     auto* localLayout = new QHBoxLayout(local);
     QWidget* localRow = nullptr;
-    m_localPort = CDestinationFields::EditWithSpin(1288, kLocalPortSpin, 2000, 32767, s.LocalPort, localRow);
+    m_localPort = widgets::EditWithSpin(1288, kLocalPortSpin, 2000, 32767, s.LocalPort, localRow);
     localLayout->addWidget(new QLabel("Port:"));
     localLayout->addWidget(localRow);
     top->addWidget(local);
@@ -159,8 +160,8 @@ CQYNetDialog::CQYNetDialog(const CQYNet::Settings& settings, std::vector<std::st
                       i, 0);
     QWidget* surfaceRow = nullptr;
     QWidget* bottomRow = nullptr;
-    m_surfaceCount = CDestinationFields::EditWithSpin(1301, 1302, 0, 500, s.EchogramSurfaceCount, surfaceRow);
-    m_bottomCount = CDestinationFields::EditWithSpin(1303, 1304, 0, 200, s.EchogramBottomCount, bottomRow);
+    m_surfaceCount = widgets::EditWithSpin(1301, 1302, 0, 500, s.EchogramSurfaceCount, surfaceRow);
+    m_bottomCount = widgets::EditWithSpin(1303, 1304, 0, 200, s.EchogramBottomCount, bottomRow);
     auto* surfaceRange = WithId(new QPushButton("Surface Range..."), 1296);
     auto* bottomRange = WithId(new QPushButton("Bottom Range..."), 1299);
     connect(surfaceRange, &QPushButton::clicked, this, &CQYNetDialog::OnSurfaceRange);

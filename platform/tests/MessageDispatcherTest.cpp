@@ -131,6 +131,8 @@ TEST(MessageDispatcher, RegisteredMessagesAreSharedByNameIgnoringCase)
 
 TEST(MessageDispatcher, BroadcastReachesEveryWindow)
 {
+    // With no window, nobody takes it.
+    EXPECT_FALSE(PostMessage(HWND_BROADCAST, WM_USER + 9, 131273, 0));
     Recorder a, b;
     EXPECT_TRUE(PostMessage(HWND_BROADCAST, WM_USER + 9, 131273, 0));
     EXPECT_TRUE(PumpUntil([&] { return !a.got.empty() && !b.got.empty(); }, 5s));

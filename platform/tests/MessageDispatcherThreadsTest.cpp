@@ -260,3 +260,46 @@ TEST(MessageDispatcherThreads, RegisteredIdIsTheSameOnEveryThread)
 }
 
 }  // namespace
+
+// Posts inside a CDeferredWakes are queued at once but wake their thread
+// once, when the scope ends, or earlier when the poster flushes or sends.
+TEST(MessageDispatcherThreads, DeferredWakesWakeOnceAtTheEndOrWhenFlushed)
+{
+    const HWND window = CreateMessageWindow([](HWND, UINT message, WPARAM, LPARAM) -> LRESULT { return message; });
+    std::atomic<int> wakes{0};
+    SetWakeHook([&] { wakes.fetch_add(1); });
+    int inScope = -1, afterFlush = -1, afterSend = -1;
+    std::thread poster([&] {
+        const CDeferredWakes outer;
+        {
+            const CDeferredWakes inner;
+            PostMessage(window, WM_USER, 0, 0);
+            PostMessage(window, WM_USER, 0, 0);
+        }
+        inScope = wakes.load();
+        FlushDeferredWakes();
+        afterFlush = wakes.load();
+        PostMessage(window, WM_USER, 0, 0);
+    });
+    poster.join();
+    EXPECT_EQ(inScope, 0) << "an inner scope's end does not wake";
+    EXPECT_EQ(afterFlush, 1);
+    EXPECT_EQ(wakes.load(), 2) << "the outer scope's end woke for the last post";
+    int posted = 0;
+    MSG msg;
+    while (PeekMessage(&msg))
+        posted += msg.message == WM_USER ? 1 : 0;
+    EXPECT_EQ(posted, 3);
+
+    // A send wakes at once, whatever the scope.
+    std::thread sender([&] {
+        const CDeferredWakes scope;
+        PostMessage(window, WM_USER, 0, 0);
+        afterSend = static_cast<int>(SendMessage(window, WM_USER + 1, 0, 0));
+    });
+    ASSERT_TRUE(PumpUntil([&] { return afterSend >= 0; }, 10s));
+    sender.join();
+    EXPECT_EQ(afterSend, static_cast<int>(WM_USER + 1));
+    SetWakeHook(nullptr);
+    DestroyWindow(window);
+}

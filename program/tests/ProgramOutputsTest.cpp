@@ -3,13 +3,19 @@
 // loopback port: TQ30 sends every post-processing datagram of each ping and
 // the navigation it replays; QY310 streams the recorder's datagrams, each
 // ping's samples equal to the file's, with a configuration now and then.
+// A six-channel recording checks the network and post-processing outputs
+// field by field against the file: parameters and echo traces for every
+// channel, depths and echograms where the network output has switches.
 #include "app/ui/tests/QtTestSupport.h"
 
 #include "app/Pelmaris.h"
 #include "app/tests/ShellTestSupport.h"
 #include "base/ReplayFileList.h"
+#include "engine/Channel.h"
 #include "outputs/LX750.h"
+#include "outputs/QYNet.h"
 #include "outputs/QYTriton.h"
+#include "platform/NumberText.h"
 #include "program/tests/TestProgram.h"
 #include "recording/Replay.h"
 #include "sensors/Navigation.h"
@@ -21,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -32,6 +39,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kPings = 20;
+constexpr int kSixChannelPings = 12;
 
 class CListener
 {
@@ -56,6 +64,40 @@ public:
 private:
     CSocket m_socket;
 };
+
+// One datagram of either output, decoded: the post-processing layouts
+// (which the network output shares for Q, E and PR) or the network's
+// binary depth datagram "D1,hhmmsscc,<f32 depth><f32 second><i32 n><f32 0>".
+struct SSent
+{
+    zv::sim::SLX750Datagram d;
+    bool depth = false;
+    float depthValue = 0.0f;
+    std::int32_t depthChannel = 0;
+};
+
+bool DecodeSent(const std::vector<std::uint8_t>& bytes, SSent& out, std::string& why)
+{
+    if (bytes.size() == 28 && bytes[0] == 'D' && bytes[2] == ',' && bytes[11] == ',') {
+        out.depth = true;
+        out.d.channel = char(bytes[1]);
+        out.d.time.assign(bytes.begin() + 3, bytes.begin() + 11);
+        std::memcpy(&out.depthValue, bytes.data() + 12, 4);
+        std::memcpy(&out.depthChannel, bytes.data() + 20, 4);
+        return true;
+    }
+    return zv::sim::CLX750Decoder::Decode(bytes, out.d, why);
+}
+
+// The parameter texts of each time text, in the order they came.
+std::map<std::string, std::vector<std::string>> ParametersByTime(const std::vector<SSent>& sent)
+{
+    std::map<std::string, std::vector<std::string>> byTime;
+    for (const SSent& s : sent)
+        if (!s.depth && s.d.kind == zv::sim::SLX750Datagram::Kind::Parameter)
+            byTime[s.d.time].push_back(s.d.text);
+    return byTime;
+}
 
 class ProgramOutputsTest : public ::testing::Test
 {
@@ -95,6 +137,54 @@ protected:
             },
             60000));
         take();
+    }
+
+    // A recording of six channels, read back: the file's datagrams.
+    std::vector<zv::sim::SRawDatagram> WriteSixChannels()
+    {
+        zv::recgen::SRecGenScene scene;
+        std::string error;
+        EXPECT_TRUE(zv::recgen::ApplySceneText(scene,
+                                               "pings=" + std::to_string(kSixChannelPings) +
+                                                   "\nchannels=18,38,70,120,200,333\nsound-velocity=1512\n"
+                                                   "bottom=40\nbottom-swing=0\ntargets=3\n",
+                                               &error))
+            << error;
+        EXPECT_TRUE(zv::recgen::CRecordingGenerator(scene).Write(recording.string(), nullptr, &error)) << error;
+        std::vector<zv::sim::SRawDatagram> file;
+        EXPECT_TRUE(zv::sim::CRawStreamDecoder::ReadFile(recording.string(), file, error)) << error;
+        return file;
+    }
+
+    // What each ping's parameter telegrams say, from the file: the ping's
+    // time text (the first channel's), then the transceiver's sound
+    // velocity, and each channel's frequency, pulse length and transducer.
+    static std::vector<std::pair<std::string, std::vector<std::string>>>
+    ExpectedParameters(const std::vector<zv::sim::SRawDatagram>& file)
+    {
+        std::vector<zv::sim::SRawDatagram::SChannel> channels;
+        for (const auto& d : file)
+            if (d.type == "CON0")
+                channels = d.channels;
+        std::vector<std::pair<std::string, std::vector<std::string>>> pings;
+        for (const auto& d : file) {
+            if (d.type != "RAW0" || d.channel != 1)
+                continue;
+            std::vector<std::string> texts = {
+                "/UTILITY MENU/Sound Velocity=" + CNumberText::Format("%.0f", d.soundVelocity) + " m/s"};
+            for (std::size_t n = 1; n <= channels.size(); ++n) {
+                const std::string menu = "/TRANSCEIVER MENU/Transceiver-" + std::to_string(n) + " Menu/";
+                texts.push_back(menu + "Frequency=" + CNumberText::Format("%.0f", channels[n - 1].frequency / 1000.0) +
+                                " kHz");
+                // The generator's pulse of 1 ms on every channel.
+                texts.push_back(menu + "Pulse Length=1.000 ms");
+                // The transducer as the recording names it, not the
+                // channel's description ("Replay 38 kHz").
+                texts.push_back(menu + "Transducer Type=" + channels[n - 1].id);
+            }
+            pings.emplace_back(CQYNet::TimeText(d.time), texts);
+        }
+        return pings;
     }
 
     void Stop()
@@ -270,6 +360,184 @@ TEST_F(ProgramOutputsTest, RawDataOfAReplayedDemo)
     got.clear();
     Replay(take);
     EXPECT_TRUE(got.empty()) << got.size() << " datagrams, the first " << got.front().type;
+    Stop();
+}
+
+// Each ping's parameter telegrams, field by field as the file gives them:
+// the same on both outputs, for every one of the six channels.
+void ExpectParameters(const std::vector<SSent>& sent,
+                      const std::vector<std::pair<std::string, std::vector<std::string>>>& expected)
+{
+    const auto byTime = ParametersByTime(sent);
+    EXPECT_EQ(byTime.size(), expected.size());
+    for (const auto& [time, texts] : expected) {
+        SCOPED_TRACE(time);
+        const auto it = byTime.find(time);
+        ASSERT_NE(it, byTime.end());
+        EXPECT_EQ(it->second, texts);
+    }
+}
+
+// The echo traces of each channel's last ping hold the channel's record,
+// value by value; every one of the six channels sends them.
+void ExpectEchoTraces(const std::vector<SSent>& sent, CEchoSounder& sounder, const std::string& lastTime)
+{
+    std::map<char, const zv::sim::SLX750Datagram*> last;
+    for (const SSent& s : sent)
+        if (!s.depth && s.d.kind == zv::sim::SLX750Datagram::Kind::EchoTrace) {
+            EXPECT_LE(s.d.targets.size(), 30u);
+            EXPECT_EQ(s.d.bytes, 16u + 20u * s.d.targets.size());
+            last[s.d.channel] = &s.d;
+        }
+    ASSERT_EQ(last.size(), 6u) << "echo traces of every channel";
+    for (int c = 0; c < 6; ++c) {
+        SCOPED_TRACE(c + 1);
+        const zv::sim::SLX750Datagram& d = *last[char('1' + c)];
+        // The generator's three targets a ping are found on every channel.
+        ASSERT_EQ(d.time, lastTime);
+        SingleTargetRecord record;
+        ASSERT_NE(sounder.GetChannel(c)->GetSingleTargets(record), 0);
+        ASSERT_EQ(d.targets.size(), std::size_t(record.Count));
+        for (std::size_t t = 0; t < d.targets.size(); ++t) {
+            const auto values = record.Targets[t].Values();
+            for (std::size_t v = 0; v < 5; ++v)
+                EXPECT_EQ(d.targets[t][v], float(values[v])) << "target " << t << " value " << v;
+        }
+    }
+}
+
+// The echogram datagram's window fields as the settings give them, S = 5
+// and B = 3 samples.
+void ExpectEchogramWindow(const zv::sim::SLX750Datagram& q)
+{
+    EXPECT_EQ(q.bytes, 44u + 2u * 8u);
+    EXPECT_EQ(q.tvg, 0u);
+    EXPECT_EQ(q.surfaceStart, 0.0f);
+    EXPECT_EQ(q.surfaceEnd, 250.0f);
+    EXPECT_EQ(q.bottomStart, 10.0f);
+    EXPECT_EQ(q.bottomEnd, -5.0f);
+    EXPECT_EQ(q.surface.size(), 5u);
+    EXPECT_EQ(q.bottom.size(), 3u);
+}
+
+// The network output of six channels: parameters and echo traces for all
+// six, depth and echogram datagrams for the four with switches, the
+// echogram's bottom the depth datagram's.
+TEST_F(ProgramOutputsTest, SixChannelOutputsOnTheNetwork)
+{
+    const auto file = WriteSixChannels();
+    const auto expected = ExpectedParameters(file);
+    ASSERT_EQ(expected.size(), std::size_t(kSixChannelPings));
+    program = MakeProgram(TestProgramOptions({"QY310"}));
+    ASSERT_TRUE(program->Start());
+    CQYNet* net = program->Application().Sensor<CQYNet>(app::SensorId::NetworkOutput);
+    ASSERT_NE(net, nullptr);
+    CListener sink;
+    CQYNet::Settings s = net->GetSettings();
+    s.DestAddr = "127.0.0.1";
+    s.DestPort = sink.Port();
+    s.ParameterDatagram = s.EchoTraceDatagram = 1;
+    s.DepthDatagram = {1, 1, 1, 1};
+    s.Echogram = {1, 1, 1, 1};
+    s.EchogramSurfaceCount = 5;
+    s.EchogramBottomCount = 3;
+    net->ApplySettings(s);
+
+    std::vector<SSent> sent;
+    Replay([&] {
+        for (const auto& bytes : sink.Take()) {
+            SSent d;
+            std::string why;
+            EXPECT_TRUE(DecodeSent(bytes, d, why)) << why;
+            sent.push_back(d);
+        }
+    });
+    CEchoSounder* sounder = program->Operation().GetEchoSounder();
+    ASSERT_NE(sounder, nullptr);
+    ASSERT_EQ(sounder->GetChannelCount(), 6);
+
+    ExpectParameters(sent, expected);
+    ExpectEchoTraces(sent, *sounder, expected.back().first);
+
+    // Depths and echograms: channels 1 to 4, once a ping each.
+    std::map<std::pair<std::string, char>, float> depths, bottoms;
+    for (const SSent& d : sent) {
+        if (d.depth) {
+            EXPECT_EQ(d.depthChannel, d.d.channel - '0');
+            EXPECT_TRUE(depths.emplace(std::pair(d.d.time, d.d.channel), d.depthValue).second);
+        } else if (d.d.kind == zv::sim::SLX750Datagram::Kind::Echogram) {
+            ExpectEchogramWindow(d.d);
+            EXPECT_TRUE(bottoms.emplace(std::pair(d.d.time, d.d.channel), d.d.bottomDepth).second);
+        }
+    }
+    std::map<char, int> found;
+    for (const auto& [time, texts] : expected)
+        for (char c = '1'; c <= '6'; ++c) {
+            SCOPED_TRACE(time + " channel " + c);
+            const auto depth = depths.find({time, c});
+            const auto bottom = bottoms.find({time, c});
+            if (c > '4') {
+                EXPECT_EQ(depth, depths.end());
+                EXPECT_EQ(bottom, bottoms.end());
+                continue;
+            }
+            ASSERT_NE(depth, depths.end());
+            ASSERT_NE(bottom, bottoms.end());
+            EXPECT_EQ(depth->second, bottom->second);
+            if (depth->second != 0.0f) {  // the bottom at 40 m once the detector has locked on
+                ++found[c];
+                EXPECT_GT(depth->second, 35.0f);
+                EXPECT_LT(depth->second, 45.0f);
+            }
+        }
+    for (char c = '1'; c <= '4'; ++c)
+        EXPECT_GE(found[c], kSixChannelPings - 3) << c;
+    Stop();
+}
+
+// The post-processing output of six channels: parameters, echograms and
+// echo traces of every channel.
+TEST_F(ProgramOutputsTest, SixChannelOutputsForPostProcessing)
+{
+    const auto file = WriteSixChannels();
+    const auto expected = ExpectedParameters(file);
+    ASSERT_EQ(expected.size(), std::size_t(kSixChannelPings));
+    program = MakeProgram(TestProgramOptions({"TQ30"}));
+    ASSERT_TRUE(program->Start());
+    CLX750* lx750 = program->Application().Sensor<CLX750>(app::SensorId::LX750);
+    ASSERT_NE(lx750, nullptr);
+    CListener sink;
+    CLX750::Settings s = lx750->GetSettings();
+    s.DestPort = sink.Port();
+    s.EchoTraceDatagram = s.EchogramDatagram = s.ParameterDatagram = 1;
+    s.EchogramSurfaceCount = 5;
+    s.EchogramBottomCount = 3;
+    lx750->ApplySettings(s);
+
+    std::vector<SSent> sent;
+    Replay([&] {
+        for (const auto& bytes : sink.Take()) {
+            SSent d;
+            std::string why;
+            EXPECT_TRUE(zv::sim::CLX750Decoder::Decode(bytes, d.d, why)) << why;
+            sent.push_back(d);
+        }
+    });
+    CEchoSounder* sounder = program->Operation().GetEchoSounder();
+    ASSERT_NE(sounder, nullptr);
+    ASSERT_EQ(sounder->GetChannelCount(), 6);
+
+    ExpectParameters(sent, expected);
+    ExpectEchoTraces(sent, *sounder, expected.back().first);
+    std::map<std::string, std::string> echogramChannels;
+    for (const SSent& d : sent)
+        if (d.d.kind == zv::sim::SLX750Datagram::Kind::Echogram) {
+            ExpectEchogramWindow(d.d);
+            echogramChannels[d.d.time] += d.d.channel;
+        }
+    EXPECT_EQ(echogramChannels.size(), expected.size());
+    for (const auto& [time, channels] : echogramChannels)
+        EXPECT_EQ(channels, "123456") << time;
     Stop();
 }
 

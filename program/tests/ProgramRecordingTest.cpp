@@ -4,8 +4,12 @@
 // pings with the tide of a live tide telegram, and "Store..." changes the
 // recorder's settings in between; "Echogram Storage Parameters" saves its
 // values under the operation's "Store" key.
+#include "outputs/QYNet.h"
 #include "recording/Store.h"
+#include "recording/tests/ProductReaders.h"
 #include "recording/tests/StoreFixture.h"
+#include "sensors/GeographicInfo.h"
+#include "sensors/Navigation.h"
 #include "sim/qy42/QY42Simulator.h"
 #include "sounder/OperationControl.h"
 
@@ -15,6 +19,7 @@
 #include "app/ui/tests/QtTestSupport.h"
 #include "base/RegistrySupport.h"
 #include "platform/FileTime.h"
+#include "platform/Socket.h"
 #include "program/tests/TestProgram.h"
 #include "sensors/NmeaDecoder.h"
 #include "testsupport/NetNamespace.h"
@@ -179,6 +184,108 @@ int RunProgram()
 TEST(ProgramRecording, RecordCommandRecordsTheLiveSounderIntoTheSurveyFolder)
 {
     nettest::RunNamespaceTest(RunProgram);
+}
+
+// A position from the network: on a first use with the position source
+// "Network" and the sentence GGA, a GGA another program sends to the network input port while the unit pings
+// becomes the position text, enters the geographic history and is recorded
+// (the raw file's sentences, the txt file's). The navigation's "Data Input"
+// shows its serial line only.
+int RunNetworkPosition()
+{
+    Checks check;
+    QtApp();
+    ShellEnvironment env;
+
+    CQY42Simulator::Settings settings;
+    CQY42Simulator sim(settings);
+    if (!check(sim.Start(), "simulator on 127.0.0.2"))
+        return check.failures;
+    const fs::path folder = env.Root() / "survey";
+    zv::test::InstallQY42Unit(settings.address, [&](CRegistrySupport& reg) {
+        const HKEY user = CRegistrySupport::UserRootKey();
+        const char* store = "OperationControl\\Operation\\Normal\\Store";
+        reg.SetDword(user, store, "SaveRawData", 1);
+        reg.SetDword(user, store, "Txt", 1);
+        reg.SetString(user, store, "FilePath", folder.string());
+        // A first use: "Network" and the sentence GGA chosen, no layout
+        // ever given.
+        const char* navigation = "Sensors\\Installed\\Navigation";
+        reg.SetDword(user, navigation, "PositionSource", CNavigation::kSourceNetwork);
+        reg.SetDword(user, navigation, "NavigationSentence", 1);
+    });
+
+    auto program = MakeProgram(TestProgramOptions({"QY310"}));
+    app::CPelmaris& pelmaris = program->Application();
+    COperationControl& operation = program->Operation();
+    if (!check(program->Start(), "program started"))
+        return check.failures;
+    CEchoSounder* sounder = nullptr;
+    check(WaitFor(
+              [&] {
+                  sounder = operation.GetEchoSounder();
+                  return sounder && sounder->GetPingCount() >= 3;
+              },
+              30000),
+          "pings from the unit");
+    auto* net = pelmaris.Sensor<CQYNet>(app::SensorId::NetworkOutput);
+    auto* navigation = pelmaris.Sensor<CNavigation>(app::SensorId::Navigation);
+    if (!check(sounder && sounder->GetRecorder() && net && net->Port().IsOpen() && navigation,
+               "a running sounder with a recorder, the network input port and the navigation"))
+        return check.failures;
+    check(net->Port().LocalPort() == 10183, "the network input port is 10183");
+    CGeographicInfo& history = program->GeographicInfo();
+    history.EnsureHistoryLength(50);
+    const auto recording = [&] {
+        bool on = false;
+        program->Recorder().With([&](zv::recording::CStore& store) { on = store.GetMode() != 0; });
+        return on;
+    };
+    PostMessage(program->Frame()->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
+    check(WaitFor(recording, 20000), "recording");
+    check(WaitFor([&] { return !zv::recording::test::FilesWith(folder, ".raw").empty(); }, 20000),
+          "a raw file in the survey folder");
+
+    CSocket sender;
+    check(sender.Create(CSocket::Udp), "a sender");
+    const SocketAddress port(SocketAddress::kLoopback, net->Port().LocalPort());
+    const std::string gga = "$GPGGA,123519,5957.1234,N,01043.5678,E,1,08,0.9,12.5,M,40.0,M,,";
+    const std::size_t positions = history.PositionCount();
+    // Sent until it arrives: the first may come before the history is on.
+    check(WaitFor(
+              [&] {
+                  sender.SendTo(gga.data(), gga.size(), port);
+                  return program->Decoder().GetPositionText() == "5957.1234,N,01043.5678,E" &&
+                         history.PositionCount() > positions;
+              },
+              20000),
+          "the position text and the history from the network: " + program->Decoder().GetPositionText());
+    const std::uint64_t pings = sounder->GetPingCount();
+    check(WaitFor([&] { return sounder->GetPingCount() >= pings + 2; }, 20000), "pings after the position");
+    check(navigation->Monitor().Text().empty(), "\"Data Input\" empty: " + navigation->Monitor().Text());
+    PostMessage(program->Frame()->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
+    check(WaitFor([&] { return !recording(); }, 20000), "recording stopped");
+    pelmaris.Operation().PostStop(0);
+    check(WaitFor([&] { return operation.GetEchoSounder() == nullptr && !operation.IsBusy(); }, 20000), "stopped");
+
+    const auto raws = zv::recording::test::FilesWith(folder, ".raw");
+    if (check(raws.size() == 1, "one raw file, not " + std::to_string(raws.size()))) {
+        const auto rb = zv::recording::test::ReadBack(raws[0]);
+        check(std::count(rb.sentences.begin(), rb.sentences.end(), gga) >= 1, "the GGA in the raw file");
+    }
+    const auto txts = zv::recording::test::FilesWith(folder, ".txt");
+    if (check(txts.size() == 1, "one txt file, not " + std::to_string(txts.size()))) {
+        std::vector<std::string> lines;
+        const auto bytes = zv::recording::test::ReadBytes(txts[0]);
+        check(zv::recording::test::SplitCrLf(std::string(bytes.begin(), bytes.end()), lines), "txt lines");
+        check(std::count(lines.begin(), lines.end(), gga) >= 1, "the GGA in the txt file");
+    }
+    return check.failures;
+}
+
+TEST(ProgramRecording, NetworkPositionReachesTheTextHistoryAndRecording)
+{
+    nettest::RunNamespaceTest(RunNetworkPosition);
 }
 
 }  // namespace

@@ -188,15 +188,20 @@ int RunProgram()
         check(has(*zv::sim::EncodeSentence("DPT", scene)), "the outside depth sentence recorded");
     }
 
-    // No position for long: the alarm, since navigation expects them.
+    // No position for long: the status message, since navigation expects
+    // them; it is no alarm.
     check(WaitFor(
               [&] {
-                  const auto& q = status->AlarmQueue();
-                  return status->CurrentAlarmText() == "No valid positions" ||
+                  const auto& q = status->StatusQueue();
+                  return status->CurrentStatusText() == "No valid positions" ||
                          std::find(q.begin(), q.end(), app::ids::NO_VALID_POSITIONS) != q.end();
               },
               30000),
-          "\"No valid positions\" after silence: " + status->CurrentAlarmText());
+          "\"No valid positions\" after silence: " + status->CurrentStatusText());
+    {
+        const auto& q = status->AlarmQueue();
+        check(std::find(q.begin(), q.end(), app::ids::NO_VALID_POSITIONS) == q.end(), "no alarm for positions");
+    }
 
     // A broken line: the next whole sentence gives the position, and the
     // pings go on meanwhile.

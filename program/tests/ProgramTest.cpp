@@ -21,6 +21,7 @@
 #include "recording/Store.h"
 #include "recording/tests/StoreFixture.h"
 #include "recording/ui/StoreEchogram.h"
+#include "sensors/Annotation.h"
 #include "sensors/Environment.h"
 #include "sensors/GeographicInfo.h"
 #include "sensors/GyroCompass.h"
@@ -376,6 +377,67 @@ TEST_F(ProgramTest, ReplayRunsEveryRecordedPingThroughTheChannelsOnce)
     Stop();
 }
 
+// The annotations belong to the running sounder: made with it, so that its
+// time annotation and the decoder's position annotations run while it does,
+// and gone with it, so that a stopped program annotates nothing.
+TEST_F(ProgramTest, AnnotationsLiveAndGoWithTheRunningSounder)
+{
+    {
+        CRegistrySupport reg;
+        ASSERT_TRUE(reg.OpenRootKeys("Zelvar\\EchoSounder\\QY310\\1.0\\"));
+        const HKEY user = CRegistrySupport::UserRootKey();
+        reg.SetDword(user, "Annotation", "Timer", 1);
+        reg.SetDword(user, "Annotation", "TimerInterval", 1);
+        reg.SetDword(user, "Annotation", "Navigation", 1);
+        reg.SetDword(user, "Annotation", "NavigationInterval", 7);
+        reg.CloseRootKeys();
+    }
+    CSocket listener;
+    ASSERT_TRUE(listener.Create(CSocket::Udp));
+    ASSERT_TRUE(listener.Bind(SocketAddress(SocketAddress::kLoopback, 0)));
+    const Recording recording(env.Root(), 4);
+    Start("QY310");
+    CQYNet* net = App().Sensor<CQYNet>(app::SensorId::NetworkOutput);
+    ASSERT_NE(net, nullptr);
+    CQYNet::Settings s = net->GetSettings();
+    s.DestAddr = "127.0.0.1";
+    s.DestPort = listener.LocalAddress().port;
+    s.AnnotationDatagram = 1;
+    net->ApplySettings(s);
+    int annotations = 0;
+    const auto received = [&] {
+        char b[256];
+        for (int n; (n = listener.ReceiveFrom(b, sizeof b, nullptr, 0)) > 0;)
+            if (std::string(b, static_cast<std::size_t>(n)).rfind("CS,", 0) == 0)
+                ++annotations;
+        return annotations;
+    };
+
+    std::uint32_t interval = 0;
+    EXPECT_FALSE(program->DecoderHost().GetNavigationAnnotation(interval)) << "no sounder, no position annotations";
+
+    CReplayFileList list;
+    list.AddTail(recording.file.string());
+    list.m_loop = 0;
+    COperationControl::PostStartWithFiles(&list);
+    ASSERT_TRUE(WaitFor([&] { return RunningReplay(*program) != nullptr; }));
+    const CAnnotation* annotation = Operation().GetEchoSounder()->GetAnnotation();
+    ASSERT_NE(annotation, nullptr);
+    EXPECT_EQ(annotation->GetSettings().TimerInterval, 1u);
+    EXPECT_TRUE(program->DecoderHost().GetNavigationAnnotation(interval));
+    EXPECT_EQ(interval, 7u);
+    EXPECT_TRUE(WaitFor([&] { return received() > 0; }, 10000)) << "the running sounder's time annotation";
+
+    App().Operation().PostStop(0);
+    ASSERT_TRUE(WaitFor([&] { return Stopped(); }));
+    received();
+    const int atStop = annotations;
+    EXPECT_FALSE(program->DecoderHost().GetNavigationAnnotation(interval));
+    // Two intervals of the timer pass without a time annotation.
+    EXPECT_FALSE(WaitFor([&] { return received() > atStop; }, 2500)) << "a time annotation with the sounder stopped";
+    Stop();
+}
+
 // The recorded water temperature goes from replay to the program's sensor
 // and its status pane; a recorded 0.0 is no temperature at all, not 0 degrees
 // C, and takes away the one shown before.
@@ -428,8 +490,9 @@ TEST_F(ProgramTest, RecordCommandStoresPartOfTheReplayedFile)
 {
     using zv::recording::CStore;
     // Long enough that the replay neither ends nor starts over (which closes
-    // the extract) while the test runs.
-    const Recording recording(env.Root(), 2000);
+    // the extract) while the test runs; its water temperature is what the
+    // extract's samples and the channel query carry.
+    const Recording recording(env.Root(), 2000, {"water-temperature=8.5"});
     Start("QY310");
     CReplayFileList list;
     list.AddTail(recording.file.string());
@@ -469,6 +532,16 @@ TEST_F(ProgramTest, RecordCommandStoresPartOfTheReplayedFile)
     ASSERT_TRUE(WaitFor([&] { return sounder->GetPingCount() > pings + 3; }, 30000));
     frame->RunCommand(app::cmd::REPLAY_EXTRACT);
     EXPECT_FALSE(extractOn());
+    for (int c = 0; c < 2; ++c) {
+        std::string description, name;
+        double values[10] = {}, soundVelocity = 0.0, temperature = 0.0;
+        int beamType = 0;
+        ASSERT_EQ(RunningReplay(*program)->GetChannelParameters(
+                      sounder->GetChannel(c), description, name, values[0], values[1], values[2], values[3], values[4],
+                      values[5], values[6], values[7], values[8], values[9], beamType, soundVelocity, temperature),
+                  1);
+        EXPECT_EQ(temperature, 8.5) << c;
+    }
 
     App().Operation().PostStop(0);
     ASSERT_TRUE(WaitFor([&] { return Stopped(); }));
@@ -487,7 +560,10 @@ TEST_F(ProgramTest, RecordCommandStoresPartOfTheReplayedFile)
     EXPECT_EQ(std::count(rb.annotations.begin(), rb.annotations.end(), "Buoy  to port"), 1);
     EXPECT_EQ(std::count(rb.profiles.begin(), rb.profiles.end(), "0:Constant"), 1);
     EXPECT_EQ(std::count(rb.sentences.begin(), rb.sentences.end(), "$HEHDT,123.5,T"), 1);
+    ASSERT_EQ(rb.temperatures.size(), rb.power.size());
     for (std::size_t d = 0; d < rb.power.size(); d += 2) {
+        EXPECT_EQ(rb.temperatures[d], 8.5) << d;
+        EXPECT_EQ(rb.temperatures[d + 1], 8.5) << d;
         EXPECT_EQ(rb.channels[d], 1u) << d;
         EXPECT_EQ(rb.channels[d + 1], 2u) << d;
         EXPECT_EQ(rb.sampleTimes[d], rb.sampleTimes[d + 1]) << d;

@@ -441,7 +441,8 @@ TEST_P(ProgramWiringTest, DemoReplayReachesEveryLinkOfTheModel)
         EXPECT_FALSE(listener.StartingWith("CS,").empty());
         // The depth datagram's second result is the bottom detection's
         // level of a ping that found the bottom, and PR names the
-        // transducer as the transceiver describes it.
+        // transducer (the recording's name for it), not the channel's
+        // description.
         const std::vector<std::string> depthTexts = listener.StartingWith("D1,");
         ASSERT_FALSE(depthTexts.empty());
         const bool levelSent = std::any_of(depthTexts.begin(), depthTexts.end(), [](const std::string& d) {
@@ -461,10 +462,14 @@ TEST_P(ProgramWiringTest, DemoReplayReachesEveryLinkOfTheModel)
         ASSERT_NE(first->GetTransceiver(), nullptr);
         first->GetTransceiver()->GetChannelParameters(first, description, channelName, v[0], v[1], v[2], v[3], v[4],
                                                       v[5], v[6], v[7], v[8], v[9], beamType, v[10], v[11]);
+        const std::string name = first->GetTransceiver()->GetTransducerName(first);
+        ASSERT_FALSE(name.empty());
+        EXPECT_NE(name, description);
         const std::vector<std::string> parameters = listener.StartingWith("PR,");
-        const std::string transducer = "Transducer Type=" + description;
+        const std::string transducer = std::string("Transducer Type=") + name + '\0';
         EXPECT_TRUE(std::any_of(parameters.begin(), parameters.end(), [&](const std::string& p) {
-            return p.find(transducer) != std::string::npos;
+            return p.size() >= transducer.size() &&
+                   p.compare(p.size() - transducer.size(), transducer.size(), transducer) == 0;
         })) << transducer;
     }
 

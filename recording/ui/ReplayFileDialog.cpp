@@ -10,6 +10,7 @@ CReplayFileDialog::CReplayFileDialog(int loop, int saveData, int changeInstallat
     : QFileDialog(parent), m_options(new ReplayFileExtXP(loop, saveData, changeInstallation, changeSvp))
 {
     setObjectName("ReplayFileDialog");
+    setProperty("templateId", 153);
     setOption(QFileDialog::DontUseNativeDialog, true);
     setFileMode(QFileDialog::ExistingFiles);
     setAcceptMode(QFileDialog::AcceptOpen);

@@ -1,6 +1,7 @@
 #include "recording/ui/StoreDialog.h"
 
 #include "app/widgets/DialogExchange.h"
+#include "app/widgets/EditWithSpin.h"
 #include "base/AppIds.h"
 #include "base/StringTable.h"
 #include "platform/NumberText.h"
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 using widgets::WithId;
@@ -40,23 +40,6 @@ QCheckBox* Check(int id, const QString& text, bool on)
 
 }  // namespace
 
-QLineEdit* CStoreDialog::EditWithSpin(int editId, int spinId, int lo, int hi, unsigned value, QWidget*& row)
-{
-    row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* edit = WithId(new QLineEdit(QString::number(value)), editId);
-    auto* spin = WithId(new QSpinBox, spinId);
-    spin->setRange(lo, hi);
-    spin->setValue(std::clamp(int(value), lo, hi));
-    spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    spin->setMaximumWidth(20);
-    connect(spin, &QSpinBox::valueChanged, edit, [edit](int v) { edit->setText(QString::number(v)); });
-    layout->addWidget(edit);
-    layout->addWidget(spin);
-    return edit;
-}
-
 CStoreDialog::CStoreDialog(const SStoreDialogValues& values, QWidget* parent) : QDialog(parent), m_values(values)
 {
     setWindowTitle("Store");
@@ -70,7 +53,7 @@ CStoreDialog::CStoreDialog(const SStoreDialogValues& values, QWidget* parent) : 
     m_saveRaw = Check(1151, "Save Raw Data", s.saveRawData != 0);
     m_localTime = Check(1153, "Local Time", s.localTime != 0);
     QWidget* lineRow = nullptr;
-    m_line = EditWithSpin(1157, 1158, 0, 9999, s.lineNumber, lineRow);
+    m_line = widgets::EditWithSpin(1157, 1158, 0, 9999, s.lineNumber, lineRow);
     m_lineDirection = {WithId(new QRadioButton("Decrease"), 1314), WithId(new QRadioButton("Increase"), 1315)};
     widgets::SetCheckedIndex(m_lineDirection, s.lineIncrease ? 1 : 0);
     m_folder = WithId(new QLineEdit(QString::fromStdString(s.filePath)), 1163);
@@ -138,8 +121,8 @@ CStoreDialog::CStoreDialog(const SStoreDialogValues& values, QWidget* parent) : 
     auto* egGrid = new QGridLayout(echogram);
     QWidget* surfaceRow = nullptr;
     QWidget* bottomRow = nullptr;
-    m_surfaceCount = EditWithSpin(1301, 1302, 0, 10000, s.echogramSurfaceCount, surfaceRow);
-    m_bottomCount = EditWithSpin(1303, 1304, 0, 2000, s.echogramBottomCount, bottomRow);
+    m_surfaceCount = widgets::EditWithSpin(1301, 1302, 0, 10000, s.echogramSurfaceCount, surfaceRow);
+    m_bottomCount = widgets::EditWithSpin(1303, 1304, 0, 2000, s.echogramBottomCount, bottomRow);
     auto* surfaceRange = WithId(new QPushButton("Surface Range..."), 1296);
     auto* bottomRange = WithId(new QPushButton("Bottom Range..."), 1299);
     connect(surfaceRange, &QPushButton::clicked, this, &CStoreDialog::OnSurfaceRange);

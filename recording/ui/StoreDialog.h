@@ -14,7 +14,6 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QSlider;
-class QSpinBox;
 
 namespace zv::recording {
 
@@ -30,7 +29,6 @@ public:
     void accept() override;
 
 private:
-    QLineEdit* EditWithSpin(int editId, int spinId, int lo, int hi, unsigned value, QWidget*& row);
     void OnSlider(int position);
     void OnBrowse();
     void OnSurfaceRange();

@@ -1,6 +1,7 @@
 #include "recording/ui/StoreEchogram.h"
 
 #include "app/widgets/DialogExchange.h"
+#include "app/widgets/EditWithSpin.h"
 #include "recording/ui/StoreRanges.h"
 
 #include <QCheckBox>
@@ -11,9 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
-
-#include <algorithm>
 
 using widgets::WithId;
 
@@ -22,24 +20,6 @@ namespace zv::recording {
 namespace {
 
 constexpr int kEchogramIds[4] = {1354, 1355, 1356, 1357};
-
-// A number field with its spin buttons beside it.
-QLineEdit* EditWithSpin(int editId, int spinId, int hi, unsigned value, QGridLayout* grid, int row)
-{
-    auto* box = new QWidget;
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* edit = WithId(new QLineEdit(QString::number(value)), editId);
-    auto* spin = WithId(new QSpinBox, spinId);
-    spin->setRange(0, hi);
-    spin->setValue(std::clamp(int(value), 0, hi));
-    spin->setMaximumWidth(20);
-    QObject::connect(spin, &QSpinBox::valueChanged, edit, [edit](int v) { edit->setText(QString::number(v)); });
-    layout->addWidget(edit);
-    layout->addWidget(spin);
-    grid->addWidget(box, row, 1);
-    return edit;
-}
 
 }  // namespace
 
@@ -59,15 +39,20 @@ CStoreEchogram::CStoreEchogram(const SStoreEchogramValues& values, QWidget* pare
     }
 
     grid->addWidget(new QLabel("Surface samples"), 4, 0);
-    m_surfaceCount =
-        EditWithSpin(1301, 1302, int(SStoreEchogramValues::kMaxSurfaceCount), m_values.surfaceCount, grid, 4);
+    QWidget* surfaceRow = nullptr;
+    m_surfaceCount = widgets::EditWithSpin(1301, 1302, 0, int(SStoreEchogramValues::kMaxSurfaceCount),
+                                           m_values.surfaceCount, surfaceRow);
+    grid->addWidget(surfaceRow, 4, 1);
     auto* surfaceRange = WithId(new QPushButton("Surface Range..."), 1296);
     connect(surfaceRange, &QPushButton::clicked, this,
             [this] { EditStoreSurfaceRange(this, m_values.rangeSurface, m_values.rangeSurfaceStart); });
     grid->addWidget(surfaceRange, 4, 2);
 
     grid->addWidget(new QLabel("Bottom samples"), 5, 0);
-    m_bottomCount = EditWithSpin(1303, 1304, int(SStoreEchogramValues::kMaxBottomCount), m_values.bottomCount, grid, 5);
+    QWidget* bottomRow = nullptr;
+    m_bottomCount = widgets::EditWithSpin(1303, 1304, 0, int(SStoreEchogramValues::kMaxBottomCount),
+                                          m_values.bottomCount, bottomRow);
+    grid->addWidget(bottomRow, 5, 1);
     auto* bottomRange = WithId(new QPushButton("Bottom Range..."), 1299);
     connect(bottomRange, &QPushButton::clicked, this,
             [this] { EditStoreBottomRange(this, m_values.rangeBottom, m_values.rangeBottomStart); });

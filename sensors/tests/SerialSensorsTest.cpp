@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -231,6 +232,36 @@ TEST_F(SerialSensorsTest, NavigationSentencesAndLineProtocols)
         EXPECT_EQ(s.NavigationSentence, r.sentence);
     }
     EXPECT_EQ(CNavigation::ApplySentence({}, 8), CNavigation::Settings{});
+
+    // The decoder's layout: NMEA input never given one (a first use) reads
+    // the chosen sentence's; a layout given, or ASCII input, stands.
+    {
+        CNavigation navigation(host, sources);
+        CNavigation::Settings first = navigation.GetSettings();
+        first.NavigationSentence = 1;  // GGA
+        navigation.StoreSettings(first);
+        SNavigationSettings decoder;
+        ASSERT_TRUE(navigation.GetNavigationSettings(decoder));
+        EXPECT_EQ(std::tuple(decoder.StartSequence, decoder.FieldSeparator, decoder.StartField, decoder.NoOfFields),
+                  std::tuple(std::string("$??GGA"), std::string(","), 3u, 4u));
+        CNavigation::Settings given = first;
+        given.StartSequence = "$GPGGA";
+        given.FieldSeparator = ";";
+        given.StartField = 2;
+        given.NoOfFields = 5;
+        for (const DWORD protocol : {CNavigation::kProtocolNmea, CNavigation::kProtocolAscii}) {
+            given.NavigationProtocol = protocol;
+            navigation.StoreSettings(given);
+            ASSERT_TRUE(navigation.GetNavigationSettings(decoder));
+            EXPECT_EQ(std::tuple(decoder.StartSequence, decoder.FieldSeparator, decoder.StartField, decoder.NoOfFields),
+                      std::tuple(std::string("$GPGGA"), std::string(";"), 2u, 5u))
+                << protocol;
+        }
+        first.NavigationProtocol = CNavigation::kProtocolAscii;
+        navigation.StoreSettings(first);
+        ASSERT_TRUE(navigation.GetNavigationSettings(decoder));
+        EXPECT_EQ(std::tuple(decoder.StartSequence, decoder.FieldSeparator), std::tuple(std::string(), std::string()));
+    }
 
     CNavigation::Settings s;
     EXPECT_EQ(CNavigation::RxProtocolName(s), "ASCII");  // NMEA sentences

@@ -24,6 +24,7 @@ QSpinBox* Spin(QWidget* parent, const char* name, int minimum, int maximum, std:
 CAnnotationDialog::CAnnotationDialog(const CAnnotation::Settings& s, QWidget* parent) : QDialog(parent)
 {
     setObjectName("CAnnotationDialog");
+    setProperty("templateId", 160);
     setWindowTitle("Annotation");
     auto* layout = new QVBoxLayout(this);
 

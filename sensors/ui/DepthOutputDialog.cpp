@@ -28,6 +28,7 @@ CDepthOutputDialog::CDepthOutputDialog(const std::vector<std::string>& channels,
     : QDialog(parent)
 {
     setObjectName("CDepthOutputDialog");
+    setProperty("templateId", 214);
     setWindowTitle("Depth Output");
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;

@@ -55,6 +55,7 @@ CEnvironmentDialog::CEnvironmentDialog(SEnvironmentDialogValues& values, Live li
 {
     setWindowTitle("Environment");
     setObjectName("dialog_Environment");
+    setProperty("templateId", 155);
     auto* layout = new QVBoxLayout(this);
 
     auto* water = new QGroupBox("Water", this);

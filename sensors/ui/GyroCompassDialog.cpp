@@ -15,6 +15,7 @@ CGyroCompassDialog::CGyroCompassDialog(CGyroCompass& heading, QWidget* parent)
     : CSensorDialog(heading, "Heading", parent), m_heading(heading)
 {
     setObjectName("dialog_Heading");
+    setProperty("templateId", 267);
     const CGyroCompass::Settings s = m_heading.GetSettings();
     auto* layout = new QVBoxLayout(this);
     m_enabled = new QCheckBox("Enable heading", this);

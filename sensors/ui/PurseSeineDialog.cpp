@@ -16,6 +16,7 @@ CPurseSeineDialog::CPurseSeineDialog(CPurseSeine& seine, QWidget* parent)
     : CSensorDialog(seine, "Purse Seine", parent), m_seine(seine), m_working(seine.GetSettings())
 {
     setObjectName("dialog_purse_seine");
+    setProperty("templateId", 222);
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     const int ids[] = {IDC_SENSOR1, IDC_SENSOR2, IDC_SENSOR3};

@@ -29,6 +29,7 @@ CSvpGraph::CSvpGraph(SSvpEditRequest& request, SounderModel model, Hooks hooks, 
 {
     setWindowTitle("Sound Velocity Profile");
     setObjectName("dialog_SvpGraph");
+    setProperty("templateId", 109);
     m_request.stored = false;
     auto* layout = new QVBoxLayout(this);
     m_toolBar = new QToolBar(this);

@@ -13,6 +13,7 @@ CSvpProbeDialog::CSvpProbeDialog(CSvpProbe& probe, QWidget* parent)
     : CSensorDialog(probe, "Sound Velocity Probe", parent), m_probe(probe)
 {
     setObjectName("dialog_SvpProbe");
+    setProperty("templateId", 272);
     m_probe.ForgetStored();
     auto* layout = new QVBoxLayout(this);
     m_realTime = widgets::WithId(new QCheckBox("Real time", this), IdRealTime);

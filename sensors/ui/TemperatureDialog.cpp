@@ -15,6 +15,7 @@ CTemperatureDialog::CTemperatureDialog(CTemperature& temperature, QWidget* paren
     : CSensorDialog(temperature, "Temperature Sensor", parent), m_temperature(temperature)
 {
     setObjectName("dialog_Temperature");
+    setProperty("templateId", 213);
     auto* layout = new QVBoxLayout(this);
     auto* sources = new QHBoxLayout;
     const char* names[] = {"Off", "Serial line", "Anolog Input"};

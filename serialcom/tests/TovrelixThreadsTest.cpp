@@ -7,6 +7,7 @@
 #include "platform/MessageDispatcher.h"
 #include "platform/Registry.h"
 #include "platform/TempHives.h"
+#include "seriallib/SercorHooks.h"
 #include "seriallib/TarnMessage.h"
 #include "testsupport/Wait.h"
 
@@ -14,6 +15,7 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -443,6 +445,13 @@ TEST_F(Tovrelix, LibraryPostsReachTheProgramsWindowAndHelpIsBroadcast)
     ASSERT_NE(plugin, nullptr);
     auto onHelp = reinterpret_cast<bool (*)()>(::dlsym(plugin, "_ZN12CTovrelixApp6OnHelpEv"));
     ASSERT_NE(onHelp, nullptr);
+    std::vector<std::string> ownPages;
+    SercorHooks hooks;
+    hooks.showHelpPage = [&](const std::string& path) {
+        ownPages.push_back(path);
+        return true;
+    };
+    SetSercorHooks(hooks);
     got.clear();
     EXPECT_TRUE(onHelp());
     const UINT help = RegisterWindowMessage("HELP_REQUIRED_FROM_COM");
@@ -450,10 +459,21 @@ TEST_F(Tovrelix, LibraryPostsReachTheProgramsWindowAndHelpIsBroadcast)
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].first, help);
     EXPECT_EQ(got[0].second, std::to_string(0x200C9));
-    ::dlclose(plugin);
+    EXPECT_TRUE(ownPages.empty()) << "the program answers";
 
     com->Close();
     com->Release();
     SetMainWindow(0);
     DestroyWindow(window);
+
+    // No window takes the request: the component shows its own page, the
+    // one shipped beside the plug-in.
+    EXPECT_FALSE(onHelp());
+    ASSERT_EQ(ownPages.size(), 1u);
+    const std::filesystem::path page = ownPages[0];
+    EXPECT_EQ(page.filename(), "Tovrelix.html");
+    EXPECT_EQ(page.parent_path(), std::filesystem::canonical(TOVRELIX_PLUGIN).parent_path() / "help");
+    EXPECT_TRUE(std::filesystem::is_regular_file(page)) << page;
+    SetSercorHooks({});
+    ::dlclose(plugin);
 }

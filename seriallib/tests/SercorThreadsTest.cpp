@@ -15,6 +15,7 @@
 #include "platform/Registry.h"
 #include "platform/SerialBackendFake.h"
 #include "platform/TempHives.h"
+#include "testsupport/ThreadNames.h"
 #include "testsupport/Wait.h"
 
 #include <gtest/gtest.h>
@@ -405,7 +406,7 @@ TEST(SercorSettings, SectionLoadsDefaultsStoresAndConfigureCancelChangesNothing)
                         options.baud = "4800";
                         return false;
                     },
-                    nullptr, nullptr});
+                    nullptr, nullptr, nullptr});
     EXPECT_TRUE(port.Configure(TRUE));
     EXPECT_TRUE(asked);
     EXPECT_EQ(port.GetBaud(), 9600);
@@ -418,7 +419,7 @@ TEST(SercorSettings, SectionLoadsDefaultsStoresAndConfigureCancelChangesNothing)
                         options.parity = EVENPARITY;
                         return true;
                     },
-                    nullptr, nullptr});
+                    nullptr, nullptr, nullptr});
     EXPECT_TRUE(port.Configure(TRUE));
     SetSercorHooks({});
     EXPECT_TRUE(port.IsPortNone());
@@ -487,6 +488,111 @@ TEST(SercorPty, APortIsOpenedOnlyOnce)
     EXPECT_FALSE(second.CreateEx(pty.Path().c_str(), 9600, 8, NOPARITY, ONESTOPBIT, TRUE));
     first.Close();
     EXPECT_TRUE(second.CreateEx(pty.Path().c_str(), 9600, 8, NOPARITY, ONESTOPBIT, TRUE));
+}
+
+// Ticks that pass at once, counted: the ticker's countdowns run at full
+// speed, and every tick it takes shows in the count.
+class CCountedTicks : public ISercorTicks
+{
+public:
+    bool WaitTick(std::stop_token stop) override
+    {
+        if (stop.stop_requested())
+            return false;
+        ++m_Ticks;
+        return true;
+    }
+    int Ticks() const { return m_Ticks.load(); }
+
+private:
+    std::atomic<int> m_Ticks{0};
+};
+
+// Notes the tick count at each receive time-out.
+class CTimeOutASCII : public CASCII
+{
+public:
+    CTimeOutASCII(CSercor* port, const CCountedTicks& ticks) : CASCII(port, PROT_RXTX, 0), m_Ticks(ticks) {}
+    BOOL ErrorCallback(COM_ERROR error) override
+    {
+        const int ticks = m_Ticks.Ticks();
+        const BOOL result = CASCII::ErrorCallback(error);
+        if (error == COM_RX_TIMEOUT) {
+            std::lock_guard lock(m_Mutex);
+            m_TicksAtTimeOut.push_back(ticks);
+        }
+        return result;
+    }
+    std::vector<int> TicksAtTimeOut() const
+    {
+        std::lock_guard lock(m_Mutex);
+        return m_TicksAtTimeOut;
+    }
+
+private:
+    const CCountedTicks& m_Ticks;
+    mutable std::mutex m_Mutex;
+    std::vector<int> m_TicksAtTimeOut;
+};
+
+// The ticker sleeps until a countdown is loaded (a written telegram, the
+// transmitter-empty event, received bytes) and ticks only until both are 0:
+// every tick taken is one a countdown needed.
+TEST(SercorTicker, TicksOnlyWhileACountdownRuns)
+{
+    auto ticks = std::make_shared<CCountedTicks>();
+    auto line = CFakeSerialLine::Create(UniqueName("tick"));
+    CSercor32 port(ticks);
+    CTimeOutASCII ascii(&port, *ticks);
+    port.SetTxDelay(30);           // 3 ticks between telegrams
+    port.SetRxTimeouts(0, 50, 0);  // 5 ticks of silence end a reception
+    ASSERT_TRUE(port.CreateEx(line->Name().c_str(), 9600, 8, NOPARITY, ONESTOPBIT, TRUE));
+
+    // The second telegram waits for the first one's delay, and loads its own.
+    ASSERT_TRUE(ascii.Send("a"));
+    ASSERT_TRUE(ascii.Send("b"));
+    ASSERT_TRUE(line->WaitWritten(4, 10s));
+    EXPECT_EQ(AsText(line->Written()), "a\rb\r");
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return ticks->Ticks() >= 6; }));
+    line->InjectModemEvent(EV_TXEMPTY, 0);
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return ticks->Ticks() >= 9; }));
+
+    // Each block of bytes times out on the fifth tick after it, and the
+    // quiet line between two blocks takes none.
+    for (int round = 1; round <= 3; ++round) {
+        line->InjectBytes("no end of line");
+        ASSERT_TRUE(zv::test::WaitUntil([&] { return ascii.TicksAtTimeOut().size() == std::size_t(round); }));
+    }
+    EXPECT_EQ(ascii.TicksAtTimeOut(), (std::vector<int>{14, 19, 24}));
+    EXPECT_EQ(ticks->Ticks(), 24);
+    EXPECT_EQ(StatsOf(ascii).LineErrors, 3u);  // each pending line dropped
+}
+
+// Only a port with a line has a ticker (and a reader); their thread names
+// say which port, so that the system's figures can tell them apart.
+TEST(SercorTicker, OnlyAnOpenLineHasThreadsAndTheyAreNamedAfterIt)
+{
+    const std::size_t threads = zv::test::ThreadNames().size();
+    {
+        CSercor32 none;
+        ASSERT_TRUE(none.CreateEx(CSercor::s_szPortNone, 9600, 8, NOPARITY, ONESTOPBIT, TRUE));
+        EXPECT_EQ(zv::test::ThreadNames().size(), threads) << "NONE";
+        CSercor32 failed;
+        EXPECT_FALSE(failed.CreateEx("/nonexistent/tty", 9600, 8, NOPARITY, ONESTOPBIT, TRUE));
+        EXPECT_EQ(zv::test::ThreadNames().size(), threads) << "an open that failed";
+    }
+    CPty pty;
+    const std::string short_name = pty.Path().substr(std::string("/dev/").size());  // "pts/N"
+    CSercor32 port;
+    ASSERT_TRUE(port.CreateEx(pty.Path().c_str(), 9600, 8, NOPARITY, ONESTOPBIT, TRUE));
+    const auto named = [&](long count) {
+        const auto names = zv::test::ThreadNames();
+        return std::count(names.begin(), names.end(), "sertick " + short_name) == count &&
+               std::count(names.begin(), names.end(), "serread " + short_name) == count;
+    };
+    EXPECT_TRUE(zv::test::WaitUntil([&] { return named(1); }));
+    port.Close();
+    EXPECT_TRUE(named(0));
 }
 
 TEST(SerialBackendNames, ComNamesMapToDevicePaths)

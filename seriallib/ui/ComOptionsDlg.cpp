@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -98,6 +99,15 @@ void CComOptionsDlg::OnOK()
     accept();
 }
 
+void CComOptionsDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && m_help) {
+        m_help();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 bool CComOptionsDlg::Run(CComOptions& options, QWidget* parent)
 {
     CComOptionsDlg dialog(parent);
@@ -115,6 +125,10 @@ bool CComOptionsDlg::Run(CComOptions& options, QWidget* parent)
         help->setObjectName("ctl_57670");
         help->setText("Help");
         connect(help, &QPushButton::clicked, &dialog, [&options] { options.help(); });
+        // F1 asks for the same help as the button: the port's page, which
+        // the component's owner shows.
+        dialog.setProperty("ownHelp", true);
+        dialog.m_help = options.help;
     }
     dialog.OnInitDialog();
     if (dialog.exec() != QDialog::Accepted)

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,12 @@ public:
     QComboBox* m_pPortList = nullptr;
     QDialogButtonBox* m_pButtons = nullptr;
 
+protected:
+    // F1 asks for the same help as the Help button.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    std::function<void()> m_help;
     QComboBox* m_pBaud = nullptr;
     QComboBox* m_pDataBits = nullptr;
     QComboBox* m_pStopBits = nullptr;

@@ -5,7 +5,9 @@
 #include "seriallib/ui/ComStatistics.h"
 #include "seriallib/ui/ProtStatistics.h"
 
+#include <QDesktopServices>
 #include <QPointer>
+#include <QUrl>
 
 namespace {
 
@@ -38,6 +40,9 @@ void InstallSercorDialogs()
     };
     hooks.showProtocolStatistics = [](CProtocol* protocol, int type) -> std::unique_ptr<ISercorWindow> {
         return std::make_unique<CShownWindow>(new CProtStatistics(protocol, type));
+    };
+    hooks.showHelpPage = [](const std::string& path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
     };
     SetSercorHooks(std::move(hooks));
 }

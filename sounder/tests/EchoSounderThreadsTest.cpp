@@ -7,6 +7,7 @@
 #include "platform/FileTime.h"
 #include "platform/MessageDispatcher.h"
 #include "platform/TempHives.h"
+#include "testsupport/ThreadNames.h"
 #include "testsupport/Wait.h"
 #include "transceivers/TransceiverInstallation.h"
 #include "transceivers/TransceiverTypeTable.h"
@@ -263,6 +264,10 @@ TEST_F(EchoSounderRun, EveryPingTakesTheFixedRoad)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(sounder->GetChannel(i)->GetChannelId(), i);
     ASSERT_TRUE(events.WaitFor("ping", 3));
+    // Named, so that the system's per-thread figures tell the two apart.
+    const auto names = zv::test::ThreadNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "ping-data"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "trigger"), 1);
     sounder.reset();
 
     const std::vector<std::string> cycle = {"geo",
@@ -376,6 +381,25 @@ TEST_F(EchoSounderRun, OneStepGivesExactlyOnePing)
     EXPECT_FALSE(step.enabled);
     sounder.reset();
     EXPECT_GE(events.Count("ping"), 2);
+}
+
+// Between two pings the current ping time is cleared; what is stamped then
+// with the sounder's ping (a serial annotation) takes the last ping's time.
+TEST_F(EchoSounderRun, BetweenPingsTheLatestPingTimeIsTheLastPing)
+{
+    CTestTransceiver::Options a;
+    a.name = "A";
+    AddUnit(a);
+    auto sounder = std::make_unique<CEchoSounder>();
+    ASSERT_TRUE(sounder->Create(MakeContext(), nullptr, CEchoSounder::kNormal, CEchoSounder::kSingleStep, nullptr,
+                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    EXPECT_EQ(sounder->GetLatestPingTime(), 0u) << "no ping yet";
+    const std::uint64_t before = CFileTime::Now();
+    EXPECT_TRUE(sounder->OnCommand(app::cmd::STEP));
+    ASSERT_TRUE(events.WaitFor("ping", 1));
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return sounder->GetPingTime() == 0; }));
+    EXPECT_GE(sounder->GetLatestPingTime(), before);
+    EXPECT_LE(sounder->GetLatestPingTime(), CFileTime::Now());
 }
 
 // A channel state set while the sounder runs reaches each channel's record,

@@ -118,7 +118,9 @@ void Convert(CReadFile& in, const SConverterOptions& options, SFileOutcome& o)
     records.reserve(kWriteSize + 4096);
     recording::SDatagramView datagram;
     int writeError = 0;
+    std::uint64_t datagrams = 0;
     while (writeError == 0 && in.Next(datagram)) {
+        ++datagrams;
         converter.Convert(datagram, records);
         if (records.size() >= kWriteSize) {
             writeError = WriteAll(fd, records);
@@ -138,6 +140,11 @@ void Convert(CReadFile& in, const SConverterOptions& options, SFileOutcome& o)
     } else if (writeError != 0) {
         o.failure = EFailure::Write;
         o.cause = Cause("cannot write " + o.output, writeError);
+    } else if (datagrams == 0 && o.skippedBytes != 0) {
+        // Random bytes or a text file: an empty output would pass for a
+        // recording without positions, depths or annotations.
+        o.failure = EFailure::NotOutFile;
+        o.cause = "holds no datagram of an out file; nothing was written";
     } else if (::rename(part.c_str(), target.c_str()) != 0) {
         o.failure = EFailure::Create;
         o.cause = Cause("cannot create " + o.output, errno);

@@ -25,6 +25,7 @@ struct SFileOutcome
         Create,         // the output cannot be created
         Read,           // the input failed part-way
         Write,          // the output failed part-way
+        NotOutFile,     // the input holds bytes but no datagram of an out file
     };
     std::string input;
     std::string output;  // empty when no output name could be made

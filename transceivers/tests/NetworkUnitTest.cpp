@@ -115,7 +115,7 @@ public:
               ITransceiverServices& services, const UnitTimings& timings)
         : CNetworkUnit(info, services, timings, std::make_unique<CFakeRoad>(), Traits{})
     {
-        StartReceiving();
+        StartReceiving("fake-rx");
         if (!SendCommand(netunit::VersionRequest(RandomToken())) || (!m_answered.load() && !WaitForUnit()))
             return;
         TakeSoundVelocity();
@@ -124,7 +124,7 @@ public:
         m_record->channel = m_channel.get();
         m_channels.push_back(m_record.get());
         m_pingRecord = *m_record;
-        StartDataThread();
+        StartDataThread("fake-data");
     }
     ~CFakeUnit() override
     {

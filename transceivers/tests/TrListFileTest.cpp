@@ -523,3 +523,26 @@ TEST(TrList, DescriptionsAndChoiceLists)
     e.SetInformation(nullptr);
     EXPECT_EQ(e.information, "");
 }
+
+TEST(TrListFile, AnEntrysBlockKeyFollowsHowItsTypeIsKnown)
+{
+    struct Row
+    {
+        const char* legend;
+        TransceiverType type;
+        const char* key;
+    };
+    const Row rows[] = {
+        {"a unit's own description: its header", TransceiverType::HXU, "HXU 38-7 1"},
+        {"the card: its mapped text", TransceiverType::DRU, "HXU 38-7 1.20 009072001234"},
+        {"a discovered unit: the header discovery made", TransceiverType::QY42, "QY42 Serial 17"},
+        {"a type no row has: its transceiver text", static_cast<TransceiverType>(9), "HXU 38-7 1.20 009072001234"},
+    };
+    for (const Row& r : rows) {
+        CTrList e;
+        e.type = r.type;
+        e.transceiverId = "HXU 38-7 1.20 009072001234";
+        e.transducerSetting = "QY42 Serial 17";
+        EXPECT_EQ(CTrListFile::BlockKey(e), r.key) << r.legend;
+    }
+}

@@ -12,6 +12,7 @@ CAdvancedTransceiverDialog::CAdvancedTransceiverDialog(const AdvancedTransceiver
 {
     using A = AdvancedTransceiverDialogValues;
     setObjectName("CAdvancedTransceiverDialog");
+    setProperty("templateId", 212);
     setProperty("template", A::kTemplate);
     setWindowTitle("Advanced Transceiver");
     auto* layout = new QVBoxLayout(this);

@@ -11,6 +11,8 @@
 CTrInstModeDialog::CTrInstModeDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName("CTrInstModeDialog");
+    // The first step of the installation: its page is the installation's.
+    setProperty("helpId", 147);
     setWindowTitle("Transceiver Installation Mode");
     auto* layout = new QGridLayout(this);
     auto* inspect = widgets::WithId(new QPushButton("Inspect", this), kInspectId);

@@ -5,6 +5,7 @@
 #include "app/widgets/SpinButtonDoubleCtrl.h"
 #include "base/EchosounderError.h"
 #include "transceivers/Transceiver.h"
+#include "transceivers/ui/TransducerPlacementFields.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -46,19 +47,6 @@ QSlider* MakeSlider(const char* name, int positions, int position, QWidget* pare
     return slider;
 }
 
-// A number field with its spin control, stepping by hundredths.
-QLineEdit* NumberField(const char* name, double value, QWidget* parent, QLayout* row)
-{
-    auto* edit = new QLineEdit(widgets::FormatNumber(value, 2), parent);
-    edit->setObjectName(name);
-    auto* spin = new app::CSpinButtonDoubleCtrl(parent);
-    spin->SetBuddy(edit);
-    spin->SetRangeDouble(2, -1000.0, 1000.0);
-    row->addWidget(edit);
-    row->addWidget(spin);
-    return edit;
-}
-
 int NearestIndex(double value, const double* table, int count)
 {
     int best = 0;
@@ -66,12 +54,6 @@ int NearestIndex(double value, const double* table, int count)
         if (std::abs(table[i] - value) < std::abs(table[best] - value))
             best = i;
     return best;
-}
-
-double Number(const QLineEdit* field, double fallback)
-{
-    double v = fallback;
-    return widgets::ParseNumber(field->text(), v) ? v : fallback;
 }
 
 }  // namespace
@@ -104,6 +86,8 @@ int CTransceiverDialog::TableLength(const double* table, int count)
     return count;
 }
 
+CTransceiverDialog::~CTransceiverDialog() = default;
+
 CTransceiverDialog::CTransceiverDialog(const TransceiverDialogValues& values, QWidget* parent)
     : QDialog(parent),
       m_values(values),
@@ -112,6 +96,8 @@ CTransceiverDialog::CTransceiverDialog(const TransceiverDialogValues& values, QW
 {
     setObjectName("CTransceiverDialog");
     setProperty("template", values.templateId);
+    // Every form of the unit types shares the one page of the settings.
+    setProperty("helpId", TransceiverDialogValues::kTemplate);
     setWindowTitle("Transceiver Settings");
     auto* layout = new QVBoxLayout(this);
 
@@ -227,41 +213,14 @@ CTransceiverDialog::CTransceiverDialog(const TransceiverDialogValues& values, QW
 
     auto* place = new QGroupBox("Transducer", this);
     auto* form = new QFormLayout(place);
-    const auto row = [&](const char* label, const char* name, double value) {
-        auto* line = new QHBoxLayout;
-        QLineEdit* edit = NumberField(name, value, place, line);
-        form->addRow(label, line);
-        return edit;
-    };
-    m_draught = row("Draught (m)", "IDC_DRAUGHT", values.draught);
-    m_x = row("X forward (m)", "IDC_X", values.x);
-    m_y = row("Y starboard (m)", "IDC_Y", values.y);
-    m_z = row("Z downward (m)", "IDC_Z", values.z);
-    auto* tide = new QLineEdit(widgets::FormatNumber(values.tide, 2), place);
-    tide->setObjectName("IDC_TIDE");
-    tide->setReadOnly(true);
-    form->addRow("Real-time tide (m)", tide);
-    m_label = new QLineEdit(QString::fromStdString(values.label), place);
-    m_label->setObjectName("IDC_LABEL");
-    m_label->setMaxLength(kLabelLength);
-    form->addRow("Label", m_label);
+    m_place = std::make_unique<CTransducerPlacementFields>(values, false, place, form);
     if (values.remark) {
         m_remark = new QLineEdit(QString::fromStdString(*values.remark), place);
         m_remark->setObjectName("IDC_REMARK");
         form->addRow("Remark", m_remark);
     }
     layout->addWidget(place);
-
-    auto* advanced = new QPushButton("Advanced...", this);
-    advanced->setObjectName("IDC_ADVANCED");
-    connect(advanced, &QPushButton::clicked, this, [this] {
-        if (!m_values.advanced)
-            ECHOSOUNDER_FATAL_ERROR("m_pChannel == NULL");
-        m_values.advanced();
-    });
-    auto* buttons = widgets::StandardButtons(this, false);
-    buttons->addButton(advanced, QDialogButtonBox::ActionRole);
-    layout->addWidget(buttons);
+    CTransducerPlacementFields::AddButtons(this, layout, m_values.advanced);
 
     connect(m_power, &QSlider::valueChanged, this, [this] { UpdateTexts(); });
     connect(m_pulse, &QSlider::valueChanged, this, [this] { UpdateTexts(); });
@@ -299,11 +258,8 @@ void CTransceiverDialog::UpdateTexts()
 
 void CTransceiverDialog::accept()
 {
-    double v = 0.0;
-    for (QLineEdit* field : {m_draught, m_x, m_y, m_z})
-        if (!widgets::TakeAnyDouble(field, v))
-            return;
-    QDialog::accept();
+    if (m_place->Check())
+        QDialog::accept();
 }
 
 TransceiverDialogValues CTransceiverDialog::Values() const
@@ -314,11 +270,7 @@ TransceiverDialogValues CTransceiverDialog::Values() const
         v.mode = mode;
     v.power = m_values.powerSteps[std::clamp(m_power->value(), 0, 9)];
     v.pulseLength = PulseLength();
-    v.draught = Number(m_draught, v.draught);
-    v.x = Number(m_x, v.x);
-    v.y = Number(m_y, v.y);
-    v.z = Number(m_z, v.z);
-    v.label = m_label->text().toStdString();
+    m_place->Take(v);
     if (m_remark)
         v.remark = m_remark->text().toStdString();
     if (m_wideBand) {

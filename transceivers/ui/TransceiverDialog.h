@@ -9,6 +9,7 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -17,17 +18,19 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSlider;
+class CTransducerPlacementFields;
 
 class CTransceiverDialog : public QDialog
 {
     Q_OBJECT
 public:
     static constexpr int kDescriptionLength = 20;
-    static constexpr int kLabelLength = 15;
-    static constexpr int kCwPositions = 3;  // the resolution: a quarter, a half, the whole pulse
-    static constexpr int kFmPositions = 5;  // the FM pulse: 2, 4, 8, 16 or 32 pulse lengths
+    static constexpr int kLabelLength = 15;  // as CTransducerPlacementFields::kLabelLength
+    static constexpr int kCwPositions = 3;   // the resolution: a quarter, a half, the whole pulse
+    static constexpr int kFmPositions = 5;   // the FM pulse: 2, 4, 8, 16 or 32 pulse lengths
 
     explicit CTransceiverDialog(const TransceiverDialogValues& values, QWidget* parent = nullptr);
+    ~CTransceiverDialog() override;
     TransceiverDialogValues Values() const;
 
     // Whether a channel of the frequency may choose an FM pulse, or keeps
@@ -60,11 +63,7 @@ private:
     QLabel* m_powerText;
     QSlider* m_pulse;
     QLabel* m_pulseText;
-    QLineEdit* m_draught;
-    QLineEdit* m_x;
-    QLineEdit* m_y;
-    QLineEdit* m_z;
-    QLineEdit* m_label;
+    std::unique_ptr<CTransducerPlacementFields> m_place;
     QLineEdit* m_remark = nullptr;
     // The wide-band model's controls.
     QCheckBox* m_fmCheck = nullptr;

@@ -7,15 +7,19 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QLabel;
 class QLineEdit;
 class QSlider;
+class CTransducerPlacementFields;
 
 class CTransceiverDialogGeo : public QDialog
 {
     Q_OBJECT
 public:
     explicit CTransceiverDialogGeo(const GeoTransceiverDialogValues& values, QWidget* parent = nullptr);
+    ~CTransceiverDialogGeo() override;
     GeoTransceiverDialogValues Values() const;
 
     // OK: the number fields are checked first.
@@ -27,12 +31,5 @@ private:
     GeoTransceiverDialogValues m_values;
     QSlider* m_interval;
     QLabel* m_intervalText;
-    QLineEdit* m_draught;
-    QLineEdit* m_x;
-    QLineEdit* m_y;
-    QLineEdit* m_z;
-    QLineEdit* m_roll;
-    QLineEdit* m_pitch;
-    QLineEdit* m_azimuth;
-    QLineEdit* m_label;
+    std::unique_ptr<CTransducerPlacementFields> m_place;
 };

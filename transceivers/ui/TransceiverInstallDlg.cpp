@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "platform/Socket.h"
 #include "transceivers/TransceiverInstallation.h"
+#include "transceivers/TransceiverTraits.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -95,6 +96,7 @@ CTransceiverInstallDlg::CTransceiverInstallDlg(CTransceiverInstallation& install
       m_toolFolder(CPaths::ProgramFolder())
 {
     setObjectName("CTransceiverInstallDlg");
+    setProperty("templateId", 147);
     setWindowTitle("Transceiver Installation");
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -273,11 +275,7 @@ void CTransceiverInstallDlg::Fill()
     for (auto& entry : m_installation.ChannelList()) {
         if (!entry)
             continue;
-        const bool blockByName = entry->type == TransceiverType::NVU || entry->type == TransceiverType::QY42 ||
-                                 entry->type == TransceiverType::GEO;
-        std::string key = blockByName ? entry->transducerSetting : entry->transceiverId;
-        if (entry->type == TransceiverType::HXU)
-            key = CTrListFile::HxuBlockKey(key);
+        const std::string key = CTrListFile::BlockKey(*entry);
         std::vector<std::string> choices{kNone};
         // A channel the file does not describe keeps the choices it was
         // built with, so that its chosen transducer stays chosen.
@@ -317,7 +315,7 @@ void CTransceiverInstallDlg::ShowSelected()
     m_consoleIp = QString::fromStdString(entry->localPcIp);
     // Only a unit on the network has an address to change; the ISA card has
     // none.
-    const bool networkUnit = entry->type != TransceiverType::DRU;
+    const bool networkUnit = !StandardTransceiverTraits(entry->type).IsCard();
     m_setAddress->setVisible(networkUnit);
     m_transceiverIpLabel->setVisible(networkUnit);
     m_transceiverIpText->setVisible(networkUnit);
@@ -361,7 +359,8 @@ void CTransceiverInstallDlg::DrawItem(QPainter* painter, const QStyleOptionViewI
 QColor CTransceiverInstallDlg::LineColour(const CTrList& entry) const
 {
     // The ISA card answers for its channels.
-    const bool found = entry.type == TransceiverType::DRU ? m_installation.IsCardPresent() : entry.found != 0;
+    const bool found =
+        StandardTransceiverTraits(entry.type).IsCard() ? m_installation.IsCardPresent() : entry.found != 0;
     if (entry.installed)
         return found ? QColor(42, 210, 126) : QColor(180, 60, 48);
     if (found)
@@ -401,7 +400,7 @@ void CTransceiverInstallDlg::DrawLine(int item)
 void CTransceiverInstallDlg::ChangeAddress()
 {
     CTrList* entry = Selected();
-    if (!entry || !m_changesAllowed || entry->type == TransceiverType::DRU)
+    if (!entry || !m_changesAllowed || StandardTransceiverTraits(entry->type).IsCard())
         return;
     app::CIPAddressDialog typed(this);
     const std::uint32_t a = entry->unitAddress;

@@ -150,4 +150,41 @@ TEST_F(Dialogs, F1InADialogAsksForItsHelpContext)
     EXPECT_EQ(contexts, std::vector<unsigned>{0x20096});
 }
 
+// Where a dialog's help context comes from: its name, the bare id, the
+// "templateId" property, a "helpId" naming the dialog whose page it shares;
+// a dialog that answers F1 itself, or names no id, has none.
+TEST_F(Dialogs, TheHelpContextComesFromTheDialogsIdWhereverItIsKept)
+{
+    struct Case
+    {
+        const char* legend;
+        const char* name;
+        QVariant templateId, helpId;
+        bool ownHelp;
+        unsigned context;
+    };
+    const Case cases[] = {
+        {"named by its id", "dialog_150", {}, {}, false, 0x20096},
+        {"the bare id", "149", {}, {}, false, 0x20095},
+        {"the id as a property", "CBottomDetectorDialog", 133, {}, false, 0x20085},
+        {"a form sharing another's page", "CTransceiverDialog", 283, 135, false, 0x20087},
+        {"answers F1 itself", "dialog_10130", {}, {}, true, 0},
+        {"no id anywhere", "CSomeDialog", {}, {}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        QDialog dialog;
+        dialog.setObjectName(c.name);
+        if (c.templateId.isValid())
+            dialog.setProperty("templateId", c.templateId);
+        if (c.helpId.isValid())
+            dialog.setProperty("helpId", c.helpId);
+        if (c.ownHelp)
+            dialog.setProperty("ownHelp", true);
+        auto* field = new QLineEdit(&dialog);
+        EXPECT_EQ(CHelpKeyFilter::ContextOf(field), c.context) << "from a control inside it";
+        EXPECT_EQ(CHelpKeyFilter::ContextOf(&dialog), c.context);
+    }
+}
+
 }  // namespace

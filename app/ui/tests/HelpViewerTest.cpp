@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QVBoxLayout>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
@@ -22,7 +26,9 @@ namespace {
 
 const std::string kHelp = ZELVAR_HELP_DIR;
 
-// Clicks the first link to href in the browser's page, as the user would.
+// Clicks the first link to href in the browser's page, as the user would:
+// through its window, where a window that a modal dialog blocks gets no
+// click.
 bool ClickLink(QTextBrowser& browser, const QString& href)
 {
     for (QTextBlock block = browser.document()->begin(); block.isValid(); block = block.next()) {
@@ -35,7 +41,11 @@ bool ClickLink(QTextBrowser& browser, const QString& href)
             browser.setTextCursor(cursor);
             browser.ensureCursorVisible();
             const QPoint at = browser.cursorRect(cursor).center();
-            QTest::mouseClick(browser.viewport(), Qt::LeftButton, {}, at);
+            QWindow* window = browser.window()->windowHandle();
+            if (!window)
+                return false;
+            const QPoint inWindow = browser.viewport()->mapTo(browser.window(), at);
+            QTest::mouseClick(window, Qt::LeftButton, {}, inWindow);
             return true;
         }
     }
@@ -87,6 +97,35 @@ TEST_F(HelpViewer, WithoutABrowserThePagesShowInTheOwnWindowAndItsLinksAreFollow
     viewer->Show(CHelp::Address(kHelp, "qor_echogram.html"));
     EXPECT_EQ(viewer->Window(), window);
     EXPECT_EQ(window->source().fileName(), "qor_echogram.html");
+}
+
+// F1 in an application-modal dialog: the page opens beside the dialog and
+// its links can be followed while the dialog is still up; once the dialog
+// has gone, the window stays usable.
+TEST_F(HelpViewer, TheWindowIsUsableBesideTheModalDialogItWasAskedFrom)
+{
+    auto viewer = Viewer(false);
+    QDialog dialog;
+    dialog.setWindowTitle("Layout");
+    dialog.setWindowModality(Qt::ApplicationModal);
+    (new QVBoxLayout(&dialog))->addWidget(new QLabel("Channel 1", &dialog));
+    dialog.show();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeModalWidget() == &dialog; }));
+
+    viewer->Show(CHelp::Address(kHelp, CHelp::kContentsPage));
+    QTextBrowser* window = viewer->Window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+    ASSERT_TRUE(ClickLink(*window, "qor_layout.html"));
+    EXPECT_TRUE(WaitFor([&] { return window->source().fileName() == "qor_layout.html"; }))
+        << "the link was not followed while the dialog was up";
+    EXPECT_TRUE(dialog.isVisible());
+
+    dialog.reject();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_TRUE(window->isVisible()) << "the page outlives the dialog";
+    ASSERT_TRUE(ClickLink(*window, "Contents.html"));
+    EXPECT_TRUE(WaitFor([&] { return window->source().fileName() == "Contents.html"; }));
 }
 
 TEST_F(HelpViewer, LinksOutOfTheHelpGoToTheDesktopAndAMissingPageIsSaid)

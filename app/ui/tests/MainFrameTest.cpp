@@ -9,8 +9,11 @@
 #include "base/FramePayloads.h"
 #include "base/StringTable.h"
 #include "display/AbstractESDoc.h"
+#include "platform/FileTime.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <QAction>
 #include <QLabel>
@@ -94,6 +97,27 @@ TEST_F(MainFrameTest, EachModelShowsItsMenusAndPanes)
         EXPECT_TRUE(frame->QueryCommand(cmd::PALETTE_DAY_WHITE).checked);
         EXPECT_TRUE(Screenshot(*frame, std::string("frame-") + c.model));
         pelmaris.reset();
+    }
+}
+
+// The panes that act on a click say so in their tool tips; the others have
+// none.
+TEST_F(MainFrameTest, PanesThatActOnAClickSaySoInTheirToolTips)
+{
+    Start("QY310");
+    const std::map<unsigned, QString> said = {
+        {ids::LINE_COUNTER, "start or stop recording"},
+        {ids::EVENT_COUNTER, "event annotation"},
+        {ids::H_COUNTER, "history printing"},
+    };
+    for (const auto& pane : frame->GetStatus()->Panes()) {
+        QLabel* label = frame->StatusBarWidget()->PaneLabel(pane.id);
+        ASSERT_NE(label, nullptr);
+        const auto it = said.find(pane.id);
+        if (it == said.end())
+            EXPECT_TRUE(label->toolTip().isEmpty()) << pane.id;
+        else
+            EXPECT_TRUE(label->toolTip().contains(it->second)) << pane.id << " " << label->toolTip().toStdString();
     }
 }
 
@@ -264,6 +288,45 @@ TEST_F(MainFrameTest, TelegramsAreDecodedOnlyWhenNotReplaying)
     ASSERT_TRUE(WaitFor([&] { return frame->StatusBarWidget()->PaneLabel(ids::LINE_COUNTER)->text() == "L0003"; }));
     EXPECT_EQ(decoded.size(), 1u);
     pelmaris->SetOperation(nullptr);
+}
+
+// A serial annotation is stamped with the running sounder's latest ping (in
+// replay the replayed time), and without a sounder with the current time.
+TEST_F(MainFrameTest, SerialAnnotationIsStampedWithTheSoundersPing)
+{
+    Start("QY310");
+    struct TimedHost : RecordingHost
+    {
+        void AnnotationToOutputs(const std::string& text, std::uint64_t time) override
+        {
+            RecordingHost::AnnotationToOutputs(text, time);
+            times.push_back(time);
+        }
+        std::vector<std::uint64_t> times;
+    } host;
+    pelmaris->SetHost(&host);
+    struct PingingOperation : FakeOperation
+    {
+        using FakeOperation::FakeOperation;
+        std::uint64_t GetLatestPingTime() override { return pingTime; }
+        std::uint64_t pingTime = 0;
+    } operation(*pelmaris);
+    constexpr std::uint64_t kReplayed = 130'000'000'000'000'000ULL;  // years back
+    operation.pingTime = kReplayed;
+    pelmaris->SetOperation(&operation);
+    PostMessage(frame->GetSafeHwnd(), WM_ES_SERIALANNOTATION, 0, 0, MakePayload<std::string>("Buoy 7"));
+    ASSERT_TRUE(WaitFor([&] { return host.times.size() == 1; }));
+    EXPECT_EQ(host.annotations[0], "Buoy 7");
+    EXPECT_EQ(host.times[0], kReplayed);
+
+    operation.pingTime = 0;  // no sounder
+    const std::uint64_t before = CFileTime::Now();
+    PostMessage(frame->GetSafeHwnd(), WM_ES_SERIALANNOTATION, 0, 0, MakePayload<std::string>("Buoy 8"));
+    ASSERT_TRUE(WaitFor([&] { return host.times.size() == 2; }));
+    EXPECT_GE(host.times[1], before);
+    EXPECT_LE(host.times[1], CFileTime::Now());
+    pelmaris->SetOperation(nullptr);
+    pelmaris->SetHost(nullptr);
 }
 
 // A ping thread sends each document's result and waits; only that

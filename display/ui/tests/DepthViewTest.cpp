@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -482,6 +483,29 @@ TEST_F(DepthViewOfAUnit, RightClickOnEachPartReachesItsDialog)
             EXPECT_GT(view.paints, paints) << "drawn before the click returned";
         }
     }
+}
+
+// Hovering the colour bar says what its clicks do; elsewhere the row has no
+// tool tip.
+TEST_F(DepthViewOfAUnit, TheColourBarsToolTipSaysWhatItsClicksDo)
+{
+    PaintCountingDepthView view(&doc);
+    view.resize(900, 60);
+    view.OnInitialUpdate();
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.repaint();
+    ASSERT_FALSE(view.ColourBar().isEmpty());
+    const QPoint bar = view.ColourBar().center();
+    QHelpEvent help(QEvent::ToolTip, bar, view.mapToGlobal(bar));
+    QCoreApplication::sendEvent(&view, &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    const QString tip = QToolTip::text();
+    EXPECT_TRUE(tip.contains("hide the weakest colours")) << tip.toStdString();
+    EXPECT_TRUE(tip.contains("Right click: Colour Scale")) << tip.toStdString();
+    EXPECT_EQ(view.ToolTipAt(view.NameBox().center()), QString());
+    EXPECT_EQ(view.ToolTipAt(QPoint(2, view.height() - 3)), QString());
+    QToolTip::hideText();
 }
 
 TEST_F(DepthViewOfAUnit, MessageZeroClearsTheUnitsPendingFlag)

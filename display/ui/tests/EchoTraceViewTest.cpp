@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QToolTip>
@@ -541,4 +542,54 @@ TEST(EchoTraceViewTextTest, ToolTipsAndLabelsBySizeScale)
     EXPECT_EQ(CEchoTraceView::LabelText(2.5, CEchoTraceDoc::kWeight), "2.5   ");
     EXPECT_EQ(CEchoTraceView::LabelText(-42.0, CEchoTraceDoc::kTs), "-42   ");
     EXPECT_DOUBLE_EQ(CEchoTraceView::SizeValue(-42.0, CEchoTraceDoc::kLengthCm, -62.0), 10.0);
+}
+
+namespace {
+
+// The pixels a widget's paints cover.
+class PaintedPixels : public QObject
+{
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                pixels += r.width() * r.height();
+        return false;
+    }
+    long pixels = 0;
+};
+
+}  // namespace
+
+// Pings of the same echoes leave the picture as it was once the last four
+// pings are alike: nothing is converted or copied again. A new echo
+// converts and copies only the rows it touches.
+TEST_F(EchoTraceViewTest, APingThatLeavesThePictureAsItWasIsNeitherConvertedNorCopied)
+{
+    doc.m_presentation = CEchoTraceDoc::kEchoTrace;
+    Size(300, 300);
+    view->show();
+    QApplication::processEvents();
+    for (int k = 0; k < CEchoTraceView::kPingsDrawn; ++k)
+        Ping({Echo(15.0, -50.0, 0.0, 0.0)});
+    QApplication::processEvents();
+    PaintedPixels painted;
+    view->installEventFilter(&painted);
+    const CSCView::SFrameCounts before = view->GetFrameCounts();
+    Ping({Echo(15.0, -50.0, 0.0, 0.0)});
+    QApplication::processEvents();
+    EXPECT_EQ(view->GetFrameCounts().convertedRows, before.convertedRows);
+    EXPECT_EQ(view->GetFrameCounts().copiedPixels, before.copiedPixels);
+    EXPECT_EQ(painted.pixels, 0);
+
+    // An echo up in the beam: its circle's rows, far from the pane's height.
+    Ping({Echo(15.0, -50.0, 0.0, 0.0), Echo(15.2, -50.0, 2.0, 0.0)});
+    QApplication::processEvents();
+    const auto converted = view->GetFrameCounts().convertedRows - before.convertedRows;
+    EXPECT_GT(converted, 0u);
+    EXPECT_LT(converted, 100u);
+    EXPECT_GT(painted.pixels, 0);
+    EXPECT_LT(painted.pixels, 100 * 300);
+    view->removeEventFilter(&painted);
 }

@@ -13,6 +13,7 @@
 #include "engine/RawPower.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -470,4 +471,53 @@ TEST_F(ScopeViewTest, WideBandColumnsDrawTheirCurves)
     EXPECT_EQ(At(empty, real.left, 60), 79);
     for (int x = real.left + 1; x < real.right; ++x)
         ASSERT_NE(At(empty, x, 60), CScopeView::PenIndex(2)) << x;
+}
+
+namespace {
+
+// The pixels a widget's paints cover.
+class PaintedPixels : public QObject
+{
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                pixels += r.width() * r.height();
+        return false;
+    }
+    long pixels = 0;
+};
+
+}  // namespace
+
+// A ping that leaves the picture as it was is neither converted nor copied;
+// one that moves an echo converts and copies the rows it changed, not the
+// pane.
+TEST_F(ScopeViewTest, OnlyTheRowsAPingChangedAreConvertedAndCopied)
+{
+    view->show();
+    QApplication::processEvents();
+    PaintedPixels painted;
+    view->installEventFilter(&painted);
+    fake.echoes = {{20, 0}};
+    Ping();
+    QApplication::processEvents();
+    const CSCView::SFrameCounts first = view->GetFrameCounts();
+    const long firstPainted = painted.pixels;
+
+    Ping();
+    QApplication::processEvents();
+    EXPECT_EQ(view->GetFrameCounts().convertedRows, first.convertedRows);
+    EXPECT_EQ(view->GetFrameCounts().copiedPixels, first.copiedPixels);
+    EXPECT_EQ(painted.pixels, firstPainted) << "no paint for an unchanged picture";
+
+    fake.echoes = {{30, 0}};
+    Ping();
+    QApplication::processEvents();
+    EXPECT_EQ(view->GetFrameCounts().convertedRows, first.convertedRows + 2) << "the bar's old row and its new one";
+    // The two rows are copied as one band with the rows between.
+    EXPECT_EQ(painted.pixels - firstPainted, 11 * kWidth);
+    EXPECT_EQ(view->GetFrameCounts().copiedPixels - first.copiedPixels, 11u * kWidth);
+    view->removeEventFilter(&painted);
 }

@@ -1,8 +1,10 @@
 // The outputs' settings dialogs: the serial I/O hub's, with its channel
 // rules, its rate field and Cancel, and the network output's, with its
 // range dialogs and value counts.
+#include "outputs/ui/LX750Dialog.h"
 #include "outputs/ui/QYNetDialog.h"
 #include "outputs/ui/QYSerialDialog.h"
+#include "outputs/ui/QYTritonDialog.h"
 
 #include "app/ui/tests/QtTestSupport.h"
 #include "base/DepthUnit.h"
@@ -304,7 +306,7 @@ TEST_F(NetworkDialogTest, EchogramCountsStayWithinTheirLimits)
         dialog.accept();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(dialog.Values().*c.member, c.limit);
-        spin->setValue(0);
+        field->setText("2");
         for (int i = 0; i < 3; ++i)
             spin->stepDown();
         EXPECT_EQ(field->text(), "0");
@@ -344,6 +346,53 @@ TEST_F(NetworkDialogTest, OkAppliesDestinationAndPorts)
     CQYNet again(root);
     EXPECT_EQ(again.GetSettings().DestPort, 3030u);
     RegCloseKey(root);
+}
+
+// Every number field with an up-down control, in the network (225),
+// post-processing (219) and raw-data (242) dialogs: a press steps what the
+// field shows, typed or not, within the field's limits.
+TEST_F(OutputDialogsTest, EverySpinStepsFromWhatTheFieldShows)
+{
+    struct Case
+    {
+        const char* legend;
+        int edit, spin;
+        const char* typed;
+        int presses;  // up when positive
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"port typed 3000, one up", 1286, 1287, "3000", 1, "3001"},
+        {"port typed 3000, one down", 1286, 1287, "3000", -1, "2999"},
+        {"port at its limit", 1286, 1287, "32767", 1, "32767"},
+        {"address byte typed past its limit", 1279, 1283, "3000", 1, "255"},
+        {"address byte typed 7, two up", 1281, 1285, "7", 2, "9"},
+        {"surface count typed 499, two up", 1301, 1302, "499", 2, "500"},
+        {"bottom count typed 3, one down", 1303, 1304, "3", -1, "2"},
+        {"bottom count with no number", 1303, 1304, "x", 1, "1"},
+        {"bottom count at 0, one down", 1303, 1304, "0", -1, "0"},
+    };
+    CQYNetDialog network(CQYNet::Settings{}, kTwoChannels);
+    CLX750::DialogValues postValues;
+    postValues.surfaceCount = 10;
+    postValues.bottomCount = 10;
+    outputsui::CLX750Dialog post(postValues);
+    CQYTriton::DialogValues rawValues;
+    rawValues.port = 4711;
+    outputsui::CQYTritonDialog raw(rawValues);
+    const std::pair<const char*, QDialog*> dialogs[] = {{"225", &network}, {"219", &post}, {"242", &raw}};
+    for (const auto& [name, dialog] : dialogs)
+        for (const Case& c : cases) {
+            if (c.edit >= 1301 && dialog == &raw)
+                continue;  // the raw-data dialog has no counts
+            SCOPED_TRACE(std::string(name) + ": " + c.legend);
+            auto* field = Control<QLineEdit>(*dialog, c.edit);
+            auto* spin = Control<QSpinBox>(*dialog, c.spin);
+            field->setText(c.typed);
+            for (int i = 0; i < std::abs(c.presses); ++i)
+                c.presses > 0 ? spin->stepUp() : spin->stepDown();
+            EXPECT_EQ(field->text(), c.shown);
+        }
 }
 
 }  // namespace

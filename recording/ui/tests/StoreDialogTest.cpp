@@ -1,6 +1,8 @@
 // The recording settings dialog: what it shows of the values it is given,
-// what its slider and boxes hand back on OK, and what it refuses.
+// what its slider and boxes hand back on OK, and what it refuses; and the
+// up-down controls of its number fields and of the echogram dialog's.
 #include "recording/ui/StoreDialog.h"
+#include "recording/ui/StoreEchogram.h"
 
 #include "app/ui/tests/QtTestSupport.h"
 #include "platform/MessageBox.h"
@@ -10,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,47 @@ TEST_F(StoreDialogTest, OkHandsBackTheEditedValuesAndRefusesOutOfRange)
     EXPECT_EQ(s.saveOutData, 1u);
     EXPECT_EQ(s.tvgType, 4u);
     EXPECT_EQ(s.nmeaChannel, 1u);
+}
+
+// The line number and the echogram counts, in the store dialog and in the
+// echogram dialog: a press steps what the field shows, typed or not, within
+// the field's limits.
+TEST_F(StoreDialogTest, EverySpinStepsFromWhatTheFieldShows)
+{
+    struct Case
+    {
+        const char* legend;
+        int edit, spin;
+        const char* typed;
+        int presses;  // up when positive
+        const char* shown;
+        bool storeOnly;
+    };
+    const Case cases[] = {
+        {"line typed 3000, one up", 1157, 1158, "3000", 1, "3001", true},
+        {"line at its limit", 1157, 1158, "9999", 1, "9999", true},
+        {"surface count typed 3000, one up", 1301, 1302, "3000", 1, "3001", false},
+        {"surface count typed past its limit", 1301, 1302, "20000", 1, "10000", false},
+        {"bottom count typed 1999, two up", 1303, 1304, "1999", 2, "2000", false},
+        {"bottom count typed 1, two down", 1303, 1304, "1", -2, "0", false},
+        {"bottom count with no number", 1303, 1304, "", 1, "1", false},
+    };
+    CStoreDialog store(Values(95, false));
+    SStoreSettings settings;
+    CStoreEchogram echogram(SStoreEchogramValues::From(settings, false, {}));
+    const std::pair<const char*, QDialog*> dialogs[] = {{"store", &store}, {"echogram", &echogram}};
+    for (const auto& [name, dialog] : dialogs)
+        for (const Case& c : cases) {
+            if (c.storeOnly && dialog != &store)
+                continue;
+            SCOPED_TRACE(std::string(name) + ": " + c.legend);
+            auto* field = Control<QLineEdit>(*dialog, c.edit);
+            auto* spin = Control<QSpinBox>(*dialog, c.spin);
+            field->setText(c.typed);
+            for (int i = 0; i < std::abs(c.presses); ++i)
+                c.presses > 0 ? spin->stepUp() : spin->stepDown();
+            EXPECT_EQ(field->text(), c.shown);
+        }
 }
 
 }  // namespace

@@ -166,6 +166,61 @@ TEST(ConversionRunTest, OutputLinkedToAnInputIsRefused)
     EXPECT_EQ(ReadBytes(dir.File("b.out")), b);
 }
 
+// A file that holds no datagram of an out file is no recording: it fails
+// with its cause and writes nothing, an output of its name kept as it was.
+// An empty file is an empty recording, and damage around whole datagrams
+// does not make a file none.
+TEST(ConversionRunTest, AFileWithoutDatagramsIsNotConverted)
+{
+    TempFolder dir;
+    std::vector<std::uint8_t> random(5000);
+    std::uint32_t x = 12345;
+    for (std::uint8_t& b : random) {
+        x = x * 1103515245u + 12345u;
+        b = std::uint8_t(x >> 24);
+    }
+    WriteBytes(dir.File("random.out"), random);
+    const std::string text = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\nBuoy 7\r\n";
+    WriteBytes(dir.File("text.out"), std::vector<std::uint8_t>(text.begin(), text.end()));
+    WriteBytes(dir.File("text.QY"), {'o', 'l', 'd'});
+    WriteBytes(dir.File("short.out"), {'L', '0', '1'});
+    WriteBytes(dir.File("empty.out"), {});
+    WriteOutFile(dir.File("damaged.out"), {"pings=2"});
+    std::vector<std::uint8_t> damaged = ReadBytes(dir.File("damaged.out"));
+    damaged.insert(damaged.begin(), random.begin(), random.begin() + 100);
+    WriteBytes(dir.File("damaged.out"), damaged);
+
+    const std::vector<SFileOutcome> o =
+        CConversionRun({}).Run({dir.File("random.out"), dir.File("text.out"), dir.File("short.out"),
+                                dir.File("empty.out"), dir.File("damaged.out")});
+    ASSERT_EQ(o.size(), 5u);  // in name order
+    for (const std::size_t i : {2u, 3u, 4u}) {
+        SCOPED_TRACE(o[i].input);
+        EXPECT_EQ(o[i].failure, EFailure::NotOutFile);
+        EXPECT_NE(o[i].cause.find("no datagram of an out file"), std::string::npos) << o[i].cause;
+        EXPECT_FALSE(fs::exists(o[i].output + ".part"));
+    }
+    EXPECT_FALSE(fs::exists(dir.File("random.QY")));
+    EXPECT_FALSE(fs::exists(dir.File("short.QY")));
+    EXPECT_EQ(ReadBytes(dir.File("text.QY")), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(o[1].input, dir.File("empty.out"));
+    EXPECT_TRUE(o[1].Converted()) << o[1].cause;
+    EXPECT_TRUE(ReadBytes(dir.File("empty.QY")).empty());
+    EXPECT_EQ(o[0].input, dir.File("damaged.out"));
+    EXPECT_TRUE(o[0].Converted()) << o[0].cause;
+    EXPECT_EQ(o[0].skippedBytes, 100u);
+    EXPECT_EQ(ReadRecords(dir.File("damaged.QY")).size(), 5u);
+    for (const auto& e : fs::directory_iterator(dir.File("")))
+        EXPECT_FALSE(e.path().string().ends_with(".part"));
+
+    // From a script: the cause and a failed status.
+    std::ostringstream out, err;
+    EXPECT_EQ(CCommandLine::Run({dir.File("random.out")}, out, err), CCommandLine::kExitFailed);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(),
+              "Trovadel: " + dir.File("random.out") + ": holds no datagram of an out file; nothing was written\n");
+}
+
 TEST(ConversionRunTest, CommandLineExitStatusAndMessages)
 {
     TempFolder dir;

@@ -125,20 +125,36 @@ void CReplayDialog::ConvertFiles(const QStringList& files)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::vector<SFileOutcome> outcomes = CConversionRun(options).Run(names);
     QApplication::restoreOverrideCursor();
+    QStringList written;
     for (const SFileOutcome& o : outcomes) {
-        if (o.Converted())
+        if (o.Converted()) {
+            std::string line = o.output + ": " + std::to_string(o.records) + " records from " + o.input;
+            if (o.skippedBytes != 0)
+                line += ", " + std::to_string(o.skippedBytes) + " damaged bytes skipped";
+            written.push_back(QString::fromStdString(line));
             continue;
+        }
         const QString detail = QString::fromStdString(o.input + ": " + o.cause);
         if (o.failure == SFileOutcome::EFailure::Open)
             Tell(kOpenFailedText, detail);
         else
             Tell(QString::fromStdString(o.input + " was not converted."), detail);
     }
+    if (!written.isEmpty())
+        Inform(written.size() == 1 ? QString("1 file written.") : QString("%1 files written.").arg(written.size()),
+               written.join('\n'));
 }
 
 void CReplayDialog::Tell(const QString& text, const QString& detail)
 {
     QMessageBox box(QMessageBox::Warning, "Trovadel", text, QMessageBox::Ok, this);
+    box.setInformativeText(detail);
+    box.exec();
+}
+
+void CReplayDialog::Inform(const QString& text, const QString& detail)
+{
+    QMessageBox box(QMessageBox::Information, "Trovadel", text, QMessageBox::Ok, this);
     box.setInformativeText(detail);
     box.exec();
 }

@@ -35,8 +35,8 @@ public:
     explicit CReplayDialog(QWidget* parent = nullptr);
 
     SConverterOptions Options() const;
-    // Converts the files in the run's order and tells of every one that
-    // failed; what the boxes say is read first.
+    // Converts the files in the run's order, tells of every one that failed
+    // and then what was written; what the boxes say is read first.
     void ConvertFiles(const QStringList& files);
     // The file dialog of "Select files...", made but not shown.
     QFileDialog* MakeFileDialog();
@@ -46,6 +46,8 @@ protected:
     virtual QStringList ChooseFiles();
     // One box per file that failed: what failed, and the file with the cause.
     virtual void Tell(const QString& text, const QString& detail);
+    // One box for the files written: how many, and each with its records.
+    virtual void Inform(const QString& text, const QString& detail);
 
 private:
     void OnSelectFiles();

@@ -24,11 +24,12 @@ class CTestDialog : public CReplayDialog
 {
 public:
     QStringList files;
-    std::vector<std::pair<QString, QString>> told;
+    std::vector<std::pair<QString, QString>> told, informed;
 
 protected:
     QStringList ChooseFiles() override { return files; }
     void Tell(const QString& text, const QString& detail) override { told.emplace_back(text, detail); }
+    void Inform(const QString& text, const QString& detail) override { informed.emplace_back(text, detail); }
 };
 
 template <typename W>
@@ -98,26 +99,50 @@ TEST_F(ReplayDialogTest, SelectFilesConvertsThemAndTellsOfEachFailure)
 {
     TempFolder dir;
     converter_test::WriteOutFile(dir.File("good.out"), {"pings=3"});
+    converter_test::WriteOutFile(dir.File("other.out"), {"pings=2"});
     converter_test::WriteOutFile(dir.File("nodot"), {"pings=3"});
+    const std::string text = "Buoy 7 to port\r\n";
+    converter_test::WriteBytes(dir.File("notes.out"), std::vector<std::uint8_t>(text.begin(), text.end()));
     CTestDialog dialog;
     Control<QCheckBox>(dialog, 1012)->setChecked(false);  // no depth records
     dialog.files = {QString::fromStdString(dir.File("nodot")), QString::fromStdString(dir.File("missing.out")),
-                    QString::fromStdString(dir.File("good.out"))};
+                    QString::fromStdString(dir.File("good.out")), QString::fromStdString(dir.File("notes.out"))};
     Control<QPushButton>(dialog, 1006)->click();
 
     // The header and one GGA position a ping.
     EXPECT_EQ(converter_test::ReadRecords(dir.File("good.QY")).size(), 4u);
-    ASSERT_EQ(dialog.told.size(), 2u);
+    ASSERT_EQ(dialog.told.size(), 3u);
     EXPECT_EQ(dialog.told[0].first, "Check that the file is not used by another application !");
     EXPECT_TRUE(dialog.told[0].second.startsWith(QString::fromStdString(dir.File("missing.out") + ": cannot open")));
     EXPECT_EQ(dialog.told[1].first, QString::fromStdString(dir.File("nodot") + " was not converted."));
     EXPECT_TRUE(dialog.told[1].second.contains("no \".\"")) << dialog.told[1].second.toStdString();
+    // A text file is no recording.
+    EXPECT_EQ(dialog.told[2].first, QString::fromStdString(dir.File("notes.out") + " was not converted."));
+    EXPECT_EQ(dialog.told[2].second, QString::fromStdString(dir.File("notes.out") +
+                                                            ": holds no datagram of an out file; nothing was written"));
+    // Then what was written.
+    const std::vector<std::pair<QString, QString>> good{
+        {"1 file written.", QString::fromStdString(dir.File("good.QY") + ": 4 records from " + dir.File("good.out"))}};
+    EXPECT_EQ(dialog.informed, good);
+
+    dialog.told.clear();
+    dialog.informed.clear();
+    dialog.files = {QString::fromStdString(dir.File("other.out")), QString::fromStdString(dir.File("good.out"))};
+    Control<QPushButton>(dialog, 1006)->click();
+    EXPECT_TRUE(dialog.told.empty());
+    const std::vector<std::pair<QString, QString>> both{
+        {"2 files written.",
+         QString::fromStdString(dir.File("good.QY") + ": 4 records from " + dir.File("good.out") + "\n" +
+                                dir.File("other.QY") + ": 3 records from " + dir.File("other.out"))}};
+    EXPECT_EQ(dialog.informed, both);
 
     // A cancelled file dialog converts nothing.
     dialog.files.clear();
     dialog.told.clear();
+    dialog.informed.clear();
     Control<QPushButton>(dialog, 1006)->click();
     EXPECT_TRUE(dialog.told.empty());
+    EXPECT_TRUE(dialog.informed.empty());
 }
 
 TEST_F(ReplayDialogTest, AboutBoxIsReachedFromTheDialog)

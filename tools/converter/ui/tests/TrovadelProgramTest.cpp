@@ -103,3 +103,20 @@ TEST(TrovadelProgram, AnOutputTheUserMayNotWriteIsKept)
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(input).parent_path()))
         EXPECT_NE(entry.path().extension(), ".part") << entry.path();
 }
+
+// A text file given for an out file is no recording: the run says so and
+// fails, and writes no output.
+TEST(TrovadelProgram, ATextFileIsAFailedFileNotAnEmptyOutput)
+{
+    TempFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    const std::string input = folder.File("notes.out");
+    const std::string text = "Line 12 started at the buoy\r\nLine 12 ended\r\n";
+    converter_test::WriteBytes(input, std::vector<std::uint8_t>(text.begin(), text.end()));
+
+    const SRun run = RunCommand(folder, {TROVADEL_PATH, input});
+    ASSERT_TRUE(run.exited) << "ended by signal " << run.status;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "Trovadel: " + input + ": holds no datagram of an out file; nothing was written\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("notes.QY")));
+}
