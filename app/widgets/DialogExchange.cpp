@@ -47,6 +47,18 @@ QDialogButtonBox* StandardButtons(QDialog* dialog, bool help)
     return box;
 }
 
+QDialogButtonBox* YesNoButtons(QDialog* dialog)
+{
+    auto* box = new QDialogButtonBox(dialog);
+    QPushButton* yes = box->addButton("Yes", QDialogButtonBox::AcceptRole);
+    yes->setObjectName("yes");
+    yes->setDefault(true);
+    box->addButton("No", QDialogButtonBox::RejectRole)->setObjectName("no");
+    QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return box;
+}
+
 int CheckedIndex(const std::vector<QRadioButton*>& group)
 {
     for (std::size_t i = 0; i < group.size(); ++i)

@@ -34,6 +34,10 @@ constexpr int kDialogHelpId = 57670;
 // accept and reject.
 QDialogButtonBox* StandardButtons(QDialog* dialog, bool help);
 
+// "Yes" (object name "yes", the default) accepts and "No" ("no") rejects:
+// the buttons of a question a dialog asks.
+QDialogButtonBox* YesNoButtons(QDialog* dialog);
+
 // Index of the checked button, -1 when none is checked.
 int CheckedIndex(const std::vector<QRadioButton*>& group);
 // Checks button `index`; any other index leaves every button unchecked.

@@ -1,8 +1,9 @@
 #include "transceivers/ui/HXUReprogramDialog.h"
 
+#include "app/widgets/DialogExchange.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 CHXUReprogramDialog::CHXUReprogramDialog(const std::string& transceiverName, const std::string& unitVersion,
@@ -26,12 +27,5 @@ CHXUReprogramDialog::CHXUReprogramDialog(const std::string& transceiverName, con
     label(QString::fromStdString(fileVersion), "fileVersion");
     label("This software must be downloaded into the transceiver.  Downloading takes approximately 15 "
           "seconds.\n\nDo you want to download now?");
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* yes = buttons->addButton("Yes", QDialogButtonBox::AcceptRole);
-    yes->setObjectName("yes");
-    yes->setDefault(true);
-    buttons->addButton("No", QDialogButtonBox::RejectRole)->setObjectName("no");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(widgets::YesNoButtons(this));
 }

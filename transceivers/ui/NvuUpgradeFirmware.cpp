@@ -1,8 +1,9 @@
 #include "transceivers/ui/NvuUpgradeFirmware.h"
 
+#include "app/widgets/DialogExchange.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 CNvuUpgradeFirmware::CNvuUpgradeFirmware(const std::string& unitFirmware, const std::string& newFile, QWidget* parent)
@@ -22,12 +23,5 @@ CNvuUpgradeFirmware::CNvuUpgradeFirmware(const std::string& unitFirmware, const 
     label(QString::fromStdString(unitFirmware), IDC_CURRENT);
     label("With");
     label(QString::fromStdString(newFile), IDC_NEW);
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* yes = buttons->addButton("Yes", QDialogButtonBox::AcceptRole);
-    yes->setObjectName("yes");
-    yes->setDefault(true);
-    buttons->addButton("No", QDialogButtonBox::RejectRole)->setObjectName("no");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(widgets::YesNoButtons(this));
 }
