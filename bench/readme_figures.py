@@ -6,12 +6,12 @@
 Runs each benchmark the section quotes three times, keeps the slowest
 round of each (the figure a loaded survey PC can count on), times Debian's
 numpy on the engine's recording as bench/engine_replay/numpy_peer.py does,
-and prints the section's text with the load average of the run. The CPU
-shares of the real program come from bench/program/ui_cpu.sh, which runs it
-under Xvfb.
+runs the real program under Xvfb with bench/program/ui_cpu.sh (three
+rounds), and prints the section's text with the load average of the run.
 """
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -42,6 +42,23 @@ def slowest(rounds, name, key):
     return max(values)
 
 
+def program_cpu(build):
+    """The slowest round of ui_cpu.sh per run and name: {("replay QY310",
+    "process"): share, ...}."""
+    out = subprocess.run(["bash", os.path.join(HERE, "program/ui_cpu.sh"), "-B", build, "-r", str(ROUNDS)],
+                         check=True, capture_output=True, text=True).stdout
+    shares, run = {}, None
+    for line in out.splitlines():
+        head = re.match(r"^(replay|idle) +(\S+) ", line)
+        if head:
+            run = head.group(1) + " " + head.group(2)
+            continue
+        row = re.match(r"^  (.+?) +[0-9.]+ / +[0-9.]+ / +([0-9.]+)  \(", line)
+        if row and run:
+            shares[(run, row.group(1))] = float(row.group(2))
+    return shares
+
+
 def loadavg():
     with open("/proc/loadavg") as f:
         return float(f.read().split()[0])
@@ -52,7 +69,9 @@ def main():
     replay_bin = os.path.join(build, "bench/engine_replay/bench_engine_replay")
     channel_bin = os.path.join(build, "bench/engine/bench_engine_channel")
     spine_bin = os.path.join(build, "bench/engine_spine/bench_engine_spine")
-    for b in (replay_bin, channel_bin, spine_bin):
+    datagram_bin = os.path.join(build, "bench/engine_spine/bench_engine_spine_depth_datagram")
+    dispatch_bin = os.path.join(build, "bench/display/bench_display_ping_dispatch")
+    for b in (replay_bin, channel_bin, spine_bin, datagram_bin, dispatch_bin):
         if not os.access(b, os.X_OK):
             raise SystemExit("%s is not built (cmake --build %s)" % (b, build))
     import numpy as np
@@ -62,13 +81,17 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "engine.raw")
         env = dict(os.environ, ZV_BENCH_ENGINE_FILE=path)
-        replay, channel, spine, peers = [], [], [], []
+        replay, channel, spine, peers, datagram, dispatch = [], [], [], [], [], []
         for _ in range(ROUNDS):
             replay.append(run(replay_bin, "BM_EngineReplay|BM_ThreadedReplay|BM_DemoTriggerShare", env))
             channel.append(run(channel_bin, "BM_ResampleColumn/10000/800|BM_CalibrateRun"))
             spine.append(run(spine_bin, "BM_PingsWithoutPacing/1"))
+            datagram.append(run(datagram_bin, "BM_PingToDepthDatagram/4"))
+            dispatch.append(run(dispatch_bin, "BM_PingDocumentLoop8Echograms"))
             peers.append({"float32": time_peer(path, np.float32), "float64": time_peer(path, np.float64)})
             loads.append(loadavg())
+    shares = program_cpu(build)
+    loads.append(loadavg())
 
     bottom = slowest(replay, "BM_EngineReplay/0", "cpu_time")
     svts = slowest(replay, "BM_EngineReplay/1", "cpu_time")
@@ -85,6 +108,9 @@ def main():
     f32 = min(p["float32"] for p in peers) * 1e6
     f64 = min(p["float64"] for p in peers) * 1e6
     per_channel = svts / 4
+    handoff = slowest(dispatch, "BM_PingDocumentLoop8Echograms", "p99_us")
+    to_datagram = slowest(datagram, "BM_PingToDepthDatagram/4", "p99_us")
+    control = slowest(datagram, "BM_PingToDepthDatagram/4", "control_p99_us")
 
     print("Measured by `bench/readme_figures.py`: the slowest of %d rounds, load average %.1f to %.1f"
           % (ROUNDS, min(loads), max(loads)))
@@ -104,6 +130,16 @@ def main():
     print("| Its trigger thread / ping-data thread, CPU a ping | %.0f / %.0f us |" % (trigger, ping_data))
     print("| The demo replayed at the maximum rate: trigger thread | %.2f %% of a core |" % demo)
     print("| Pings through the real threads without pacing, one channel | %.0f a second |" % pings)
+    print("| A ping's hand-off to 8 echograms, p99 | %.0f us |" % handoff)
+    print("| A ping to its depth datagram on loopback, 4 channels, p99 (a bare thread wake and send, p99) | %.2f ms (%.2f ms) |"
+          % (to_datagram / 1000, control / 1000))
+    for run_name in ("replay QY310", "replay TQ30", "idle QY310", "idle TQ30"):
+        process = shares.get((run_name, "process"))
+        ui = shares.get((run_name, "UI"))
+        if process is not None:
+            what = ("%s at 4 channels, 20 pings a second, 1920x1050" % run_name.split()[1]) if run_name.startswith(
+                "replay") else ("%s idle (no sounder, no line)" % run_name.split()[1])
+            print("| %s: program / its user-interface thread | %.2f / %.2f %% of a core |" % (what, process, ui or 0.0))
     return 0
 
 

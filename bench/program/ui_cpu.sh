@@ -14,7 +14,7 @@
 #
 # Defaults: build/, 3 rounds, 5 s warm-up, 15 s measured. Several -B run
 # their programs side by side, round by round (before and after a change,
-# under the same load). Figures are the min/median over the rounds; one
+# under the same load). Figures are the min/median/max over the rounds; one
 # clock tick (10 ms) over 15 s is 0.07 %. Threads are listed by their names
 # (/proc/<pid>/task/*/comm); the main thread, the user-interface thread, is
 # listed as "UI", threads the program did not name as "(unnamed)".
@@ -172,10 +172,10 @@ for kind in replay idle; do
 done
 echo "ui_cpu: load average at end $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# min/median over the rounds, per kind, model, build and name; a thread
+# min/median/max over the rounds, per kind, model, build and name; a thread
 # missing in a round counts 0 there. Sorted by the median, the process first.
 echo
-echo "share of one core, % (min / median of $rounds rounds; (n): threads of that name)"
+echo "share of one core, % (min / median / max of $rounds rounds; (n): threads of that name)"
 awk -F'\t' -v rounds="$rounds" '
     { key = $1 "\t" $2 "\t" $3 "\t" $5; v[key, $4] = $6; keys[key] = 1; if ($7 > n[key]) n[key] = $7 }
     END {
@@ -186,7 +186,7 @@ awk -F'\t' -v rounds="$rounds" '
             median = (m % 2) ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2
             split(key, k, "\t")
             order = (k[4] == "process") ? 1e9 : median
-            printf "%s\t%s\t%s\t%012.4f\t%-16s %6.2f / %6.2f  (%d)\n", k[1], k[2], k[3], order, k[4], a[1], median, n[key]
+            printf "%s\t%s\t%s\t%012.4f\t%-16s %6.2f / %6.2f / %6.2f  (%d)\n", k[1], k[2], k[3], order, k[4], a[1], median, a[m], n[key]
         }
     }' "$work/results" | sort -t$'\t' -k1,1r -k2,2 -k3,3 -k4,4r | awk -F'\t' '
     { head = $1 " " $2 " " $3; if (head != last) { print head; last = head } print "  " $5 }'
