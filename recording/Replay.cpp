@@ -318,11 +318,16 @@ int CReplay::Trigger(int)
     // A move in the file drops the ping read ahead: the next comes from
     // the new place. Only a ping within one file is read ahead.
     int position = 0;
-    bool seek = false;
-    if (m_ahead.ready && TakeRequestedPosition(position)) {
+    if (TakeRequestedPosition(position))
+        m_heldSeek = position;
+    // Before the ping-data thread is done with the ping before, only the
+    // ping read ahead may be staged: a new file or a move tells the host at
+    // once (the replay bar, the geographic history). Such a trigger stages
+    // nothing; the sounder's next one, once the ping is done, does the work.
+    if ((!m_ahead.ready || m_heldSeek) && !PingsDone())
+        return 0;
+    if (m_heldSeek)
         m_ahead.ready = false;
-        seek = true;
-    }
     if (!m_ahead.ready) {
         if (m_nextFile) {
             const int count = m_list->GetCount();
@@ -356,8 +361,10 @@ int CReplay::Trigger(int)
             m_host->RestartPrinting();
         }
 
-        if (seek || TakeRequestedPosition(position))
-            m_reader.Seek(position);
+        if (m_heldSeek) {
+            m_reader.Seek(*m_heldSeek);
+            m_heldSeek.reset();
+        }
 
         if (m_reader.Offset() == 0) {
             m_reader.BuildPositionTable();
@@ -367,7 +374,7 @@ int CReplay::Trigger(int)
         }
         ReadAhead();
     }
-    HandOver();
+    Stage();
     // The ping after it is read now, while the ping-data thread works on
     // this one. A file's end waits for the next trigger, which opens the
     // next file first.
@@ -462,14 +469,79 @@ void CReplay::ReadAhead()
     m_ahead.result = m_reader.ReadPing(sink);
     m_ahead.atEnd = m_reader.AtEnd();
     m_ahead.counter = m_reader.PingCounter();
+    m_ahead.path = m_reader.Path();
     m_ahead.ready = true;
+}
+
+bool CReplay::PingsDone() const
+{
+    // Without a sounder nobody says when a ping is done: each trigger hands
+    // its ping on at once.
+    if (!GetEchoSounder())
+        return true;
+    std::lock_guard lock(m_handLock);
+    return m_done;
+}
+
+int CReplay::GetBufferedPings()
+{
+    // The trigger thread asks; m_ahead and m_heldSeek are its own.
+    if (m_stopped)
+        return 2;
+    std::lock_guard lock(m_handLock);
+    if (m_waiting || !m_taken)
+        return 2;
+    if (!m_done && (!m_ahead.ready || m_heldSeek))
+        return 2;
+    return 0;
+}
+
+void CReplay::Stage()
+{
+    m_ahead.ready = false;
+    // The channels' inputs hold these samples apart from the ping the
+    // channels process: nothing else sees them before AddPing.
+    for (std::size_t i = 0; i < m_ahead.count; ++i)
+        if (m_ahead.datagrams[i].kind == SAheadDatagram::EKind::Sample)
+            StageSamples(m_ahead.datagrams[i]);
+    if (m_ahead.atEnd)
+        m_nextFile = true;
+    // The ping handed on last is done with (its buffers are the channels'
+    // stale ones now): its slots take the next ping read ahead.
+    std::swap(m_ahead, m_staged);
+    bool now = false;
+    {
+        std::lock_guard lock(m_handLock);
+        now = m_done || !GetEchoSounder();
+        m_waiting = !now;
+        if (now && m_staged.result.sawSample)
+            m_done = m_taken = false;
+    }
+    if (now)
+        HandOver();
+}
+
+void CReplay::SetPingRequest(int)
+{
+    bool now = false;
+    {
+        std::lock_guard lock(m_handLock);
+        m_done = m_taken = true;
+        if (m_waiting) {
+            m_waiting = false;
+            now = true;
+            if (m_staged.result.sawSample)
+                m_done = m_taken = false;
+        }
+    }
+    if (now)
+        HandOver();
 }
 
 void CReplay::HandOver()
 {
-    m_ahead.ready = false;
-    for (std::size_t i = 0; i < m_ahead.count; ++i) {
-        SAheadDatagram& d = m_ahead.datagrams[i];
+    for (std::size_t i = 0; i < m_staged.count; ++i) {
+        const SAheadDatagram& d = m_staged.datagrams[i];
         switch (d.kind) {
         case SAheadDatagram::EKind::PingStart:
             OnPingStart(d.header);
@@ -484,21 +556,19 @@ void CReplay::HandOver()
             OnAnnotation(d.text, d.time);
             break;
         case SAheadDatagram::EKind::Profile:
-            OnProfile(d.type, d.text, d.time);
+            OnProfile(d.type, d.text, d.time, m_staged.path);
             break;
         case SAheadDatagram::EKind::Unknown:
             OnUnknownDatagram(d.type);
             break;
         }
     }
-    const CReplayReader::SPingResult& r = m_ahead.result;
-    m_pingCounter = m_ahead.counter;
+    const CReplayReader::SPingResult& r = m_staged.result;
+    m_pingCounter = m_staged.counter;
     if (r.position != m_lastPosition) {
         m_lastPosition = r.position;
         ::PostMessage(::GetMainWindow(), app::WM_ES_REPLAYTIME, WPARAM(r.position), 0);
     }
-    if (m_ahead.atEnd)
-        m_nextFile = true;
     // One release a ping, and only once all its samples are with the
     // channels: the ping-data thread may start on it at once.
     if (r.sawSample) {
@@ -524,13 +594,34 @@ void CReplay::OnPingStart(const SSampleHeader& first)
     m_host->SetTide(first.tide);
 }
 
-void CReplay::OnSample(SAheadDatagram& s)
+void CReplay::StageSamples(SAheadDatagram& s)
+{
+    const std::size_t index = s.header.channel - 1u;
+    if (index >= m_records.size())
+        return;
+    CChannel* channel = m_channelObjects[index].get();
+    // The buffers read ahead change places with the channel's: the samples
+    // are not copied again while the ping-data thread waits for them.
+    if (s.power)
+        channel->ExchangePowerSamples(s.powerWords, s.staged, 0);
+    // Angles go to the channel only beside plain power samples or alone
+    // (read ahead only then); wide-band datagrams carry theirs in the trace
+    // arrays.
+    if (s.angle)
+        channel->ExchangeAngleSamples(s.angleWords, s.staged, 0);
+    if (s.traces) {
+        const int n = int(std::min<std::uint32_t>(s.count, CChannel::kMaxSamples));
+        channel->AddFloatSamples(s.trace1.data(), s.trace2.data(), nullptr, float(s.header.sampleInterval), n,
+                                 s.header.sampleInterval);
+    }
+}
+
+void CReplay::OnSample(const SAheadDatagram& s)
 {
     const std::size_t index = s.header.channel - 1u;
     if (index >= m_records.size())
         return;
     StructChannelParameters& r = *m_records[index];
-    CChannel* channel = m_channelObjects[index].get();
 
     m_host->SetReplayTemperature(s.header.temperature);
     const double soundVelocity =
@@ -555,22 +646,6 @@ void CReplay::OnSample(SAheadDatagram& s)
     std::fill(r.pulseLengthTable, r.pulseLengthTable + 3, s.header.pulseDuration);
     r.txPower = s.header.power;
     std::fill(std::begin(r.powerSteps), std::end(r.powerSteps), s.header.power);
-    lock.unlock();
-
-    // The buffers read ahead change places with the channel's: the samples
-    // are not copied again while the ping-data thread waits for them.
-    if (s.power)
-        channel->ExchangePowerSamples(s.powerWords, s.staged, 0);
-    // Angles go to the channel only beside plain power samples or alone
-    // (read ahead only then); wide-band datagrams carry theirs in the trace
-    // arrays.
-    if (s.angle)
-        channel->ExchangeAngleSamples(s.angleWords, s.staged, 0);
-    if (s.traces) {
-        const int n = int(std::min<std::uint32_t>(s.count, CChannel::kMaxSamples));
-        channel->AddFloatSamples(s.trace1.data(), s.trace2.data(), nullptr, float(s.header.sampleInterval), n,
-                                 s.header.sampleInterval);
-    }
 }
 
 void CReplay::OnSentence(const std::string& text, FileTime time)
@@ -583,13 +658,13 @@ void CReplay::OnAnnotation(const std::string& text, FileTime time)
     m_host->AddAnnotation(text, time);
 }
 
-void CReplay::OnProfile(std::uint32_t kind, const std::string& text, FileTime time)
+void CReplay::OnProfile(std::uint32_t kind, const std::string& text, FileTime time, const std::string& path)
 {
     if (text.empty() || kind != kSvpKindRealTime)
         return;
     m_host->SendProfileToOutputs(text, time);
     if (!m_host->EnvironmentUpdateFlag())
-        m_host->ApplyReplayProfile(text, time, FolderOf(m_reader.Path()));
+        m_host->ApplyReplayProfile(text, time, FolderOf(path));
 }
 
 void CReplay::OnUnknownDatagram(std::uint32_t)
@@ -639,6 +714,13 @@ void CReplay::ProcessPing(std::uint64_t pingTime)
         std::memcpy(words, motion, sizeof words);
         channel->SetInputParameters(words);
         channel->AddPing(pingTime);
+    }
+    // The channels hold this ping apart from their inputs now: the next
+    // ping may be staged while the ping-data thread goes on with this one
+    // (the sounder wakes its trigger thread for it).
+    {
+        std::lock_guard lock(m_handLock);
+        m_taken = true;
     }
     // The status window reads the channels: it is told once they hold this
     // ping's settings, not when the trigger thread has only read them.

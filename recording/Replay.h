@@ -6,6 +6,15 @@
 // the ping after it into buffers of the replay's own, which reach the
 // channels and the host only when that ping's trigger comes: the sample
 // buffers then change places with the channels' own.
+//
+// A trigger may come as soon as the channels have taken the ping before
+// (ProcessPing), while the ping-data thread still works on it: the trigger
+// then stages the next ping's samples in the channels' inputs, which the
+// channels keep apart from the ping they process, and holds back all else
+// (the records, the host's calls, the ping time and the ping-ready release)
+// until the ping-data thread asks for the next ping. Whichever of the two
+// comes last hands the ping on, so the ping-data thread finds it ready
+// without waiting for the trigger thread to wake.
 #pragma once
 
 #include "base/ReplayFileList.h"
@@ -17,6 +26,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -54,6 +64,13 @@ public:
     int GetChannelDepths(double* depths, int trackerState) override;
     TransceiverType GetTypeCode() override { return TransceiverType::HXU; }
     bool IsReady() override { return true; }
+    // 2 while a ping handed on or staged is not yet with the channels, or
+    // while the trigger must wait for the ping-data thread (a new file, a
+    // move in the file); else 0.
+    int GetBufferedPings() override;
+    // The ping-data thread is done with the ping handed on last: the ping
+    // staged meanwhile is handed on now, on this thread.
+    void SetPingRequest(int flag) override;
     // The settings dialog of a replayed channel: its recorded name, pulse
     // duration, power, draught and offsets and the ping's tide, with the
     // replayed file as the remark to edit. The remark the dialog hands back (also on Cancel,
@@ -126,21 +143,29 @@ private:
         CReplayReader::SPingResult result;
         bool atEnd = false;
         int counter = 0;
+        std::string path;  // the file it was read from
     };
     class CAheadSink;
 
     // Reads the next ping into m_ahead; nothing of it reaches the channels
     // or the host yet.
     void ReadAhead();
-    // Hands the ping read ahead to its handlers in file order, then tells
-    // the sounder it is ready.
+    // Puts the samples of the ping read ahead into the channels' inputs and
+    // keeps the ping as m_staged; hands it on at once when nothing is in
+    // flight.
+    void Stage();
+    // Hands m_staged to its handlers in file order, then tells the sounder
+    // it is ready.
     void HandOver();
+    // Whether the ping-data thread is done with every ping handed on.
+    bool PingsDone() const;
 
     void OnPingStart(const SSampleHeader& first);
-    void OnSample(SAheadDatagram& sample);
+    void StageSamples(SAheadDatagram& sample);
+    void OnSample(const SAheadDatagram& sample);
     void OnSentence(const std::string& text, FileTime time);
     void OnAnnotation(const std::string& text, FileTime time);
-    void OnProfile(std::uint32_t kind, const std::string& text, FileTime time);
+    void OnProfile(std::uint32_t kind, const std::string& text, FileTime time, const std::string& path);
     void OnUnknownDatagram(std::uint32_t type);
 
     IReplayHost m_noHost;
@@ -185,6 +210,21 @@ private:
 
     // Trigger thread only.
     SAheadPing m_ahead;
+    // A move in the file asked for while the ping-data thread was still on
+    // the ping before: made at the next trigger.
+    std::optional<int> m_heldSeek;
+    // The ping staged for the channels: written by the trigger thread, read
+    // by the thread that hands it on, never both at once (m_handLock's
+    // flags order them).
+    SAheadPing m_staged;
+    // Where the pings stand between the trigger thread and the ping-data
+    // thread: a staged ping waits to be handed on; the ping-data thread is
+    // done with all handed on (asked for the next ping); the channels have
+    // taken all handed on.
+    mutable std::mutex m_handLock;
+    bool m_waiting = false;
+    bool m_done = true;
+    bool m_taken = true;
     // The reader's count after the ping handed on last, which the ping-data
     // thread shows.
     std::atomic<int> m_pingCounter{0};

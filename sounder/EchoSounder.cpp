@@ -23,6 +23,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace {
 
@@ -653,6 +654,20 @@ void CEchoSounder::PingDataThread()
         m_host->AddPingToHistory(pingTime);
         for (auto& t : m_transceivers)
             t->ProcessPing(pingTime);
+        if (m_mode == kReplay) {
+            // The replay stages its next ping apart from this one and takes
+            // its trigger as soon as the channels have taken this one. The
+            // records are refreshed here for that trigger: on the trigger
+            // thread each channel's read would wait for the channel's
+            // processing below, and the next ping would not be ready when
+            // this one is done.
+            RefreshRecords();
+            {
+                std::lock_guard<std::mutex> lock(m_refreshLock);
+                m_refreshedInFlight = true;
+            }
+            NotePingTaken();
+        }
         if (m_recorder)
             m_recorder->WritePing();
         if (pingTime != 0) {
@@ -700,6 +715,12 @@ void CEchoSounder::PingDataThread()
             m_pingTime = 0;
         }
         ++m_pingCount;
+        {
+            // Done with the ping: a trigger from now on reads the channels'
+            // parameters itself.
+            std::lock_guard<std::mutex> lock(m_refreshLock);
+            m_refreshedInFlight = false;
+        }
         for (auto& t : m_transceivers)
             t->RequestNextPing();
         NotePingTaken();
@@ -861,6 +882,19 @@ bool CEchoSounder::WaitForTransceivers()
     return true;
 }
 
+void CEchoSounder::RefreshRecords()
+{
+    const int state = m_pendingChannelState.exchange(-1);
+    for (auto& t : m_transceivers)
+        for (int i = 0; i < t->GetChannelCount(); ++i)
+            if (CChannel* c = t->GetChannelId(i)) {
+                if (state >= 0 && !c->GetChannelName().empty())
+                    t->SetChannelMode(c, state);
+                t->SetChannelParameters(c, c->GetNextParameters());
+            }
+    RefreshChannelRecords();
+}
+
 void CEchoSounder::SendTrigger(bool external)
 {
     if (!m_socket.IsOpen())
@@ -912,15 +946,13 @@ void CEchoSounder::TriggerThread()
         }
         if (!WaitForTransceivers())
             break;
-        const int state = m_pendingChannelState.exchange(-1);
-        for (auto& t : m_transceivers)
-            for (int i = 0; i < t->GetChannelCount(); ++i)
-                if (CChannel* c = t->GetChannelId(i)) {
-                    if (state >= 0 && !c->GetChannelName().empty())
-                        t->SetChannelMode(c, state);
-                    t->SetChannelParameters(c, c->GetNextParameters());
-                }
-        RefreshChannelRecords();
+        bool refreshed = false;
+        {
+            std::lock_guard<std::mutex> lock(m_refreshLock);
+            refreshed = std::exchange(m_refreshedInFlight, false);
+        }
+        if (!refreshed)
+            RefreshRecords();
         std::int64_t largest = 0;
         for (auto& t : m_transceivers) {
             std::int64_t d = 0;

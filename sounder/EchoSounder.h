@@ -250,6 +250,9 @@ private:
     void PaceInterval(std::int64_t interval);
     void PaceLoad(double& sleepMs, double& lastLoad, int& equalReadings);
     bool WaitForTransceivers();
+    // The channel records for the next trigger: a pending channel state,
+    // each channel's next parameters to its unit, paired channels.
+    void RefreshRecords();
     void NotePingTaken();
     void TakeLinkLost();
     void SendTrigger(bool external);
@@ -317,6 +320,11 @@ private:
     // that the trigger thread's wait for the units ends when one is taken.
     std::uint64_t m_pingsTaken = 0;
     std::condition_variable m_pingTakenCv;
+    // Set while the ping-data thread, in replay, has refreshed the records
+    // for the next trigger after the channels took their ping and is not
+    // done with that ping yet; the trigger thread then skips its own refresh.
+    std::mutex m_refreshLock;
+    bool m_refreshedInFlight = false;
     std::thread m_pingThread;
     std::thread m_triggerThread;
     std::atomic<bool> m_pingThreadDone{false};

@@ -113,12 +113,7 @@ CDRU::~CDRU()
     if (m_startState == StartState::Running)
         WriteCommand(kStop);
     CloseHandles();
-    m_channels.clear();
-    for (Slot& s : m_slots) {
-        if (s.record && s.record->key)
-            RegCloseKey(s.record->key);
-        s.channel.reset();
-    }
+    ReleaseSlotChannels(m_slots);
 }
 
 std::unique_ptr<CTransceiver> CDRU::Create(const TransceiverConstruction& c)
@@ -278,8 +273,16 @@ void CDRU::CreateChannels(HKEY key, const std::vector<TransceiverChannelRecord>&
 void CDRU::Start(std::int64_t& duration)
 {
     duration = kDefaultInterval;
-    if (m_restarted.exchange(false))
+    if (m_restarted.load()) {
+        // The error first: the card thread, woken, must not restart the
+        // card again.
         m_error = false;
+        m_restarted = false;
+        {
+            std::lock_guard<std::mutex> lock(m_readLock);
+        }
+        m_readChanged.notify_all();
+    }
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_triggerTime = CFileTime::Now();
@@ -307,11 +310,7 @@ void CDRU::Start(std::int64_t& duration)
         if (!s.channel)
             continue;
         StructChannelParameters& r = s.pingRecord;
-        CopyRecordForPing(*s.record, r, true);
-        r.absorption = EnvironmentAbsorption(r.frequency).value_or(r.absorption);
-        r.sampleInterval = SelectSampleInterval(r);
-        r.sampleDistance = r.sampleInterval * soundVelocity * 0.5;
-        HandPingValues(*s.record, r, *s.channel);
+        PreparePingRecord(*s.record, r, *s.channel, soundVelocity);
         const int samples = s.channel->ComputeSampleCount(r.sampleDistance);
         expected[static_cast<std::size_t>(slot)] = static_cast<std::uint32_t>(std::max(samples, 1));
 
@@ -423,7 +422,8 @@ void CDRU::RunCard()
     while (!m_stop.load()) {
         if (m_restarted.load()) {
             // The card runs again; the next ping's start takes it back.
-            Pause(std::min(m_timings.druRestartPauseMs, 10));
+            std::unique_lock<std::mutex> lock(m_readLock);
+            m_readChanged.wait(lock, [this] { return m_stop.load() || !m_restarted.load(); });
             continue;
         }
         if (m_error.load()) {
@@ -575,10 +575,7 @@ bool CDRU::OnCommand(unsigned id)
 
 bool CDRU::OnUpdateCommand(app::CCmdUI& ui)
 {
-    if (ui.id != app::cmd::DEBUG_DRU)
-        return false;
-    ui.Enable(Dialogs() != nullptr);
-    return true;
+    return UpdateDialogCommand(ui, app::cmd::DEBUG_DRU);
 }
 
 void CDRU::RunDebugDialog()

@@ -12,19 +12,19 @@ void CDruIntake::Install(int slot, CChannel* channel)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_slots[static_cast<std::size_t>(slot)] = SlotState{};
-    m_slots[static_cast<std::size_t>(slot)].channel = channel;
+    m_intake.Install(slot, channel);
 }
 
 bool CDruIntake::IsInstalled(int slot) const
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    return m_slots[static_cast<std::size_t>(slot)].channel != nullptr;
+    return m_intake.IsInstalled(slot);
 }
 
 bool CDruIntake::AnyInstalled() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    return Leader() != nullptr;
+    return Leader() >= 0;
 }
 
 void CDruIntake::SetLoadedTable(int slot, const Table& table)
@@ -72,66 +72,44 @@ void CDruIntake::SetRawCapture(int slot, bool on, std::uint32_t start)
 void CDruIntake::Arm(const std::array<std::uint32_t, kSlots>& expected)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    for (std::size_t i = 0; i < m_slots.size(); ++i) {
-        SlotState& s = m_slots[i];
-        if (!s.channel)
-            continue;
-        s.expected = std::max<std::uint32_t>(expected[i], 1);
-        s.received = 0;
-        s.blocks = 0;
-        s.rawCount = 0;
-        s.inProgress = false;
-        s.waiting = true;
+    for (int i = 0; i < kSlots; ++i) {
+        m_intake.Arm(i, expected[static_cast<std::size_t>(i)]);
+        m_slots[static_cast<std::size_t>(i)].rawCount = 0;
     }
-    m_pingStart = 0;
+    m_intake.ForgetStart();
 }
 
 bool CDruIntake::Clear()
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    return ClearLocked();
-}
-
-bool CDruIntake::ClearLocked()
-{
-    bool busy = false;
-    for (SlotState& s : m_slots) {
-        if (!s.channel)
-            continue;
-        busy = busy || s.waiting || s.inProgress;
-        s.waiting = false;
-        s.inProgress = false;
-    }
-    m_pingStart = 0;
-    return busy;
+    return m_intake.Clear();
 }
 
 bool CDruIntake::Busy() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    return std::any_of(m_slots.begin(), m_slots.end(),
-                       [](const SlotState& s) { return s.channel && (s.waiting || s.inProgress); });
+    return m_intake.Busy();
 }
 
 std::uint32_t CDruIntake::Expected(int slot) const
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    return m_slots[static_cast<std::size_t>(slot)].expected;
+    return m_intake[slot].expected;
 }
 
 int CDruIntake::BlocksToRead() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     int n = 2;
-    if (const SlotState& low = m_slots[kLow]; low.channel) {
-        const std::uint32_t k = low.expected / CDruBlock::kLowSamples + 1;
+    if (m_intake.IsInstalled(kLow)) {
+        const std::uint32_t k = m_intake[kLow].expected / CDruBlock::kLowSamples + 1;
         if (k > 16)
             n = 8;
         else if (k > 8)
             n = 4;
     }
-    if (const SlotState& high = m_slots[kHigh]; high.channel) {
-        const std::uint32_t k = high.expected / CDruBlock::kHighSamples + 1;
+    if (m_intake.IsInstalled(kHigh)) {
+        const std::uint32_t k = m_intake[kHigh].expected / CDruBlock::kHighSamples + 1;
         const std::uint32_t blocks = static_cast<std::uint32_t>(n);
         if (k > 8 * blocks)
             n *= 4;
@@ -153,12 +131,12 @@ std::uint64_t CDruIntake::GetBlocksTaken() const
     return m_blocksTaken;
 }
 
-const CDruIntake::SlotState* CDruIntake::Leader() const
+int CDruIntake::Leader() const
 {
-    for (const SlotState& s : m_slots)
-        if (s.channel)
-            return &s;
-    return nullptr;
+    for (int i = 0; i < kSlots; ++i)
+        if (m_intake.IsInstalled(i))
+            return i;
+    return -1;
 }
 
 double CDruIntake::ThermistorOhms(std::uint16_t word)
@@ -173,20 +151,20 @@ std::int16_t CDruIntake::MotionHundredths(std::uint16_t word)
     return static_cast<std::int16_t>(std::lround(((word & 0x0FFF) * -20.0 / 4096.0 + 10.0) * -100.0));
 }
 
-void CDruIntake::Take(SlotState& s, const std::int16_t* power, const std::int16_t* raw, int count)
+void CDruIntake::Take(int slot, const std::int16_t* power, const std::int16_t* raw, int count)
 {
-    const std::uint32_t still = s.expected > s.received ? s.expected - s.received : 0;
-    const int take = static_cast<int>(std::min<std::uint32_t>(static_cast<std::uint32_t>(count), still));
-    if (take <= 0)
+    const std::uint32_t take = m_intake.Room(slot, static_cast<std::uint32_t>(std::max(count, 0)));
+    if (take == 0)
         return;
-    s.channel->AddPowerSamples(power, take, static_cast<int>(s.blocks));
+    const CWholePingIntake::Slot& in = m_intake[slot];
+    in.channel->AddPowerSamples(power, static_cast<int>(take), in.blocks);
+    SlotState& s = m_slots[static_cast<std::size_t>(slot)];
     if (s.rawCapture) {
-        for (int i = 0; i < take && s.rawCount < kMaxRawCapture; ++i)
-            if (s.received + static_cast<std::uint32_t>(i) >= s.rawStart)
+        for (std::uint32_t i = 0; i < take && s.rawCount < kMaxRawCapture; ++i)
+            if (in.received + i >= s.rawStart)
                 s.raw[static_cast<std::size_t>(s.rawCount++)] = raw[i];
     }
-    s.received += static_cast<std::uint32_t>(take);
-    ++s.blocks;
+    m_intake.Took(slot, take);
 }
 
 CDruIntake::Report CDruIntake::TakeBlocks(const BYTE* data, int blocks, std::uint64_t now, bool overdue)
@@ -221,46 +199,35 @@ CDruIntake::Report CDruIntake::TakeBlocks(const BYTE* data, int blocks, std::uin
                                          MotionHundredths(block.aux[kHeaveStream + 2][0])});
         }
 
-        if (const SlotState* leader = Leader(); leader && leader->waiting) {
+        if (const int leader = Leader(); leader >= 0 && m_intake[leader].waiting) {
             if (counter == 0) {
-                m_pingStart = now;
-                for (SlotState& s : m_slots) {
-                    if (!s.channel)
-                        continue;
-                    s.waiting = false;
-                    s.inProgress = true;
-                }
+                for (int i = 0; i < kSlots; ++i)
+                    m_intake.Begin(i, now);
             } else if (overdue) {
-                ClearLocked();
+                m_intake.Clear();
                 report.lost = true;
                 break;
             }
         }
 
         bool progress = false;
-        for (SlotState& s : m_slots) {
-            if (!s.channel || !s.inProgress)
+        for (int i = 0; i < kSlots; ++i) {
+            if (!m_intake.IsInstalled(i) || !m_intake[i].inProgress)
                 continue;
             progress = true;
-            if (&s == &m_slots[kHigh])
-                Take(s, block.highPower.data(), block.highRaw.data(), block.highCount);
+            if (i == kHigh)
+                Take(i, block.highPower.data(), block.highRaw.data(), block.highCount);
             else
-                Take(s, block.lowPower.data(), block.lowRaw.data(), block.lowCount);
+                Take(i, block.lowPower.data(), block.lowRaw.data(), block.lowCount);
         }
-        const bool whole = std::all_of(m_slots.begin(), m_slots.end(), [](const SlotState& s) {
-            return !s.channel || (!s.waiting && s.received >= s.expected);
-        });
-        if (progress && whole) {
-            for (SlotState& s : m_slots) {
-                if (!s.channel)
-                    continue;
-                if (s.rawCount > 0)
-                    s.channel->SetSampleBlock(s.rawStart, 1, s.rawCount, s.raw.data(), s.rawCount);
-                s.inProgress = false;
+        if (progress && m_intake.Whole()) {
+            for (int i = 0; i < kSlots; ++i) {
+                const SlotState& s = m_slots[static_cast<std::size_t>(i)];
+                if (m_intake.IsInstalled(i) && s.rawCount > 0)
+                    m_intake[i].channel->SetSampleBlock(s.rawStart, 1, s.rawCount, s.raw.data(), s.rawCount);
             }
             report.complete = true;
-            report.pingTime = m_pingStart;
-            m_pingStart = 0;
+            report.pingTime = m_intake.Finish();
         }
     }
     return report;

@@ -15,6 +15,7 @@
 
 #include "sensors/AnalogMotionInput.h"
 #include "transceivers/DruBlock.h"
+#include "transceivers/WholePingIntake.h"
 
 #include <array>
 #include <cstdint>
@@ -103,14 +104,9 @@ public:
     std::uint64_t GetBlocksTaken() const;
 
 private:
+    // The card's own of a slot; its ping is the intake's.
     struct SlotState
     {
-        CChannel* channel = nullptr;
-        bool waiting = false;
-        bool inProgress = false;
-        std::uint32_t expected = 0;
-        std::uint32_t received = 0;
-        std::uint32_t blocks = 0;
         bool rawCapture = false;
         std::uint32_t rawStart = 0;
         int rawCount = 0;
@@ -121,16 +117,15 @@ private:
     };
 
     static bool UsesDefault(const SlotState& s) { return !s.loaded || s.useDefault; }
-    // The first installed slot, whose wait starts the ping.
-    const SlotState* Leader() const;
-    bool ClearLocked();
-    void Take(SlotState& s, const std::int16_t* power, const std::int16_t* raw, int count);
+    // The first installed slot, whose wait starts the ping; -1 when none.
+    int Leader() const;
+    void Take(int slot, const std::int16_t* power, const std::int16_t* raw, int count);
 
     mutable std::mutex m_lock;
     std::array<SlotState, kSlots> m_slots;
+    CWholePingIntake m_intake{kSlots};
     std::uint16_t m_expectedCounter = 0;  // 0: not known
     int m_statusBit1 = 0;                 // 0 unknown, 1 clear, 2 set
     std::uint64_t m_blocksTaken = 0;
-    std::uint64_t m_pingStart = 0;
     CDruBlock m_block;
 };

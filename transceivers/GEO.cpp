@@ -5,6 +5,7 @@
 #include "engine/ChannelParameters.h"
 #include "engine/RawPower.h"
 #include "platform/FileTime.h"
+#include "platform/NumberText.h"
 #include "platform/Socket.h"
 #include "platform/ThreadName.h"
 #include "transceivers/TransceiverInstallation.h"
@@ -19,57 +20,28 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-std::string Format(const char* format, auto... args)
-{
-    char text[512];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
-
-}  // namespace
-
 CGEO::CGEO(const InstalledTransceiverInfo& info, const std::vector<TransceiverChannelRecord>& channels, HKEY key,
            ITransceiverServices& services, const UnitTimings& timings, std::unique_ptr<IDatagramLink> link)
-    : CTransceiver(services), m_info(info), m_services(services), m_timings(timings), m_link(std::move(link))
+    // A unit of another type is never spoken to.
+    : CNetworkUnitLink(info, services, timings, info.type == TransceiverType::GEO ? std::move(link) : nullptr)
 {
     const std::uint32_t a = info.unitAddress;
-    m_waitText = Format("%s %d.%d.%d.%d", "Wait for response from", static_cast<int>(a >> 24 & 0xFF),
-                        static_cast<int>(a >> 16 & 0xFF), static_cast<int>(a >> 8 & 0xFF), static_cast<int>(a & 0xFF));
-    if (info.type != TransceiverType::GEO)
-        m_link.reset();  // a unit of another type is never spoken to
+    m_waitText = CNumberText::Format("%s %d.%d.%d.%d", "Wait for response from", static_cast<int>(a >> 24 & 0xFF),
+                                     static_cast<int>(a >> 16 & 0xFF), static_cast<int>(a >> 8 & 0xFF),
+                                     static_cast<int>(a & 0xFF));
     if (!m_link || !CreateChannels(key, channels))
         return;
-    m_socketThread = std::thread([this] {
-        SetCurrentThreadName("geo-socket");
-        SocketThread();
-    });
-    m_receiveThread = std::thread([this] {
-        SetCurrentThreadName("geo-rx");
-        ReceiveThread();
-    });
+    StartReceiveThread("geo-socket");
+    StartWorker("geo-rx", [this] { HandOverThread(); });
     m_port.SendStart();
     m_running = true;
 }
 
 CGEO::~CGEO()
 {
-    m_stop = true;
-    if (m_link)
-        m_link->Stop();
-    m_waitCv.notify_all();
-    if (m_receiveThread.joinable())
-        m_receiveThread.join();
-    if (m_socketThread.joinable())
-        m_socketThread.join();
+    StopThreads();
     m_link.reset();
-    m_channels.clear();
-    for (Slot& s : m_slots) {
-        if (s.record && s.record->key)
-            RegCloseKey(s.record->key);
-        s.channel.reset();
-    }
+    ReleaseSlotChannels(m_slots);
 }
 
 std::string CGEO::SendBegin(std::uint32_t address, std::uint16_t port, int waitMs)
@@ -163,7 +135,8 @@ void CGEO::Start(std::int64_t& duration)
     // The unit's silence is counted from the first trigger it leaves
     // unanswered.
     std::uint64_t none = 0;
-    m_unansweredSince.compare_exchange_strong(none, std::max<std::uint64_t>(CFileTime::MonotonicMs(), 1));
+    if (m_unansweredSince.compare_exchange_strong(none, std::max<std::uint64_t>(CFileTime::MonotonicMs(), 1)))
+        m_wake.Wake();  // the receive thread takes up the silence deadline
     if (m_lost.load()) {
         // Out of contact: the ping is given up at once. The trigger still
         // goes out, and the unit's answer brings the contact back.
@@ -207,7 +180,7 @@ void CGEO::SetPingRequest(int flag)
         if (flag)
             m_pingStored = false;
     }
-    m_waitCv.notify_all();
+    m_wake.Wake();
 }
 
 int CGEO::SetPingMode(int mode)
@@ -283,26 +256,23 @@ CRawDataBuffer* CGEO::ChannelBuffer(int channel)
 
 bool CGEO::Pause(int ms)
 {
-    std::unique_lock<std::mutex> lock(m_waitLock);
-    return !m_waitCv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_stop.load(); });
+    return m_wake.Pause(ms);
 }
 
-void CGEO::SocketThread()
+bool CGEO::TakeReceived(int n, const BYTE* data)
 {
-    std::vector<BYTE> buffer(CSocket::kMaxUdpPayload + 1);
-    while (!m_stop.load()) {
-        const int n = m_link->Receive(buffer.data(), buffer.size(), m_timings.receiveWaitMs);
-        if (n == IDatagramLink::kStopped || n == IDatagramLink::kError)
-            break;
-        if (n < 0)
-            continue;
-        // Whatever the unit sends tells that it is there.
-        m_unansweredSince = 0;
-        m_lost = false;
-        m_port.OnReceive(buffer.data(), static_cast<std::size_t>(n), CFileTime::Now());
-        if (CRawDataBuffer* b = ChannelBuffer(0); b && b->GetEntryCount() > 0)
-            m_waitCv.notify_all();
-    }
+    if (n == IDatagramLink::kStopped || n == IDatagramLink::kError)
+        return false;
+    if (n < 0)
+        return true;
+    // Whatever the unit sends tells that it is there.
+    m_unansweredSince = 0;
+    m_lost = false;
+    m_port.OnReceive(data, static_cast<std::size_t>(n), CFileTime::Now());
+    // The hand-over thread wakes once a ping is in every channel.
+    if (AllPresentHaveData())
+        m_wake.Wake();
+    return true;
 }
 
 void CGEO::GiveUpPing()
@@ -340,23 +310,24 @@ bool CGEO::AllPresentHaveData() const
     return true;
 }
 
-void CGEO::ReceiveThread()
+void CGEO::HandOverThread()
 {
     if (!Pause(m_timings.geoStartPauseMs))
         return;
     while (!m_stop.load()) {
         CheckSilence();
-        {
-            // The socket thread does not wake this one for every datagram:
-            // a short poll keeps the wait cheap and the stop prompt, and
-            // the silence deadline in sight.
-            std::unique_lock<std::mutex> lock(m_waitLock);
-            m_waitCv.wait_for(lock, std::chrono::milliseconds(2),
-                              [&] { return m_stop.load() || (m_pingRequest.load() != 0 && AllPresentHaveData()); });
-            if (m_stop.load())
-                break;
-            if (m_pingRequest.load() == 0 || !AllPresentHaveData())
-                continue;
+        if (m_pingRequest.load() == 0 || !AllPresentHaveData()) {
+            // Woken by a ping in every channel, a ping request or a trigger;
+            // a trigger not yet answered has its silence deadline besides.
+            const std::uint64_t since = m_unansweredSince.load();
+            if (since == 0) {
+                m_wake.WaitForWork();
+            } else {
+                const std::uint64_t due = since + static_cast<std::uint64_t>(std::max(m_timings.geoSilenceMs, 0));
+                const std::uint64_t now = CFileTime::MonotonicMs();
+                m_wake.WaitForWork(CUnitWake::Clock::now() + std::chrono::milliseconds(due > now ? due - now : 0));
+            }
+            continue;
         }
         // A ping given up since is not handed over as well.
         std::lock_guard<std::mutex> handOver(m_handOverLock);

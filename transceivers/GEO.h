@@ -15,12 +15,15 @@
 // joins and only then lets the link go.
 #pragma once
 
+#include "platform/Socket.h"
 #include "transceivers/DatagramLink.h"
+#include "transceivers/NetworkUnitLink.h"
 #include "transceivers/QYNetPortGeo.h"
 #include "transceivers/RawDataBuffer.h"
 #include "transceivers/Transceiver.h"
 #include "transceivers/TransceiverRecords.h"
 #include "transceivers/UnitTimings.h"
+#include "transceivers/UnitWake.h"
 
 #include <array>
 #include <atomic>
@@ -36,7 +39,7 @@
 class CChannel;
 struct TransceiverConstruction;
 
-class CGEO : public CTransceiver, private IGeoPortOwner
+class CGEO : public CNetworkUnitLink, private IGeoPortOwner
 {
 public:
     static constexpr double kDefaultLoad = 68.0;  // ohms, when the installation gives none
@@ -130,8 +133,12 @@ private:
     bool TakeResendFlag() override { return m_resend.exchange(false); }
 
     bool CreateChannels(HKEY key, const std::vector<TransceiverChannelRecord>& channels);
-    void SocketThread();
-    void ReceiveThread();
+    // The socket thread (the link's receive thread): each datagram to the
+    // port, which fills the channels' buffers.
+    bool TakeReceived(int result, const BYTE* data) override;
+    std::size_t ReceiveCapacity() const override { return CSocket::kMaxUdpPayload + 1; }
+    // The hand-over thread: each ping whole in every channel to the sounder.
+    void HandOverThread();
     bool Pause(int ms);
     bool AllPresentHaveData() const;
     // Gives up the ping the engine waits for, once per request: the engine
@@ -140,20 +147,13 @@ private:
     // A trigger left unanswered past the deadline loses the contact.
     void CheckSilence();
 
-    InstalledTransceiverInfo m_info;
-    ITransceiverServices& m_services;
-    const UnitTimings m_timings;
-    std::unique_ptr<IDatagramLink> m_link;
     CQYNetPortGeo m_port{*this};
     std::array<Slot, geo::kMaxChannels> m_slots;
     std::string m_waitText;
 
-    std::atomic<bool> m_stop{false};
     bool m_running = false;
-    std::thread m_socketThread;
-    std::thread m_receiveThread;
+    // Guards the ping request against the hand-over and the give-up.
     std::mutex m_waitLock;
-    std::condition_variable m_waitCv;
 
     std::atomic<int> m_pingRequest{1};
     // Held while a ping is handed to the engine or given up, so that the

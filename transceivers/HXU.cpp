@@ -9,6 +9,7 @@
 #include "platform/FileTime.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageDispatcher.h"
+#include "platform/NumberText.h"
 #include "platform/ThreadName.h"
 #include "sensors/AnalogMotionInput.h"
 #include "sensors/MotionSensor.h"
@@ -32,36 +33,21 @@ constexpr const char* kCaption = "HXU";
 constexpr int kKeepAliveEvery = 100;  // waits
 constexpr int kSilentWaits = 6;
 
-std::string Format(const char* format, auto... args)
-{
-    char text[512];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
-
 }  // namespace
 
 CHXU::CHXU(const InstalledTransceiverInfo& info, const std::vector<TransceiverChannelRecord>& channels, HKEY key,
            ITransceiverServices& services, const UnitTimings& timings, std::unique_ptr<IDatagramLink> link, int index,
            const std::string& softwareFile)
-    : CTransceiver(services),
-      m_info(info),
-      m_services(services),
-      m_timings(timings),
-      m_link(std::move(link)),
+    // A unit of another type is never spoken to.
+    : CNetworkUnitLink(info, services, timings, info.type == TransceiverType::HXU ? std::move(link) : nullptr),
       m_index(index),
       m_softwareFile(softwareFile)
 {
-    if (info.type != TransceiverType::HXU)
-        m_link.reset();  // a unit of another type is never spoken to
     if (!m_link || !Handshake(true))
         return;
     TakeSoundVelocity();
     CreateChannels(key, channels);
-    m_receiveThread = std::thread([this] {
-        SetCurrentThreadName("hxu-rx");
-        ReceiveThread();
-    });
+    StartReceiveThread("hxu-rx");
     m_startState = StartState::Running;
     std::this_thread::sleep_for(std::chrono::milliseconds(m_timings.hxuStartPauseMs));
 }
@@ -69,23 +55,14 @@ CHXU::CHXU(const InstalledTransceiverInfo& info, const std::vector<TransceiverCh
 CHXU::~CHXU()
 {
     CModalSession::EndAll(m_debugDialog);
-    m_stop = true;
-    if (m_link)
-        m_link->Stop();
-    if (m_receiveThread.joinable())
-        m_receiveThread.join();
+    StopThreads();
     if (m_link && m_startState == StartState::Running) {
         const hxu::Bytes bye = hxu::Disconnect();
         // A unit that does not hear it stops on its own.
         (void)m_link->Send(IDatagramLink::kParting, bye.data(), bye.size());
     }
     m_link.reset();
-    m_channels.clear();
-    for (Slot& s : m_slots) {
-        if (s.record && s.record->key)
-            RegCloseKey(s.record->key);
-        s.channel.reset();
-    }
+    ReleaseSlotChannels(m_slots);
 }
 
 std::unique_ptr<CTransceiver> CHXU::Create(const TransceiverConstruction& c)
@@ -186,8 +163,9 @@ bool CHXU::Download(std::FILE* file)
     const std::optional<std::string> version = hxu::SoftwareVersion(line);
     if (!version) {
         // The unit keeps the software it has.
-        MessageBox(0, Format("Keyword 'VERSION=' not found in HXU DSP SW file '%s'", m_softwareFile.c_str()), kCaption,
-                   MB_OK | MB_ICONERROR);
+        MessageBox(0,
+                   CNumberText::Format("Keyword 'VERSION=' not found in HXU DSP SW file '%s'", m_softwareFile.c_str()),
+                   kCaption, MB_OK | MB_ICONERROR);
         return false;
     }
     if (*version == m_unitVersion || m_unitVersion == hxu::kSimulatorVersion)
@@ -256,7 +234,8 @@ void CHXU::CreateChannels(HKEY key, const std::vector<TransceiverChannelRecord>&
         Slot& s = m_slots[static_cast<std::size_t>(number - 1)];
         if (s.installed)
             continue;  // a channel number given twice: the first one holds
-        auto r = MakeChannelRecord(cap, number, Format("%d kHz", static_cast<int>(std::lround(cap.frequency / 1000.0))),
+        auto r = MakeChannelRecord(cap, number,
+                                   CNumberText::Format("%d kHz", static_cast<int>(std::lround(cap.frequency / 1000.0))),
                                    EnvironmentAbsorption(cap.frequency).value_or(ChannelParameters{}.Absorption), key);
         r->sensitivityFactor = SensitivityFactor(60.0, 50.0);
 
@@ -265,6 +244,7 @@ void CHXU::CreateChannels(HKEY key, const std::vector<TransceiverChannelRecord>&
         s.record = std::move(r);
         s.installed = true;
         s.pingRecord = *s.record;
+        m_intake.Install(number - 1, s.channel.get());
         m_channels.push_back(s.record.get());
     }
 }
@@ -293,11 +273,7 @@ void CHXU::Start(std::int64_t& duration)
         if (!s.installed)
             continue;
         StructChannelParameters& r = s.pingRecord;
-        CopyRecordForPing(*s.record, r, true);
-        r.absorption = EnvironmentAbsorption(r.frequency).value_or(r.absorption);
-        r.sampleInterval = SelectSampleInterval(r);
-        r.sampleDistance = r.sampleInterval * soundVelocity * 0.5;
-        HandPingValues(*s.record, r, *s.channel);
+        PreparePingRecord(*s.record, r, *s.channel, soundVelocity);
         const int step = owner ? owner->GetStep(static_cast<int>(i) + 2 * m_index) : 0;
 
         // How many samples the unit sends: one for a silent channel, else
@@ -333,16 +309,12 @@ void CHXU::Start(std::int64_t& duration)
         }
 
         std::lock_guard<std::mutex> lock(m_lock);
-        s.received = 0;
-        s.expected = count;
+        m_intake.Arm(static_cast<int>(i), count);
         s.fragments = 0;
-        s.block = 0;
-        s.inProgress = false;
-        s.waiting = true;
     }
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_pingStart = 0;
+        m_intake.ForgetStart();
     }
     const hxu::Bytes message = hxu::ModeSet(records);
     m_link->Send(IDatagramLink::kData, message.data(), message.size());
@@ -411,10 +383,7 @@ bool CHXU::OnCommand(unsigned id)
 
 bool CHXU::OnUpdateCommand(app::CCmdUI& ui)
 {
-    if (ui.id != app::cmd::DEBUG_HXU)
-        return false;
-    ui.Enable(Dialogs() != nullptr);
-    return true;
+    return UpdateDialogCommand(ui, app::cmd::DEBUG_HXU);
 }
 
 void CHXU::RunDebugDialog()
@@ -490,25 +459,10 @@ bool CHXU::SendConnect()
     return m_link->Send(IDatagramLink::kCommand, c.data(), c.size());
 }
 
-bool CHXU::ClearSlots()
-{
-    bool busy = false;
-    for (Slot& s : m_slots) {
-        if (!s.installed)
-            continue;
-        busy = busy || s.waiting || s.inProgress;
-        s.waiting = false;
-        s.inProgress = false;
-    }
-    m_pingStart = 0;
-    return busy;
-}
-
 bool CHXU::PingAwaited() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    return std::any_of(m_slots.begin(), m_slots.end(),
-                       [](const Slot& s) { return s.installed && (s.waiting || s.inProgress); });
+    return m_intake.Busy();
 }
 
 void CHXU::Release()
@@ -517,50 +471,41 @@ void CHXU::Release()
         owner->UnlockSemaphore();
 }
 
-void CHXU::ReceiveThread()
+bool CHXU::TakeReceived(int n, const BYTE* data)
 {
-    if (!SendConnect())
-        return;
-    std::vector<BYTE> buffer(hxu::kMaxReceived);
-    int waits = 0;
-    int silent = 0;
-    while (!m_stop.load()) {
-        const int n = m_link->Receive(buffer.data(), buffer.size(), m_timings.hxuReceiveWaitMs);
-        if (n == IDatagramLink::kStopped || n == IDatagramLink::kError || m_stop.load())
-            return;
-        if (!m_fatal.load() && ++waits % kKeepAliveEvery == 0) {
-            const hxu::Bytes ck = hxu::KeepAlive();
-            m_link->Send(IDatagramLink::kCommand, ck.data(), ck.size());
-        }
-        if (n == IDatagramLink::kTimeout) {
-            // Silence counts only while a ping is awaited: an idle unit (in
-            // single-step mode, say) has not lost anything.
-            if (!PingAwaited()) {
-                silent = 0;
-                continue;
-            }
-            if (++silent < kSilentWaits)
-                continue;
-            silent = 0;
-            m_services.PostUnitStatus(app::ids::HXU_LOST_CONTACT, false);
-            bool busy = false;
-            {
-                std::lock_guard<std::mutex> lock(m_lock);
-                busy = ClearSlots();
-            }
-            if (busy)
-                Release();
-            if (!SendConnect())
-                return;
-            continue;
-        }
-        if (n < 0)
-            continue;  // someone else's datagram
-        silent = 0;
-        if (n >= 4)
-            OnDatagram(buffer.data(), static_cast<std::size_t>(n));
-        ++m_received;
+    if (n == IDatagramLink::kStopped || n == IDatagramLink::kError || m_stop.load())
+        return false;
+    if (!m_fatal.load() && ++m_waits % kKeepAliveEvery == 0) {
+        const hxu::Bytes ck = hxu::KeepAlive();
+        m_link->Send(IDatagramLink::kCommand, ck.data(), ck.size());
     }
+    if (n == IDatagramLink::kTimeout) {
+        // Silence counts only while a ping is awaited: an idle unit (in
+        // single-step mode, say) has not lost anything.
+        if (!PingAwaited()) {
+            m_silent = 0;
+            return true;
+        }
+        if (++m_silent < kSilentWaits)
+            return true;
+        m_silent = 0;
+        m_services.PostUnitStatus(app::ids::HXU_LOST_CONTACT, false);
+        bool busy = false;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            busy = m_intake.Clear();
+        }
+        if (busy)
+            Release();
+        return SendConnect();
+    }
+    if (n < 0)
+        return true;  // someone else's datagram
+    m_silent = 0;
+    if (n >= 4)
+        OnDatagram(data, static_cast<std::size_t>(n));
+    ++m_received;
+    return true;
 }
 
 void CHXU::OnDatagram(const BYTE* data, std::size_t size)
@@ -598,7 +543,7 @@ void CHXU::OnUnitError(const std::string& text)
     bool busy = false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        busy = ClearSlots();
+        busy = m_intake.Clear();
     }
     if (busy)
         Release();
@@ -608,6 +553,7 @@ void CHXU::OnUnitError(const std::string& text)
 void CHXU::OnFragment(const hxu::Fragment& f)
 {
     Slot& s = m_slots[static_cast<std::size_t>(f.slot)];
+    CWholePingIntake::Slot& in = m_intake[f.slot];
     if (!s.installed) {
         ++m_dropped;
         return;
@@ -628,59 +574,51 @@ void CHXU::OnFragment(const hxu::Fragment& f)
             s.nextExpected = hxu::kNoSample;
         } else {
             const std::uint32_t n = static_cast<std::uint32_t>(f.power.size());
-            if (s.waiting) {
+            if (in.waiting) {
                 if (f.first == 0 || f.first < s.nextExpected) {
-                    if (m_pingStart == 0)
-                        m_pingStart = now;
-                    s.waiting = false;
-                    s.inProgress = true;
+                    m_intake.Begin(f.slot, now);
                     started = true;
                 } else {
                     const std::int64_t since = static_cast<std::int64_t>(now - m_triggerTime);
                     if (m_triggerTime != 0 && since > m_pingLimit) {
                         // The unit is past this ping: it is given up and passed over.
-                        ClearSlots();
+                        m_intake.Clear();
                         lost = true;
                     }
                 }
             }
             s.nextExpected = f.first + n;
-            if (s.inProgress && !lost) {
-                if (f.first > s.received) {
-                    const std::uint32_t missing = std::min(f.first, s.expected) - std::min(s.received, s.expected);
+            if (in.inProgress && !lost) {
+                if (f.first > in.received) {
+                    const std::uint32_t missing = std::min(f.first, in.expected) - std::min(in.received, in.expected);
                     if (missing > 0) {
-                        s.channel->AddPowerSamples(nullptr, static_cast<int>(missing), s.block);
+                        s.channel->AddPowerSamples(nullptr, static_cast<int>(missing), in.blocks);
                         if (s.record->beamType == 1)
-                            s.channel->AddAngleSamples(nullptr, static_cast<int>(missing), s.block);
-                        s.received += missing;
+                            s.channel->AddAngleSamples(nullptr, static_cast<int>(missing), in.blocks);
+                        in.received += missing;
                         gap = true;
                     }
                 }
                 // A fragment that repeats samples already taken adds only
                 // what follows them.
-                const std::uint32_t skip = s.received > f.first ? s.received - f.first : 0;
-                const std::uint32_t still = s.expected > s.received ? s.expected - s.received : 0;
-                const std::uint32_t take = skip < n ? std::min(n - skip, still) : 0;
+                const std::uint32_t skip = in.received > f.first ? in.received - f.first : 0;
+                const std::uint32_t take = skip < n ? m_intake.Room(f.slot, n - skip) : 0;
                 if (take > 0) {
-                    s.channel->AddPowerSamples(f.power.data() + skip, static_cast<int>(take), s.block);
+                    s.channel->AddPowerSamples(f.power.data() + skip, static_cast<int>(take), in.blocks);
                     if (!f.angles.empty())
-                        s.channel->AddAngleSamples(f.angles.data() + skip, static_cast<int>(take), s.block);
-                    ++s.block;
-                    s.received += take;
+                        s.channel->AddAngleSamples(f.angles.data() + skip, static_cast<int>(take), in.blocks);
+                    m_intake.Took(f.slot, take);
                 }
                 ++s.fragments;
                 if ((f.diagnostics & 1) != 0)
                     s.channel->SetDiagnostics(f.adCount, f.adWords.data());
                 if ((f.diagnostics & 2) != 0)
                     s.channel->SetAdDiagnostics(f.adCount, f.adWords.data());
-                if (s.received >= s.expected) {
-                    s.inProgress = false;
-                    complete = std::none_of(m_slots.begin(), m_slots.end(),
-                                            [](const Slot& o) { return o.installed && (o.waiting || o.inProgress); });
-                    if (complete) {
-                        pingStart = m_pingStart;
-                        m_pingStart = 0;
-                    }
+                if (in.received >= in.expected) {
+                    in.inProgress = false;
+                    complete = m_intake.Whole();
+                    if (complete)
+                        pingStart = m_intake.Finish();
                 }
             }
         }

@@ -17,9 +17,11 @@
 
 #include "transceivers/DatagramLink.h"
 #include "transceivers/HxuTelegrams.h"
+#include "transceivers/NetworkUnitLink.h"
 #include "transceivers/Transceiver.h"
 #include "transceivers/TransceiverRecords.h"
 #include "transceivers/UnitTimings.h"
+#include "transceivers/WholePingIntake.h"
 
 #include <array>
 #include <atomic>
@@ -34,7 +36,7 @@ class CChannel;
 class CModalSession;
 struct TransceiverConstruction;
 
-class CHXU : public CTransceiver
+class CHXU : public CNetworkUnitLink
 {
 public:
     static constexpr const char* kSoftwareFile = "HXUProg.hex";
@@ -114,13 +116,8 @@ private:
         std::unique_ptr<StructChannelParameters> record;
         std::unique_ptr<CChannel> channel;
         StructChannelParameters pingRecord;
-        bool waiting = false;
-        bool inProgress = false;
-        std::uint32_t received = 0;
-        std::uint32_t expected = 0;
         std::uint32_t nextExpected = hxu::kNoSample;
         std::uint32_t fragments = 0;
-        int block = 0;
     };
 
     bool Handshake(bool offerSoftware);
@@ -130,20 +127,19 @@ private:
     std::vector<BYTE> Await(int waitMs);
     void CreateChannels(HKEY key, const std::vector<TransceiverChannelRecord>& channels);
     bool SendConnect();
-    void ReceiveThread();
+    // The link's receive thread: the connect first, then each datagram or
+    // silent wait, with the keep-alive every so many waits.
+    bool ReceiveStarting() override { return SendConnect(); }
+    std::size_t ReceiveCapacity() const override { return hxu::kMaxReceived; }
+    int ReceiveWaitMs() const override { return m_timings.hxuReceiveWaitMs; }
+    bool TakeReceived(int result, const BYTE* data) override;
     void OnDatagram(const BYTE* data, std::size_t size);
     void OnFragment(const hxu::Fragment& f);
     void OnUnitError(const std::string& text);
-    // Clears every slot's ping; true when any was busy. Under m_lock.
-    bool ClearSlots();
     bool PingAwaited() const;
     void Release();
     void RunDebugDialog();
 
-    InstalledTransceiverInfo m_info;
-    ITransceiverServices& m_services;
-    const UnitTimings m_timings;
-    std::unique_ptr<IDatagramLink> m_link;
     const int m_index;
     const std::string m_softwareFile;
     StartState m_startState = StartState::NoLink;
@@ -151,19 +147,22 @@ private:
     bool m_downloaded = false;
 
     std::array<Slot, hxu::kMaxChannels> m_slots;
+    // The slots' pings, under m_lock.
+    CWholePingIntake m_intake{hxu::kMaxChannels};
     mutable std::mutex m_lock;
     std::uint64_t m_triggerTime = 0;
     std::int64_t m_pingLimit = kDefaultInterval;  // the copy the receive thread reads
-    std::uint64_t m_pingStart = 0;
-    std::array<int, 2> m_statusState{};  // 0 unknown, 1 clear, 2 set
+    std::array<int, 2> m_statusState{};           // 0 unknown, 1 clear, 2 set
     std::array<int, 7> m_debugFlags{};
     // The debug dialog while it runs, ended when the unit goes.
     CModalSession* m_debugDialog = nullptr;
 
-    std::atomic<bool> m_stop{false};
     std::atomic<bool> m_fatal{false};
-    std::thread m_receiveThread;
     std::atomic<std::uint64_t> m_pingsCompleted{0};
     std::atomic<std::uint64_t> m_dropped{0};
     std::atomic<std::uint64_t> m_received{0};
+    // Receive thread only: its waits, and its silent ones while a ping is
+    // awaited.
+    int m_waits = 0;
+    int m_silent = 0;
 };

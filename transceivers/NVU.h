@@ -17,6 +17,8 @@
 
 #include "platform/Socket.h"
 #include "transceivers/DatagramLink.h"
+#include "transceivers/NetworkUnit.h"
+#include "transceivers/NvuConnect.h"
 #include "transceivers/NvuDiagnosticLink.h"
 #include "transceivers/NvuFirmware.h"
 #include "transceivers/NvuTelegrams.h"
@@ -25,6 +27,7 @@
 #include "transceivers/Transceiver.h"
 #include "transceivers/TransceiverRecords.h"
 #include "transceivers/UnitTimings.h"
+#include "transceivers/UnitWake.h"
 
 #include <algorithm>
 #include <array>
@@ -43,14 +46,13 @@
 class CChannel;
 struct TransceiverConstruction;
 
-class CNVU : public CTransceiver
+class CNVU : public CNetworkUnit, private CNvuConnect::ISteps
 {
 public:
     static constexpr int kMaxChannels = nvu::kMaxChannels;
     static constexpr int kSetupComplete = 255;
     static constexpr int kMaxFilterLength = 10000;
     static constexpr int kMaxPingSamples = 1000000;
-    static constexpr int kPlaceholderSize = 8224;
     static constexpr double kDefaultImpedance = 68.0;  // ohms, when the installation gives none
     static constexpr std::size_t kMaxLog = 65536;
     // The values fixed-parameter mode runs with in place of the channels'.
@@ -192,18 +194,6 @@ public:
     void Start(std::int64_t& duration) override;
     void PrepareTrigger(int& useSharedTrigger, int* triggerValue) override { useSharedTrigger = 0; }
     int Trigger(int kind) override;
-    // A unit that cannot ping delivers nothing more, not even a ping it had
-    // on its way: it is ready, and gives each ping up in Start, so that the
-    // sounder's other units go on.
-    bool IsReady() override { return (m_configured.load() && m_processing.load() && !PingInFlight()) || CannotPing(); }
-    int GetBufferedPings() override;
-    void SetPingRequest(int flag) override { m_dataPending = flag; }
-    int SetPingMode(int mode) override
-    {
-        m_pingMode = mode;
-        return mode;
-    }
-    bool HasPingData() override;
     void ProcessPing(std::uint64_t pingTime) override;
     int GetChannelDepths(double* depths, int trackerState) override;
     int RequestStatus() override;
@@ -224,10 +214,6 @@ public:
     bool IsFixedParameterMode() const { return m_fixed.load(); }
     // The next count pings' samples are appended to the last-ping dump.
     void SaveLastPings(int count) { m_dumpCount = count; }
-
-    // The unit's datagram of that result of the link's Receive, as the
-    // receive thread takes it; false once the link has ended.
-    bool TakeReceived(int result, const BYTE* data);
 
     // Reads a filter file ("%i%i%i%f" then up to 10,000 lines "%f%f"); a
     // length above 10,000 or above the lines read is refused.
@@ -256,22 +242,11 @@ public:
     static nvu::TransmitPulse TransmitPulseOf(const StructChannelParameters& r, int sharers, double presetFrequency,
                                               double* pulse = nullptr);
 
-    bool IsRunning() const { return m_running; }
-    bool IsRefused() const { return m_refused.load(); }
-    // The unit will never ping: it refused this PC, or its construction
-    // ended early (no road or adapter to it, the search for it given up,
-    // no channel installed).
-    bool CannotPing() const { return !m_running || m_refused.load(); }
     bool IsConfigured() const { return m_configured.load(); }
     int GetSetupMask() const { return m_mask.load(); }
     CChannel* GetUnitChannel(int index) const;
-    std::uint64_t GetPingsCompleted() const { return m_pingsCompleted.load(); }
-    std::uint64_t GetPlaceholders() const { return m_placeholders.load(); }
-    std::uint64_t GetLinkLosses() const { return m_linkLosses.load(); }
     std::uint64_t GetUploadFailures() const { return m_uploadFailures.load(); }
     std::uint64_t GetFilterReadFailures() const { return m_filterReadFailures.load(); }
-    // Datagrams too short, too long or of no code the unit sends.
-    std::uint64_t GetDroppedDatagrams() const { return m_dropped.load(); }
     std::uint32_t GetSerialNumber() const { return m_serial.load(); }
     std::string GetVersionText() const;
     std::string GetInformationLog() const;
@@ -322,13 +297,14 @@ private:
         std::vector<std::uint32_t> traceTime;
     };
 
-    bool Send(const nvu::Bytes& d);
-    bool Pause(int ms);
-    bool WaitForUnit();
     void CreateChannels(HKEY key, const std::vector<TransceiverChannelRecord>& channels);
     void ComputeDecimation();
-    bool Connect();
-    bool SendReceiveConfiguration();
+    // The connect sequence's steps (process thread, under m_connectLock).
+    bool StepBegin() override;
+    bool StepHaltClear() override;
+    bool StepReceiveConfigure() override;
+    bool StepUpload(int channel) override;
+    bool StepConfigure() override;
     bool Upload(int channel);
     void LoadFilters();
     void SendPingTiming(double wanted);
@@ -341,21 +317,20 @@ private:
     void ProcessChannel(int channel, int readIndex, int count);
     double Correlate(const Block& b, int channel, int at, int groupSize) const;
     void DumpLastPing(const CSampleRingBuffer::PingRecord& rec);
-    void ProcessThread();
-    void ProcessSamples();
     // A whole ping's traces to each present channel, with the ping's start.
     void HandTraces(std::uint64_t start);
-    void ReceiveThread();
-    void HandleDatagram(const BYTE* data, std::size_t size);
-    void HandleSamples(const BYTE* data, std::size_t size);
+    bool IsLinkReady() const override { return m_configured.load() && m_processing.load(); }
+    bool TakesTriggers() const override { return m_configured.load(); }
+    std::optional<Clock::time_point> TendLink() override;
+    bool TakesSamples() const override { return m_processing.load(); }
+    bool OnDatagram(const std::string& code, const BYTE* data, std::size_t size) override;
+    void OnLinkLost(const CSampleRingBuffer::PingRecord& slot, bool timeout) override;
+    void BeginPing(const CSampleRingBuffer::PingRecord& slot) override;
+    void ConvertBlock(int readIndex, int count, DWORD processed) override;
+    void EndPing(int slot, std::uint64_t start) override;
     void HandleInformation(const BYTE* data, std::size_t size);
     void HandleVersionAnswer(const BYTE* data, std::size_t size);
     void HandleAnalogInputs(const BYTE* data, std::size_t size);
-    void HandleTransmitStarted();
-    void CountSilence(bool timeout = true);
-    // Gives up the ping the engine waits for, once per request: the engine
-    // goes on without this unit's samples.
-    void GiveUpPing();
     // Firmware upgrade: the check of a version answer (receive thread), the
     // operator's question and the programming (upgrade worker).
     void UpgradeFirmware(const std::string& versionText);
@@ -365,14 +340,6 @@ private:
     void RefreshStatusTexts();
     std::string UnitName() const;
     void AppendLog(const std::string& text);
-    bool PingInFlight() const { return m_pingsStarted.load() != m_pingsInRing.load(); }
-    void AbandonPingInFlight() { m_pingsInRing.store(m_pingsStarted.load()); }
-
-    InstalledTransceiverInfo m_info;
-    ITransceiverServices& m_services;
-    const UnitTimings m_timings;
-    std::unique_ptr<IDatagramLink> m_link;
-    std::unique_ptr<CSampleRingBuffer> m_ring;
     std::array<Block, kMaxChannels> m_blocks;
     // The samples each channel asked for, by ping record: a channel is
     // handed no more of its ping than that, however many the unit sent for
@@ -382,28 +349,21 @@ private:
     // a transfer that waits on a silent unit.
     CTftp m_tftp{CTftp::Timing{std::chrono::milliseconds(m_timings.tftpSecondMs)}};
 
-    std::atomic<bool> m_stop{false};
-    std::thread m_receiveThread;
-    std::thread m_processThread;
-    bool m_running = false;
-    std::mutex m_waitLock;
-    std::condition_variable m_waitCv;
-
+    // The connect sequence (process thread): its state, when its next step
+    // is due and when the last one ended (monotonic ms).
+    CNvuConnect m_connect{*this,
+                          {m_timings.nvuHaltWaitMs, m_timings.nvuHardwareWaitMs, m_timings.nvuReceiveConfigureWaitMs,
+                           m_timings.nvuUploadWaitMs, m_timings.nvuSynchroniseWaitMs, m_timings.nvuConfiguredWaitMs},
+                          kMaxChannels};
+    Clock::time_point m_connectDue{};
+    std::uint64_t m_connected = 0;
     std::atomic<bool> m_configured{false};
     std::atomic<bool> m_configuredBefore{false};
     std::atomic<bool> m_processing{false};
-    std::atomic<bool> m_answered{false};
-    std::atomic<bool> m_refused{false};
-    std::atomic<bool> m_waiting{false};
     std::atomic<bool> m_reprogramming{false};
     std::atomic<bool> m_hardwareChanged{true};
     std::atomic<bool> m_filtersDue{true};
     std::atomic<int> m_mask{0};
-    std::atomic<int> m_pingMode{0};
-    std::atomic<int> m_dataPending{1};
-    // Held while a ping is handed to the engine or given up, so that the
-    // engine hears of each of its requests once.
-    std::mutex m_handOverLock;
     std::atomic<bool> m_eventInput{false};
     bool m_eventSeen = false;
     std::atomic<std::uint32_t> m_serial{0};
@@ -418,24 +378,10 @@ private:
     std::string m_informationLog;
     std::string m_versionText;
     std::array<std::string, kMaxChannels> m_decimationLines;
-    std::string m_waitText;
-
-    // Receive thread only.
-    int m_silence = 0;
-    std::uint64_t m_lastSampleTick = 0;
-
-    std::uint64_t m_lastStartTime = 0;
-    std::atomic<std::uint64_t> m_pingStartTime{0};
-    std::atomic<std::uint64_t> m_pingsStarted{0};
-    std::atomic<std::uint64_t> m_pingsInRing{0};
-    std::atomic<std::uint64_t> m_pingsCompleted{0};
-    std::atomic<std::uint64_t> m_placeholders{0};
-    std::atomic<std::uint64_t> m_linkLosses{0};
     std::atomic<std::uint64_t> m_uploadFailures{0};
     std::atomic<bool> m_uploadReported{false};
     std::atomic<std::uint64_t> m_filterReadFailures{0};
     std::set<std::string> m_filtersReported;  // process thread
-    std::atomic<std::uint64_t> m_dropped{0};
 
     // Firmware upgrade: a status request's version answer is checked; the
     // worker asks the operator and programs while the unit is held.

@@ -17,6 +17,7 @@
 #include "platform/FileTime.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageDispatcher.h"
+#include "platform/NumberText.h"
 #include "platform/Paths.h"
 #include "transceivers/NvuDiagnosticReport.h"
 #include "transceivers/TransceiverDialogs.h"
@@ -33,16 +34,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Format(const char* format, auto... args)
-{
-    char text[512];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
-
 std::string Number(double value)
 {
-    return Format("%f", value);
+    return CNumberText::Format("%f", value);
 }
 
 std::string Number(int value)
@@ -72,7 +66,7 @@ std::string CNVU::UnitName() const
 
 int CNVU::SendTestCommand(int mode)
 {
-    return Send(nvu::TestCommand(static_cast<DWORD>(mode))) ? 0 : 1;
+    return SendCommand(nvu::TestCommand(static_cast<DWORD>(mode))) ? 0 : 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -118,7 +112,7 @@ void CNVU::RefreshStatusTexts()
         const auto r = m_ring->GetPingRecord(slot);
         const std::string time = r.startTime != 0 ? FormatTimeLocal(r.startTime, 2) : "";
         // The tenth line keeps its second blank before "SLost".
-        lines[static_cast<std::size_t>(slot)] = Format(
+        lines[static_cast<std::size_t>(slot)] = CNumberText::Format(
             slot == 9 ? "Startp %6i  Rec %6i /%i  Calc %6i ExpNew %1i Pending %1i New %1i SRate %.1f  SLost "
                         "%i  NotCalc %6i/%6i/%6i/%6i  PT %s "
                       : "Startp %6i  Rec %6i /%i  Calc %6i ExpNew %1i Pending %1i New %1i SRate %.1f SLost "
@@ -130,10 +124,10 @@ void CNVU::RefreshStatusTexts()
             static_cast<int>(r.samplesRequested > r.samplesProcessed ? r.samplesRequested - r.samplesProcessed : 0),
             static_cast<int>(r.blocksProcessed), time.c_str());
     }
-    const std::string buffer = Format("Write %8i  Read %8i  Calculated %8i", m_ring->GetWriteIndex(),
-                                      m_ring->GetReadIndex(), static_cast<int>(m_pingsCompleted.load()));
-    const std::string header = Format("HeaderRead %8i  HeaderWrite %8i \t%i", m_ring->GetReadSlot(),
-                                      m_ring->GetWriteSlot(), m_pingMode.load());
+    const std::string buffer = CNumberText::Format("Write %8i  Read %8i  Calculated %8i", m_ring->GetWriteIndex(),
+                                                   m_ring->GetReadIndex(), static_cast<int>(m_pingsCompleted.load()));
+    const std::string header = CNumberText::Format("HeaderRead %8i  HeaderWrite %8i \t%i", m_ring->GetReadSlot(),
+                                                   m_ring->GetWriteSlot(), m_pingMode.load());
     std::lock_guard<std::mutex> lock(m_textLock);
     m_pingLines = std::move(lines);
     m_bufferLine = buffer;
@@ -169,7 +163,7 @@ void CNVU::WriteDiagnosticReport(int reason)
             const auto lock = LockRecords();
             r = *b.record;
         }
-        text += CNvuDiagnosticReport::Block(Format("NVU CHANNEL INFO %i: ", static_cast<int>(i)),
+        text += CNvuDiagnosticReport::Block(CNumberText::Format("NVU CHANNEL INFO %i: ", static_cast<int>(i)),
                                             {
                                                 {"bValid", Number(1)},
                                                 {"bSlave", Number(b.slave ? 1 : 0)},
@@ -294,11 +288,12 @@ bool CNVU::ProgramFirmware(const CNvuFirmware::Newest& file, std::string& why)
     m_configured = false;
     m_processing = false;
     AbandonPingInFlight();
-    Send(nvu::Halt());
+    SendCommand(nvu::Halt());
     const auto fail = [&](const std::string& text) {
         m_reprogramming = false;
         why = text;
-        m_waitCv.notify_all();
+        m_wake.Notify();
+        m_wake.Wake();
         return false;
     };
     if (!Pause(m_timings.stepDelayMs))
@@ -319,11 +314,10 @@ bool CNVU::ProgramFirmware(const CNvuFirmware::Newest& file, std::string& why)
     connecting.unlock();
     if (!Pause(m_timings.firmwareRestartDelayMs))
         return false;
-    if (!Send(nvu::Restart()))
+    if (!SendCommand(nvu::Restart()))
         return fail("the restart could not be sent");
-    std::unique_lock<std::mutex> lock(m_waitLock);
-    const bool succeeded = m_waitCv.wait_for(lock, std::chrono::milliseconds(m_timings.firmwareSuccessWaitMs),
-                                             [this] { return !m_reprogramming.load() || m_stop.load(); });
+    const bool succeeded =
+        m_wake.WaitUntil([this] { return !m_reprogramming.load() || m_stop.load(); }, m_timings.firmwareSuccessWaitMs);
     if (succeeded)
         return true;
     // The unit stays held: it may still be taking its firmware.

@@ -1,4 +1,5 @@
 #include "transceivers/NvuDiagnosticReport.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,21 +8,11 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-namespace {
-
-std::string Format(const char* format, auto... args)
-{
-    char text[256];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
-
-}  // namespace
-
 std::string CNvuDiagnosticReport::FileName(int reason, std::uint32_t serial, const std::tm& t)
 {
-    return Format("Diagnostic-%d-%X-D%04d%02d%02d-T%02d%02d%02d.txt", reason, static_cast<unsigned>(serial),
-                  t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    return CNumberText::Format("Diagnostic-%d-%X-D%04d%02d%02d-T%02d%02d%02d.txt", reason,
+                               static_cast<unsigned>(serial), t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                               t.tm_min, t.tm_sec);
 }
 
 std::string CNvuDiagnosticReport::SystemInfo()
@@ -32,14 +23,14 @@ std::string CNvuDiagnosticReport::SystemInfo()
     uname(&name);
     const unsigned long long mask = processors >= 64 ? ~0ULL : (1ULL << std::max(processors, 1L)) - 1;
     Rows rows = {
-        {"ActiveProcessorMask", Format("%llx", mask)},
-        {"AllocationGranularity", Format("%ld", page)},
-        {"NumberOfProcessors", Format("%ld", processors)},
+        {"ActiveProcessorMask", CNumberText::Format("%llx", mask)},
+        {"AllocationGranularity", CNumberText::Format("%ld", page)},
+        {"NumberOfProcessors", CNumberText::Format("%ld", processors)},
         {"OemId", "0"},
-        {"PageSize", Format("%ld", page)},
+        {"PageSize", CNumberText::Format("%ld", page)},
         {"ProcessorType", name.machine},
-        {"MaximumApplicationAddress", Format("%p", reinterpret_cast<void*>(~std::uintptr_t{0} >> 17))},
-        {"MinimumApplicationAddress", Format("%p", reinterpret_cast<void*>(std::uintptr_t(page)))},
+        {"MaximumApplicationAddress", CNumberText::Format("%p", reinterpret_cast<void*>(~std::uintptr_t{0} >> 17))},
+        {"MinimumApplicationAddress", CNumberText::Format("%p", reinterpret_cast<void*>(std::uintptr_t(page)))},
         {"ProcessorArchitecture", name.machine},
         {"ProcessorLevel", "0"},
         {"ProcessorRevision", name.release},

@@ -6,35 +6,8 @@
 #include <cstring>
 
 namespace nvu {
-namespace {
 
-Bytes Telegram(std::size_t length, const char* code)
-{
-    Bytes d(length, 0);
-    CByteWriter w(d);
-    w.U32(0, static_cast<std::uint32_t>(length));
-    w.Bytes(4, code, std::min<std::size_t>(std::strlen(code), 4));
-    return d;
-}
-
-}  // namespace
-
-Bytes VersionRequest(DWORD token)
-{
-    Bytes d = Telegram(12, "VR");
-    CByteWriter(d).U32(8, token);
-    return d;
-}
-
-Bytes Halt()
-{
-    return Telegram(8, "HD");
-}
-
-Bytes HaltClear()
-{
-    return Telegram(16, "HC");
-}
+using netunit::Telegram;
 
 Bytes ReceiveConfigure()
 {
@@ -74,11 +47,6 @@ Bytes ChannelEnables(DWORD mask)
     return d;
 }
 
-Bytes StatusRequest()
-{
-    return Telegram(8, "DCSR");
-}
-
 Bytes FrontEndConfigure(int channel, bool present, int decimation, int argument)
 {
     Bytes d = Telegram(16, "FPA#");
@@ -96,13 +64,6 @@ Bytes RecordSamples(DWORD samples)
 {
     Bytes d = Telegram(12, "RI");
     CByteWriter(d).U32(8, samples);
-    return d;
-}
-
-Bytes Trigger(bool external, DWORD samplesRequested)
-{
-    Bytes d = Telegram(16, external ? "TE" : "TI");
-    CByteWriter(d).U32(8, samplesRequested);
     return d;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/WinTypes.h"
+#include "transceivers/UnitTelegrams.h"
 
 #include <array>
 #include <cstdint>
@@ -13,14 +14,14 @@
 
 namespace nvu {
 
-using Bytes = std::vector<BYTE>;
+using netunit::Bytes;
 
-constexpr std::uint16_t kUnitPort = 12346;
+using netunit::kUnitPort;
 constexpr int kMaxChannels = 4;
 
-Bytes VersionRequest(DWORD token);  // "VR"    12
-Bytes Halt();                       // "HD"     8
-Bytes HaltClear();                  // "HC"    16
+using netunit::Halt;
+using netunit::HaltClear;
+using netunit::VersionRequest;
 // "RC#" 52: 8 the values 0 to 31, 40 0x00010104, 44 0x000A0003, 48 zero.
 Bytes ReceiveConfigure();
 Bytes Synchronise();  // "SYNC"   8
@@ -29,12 +30,12 @@ Bytes Synchronise();  // "SYNC"   8
 Bytes OperatingMode(DWORD pairingMask);
 // "TC" 28: 8 the channel enables (a bit cleared per passive channel).
 Bytes ChannelEnables(DWORD mask);
-Bytes StatusRequest();  // "DCSR" 8
+using netunit::StatusRequest;
 // "FPA#" with the channel digit: 8 control word, 10 FF 43 FF FF, 14 mode.
 Bytes FrontEndConfigure(int channel, bool present, int decimation, int argument);
-Bytes RecordSamples(DWORD samples);                    // "RI" 12
-Bytes Trigger(bool external, DWORD samplesRequested);  // "TE"/"TI" 16
-Bytes Restart();                                       // "RES" 12
+Bytes RecordSamples(DWORD samples);  // "RI" 12
+using netunit::Trigger;
+Bytes Restart();  // "RES" 12
 
 struct TransmitPulse
 {

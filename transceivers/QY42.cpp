@@ -5,6 +5,7 @@
 #include "engine/RawPower.h"
 #include "platform/FileTime.h"
 #include "platform/MessageDispatcher.h"
+#include "platform/NumberText.h"
 #include "platform/Paths.h"
 #include "platform/ThreadName.h"
 #include "sensors/AnalogMotionInput.h"
@@ -30,21 +31,6 @@ namespace {
 
 constexpr double kClock = 2000000.0;  // the unit's sample clock, Hz
 
-std::string Format(const char* format, auto... args)
-{
-    char text[512];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
-
-DWORD RandomToken()
-{
-    static std::mt19937 gen(static_cast<std::uint32_t>(CFileTime::Now()));
-    static std::mutex lock;
-    std::lock_guard<std::mutex> guard(lock);
-    return static_cast<DWORD>(gen());
-}
-
 // Halves away from zero.
 int SaturatedInt(double x)
 {
@@ -63,28 +49,15 @@ long long RoundHalfAway(double x)
 
 CQY42::CQY42(const InstalledTransceiverInfo& info, const std::optional<TransceiverChannelRecord>& channel, HKEY key,
              ITransceiverServices& services, const UnitTimings& timings, std::unique_ptr<IDatagramLink> link)
-    : CTransceiver(services),
-      m_info(info),
-      m_capability(channel),
-      m_services(services),
-      m_timings(timings),
-      m_link(std::move(link))
+    // A unit of another type is never spoken to.
+    : CNetworkUnit(info, services, timings, info.type == TransceiverType::QY42 ? std::move(link) : nullptr,
+                   Traits{1, 12, true}),
+      m_capability(channel)
 {
-    if (info.type != TransceiverType::QY42)
-        m_link.reset();  // a unit of another type is never spoken to
     if (!m_link)
         return;
-    m_ring = std::make_unique<CSampleRingBuffer>(1, CSampleRingBuffer::kDefaultReaderMargin, m_timings.ringSamples);
-    m_ring->SetLostSamplesHandler([&services] { services.OnLostSamples(); });
-    m_receiveThread = std::thread([this] {
-        SetCurrentThreadName("qy42-rx");
-        ReceiveSamples();
-    });
-
-    const std::uint32_t a = info.unitAddress;
-    m_waitText = Format("%s %d.%d.%d.%d", "Wait for response from", static_cast<int>(a >> 24 & 0xFF),
-                        static_cast<int>(a >> 16 & 0xFF), static_cast<int>(a >> 8 & 0xFF), static_cast<int>(a & 0xFF));
-    if (SendVersionRequest(RandomToken()) && !m_versionAnswered.load()) {
+    StartReceiving("qy42-rx");
+    if (SendVersionRequest(RandomToken()) && !m_answered.load()) {
         if (!WaitForUnit())
             return;
     }
@@ -92,25 +65,13 @@ CQY42::CQY42(const InstalledTransceiverInfo& info, const std::optional<Transceiv
         return;
     if (!CreateChannels(key))
         return;
-    m_dataThread = std::thread([this] {
-        SetCurrentThreadName("qy42-data");
-        DataThreadLoop();
-    });
-    m_running = true;
+    StartDataThread("qy42-data");
 }
 
 CQY42::~CQY42()
 {
-    // Wake every wait first, then join, and only then let the link go: the
-    // threads were waiting on it, and a close alone does not wake a wait.
-    m_stop = true;
-    if (m_link)
-        m_link->Stop();
-    m_waitCv.notify_all();
-    if (m_dataThread.joinable())
-        m_dataThread.join();
-    if (m_receiveThread.joinable())
-        m_receiveThread.join();
+    // The threads first, and only then the link: they were waiting on it.
+    StopThreads();
     if (m_link && m_ready.load() && !m_refused.load())
         m_link->Send(IDatagramLink::kParting, qy42::Halt().data(), qy42::Halt().size());
     m_link.reset();
@@ -128,42 +89,9 @@ std::unique_ptr<CTransceiver> CQY42::Create(const TransceiverConstruction& c)
                                    CUdpDatagramLink::Open(SocketAddress(info->unitAddress, qy42::kUnitPort), "QY42"));
 }
 
-bool CQY42::SendCommand(const qy42::Bytes& t)
-{
-    if (m_refused.load() || !m_link)
-        return false;
-    return m_link->Send(IDatagramLink::kCommand, t.data(), t.size());
-}
-
 bool CQY42::SendData(const qy42::Bytes& t)
 {
-    if (m_refused.load() || !m_link)
-        return false;
-    return m_link->Send(IDatagramLink::kData, t.data(), t.size());
-}
-
-bool CQY42::SendVersionRequest(DWORD token)
-{
-    return SendCommand(qy42::VersionRequest(token));
-}
-
-bool CQY42::Pause(int ms)
-{
-    std::unique_lock<std::mutex> lock(m_waitLock);
-    return !m_waitCv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_stop.load(); });
-}
-
-bool CQY42::WaitForUnit()
-{
-    auto done = [this] { return m_versionAnswered.load() || m_refused.load() || m_stop.load(); };
-    m_waiting = true;
-    std::optional<bool> answered = m_services.WaitForUnit(m_waitText, done);
-    if (!answered) {
-        std::unique_lock<std::mutex> lock(m_waitLock);
-        answered = m_waitCv.wait_for(lock, std::chrono::milliseconds(m_timings.unitWaitMs), done);
-    }
-    m_waiting = false;
-    return *answered && m_versionAnswered.load() && !m_stop.load();
+    return Send(IDatagramLink::kData, t);
 }
 
 void CQY42::TakeEnvironment(StructChannelParameters& r)
@@ -225,8 +153,8 @@ void CQY42::LogDecimation()
     m_des2 = d.des2;
     m_des3 = d.des3;
     std::lock_guard<std::mutex> lock(m_textLock);
-    m_decimationLog =
-        Format("Decimation  ch %i: Total %i Des1 %i Des2 %i Des3 %i Fpa %i", 1, d.total, d.des1, d.des2, d.des3, ticks);
+    m_decimationLog = CNumberText::Format("Decimation  ch %i: Total %i Des1 %i Des2 %i Des3 %i Fpa %i", 1, d.total,
+                                          d.des1, d.des2, d.des3, ticks);
 }
 
 qy42::TransmitSettings CQY42::ComputeTransmit(double frequency, double pulseLength, double fmPulseLength, bool fm,
@@ -311,16 +239,9 @@ void CQY42::Start(std::int64_t& duration)
         m_filterType = r.filterType;
     }
     m_samplePeriod = period;
-    m_ring->ModifyPingRecord(m_ring->GetWriteSlot(), [&](CSampleRingBuffer::PingRecord& p) {
-        p.requested = p.receiving = 0;
-        p.blocksProcessed = p.samplesReceived = p.samplesProcessed = 0;
-        p.startSeen = p.triggerStatusSeen = 0;
-        p.samplesRequested = requested;
-    });
     if (m_setupFlag.load())
         ConfigureTransmit();
-    m_ring->ModifyPingRecord(m_ring->GetWriteSlot(), [](CSampleRingBuffer::PingRecord& p) { p.requested = 1; });
-    ++m_pingsStarted;
+    ArmPing(requested);
     // The ping cannot end before its last sample has come back.
     duration = static_cast<std::int64_t>(static_cast<double>(requested) * period * 1e7);
 }
@@ -328,18 +249,6 @@ void CQY42::Start(std::int64_t& duration)
 void CQY42::PrepareTrigger(int& useSharedTrigger, int* triggerValue)
 {
     useSharedTrigger = 0;
-}
-
-int CQY42::Trigger(int kind)
-{
-    if (m_stop.load() || !m_ready.load() || !m_ring)
-        return 0;
-    const auto slot = m_ring->GetPingRecord(m_ring->GetWriteSlot());
-    if (SendData(qy42::Trigger(kind != 0, slot.samplesRequested)))
-        return 1;
-    // The unit never heard of this ping: nothing of it will come.
-    AbandonPingInFlight();
-    return 0;
 }
 
 int CQY42::GetChannelDepths(double* depths, int)
@@ -355,32 +264,6 @@ int CQY42::RequestStatus()
     if (!SendCommand(qy42::StatusRequest()))
         return 1;
     return SendVersionRequest(0) ? 0 : 1;
-}
-
-void CQY42::GiveUpPing()
-{
-    std::lock_guard<std::mutex> lock(m_handOverLock);
-    if (m_dataPending.exchange(0) == 0)
-        return;  // this request was answered already
-    if (ITransceiverOwner* owner = GetEchoSounder())
-        owner->UnlockSemaphore();
-}
-
-int CQY42::GetBufferedPings()
-{
-    // Pings left in the ring of a unit that cannot ping are never taken.
-    if (!m_ring || CannotPing())
-        return 0;
-    int n = m_ring->GetWriteSlot() - m_ring->GetReadSlot();
-    return n < 0 ? n + 10 : n;
-}
-
-bool CQY42::HasPingData()
-{
-    if (!m_ring)
-        return false;
-    const auto r = m_ring->GetPingRecord(m_ring->GetReadSlot());
-    return r.requested != 0 || r.receiving != 0;
 }
 
 int CQY42::ConfigureInterface(int)
@@ -423,19 +306,15 @@ std::string CQY42::GetInformationLog() const
 // ---------------------------------------------------------------------------
 // Data thread
 
-void CQY42::DataThreadLoop()
+std::optional<CNetworkUnit::Clock::time_point> CQY42::TendLink()
 {
-    while (!m_stop.load()) {
-        if (!m_ready.load())
-            CheckLink();
-        if (m_dataPending.load()) {
-            // Once the unit refused, its pings are given up, not handed on.
-            std::lock_guard<std::mutex> lock(m_handOverLock);
-            if (!m_refused.load())
-                CompletePing();
-        }
-        Pause(1);
-    }
+    // A unit not yet set up goes on with its link check at once (its steps
+    // keep their own pauses); a ready one waits for work.
+    if (!m_ready.load())
+        CheckLink();
+    if (m_ready.load() || m_refused.load())
+        return std::nullopt;
+    return Clock::now();
 }
 
 void CQY42::CheckLink()
@@ -449,14 +328,14 @@ void CQY42::CheckLink()
         return;
     }
     m_ring->Reset();
-    m_versionAnswered = false;
+    m_answered = false;
     m_syncSeen = false;
     m_receiveConfigured = false;
     if (!SendVersionRequest(RandomToken()) && !m_setupDone.load()) {
         Pause(m_timings.stepDelayMs);
         return;
     }
-    if (m_setupDone.load() && !m_versionAnswered.load()) {
+    if (m_setupDone.load() && !m_answered.load()) {
         if (!WaitForUnit()) {
             m_setupDone = false;
             return;
@@ -528,33 +407,16 @@ int CQY42::ConvertSamples(const CSampleRingBuffer& ring, int index, int count, l
     return out;
 }
 
-void CQY42::CompletePing()
+void CQY42::BeginPing(const CSampleRingBuffer::PingRecord&)
 {
-    if (!m_ring || !m_channel)
-        return;
-    const int slot = m_ring->GetReadSlot();
-    auto r = m_ring->GetPingRecord(slot);
-    const DWORD arrived = std::min(r.samplesReceived, r.samplesRequested);
-    if (arrived < r.samplesProcessed + 1)
-        return;
-    if (r.receiving == 0) {
-        m_ring->SetReadIndex(static_cast<int>(r.startIndex));
-        m_listed = 0;
-        m_blockNumber = 0;
-        m_ring->ModifyPingRecord(slot, [](CSampleRingBuffer::PingRecord& p) {
-            p.receiving = 1;
-            p.requested = 0;
-        });
-        if (r.startTime > m_lastStartTime) {
-            m_lastStartTime = r.startTime;
-            m_pingStartTime = r.startTime;
-        }
-    }
+    m_listed = 0;
+    m_blockNumber = 0;
+}
+
+void CQY42::ConvertBlock(int readIndex, int count, DWORD processed)
+{
     const int des2 = static_cast<int>(std::max<DWORD>(m_ring->GetPingHeader2(0), 1));
     const int filterType = m_filterType.load();
-    const int count = static_cast<int>(std::min<DWORD>(arrived - r.samplesProcessed, kMaxPingSamples));
-    const int readIndex = m_ring->GetReadIndex();
-    int out = 0;
     for (int k = 0; k < count && m_listed < kMaxListedSamples; ++k) {
         float i = 0.0f, q = 0.0f;
         DWORD number = 0;
@@ -573,36 +435,23 @@ void CQY42::CompletePing()
         m_power.resize(static_cast<std::size_t>(count));
         m_powerWords.resize(static_cast<std::size_t>(count));
     }
+    int out = 0;
     {
         std::lock_guard<std::mutex> lock(m_filterLock);
-        out = ConvertSamples(*m_ring, readIndex, count, r.samplesProcessed, filterType, des2, m_filter, m_power.data(),
+        out = ConvertSamples(*m_ring, readIndex, count, processed, filterType, des2, m_filter, m_power.data(),
                              m_powerWords.data());
     }
-    m_ring->SetReadIndex(readIndex + count);
     m_channel->AddPowerSamples(m_powerWords.data(), out, m_blockNumber++);
-    bool complete = false;
-    m_ring->ModifyPingRecord(slot, [&](CSampleRingBuffer::PingRecord& p) {
-        ++p.blocksProcessed;
-        p.samplesProcessed += static_cast<DWORD>(count);
-        complete = p.samplesProcessed >= p.samplesRequested;
-        if (complete)
-            p.receiving = 0;
-    });
-    if (!complete)
-        return;
+}
+
+void CQY42::EndPing(int slot, std::uint64_t)
+{
     // The traces run on the unit's sample numbers at its sample rate, so
     // that their growth from one ping to the next gives the ping rate; the
     // channel spaces them at the sample interval of the unit's clock count.
     const double interval = m_record->sampleIntervalCount / kClock;
     m_channel->AddFloatSamples(m_listedFirst.data(), m_listedSecond.data(), m_listedNumber.data(),
                                m_ring->GetPingRecord(slot).sampleRate, m_listed, interval);
-    m_ring->SetReadSlot(slot + 1);
-    m_dataPending = 0;
-    ++m_pingsCompleted;
-    if (ITransceiverOwner* owner = GetEchoSounder()) {
-        const std::uint64_t start = m_pingStartTime.load();
-        owner->UpdatePingTime(start != 0 ? start : CFileTime::Now());
-    }
 }
 
 void CQY42::ProcessPing(std::uint64_t pingTime)
@@ -619,127 +468,24 @@ void CQY42::ProcessPing(std::uint64_t pingTime)
 // ---------------------------------------------------------------------------
 // Receive thread
 
-void CQY42::CountTimeout()
+void CQY42::OnLinkLost(const CSampleRingBuffer::PingRecord&, bool)
 {
-    // Silence counts only while a ping is on its way: a finished slot's
-    // flags stay set until the next ping starts over, and an idle unit (in
-    // single-step mode, say) has not lost anything.
-    if (!PingInFlight())
-        return;
-    const auto slot = m_ring->GetPingRecord(m_ring->GetWriteSlot());
-    ++m_timeouts;
-    if (m_timeouts == 9) {
-        // Stands in for the datagrams the unit never sent, so the ping ends.
-        std::vector<BYTE> placeholder(kPlaceholderSize, 0);
-        if (m_ring->WriteSamples(placeholder.data(), placeholder.size()) == CSampleRingBuffer::kPingComplete)
-            ++m_pingsInRing;
-        ++m_placeholders;
-    }
-    if (m_timeouts > 10) {
-        if (!m_timings.timeoutLogPath.empty()) {
-            if (FILE* f = std::fopen(CPaths::InDataRoot(m_timings.timeoutLogPath).c_str(), "a")) {
-                std::fprintf(f, "Sample requsted %i recived %i\n", static_cast<int>(slot.samplesRequested),
-                             static_cast<int>(slot.samplesReceived));
-                std::fclose(f);
-            }
-        }
-        m_ready = false;
-        AbandonPingInFlight();
-        ++m_linkLosses;
-        // The owner's trigger thread raises the alarm; the data thread sets
-        // the unit up again once it answers.
-        if (ITransceiverOwner* owner = GetEchoSounder())
-            owner->SetLinkLost();
-        m_timeouts = 0;
-    }
+    m_ready = false;
 }
 
-void CQY42::ReceiveSamples()
+bool CQY42::OnDatagram(const std::string& code, const BYTE* data, std::size_t size)
 {
-    std::vector<BYTE> buffer(qy42::kMaxReceived + 1);
-    m_lastSampleTick = CFileTime::MonotonicMs();
-    while (!m_stop.load() && !m_refused.load()) {
-        if (m_waiting.load())
-            SendVersionRequest(RandomToken());
-        const int n = m_link->Receive(buffer.data(), buffer.size(), m_timings.receiveWaitMs);
-        if (!TakeReceived(n, buffer.data()))
-            break;
-    }
-}
-
-bool CQY42::TakeReceived(int result, const BYTE* data)
-{
-    if (result == IDatagramLink::kTimeout) {
-        CountTimeout();
-        return true;
-    }
-    // Only the unit speaks on this road; an oversized datagram is cut
-    // and therefore not what it claims to be.
-    if (result == IDatagramLink::kForeign)
-        return true;
-    if (result < 0)
+    if (code == "ACI")  // analog and event inputs
+        HandleAuxiliaryInput(data, size);
+    else if (code == "INFO")  // information message
+        HandleInformation(data, size);
+    else if (code == "DCSA")  // status answer
+        HandleStatus(data, size);
+    else if (code == "VA")  // version answer
+        HandleVersionAnswer(data, size);
+    else
         return false;
-    if (static_cast<std::size_t>(result) > qy42::kMaxReceived)
-        return true;
-    HandleDatagram(data, static_cast<std::size_t>(result));
     return true;
-}
-
-// The unit's datagrams by their code. Each handler reads its own fields and
-// refuses a datagram too short for them.
-struct CQY42::DatagramRow
-{
-    std::string_view code;
-    // Sample data: proof that the unit is alive, which every other datagram
-    // is checked against for a silence.
-    bool samples;
-    void (CQY42::*handle)(const BYTE* data, std::size_t size);
-};
-
-const CQY42::DatagramRow* CQY42::FindDatagram(const std::string& code)
-{
-    static constexpr std::array<DatagramRow, 6> kRows = {{
-        {"RSD#", true, &CQY42::HandleSamples},         // sample data
-        {"ACI", false, &CQY42::HandleAuxiliaryInput},  // analog and event inputs
-        {"INFO", false, &CQY42::HandleInformation},    // information message
-        {"DCSA", false, &CQY42::HandleStatus},         // status answer
-        {"VA", false, &CQY42::HandleVersionAnswer},    // version answer
-        {"TSS#", false, &CQY42::HandleTriggerStatus},  // trigger status
-    }};
-    const auto row = std::find_if(kRows.begin(), kRows.end(), [&](const DatagramRow& r) { return r.code == code; });
-    return row == kRows.end() ? nullptr : &*row;
-}
-
-void CQY42::HandleDatagram(const BYTE* data, std::size_t size)
-{
-    const DatagramRow* row = FindDatagram(qy42::CodeOf(data, size));
-    if (!row || !row->samples) {
-        if (CFileTime::MonotonicMs() - m_lastSampleTick > 1000) {
-            CountTimeout();
-            m_lastSampleTick = CFileTime::MonotonicMs();
-        }
-    }
-    if (row)
-        (this->*row->handle)(data, size);
-}
-
-void CQY42::HandleSamples(const BYTE* data, std::size_t size)
-{
-    int result = m_ring->WriteSamples(data, size);
-    for (int tries = 0; result == CSampleRingBuffer::kOverrun && tries < 11 && !m_stop.load(); ++tries) {
-        Pause(m_timings.ringRetryMs);
-        result = m_ring->WriteSamples(data, size);
-    }
-    if (result == CSampleRingBuffer::kPingComplete)
-        ++m_pingsInRing;
-    m_lastSampleTick = CFileTime::MonotonicMs();
-    m_timeouts = 0;
-}
-
-void CQY42::HandleTriggerStatus(const BYTE*, std::size_t)
-{
-    m_ring->ModifyPingRecord(m_ring->GetWriteSlot(), [](CSampleRingBuffer::PingRecord& p) { p.triggerStatusSeen = 1; });
-    m_ring->NextPing();
 }
 
 void CQY42::HandleStatus(const BYTE* data, std::size_t size)
@@ -757,19 +503,9 @@ void CQY42::HandleVersionAnswer(const BYTE* data, std::size_t size)
         std::lock_guard<std::mutex> lock(m_textLock);
         m_version = a->version;
     }
-    if (a->refused) {
-        // A unit that refuses is never used again: nothing more is sent to
-        // it and the receive thread ends; the link closes after the join.
-        // The beep comes first: whoever waits for the refusal may go on
-        // as soon as it is marked.
-        if (!m_refused.load())
-            m_services.Beep(1000, 2000);
-        m_refused = true;
+    if (a->refused)
         m_ready = false;
-    } else {
-        m_versionAnswered = true;
-    }
-    m_waitCv.notify_all();
+    TakeVersionAnswer(a->refused);
     m_services.HardwareStatus().FormatStatus(data, size);
 }
 
@@ -822,12 +558,13 @@ void CQY42::HandleInformation(const BYTE* data, std::size_t size)
         return;
     const qy42::Information& info = *read;
     if (!m_ready.load() && (info.type == 3 || info.type == 4))
-        m_timeouts = 0;
+        m_silence = 0;
     {
         std::lock_guard<std::mutex> lock(m_textLock);
-        m_informationLog += Format("QY42 INFORMATION MESSAGES: \r\n\tLength: %i \r\n\tID: %s \r\n\tType: %u "
-                                   "\r\n\tNumber: %u \r\n\tText: %s  \r\n\r\n",
-                                   static_cast<int>(size), "INFO", info.type, info.number, info.text.c_str());
+        m_informationLog +=
+            CNumberText::Format("QY42 INFORMATION MESSAGES: \r\n\tLength: %i \r\n\tID: %s \r\n\tType: %u "
+                                "\r\n\tNumber: %u \r\n\tText: %s  \r\n\r\n",
+                                static_cast<int>(size), "INFO", info.type, info.number, info.text.c_str());
         // The log is for the operator; it must not grow without end.
         if (m_informationLog.size() > 65536)
             m_informationLog.erase(0, m_informationLog.size() - 65536);
@@ -871,5 +608,5 @@ void CQY42::HandleInformation(const BYTE* data, std::size_t size)
             m_setupDone = true;
         }
     }
-    m_waitCv.notify_all();
+    m_wake.Notify();
 }

@@ -6,17 +6,10 @@
 #include <cstring>
 
 namespace qy42 {
-namespace {
 
-// Length word, then the code padded with zero bytes to four.
-Bytes Telegram(std::size_t length, const char* code)
-{
-    Bytes d(length, 0);
-    CByteWriter w(d);
-    w.U32(0, static_cast<DWORD>(length));
-    w.Bytes(4, code, strnlen(code, 4));
-    return d;
-}
+using netunit::Telegram;
+
+namespace {
 
 // Text up to the first NUL or the end of the datagram, whichever comes
 // first; none when the datagram ends before it.
@@ -26,32 +19,6 @@ std::string TextAt(CByteReader& r, std::size_t at)
 }
 
 }  // namespace
-
-std::string CodeOf(const BYTE* data, std::size_t size)
-{
-    if (data == nullptr || size < 8)
-        return {};
-    std::string code(reinterpret_cast<const char*>(data + 4), 4);
-    while (!code.empty() && code.back() == '\0')
-        code.pop_back();
-    return code;
-}
-
-Bytes VersionRequest(DWORD token)
-{
-    Bytes d = Telegram(12, "VR");
-    CByteWriter(d).U32(8, token);
-    return d;
-}
-
-Bytes Halt()
-{
-    return Telegram(8, "HD");
-}
-Bytes HaltClear()
-{
-    return Telegram(16, "HC");
-}
 
 Bytes ReceiveConfigure()
 {
@@ -70,11 +37,6 @@ Bytes SetupComplete()
     return d;
 }
 
-Bytes StatusRequest()
-{
-    return Telegram(8, "DCSR");
-}
-
 Bytes InterfaceConfigure(int channelDigit)
 {
     Bytes d = Telegram(16, "FPA#");
@@ -82,13 +44,6 @@ Bytes InterfaceConfigure(int channelDigit)
     w.U8(7, static_cast<BYTE>('0' + (channelDigit % 10 + 10) % 10));
     w.U32(8, 0x4000FFFFu);
     w.U32(12, 0x4C02FFFFu);
-    return d;
-}
-
-Bytes Trigger(bool external, DWORD samplesRequested)
-{
-    Bytes d = Telegram(16, external ? "TE" : "TI");
-    CByteWriter(d).U32(8, samplesRequested);
     return d;
 }
 

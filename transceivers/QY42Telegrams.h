@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/WinTypes.h"
+#include "transceivers/UnitTelegrams.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,24 +17,22 @@
 
 namespace qy42 {
 
-using Bytes = std::vector<BYTE>;
+using netunit::Bytes;
 
-constexpr std::uint16_t kUnitPort = 12346;
-constexpr std::size_t kMaxReceived = 2008;
+using netunit::kMaxReceived;
+using netunit::kUnitPort;
 
-// Code of a received datagram ("VA", "RSD#", ...), with trailing zero
-// bytes removed; empty when the datagram is shorter than its header.
-std::string CodeOf(const BYTE* data, std::size_t size);
+using netunit::CodeOf;
 
 // --- sent to the unit -------------------------------------------------
-Bytes VersionRequest(DWORD token);                     // "VR"   12
-Bytes Halt();                                          // "HD"    8
-Bytes HaltClear();                                     // "HC"   16
-Bytes ReceiveConfigure();                              // "RC#"  52
-Bytes SetupComplete();                                 // "TC"   28
-Bytes StatusRequest();                                 // "DCSR"  8
-Bytes InterfaceConfigure(int channelDigit);            // "FPA0" 16
-Bytes Trigger(bool external, DWORD samplesRequested);  // "TE"/"TI" 16
+using netunit::Halt;
+using netunit::HaltClear;
+using netunit::VersionRequest;
+Bytes ReceiveConfigure();  // "RC#"  52
+Bytes SetupComplete();     // "TC"   28
+using netunit::StatusRequest;
+Bytes InterfaceConfigure(int channelDigit);  // "FPA0" 16
+using netunit::Trigger;
 
 struct TransmitSettings
 {

@@ -3,6 +3,7 @@
 #include "transceivers/PingMotion.h"
 
 #include "base/AppIds.h"
+#include "base/CommandTarget.h"
 #include "base/ModalSession.h"
 #include "base/RegistrySupport.h"
 #include "base/StateFileReport.h"
@@ -494,6 +495,24 @@ void CTransceiver::HandPingValues(StructChannelParameters& stored, const StructC
         p.SampleInterval = ping.sampleInterval;
         channel.SetChannelParameters(p);
     }
+}
+
+void CTransceiver::PreparePingRecord(StructChannelParameters& stored, StructChannelParameters& ping, CChannel& channel,
+                                     double soundVelocity)
+{
+    CopyRecordForPing(stored, ping, true);
+    ping.absorption = EnvironmentAbsorption(ping.frequency).value_or(ping.absorption);
+    ping.sampleInterval = SelectSampleInterval(ping);
+    ping.sampleDistance = ping.sampleInterval * soundVelocity * 0.5;
+    HandPingValues(stored, ping, channel);
+}
+
+bool CTransceiver::UpdateDialogCommand(app::CCmdUI& ui, unsigned id) const
+{
+    if (ui.id != id)
+        return false;
+    ui.Enable(Dialogs() != nullptr);
+    return true;
 }
 
 void CTransceiver::ApplyPingerPulseLength(StructChannelParameters& r) const

@@ -320,6 +320,27 @@ protected:
     // distance and interval to the channel when any changed, so that the
     // channel rebuilds its tables only then.
     void HandPingValues(StructChannelParameters& stored, const StructChannelParameters& ping, CChannel& channel);
+    // A slot's record for the ping being started: the stored record's
+    // values, the environment's absorption, the sample interval of the
+    // pulse length and its distance at the sound velocity, handed to the
+    // channel.
+    void PreparePingRecord(StructChannelParameters& stored, StructChannelParameters& ping, CChannel& channel,
+                           double soundVelocity);
+    // The unit's own dialog command is offered while there is someone to
+    // show the dialog to; false for any other command.
+    bool UpdateDialogCommand(app::CCmdUI& ui, unsigned id) const;
+    // The channels of slots (each with a record and a channel) let go, each
+    // record's key closed; the channel list first, which points at them.
+    template <typename Slots>
+    void ReleaseSlotChannels(Slots& slots)
+    {
+        m_channels.clear();
+        for (auto& s : slots) {
+            if (s.record && s.record->key)
+                RegCloseKey(s.record->key);
+            s.channel.reset();
+        }
+    }
     // A copy of a record for the ping being started, and whether the unit is
     // to get a new transmit set-up with it; takeMark clears that mark (a
     // unit that cannot send the set-up yet leaves it).

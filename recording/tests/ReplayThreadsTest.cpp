@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
+#include <fstream>
 #include <set>
 
 using namespace zv::recording;
@@ -383,4 +385,189 @@ TEST_F(ReplayThreadsTest, ChannelDialogRunsWhilePingsChangeTheRecord)
         ASSERT_EQ(replay->RunChannelDialog(channel), 1);
     EXPECT_EQ(replay->FindRecord(channel)->remark, "remark " + std::to_string(runs));
     sounder.reset();
+}
+
+// The replay takes its next trigger as soon as the channels have taken a
+// ping: the next ping's samples wait in the channels' inputs while the
+// ping-data thread records and processes this one, and nothing else of the
+// next ping (its sentences, its time) is handed on before this one is done.
+// The recorder here writes each ping only once the next is staged.
+TEST_F(ReplayThreadsTest, TheNextPingIsStagedWhileAPingIsProcessedAndKeptApart)
+{
+    constexpr int kPings = 8;
+    ASSERT_NO_FATAL_FAILURE(Record({"pings=8", "channels=38,200", "samples=400"}, "staged.raw"));
+
+    // Counts the triggers the replay has finished.
+    struct CCountedReplay : CReplay
+    {
+        CCountedReplay(const CReplayFileList& files, IReplayHost* host) : CReplay(files, host) {}
+        int Trigger(int kind) override
+        {
+            const int r = CReplay::Trigger(kind);
+            {
+                std::lock_guard l(lock);
+                ++triggers;
+            }
+            cv.notify_all();
+            return r;
+        }
+        std::mutex lock;
+        std::condition_variable cv;
+        int triggers = 0;
+    };
+    // The sentences handed on so far, in order.
+    struct CSentenceHost : IReplayHost
+    {
+        void ParseNmea(const std::string& text, FileTime) override
+        {
+            std::lock_guard l(lock);
+            last = text;
+        }
+        std::string Last()
+        {
+            std::lock_guard l(lock);
+            return last;
+        }
+        std::mutex lock;
+        std::string last;
+    } sentences;
+
+    CFakeEvents events;
+    SStoreSettings settings;
+    settings.filePath = (dir.path / "extract").string();
+    auto sounder = std::make_unique<CEchoSounder>();
+    CEngineStoreSounder::SApplication application;
+    application.programName = [] { return std::string("DEMO"); };
+    CEngineStoreSounder view(*sounder, application);
+    auto store = std::make_unique<CStore>(view, events, nullptr, settings);
+    store->OnCommand(app::cmd::REPLAY_EXTRACT);
+    std::mutex storeLock;
+    CStore* liveStore = store.get();
+
+    CEchoSounder::Context context = ReplayContext();
+    CCountedReplay* replay = nullptr;
+    host.createReplay = [&](const CReplayFileList* files, HKEY) -> std::unique_ptr<CTransceiver> {
+        if (!files)
+            return nullptr;
+        auto r = std::make_unique<CCountedReplay>(*files, &sentences);
+        if (!r->IsOpen())
+            return nullptr;
+        replay = r.get();
+        return r;
+    };
+    // Ping-data thread only.
+    int writing = 0;
+    bool staged = true;
+    host.storeWritePing = [&] {
+        const int p = writing++;
+        // The trigger that hands on ping p is the (p+1)th; the next one
+        // stages ping p+1.
+        if (staged && p + 1 < kPings) {
+            std::unique_lock l(replay->lock);
+            staged = replay->cv.wait_for(l, 10s, [&] { return replay->triggers >= p + 2; });
+        }
+        std::lock_guard l(storeLock);
+        if (liveStore)
+            liveStore->WritePing();
+    };
+    std::mutex lock;
+    std::condition_variable cv;
+    struct SSeen
+    {
+        FileTime channel0 = 0, channel1 = 0, sounder = 0, replay = 0;
+        std::string sentence;
+    };
+    std::vector<SSeen> seen;
+    CEchoSounder* running = sounder.get();
+    host.documentsNotify = [&, running] {
+        SSeen s{running->GetChannel(0)->GetPingTime(), running->GetChannel(1)->GetPingTime(), running->GetPingTime(),
+                replay->CurrentPingTime(), sentences.Last()};
+        std::lock_guard l(lock);
+        seen.push_back(s);
+        cv.notify_all();
+    };
+    ASSERT_TRUE(sounder->Create(context, nullptr, CEchoSounder::kReplay, CEchoSounder::kInterval, &list,
+                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    {
+        std::unique_lock l(lock);
+        ASSERT_TRUE(cv.wait_for(l, 90s, [&] { return seen.size() >= std::size_t(kPings); }));
+    }
+    {
+        std::lock_guard l(storeLock);
+        liveStore = nullptr;
+        store.reset();
+    }
+    sounder.reset();  // joins both threads
+    EXPECT_TRUE(staged) << "the next ping was not staged while a ping was processed";
+
+    ASSERT_EQ(seen.size(), std::size_t(kPings));
+    for (int p = 0; p < kPings; ++p) {
+        const SSeen& s = seen[std::size_t(p)];
+        const FileTime t = zv::recgen::PingTime(scene, p);
+        EXPECT_EQ(s.channel0, t) << "ping " << p;
+        EXPECT_EQ(s.channel1, t) << "ping " << p;
+        EXPECT_EQ(s.sounder, t) << "ping " << p;
+        EXPECT_EQ(s.replay, t) << "ping " << p;
+        // A ping's read ends with the sentences received before the next
+        // ping; those of the ping after that are not handed on yet.
+        EXPECT_EQ(s.sentence, generator->PingSentences(std::min(p + 1, kPings - 1)).back()) << "ping " << p;
+    }
+    const auto extracts = FilesWith(dir.path / "extract", ".raw");
+    ASSERT_EQ(extracts.size(), 1u);
+    const SReadBack rb = ReadBack(extracts[0]);
+    ASSERT_EQ(rb.power.size(), std::size_t(kPings * 2));
+    std::vector<std::int16_t> power, angle;
+    for (int p = 0; p < kPings; ++p)
+        for (int c = 0; c < 2; ++c) {
+            generator->PingSamples(p, std::size_t(c), power, angle);
+            EXPECT_EQ(rb.power[std::size_t(p * 2 + c)], power) << "ping " << p << " channel " << c;
+            EXPECT_EQ(rb.sampleTimes[std::size_t(p * 2 + c)], zv::recgen::PingTime(scene, p));
+        }
+}
+
+// A file that holds its configuration but no ping hands nothing to the
+// ping-data thread: the replay goes on to the next file instead of waiting
+// for a ping that never comes.
+TEST_F(ReplayThreadsTest, AFileWithoutPingsGoesOnToTheNextFile)
+{
+    ASSERT_NO_FATAL_FAILURE(Record({"pings=5", "channels=38,120", "samples=300"}, "pings.raw"));
+    // The same configuration without a ping: the file's first datagram.
+    const fs::path full = dir.path / "pings.raw";
+    const fs::path empty = dir.path / "empty.raw";
+    std::vector<std::uint8_t> bytes = ReadBytes(full);
+    ASSERT_GE(bytes.size(), 4u);
+    std::uint32_t length = 0;
+    std::memcpy(&length, bytes.data(), 4);
+    ASSERT_LE(std::size_t(length) + 8, bytes.size());
+    bytes.resize(std::size_t(length) + 8);
+    {
+        std::ofstream out(empty, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    CReplayFileList files;
+    files.AddTail(empty.string());
+    files.AddTail(full.string());
+    files.m_loop = 0;
+
+    std::mutex lock;
+    std::condition_variable cv;
+    std::vector<std::uint64_t> processed;
+    CEchoSounder::Context context = ReplayContext();
+    auto sounder = std::make_unique<CEchoSounder>();
+    CEchoSounder* running = sounder.get();
+    host.documentsNotify = [&, running]() {
+        std::lock_guard l(lock);
+        processed.push_back(running->GetChannel(0)->GetPingTime());
+        cv.notify_all();
+    };
+    ASSERT_TRUE(sounder->Create(context, nullptr, CEchoSounder::kReplay, CEchoSounder::kInterval, &files,
+                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    {
+        std::unique_lock l(lock);
+        EXPECT_TRUE(cv.wait_for(l, 20s, [&] { return processed.size() >= 5; }));
+    }
+    sounder.reset();
+    ASSERT_EQ(processed.size(), 5u);
+    for (int p = 0; p < 5; ++p)
+        EXPECT_EQ(processed[std::size_t(p)], zv::recgen::PingTime(scene, p)) << p;
 }

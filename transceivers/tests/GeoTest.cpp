@@ -382,6 +382,25 @@ TEST(GeoPing, UnitWithNoRoadGivesEachPingUpInStart)
     ExpectEachPingGivenUpOncePerRequest(unit, owner);
 }
 
+// A unit that is not triggered has nothing to hand over: the receive thread
+// sleeps through the socket thread's silent waits instead of looking at the
+// buffers on a clock of its own.
+TEST(GeoPing, IdleUnitsReceiveThreadSleepsUntilThereIsWork)
+{
+    CTestTransceiverServices services;
+    UnitTimings timings;
+    timings.receiveWaitMs = 20;
+    timings.geoStartPauseMs = 0;
+    CGEO unit(GeoInfo(), GeoChannels(2), nullptr, services, timings, std::make_unique<CFeedRoad>());
+    ASSERT_TRUE(unit.IsRunning());
+    const std::uint64_t settled = unit.GetSilentWaits();
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return unit.GetSilentWaits() >= settled + 1; }));
+    const std::uint64_t waits = unit.GetDataThreadWaits();
+    const std::uint64_t silent = unit.GetSilentWaits();
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return unit.GetSilentWaits() >= silent + 4; }));
+    EXPECT_LE(unit.GetDataThreadWaits() - waits, 1u);
+}
+
 // A unit that sends nothing after its trigger: at the silence deadline the
 // ping is given up with the lost contact posted, and the channels are left
 // alone; out of contact each ping is given up at once, until the unit is

@@ -754,6 +754,31 @@ TEST_P(NvuLink, FiftyPingsWithEachBottomAtTheSimulatedDepth)
 
 INSTANTIATE_TEST_SUITE_P(Channels, NvuLink, testing::Values(1, 4));
 
+// A unit that is set up and not asked for a ping has nothing to do: its
+// process thread sleeps through the receive thread's silent waits instead of
+// looking at the ring on a clock of its own.
+TEST(NvuLink, IdleUnitsProcessThreadSleepsUntilThereIsWork)
+{
+    CNvuSimulator sim(SimSettings(1));
+    ASSERT_TRUE(sim.Start());
+    DataFolders data;
+    SoftwareFolder software;
+    CTestTransceiverServices services;
+    services.model = SounderModel::QYNVU;
+    services.softwareFolder = software.path.string();
+    services.transceiverListFolder = data.trList.string();
+    CNVU unit(UnitInfo(1), {Capability(0)}, nullptr, services, FastTimings(sim.GetTftpPort()),
+              CUdpDatagramLink::Open(SocketAddress(kUnitAddress, sim.GetPort()), "NVU"));
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return unit.IsReady() && unit.GetSetupMask() == CNVU::kSetupComplete; }));
+    // The set-up's last answers may still be on their way.
+    const std::uint64_t settled = unit.GetSilentWaits();
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return unit.GetSilentWaits() >= settled + 1; }));
+    const std::uint64_t waits = unit.GetDataThreadWaits();
+    const std::uint64_t silent = unit.GetSilentWaits();
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return unit.GetSilentWaits() >= silent + 4; }));
+    EXPECT_LE(unit.GetDataThreadWaits() - waits, 1u);
+}
+
 TEST(NvuLinkFaults, SilentUnitGivesPlaceholderAndLostLinkThenReconnects)
 {
     CNvuSimulator sim(SimSettings(2));
@@ -1909,6 +1934,52 @@ TEST(NvuLinkFaults, SampleDatagramIsDroppedAfterElevenOverrunsInARow)
     // What still fits goes in.
     u.Take(samples(first, 100));
     EXPECT_EQ(writeIndex(), 6300);
+}
+
+// The connect sequence on its own: each step once, in the unit's order,
+// with its wait after it; a failed step ends the sequence, and the next run
+// starts it afresh from the halt, as does a run after it was done.
+TEST(NvuConnectSequence, StepsInOrderWithTheirWaitsAndAFailureStartsAfresh)
+{
+    struct Steps final : CNvuConnect::ISteps
+    {
+        std::vector<std::string> done;
+        int failUpload = -1;
+        bool StepBegin() override { return Note("begin"); }
+        bool StepHaltClear() override { return Note("hc"); }
+        bool StepReceiveConfigure() override { return Note("rc"); }
+        bool StepUpload(int c) override { return Note("up" + std::to_string(c)) && c != failUpload; }
+        bool StepConfigure() override { return Note("configure"); }
+        bool Note(const std::string& step)
+        {
+            done.push_back(step);
+            return true;
+        }
+    } steps;
+    const CNvuConnect::Waits waits{1, 2, 3, 4, 5, 6};
+    CNvuConnect connect(steps, waits, 2);
+    std::vector<int> waited;
+    int wait = -1;
+    CNvuConnect::Outcome outcome;
+    while ((outcome = connect.Run(wait)) == CNvuConnect::Outcome::Wait)
+        waited.push_back(wait);
+    EXPECT_EQ(outcome, CNvuConnect::Outcome::Done);
+    EXPECT_EQ(steps.done, (std::vector<std::string>{"begin", "hc", "rc", "up0", "up1", "configure"}));
+    // After the last filter the unit takes its time for it and for the
+    // synchronisation.
+    EXPECT_EQ(waited, (std::vector<int>{1, 2, 3, 4, 4 + 5, 6}));
+    EXPECT_FALSE(connect.Running());
+
+    steps.done.clear();
+    steps.failUpload = 1;
+    while ((outcome = connect.Run(wait)) == CNvuConnect::Outcome::Wait) {
+    }
+    EXPECT_EQ(outcome, CNvuConnect::Outcome::Failed);
+    EXPECT_EQ(steps.done, (std::vector<std::string>{"begin", "hc", "rc", "up0", "up1"}));
+    EXPECT_EQ(connect.GetState(), CNvuConnect::State::Idle);
+    steps.failUpload = -1;
+    EXPECT_EQ(connect.Run(wait), CNvuConnect::Outcome::Wait);
+    EXPECT_EQ(steps.done.back(), "begin") << "a failed sequence starts again from the halt";
 }
 
 TEST(NvuLink, ConnectWaitsTheUnitsTimesBetweenItsSteps)

@@ -698,6 +698,31 @@ TEST(QY42Link, SilentUnitGivesPlaceholderAndAlarmThenRelinks)
     });
 }
 
+// A unit that is set up and not asked for a ping has nothing to do: its data
+// thread sleeps through the receive thread's silent waits instead of
+// looking at the ring on a clock of its own.
+TEST(QY42Link, IdleUnitsDataThreadSleepsUntilThereIsWork)
+{
+    RunInProcess([] {
+        Checks check;
+        CQY42Simulator::Settings s;
+        CQY42Simulator sim(s);
+        CTestTransceiverServices services;
+        CQY42 unit(Info(), QY42Capability(), nullptr, services, QY42FastTimings(),
+                   std::make_unique<zv::test::CQY42SimulatorLink>(sim));
+        check(WaitUntil([&] { return unit.IsReady() && unit.GetSetupState() == CQY42::kSetupComplete; }), "set up");
+        // The set-up's last answers may still be on their way.
+        const std::uint64_t settled = unit.GetSilentWaits();
+        check(WaitUntil([&] { return unit.GetSilentWaits() >= settled + 1; }), "one silent wait");
+        const std::uint64_t waits = unit.GetDataThreadWaits();
+        const std::uint64_t silent = unit.GetSilentWaits();
+        check(WaitUntil([&] { return unit.GetSilentWaits() >= silent + 4; }), "four more silent waits");
+        const std::uint64_t woke = unit.GetDataThreadWaits() - waits;
+        check(woke <= 1, "the idle data thread woke " + std::to_string(woke) + " times");
+        return check.failures;
+    });
+}
+
 TEST(QY42Link, RefusingUnitIsNeverUsed)
 {
     RunInProcess([] {
