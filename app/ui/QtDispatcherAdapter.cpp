@@ -30,6 +30,7 @@ CQtDispatcherAdapter::~CQtDispatcherAdapter()
 
 void CQtDispatcherAdapter::ProcessNow()
 {
+    ++m_passes;
     m_scheduled = false;
     const PendingResult result = ::ProcessPending();
     if (result.quit) {
@@ -37,8 +38,11 @@ void CQtDispatcherAdapter::ProcessNow()
         return;
     }
     if (result.nextTimer) {
+        // Rounded up: a wait cut down to whole milliseconds fires before the
+        // timer is due, finds nothing to deliver and starts a zero wait, again
+        // and again, until the sub-millisecond rest has passed.
         const auto wait =
-            std::chrono::duration_cast<std::chrono::milliseconds>(*result.nextTimer - std::chrono::steady_clock::now());
+            std::chrono::ceil<std::chrono::milliseconds>(*result.nextTimer - std::chrono::steady_clock::now());
         m_timer.start(static_cast<int>(std::max<long long>(0, wait.count())));
     } else {
         m_timer.stop();

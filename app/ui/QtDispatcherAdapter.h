@@ -22,9 +22,13 @@ public:
     // Delivers what is due now; also run by the wake hook.
     Q_INVOKABLE void ProcessNow();
 
+    // How often ProcessNow has run: each run is a wake of this thread.
+    unsigned long long Passes() const { return m_passes; }
+
 private:
     QTimer m_timer;
     std::atomic<bool> m_scheduled{false};
+    unsigned long long m_passes = 0;
 };
 
 }  // namespace app

@@ -71,6 +71,8 @@ void CEchoTraceView::FillSurface()
 {
     if (GetSurface() && GetSurface()->GetBits())
         GetSurface()->Fill(kBackground);
+    m_untaken = true;
+    m_titleShown.clear();
 }
 
 int CEchoTraceView::RealizeViewPalette()
@@ -111,10 +113,14 @@ void CEchoTraceView::OnDraw(QPainter& painter)
     if (m_tooSmall)
         return;
     // Rows changed outside this paint's reach (a colour table, a cleared
-    // picture) are copied by a paint of their own.
-    const QRegion beyond = TakeChangedRows() - PaintRegion();
-    if (!beyond.isEmpty())
-        update(beyond);
+    // picture) are copied by a paint of their own. What an update drew it
+    // has taken already: comparing the picture again would find nothing.
+    if (m_untaken || ConversionPending()) {
+        const QRegion beyond = TakeChangedRows() - PaintRegion();
+        m_untaken = false;
+        if (!beyond.isEmpty())
+            update(beyond);
+    }
     DrawSurface(painter);
 }
 
@@ -305,6 +311,7 @@ void CEchoTraceView::OnUpdate()
     // Only what changed goes to the window; a ping that leaves the picture
     // as it was costs no paint.
     const QRegion changed = TakeChangedRows();
+    m_untaken = false;
     if (!changed.isEmpty())
         update(changed);
 }
@@ -320,7 +327,15 @@ void CEchoTraceView::DrawTitle(QPainter& p, const CEchoTraceDoc::SShownTrace& sh
     const bool rm30 = GetContext().model == SounderModel::RM30;
     const std::string text =
         app::Strings().Load(rm30 ? IDS_BIOMASS : IDS_SA) + Format(" : %8.1f ", shown.meanLayerValue);
-    Fill(QRect(strip.left, strip.top, strip.Width(), strip.Height()), kBackground);
+    // The strip is drawn by nothing else: a title as it was is still there,
+    // and laying its text out again every ping is most of the title's cost.
+    const QRect stripRect(strip.left, strip.top, strip.Width(), strip.Height());
+    if (text == m_titleShown && stripRect == m_titleStrip)
+        return;
+    m_titleShown = text;
+    m_titleStrip = stripRect;
+    ++m_titleLayouts;
+    Fill(stripRect, kBackground);
     const QString shownText = QString::fromStdString(text);
     const int width = metrics.horizontalAdvance(shownText);
     if (width < strip.right) {

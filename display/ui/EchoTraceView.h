@@ -17,6 +17,7 @@
 #include <QFont>
 #include <QRect>
 
+#include <cstdint>
 #include <string>
 
 class CEchoTraceView : public CSCView
@@ -53,6 +54,8 @@ public:
     // The histogram's plot area of the last update (empty: none, so no tips).
     const Box& HistogramArea() const { return m_histogramArea; }
     int GetColourThreshold() const { return m_colourThreshold; }
+    // How often the title's text has been laid out and drawn.
+    std::uint64_t TitleLayouts() const { return m_titleLayouts; }
     bool IsTooSmall() const { return m_tooSmall != 0; }
 
     // A TS (dB) in a size scale with the fish constant b: length in cm or
@@ -117,6 +120,13 @@ private:
     QFont m_titleFont;
     int m_colourThreshold = 0;
     int m_tooSmall = 0;
+    // Whether the surface may hold rows not yet taken for the window: what
+    // an update draws it takes itself, so a paint after it compares nothing.
+    bool m_untaken = true;
+    // The title the surface's strip holds; empty: none (a filled surface).
+    std::string m_titleShown;
+    QRect m_titleStrip;
+    std::uint64_t m_titleLayouts = 0;
     // The level and interval of the last histogram drawn, for its tips.
     double m_tipLevel = 0.0;
     double m_tipInterval = 0.0;

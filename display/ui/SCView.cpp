@@ -219,6 +219,8 @@ QRegion CSCView::TakeChangedRows()
     for (int y = 0; y < h; ++y) {
         const BYTE* in = bits + static_cast<std::size_t>(y) * stride;
         BYTE* last = m_convertedBytes.data() + static_cast<std::size_t>(y) * width;
+        if (!m_convertAll)
+            ++m_counts.comparedRows;
         const bool differs = m_convertAll || std::memcmp(in, last, width) != 0;
         if (differs) {
             std::memcpy(last, in, width);

@@ -81,6 +81,8 @@ public:
     {
         std::uint64_t convertedRows = 0;
         std::uint64_t copiedPixels = 0;
+        // Rows of the surface compared with the converted picture.
+        std::uint64_t comparedRows = 0;
     };
     const SFrameCounts& GetFrameCounts() const { return m_counts; }
 
@@ -106,6 +108,9 @@ protected:
     QRegion TakeChangedRows();
     // The converted picture, for a view whose PaintImage shows it.
     const QImage& ConvertedPicture() const { return m_converted; }
+    // Whether the next TakeChangedRows converts every row (a new surface or
+    // colour table).
+    bool ConversionPending() const { return m_convertAll; }
     // What the paint running now repaints (empty outside a paint).
     const QRegion& PaintRegion() const { return m_paintRegion; }
     // The messages of the view's message window; a derived view takes its

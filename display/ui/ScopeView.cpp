@@ -179,6 +179,7 @@ void CScopeView::OnInitialUpdate()
     m_verticalFont.setStyleStrategy(QFont::NoAntialias);
     if (GetSurface() && GetSurface()->GetBits())
         GetSurface()->Fill(kBackground);
+    m_untaken = true;
 }
 
 void CScopeView::resizeEvent(QResizeEvent* event)
@@ -193,6 +194,7 @@ void CScopeView::resizeEvent(QResizeEvent* event)
         m_picture.FitRows(cy);
         if (GetSurface() && GetSurface()->GetBits())
             GetSurface()->Fill(kBackground);
+        m_untaken = true;
         m_renderPending = true;
     } else {
         m_tooSmall = 1;
@@ -290,10 +292,13 @@ void CScopeView::OnDraw(QPainter& painter)
     if (m_dialog.GetMode() == CScopeDebugSettings::Mode::Motion)
         return;
     // Rows changed outside this paint's reach (a colour table, a redraw)
-    // are copied by a paint of their own.
-    const QRegion beyond = ChangedRows() - PaintRegion();
-    if (!beyond.isEmpty())
-        update(beyond);
+    // are copied by a paint of their own. What an update rendered it has
+    // taken already: comparing the picture again would find nothing.
+    if (m_untaken || ConversionPending()) {
+        const QRegion beyond = ChangedRows() - PaintRegion();
+        if (!beyond.isEmpty())
+            update(beyond);
+    }
     DrawSurface(painter);
 }
 
@@ -303,6 +308,7 @@ void CScopeView::Render()
     if (!surface || !surface->GetBits())
         return;
     m_renderPending = false;
+    m_untaken = true;
     const CScopeDebugSettings::Mode mode = m_dialog.GetMode();
     if (mode != CScopeDebugSettings::Mode::Motion)
         surface->Fill(kBackground);
@@ -332,6 +338,7 @@ QRegion CScopeView::ChangedRows()
 {
     if (m_dialog.GetMode() == CScopeDebugSettings::Mode::Motion)
         return {};
+    m_untaken = false;
     return TakeChangedRows();
 }
 

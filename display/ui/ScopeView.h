@@ -198,4 +198,6 @@ private:
     // The surface is to be drawn again before the next copy: a new size, the
     // panel or the debug dialog changed what the pane shows.
     bool m_renderPending = true;
+    // Whether the surface may hold rows not yet taken for the window.
+    bool m_untaken = true;
 };

@@ -593,3 +593,30 @@ TEST_F(EchoTraceViewTest, APingThatLeavesThePictureAsItWasIsNeitherConvertedNorC
     EXPECT_LT(painted.pixels, 100 * 300);
     view->removeEventFilter(&painted);
 }
+
+// What an update drew it takes for the window itself: the paint that
+// follows compares no row again. A title as it was is left in its strip,
+// not laid out again; a refilled surface gets it back.
+TEST_F(EchoTraceViewTest, APaintAfterAnUpdateComparesNothingAndAnUnchangedTitleIsNotLaidOutAgain)
+{
+    doc.m_presentation = CEchoTraceDoc::kEchoTrace;
+    Size(300, 300);
+    view->show();
+    QApplication::processEvents();
+    for (int k = 0; k < CEchoTraceView::kPingsDrawn; ++k)
+        Ping({Echo(15.0, -50.0, 0.0, 0.0)});
+    QApplication::processEvents();
+    const CSCView::SFrameCounts before = view->GetFrameCounts();
+    const auto layouts = view->TitleLayouts();
+    Ping({Echo(15.0, -50.0, 0.0, 0.0), Echo(15.2, -50.0, 2.0, 0.0)});
+    QApplication::processEvents();
+    EXPECT_GT(view->GetFrameCounts().copiedPixels, before.copiedPixels);
+    EXPECT_EQ(view->GetFrameCounts().comparedRows - before.comparedRows, 300u);
+    EXPECT_EQ(view->TitleLayouts(), layouts);
+
+    ASSERT_EQ(SendMessage(view->GetSafeHwnd(), CEchoTraceView::WM_QUERYNEWPALETTE, 0, 0), 0);
+    Ping({Echo(15.0, -50.0, 0.0, 0.0)});
+    QApplication::processEvents();
+    EXPECT_EQ(view->TitleLayouts(), layouts + 1);
+    EXPECT_GT(CountIn(CEchoTraceView::kForeground, 0, 0, 300, Title()), 0);
+}

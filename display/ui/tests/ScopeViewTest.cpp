@@ -521,3 +521,19 @@ TEST_F(ScopeViewTest, OnlyTheRowsAPingChangedAreConvertedAndCopied)
     EXPECT_EQ(view->GetFrameCounts().copiedPixels - first.copiedPixels, 11u * kWidth);
     view->removeEventFilter(&painted);
 }
+
+// The paint that follows a ping's update compares no row again: the update
+// took what it drew.
+TEST_F(ScopeViewTest, APaintAfterAPingComparesNoRowAgain)
+{
+    view->show();
+    fake.echoes = {{20, 0}};
+    Ping();
+    QApplication::processEvents();
+    const CSCView::SFrameCounts first = view->GetFrameCounts();
+    fake.echoes = {{30, 0}};
+    Ping();
+    QApplication::processEvents();
+    EXPECT_GT(view->GetFrameCounts().copiedPixels, first.copiedPixels);
+    EXPECT_EQ(view->GetFrameCounts().comparedRows - first.comparedRows, static_cast<std::uint64_t>(kHeight));
+}
