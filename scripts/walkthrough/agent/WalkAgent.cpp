@@ -235,9 +235,9 @@ class CWalkAgentPlugin : public QGenericPlugin
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "walkagent.json")
 
 public:
-    QObject* create(const QString& key, const QString& specification) override
+    QObject* create(const QString& key, const QString& folder) override
     {
-        return key == "zvwalkagent" ? new CWalkAgent(specification) : nullptr;
+        return key == "zvwalkagent" ? new CWalkAgent(folder) : nullptr;
     }
 };
 
