@@ -268,7 +268,9 @@ TEST(MessageDispatcherThreads, DeferredWakesWakeOnceAtTheEndOrWhenFlushed)
     const HWND window = CreateMessageWindow([](HWND, UINT message, WPARAM, LPARAM) -> LRESULT { return message; });
     std::atomic<int> wakes{0};
     SetWakeHook([&] { wakes.fetch_add(1); });
-    int inScope = -1, afterFlush = -1, afterSend = -1;
+    int inScope = -1, afterFlush = -1;
+    // Read by the pump on this thread while the sender writes it.
+    std::atomic<int> afterSend{-1};
     std::thread poster([&] {
         const CDeferredWakes outer;
         {
@@ -299,7 +301,7 @@ TEST(MessageDispatcherThreads, DeferredWakesWakeOnceAtTheEndOrWhenFlushed)
     });
     ASSERT_TRUE(PumpUntil([&] { return afterSend >= 0; }, 10s));
     sender.join();
-    EXPECT_EQ(afterSend, static_cast<int>(WM_USER + 1));
+    EXPECT_EQ(afterSend.load(), static_cast<int>(WM_USER + 1));
     SetWakeHook(nullptr);
     DestroyWindow(window);
 }
