@@ -139,6 +139,25 @@ protected:
         take();
     }
 
+    // Replays the recording once and decodes each datagram the sink got;
+    // with depthDatagrams the network output's depth datagrams are told
+    // apart from the rest.
+    std::vector<SSent> ReplayCollecting(CListener& sink, bool depthDatagrams)
+    {
+        std::vector<SSent> sent;
+        Replay([&] {
+            for (const auto& bytes : sink.Take()) {
+                SSent d;
+                std::string why;
+                EXPECT_TRUE(depthDatagrams ? DecodeSent(bytes, d, why)
+                                           : zv::sim::CLX750Decoder::Decode(bytes, d.d, why))
+                    << why;
+                sent.push_back(d);
+            }
+        });
+        return sent;
+    }
+
     // A recording of six channels, read back: the file's datagrams.
     std::vector<zv::sim::SRawDatagram> WriteSixChannels()
     {
@@ -443,15 +462,7 @@ TEST_F(ProgramOutputsTest, SixChannelOutputsOnTheNetwork)
     s.EchogramBottomCount = 3;
     net->ApplySettings(s);
 
-    std::vector<SSent> sent;
-    Replay([&] {
-        for (const auto& bytes : sink.Take()) {
-            SSent d;
-            std::string why;
-            EXPECT_TRUE(DecodeSent(bytes, d, why)) << why;
-            sent.push_back(d);
-        }
-    });
+    const std::vector<SSent> sent = ReplayCollecting(sink, true);
     CEchoSounder* sounder = program->Operation().GetEchoSounder();
     ASSERT_NE(sounder, nullptr);
     ASSERT_EQ(sounder->GetChannelCount(), 6);
@@ -514,15 +525,7 @@ TEST_F(ProgramOutputsTest, SixChannelOutputsForPostProcessing)
     s.EchogramBottomCount = 3;
     lx750->ApplySettings(s);
 
-    std::vector<SSent> sent;
-    Replay([&] {
-        for (const auto& bytes : sink.Take()) {
-            SSent d;
-            std::string why;
-            EXPECT_TRUE(zv::sim::CLX750Decoder::Decode(bytes, d.d, why)) << why;
-            sent.push_back(d);
-        }
-    });
+    const std::vector<SSent> sent = ReplayCollecting(sink, false);
     CEchoSounder* sounder = program->Operation().GetEchoSounder();
     ASSERT_NE(sounder, nullptr);
     ASSERT_EQ(sounder->GetChannelCount(), 6);
