@@ -521,6 +521,8 @@ void CEchogramView::OnUpdate()
     }
     if (doc.m_rangeReference == CEchogramDoc::SURFACE && m_hasDepth)
         FollowBottom(m_depth);
+    if (std::exchange(m_flushWithPing, false))
+        FlushUpdates();
 }
 
 void CEchogramView::FollowBottom(double depth)
@@ -581,10 +583,21 @@ void CEchogramView::NotePing(bool scaleChanged)
     m_pendingScale = m_pendingScale || scaleChanged;
     if (m_frameTimer.isActive())
         return;
-    // At most one update of the window a screen frame.
+    // At most one update of the window a screen frame. A ping a frame or
+    // more after the last update is shown at the end of its own update, in
+    // the paint that the other panes' updates of the ping bring anyway: a
+    // timer of its own would wake this thread once more and paint again.
+    const qint64 wait = FrameInterval() - m_sinceFlush.elapsed();
+    if (wait > 0)
+        m_frameTimer.start(static_cast<int>(wait));
+    else
+        m_flushWithPing = true;
+}
+
+int CEchogramView::FrameInterval() const
+{
     const double hz = screen() ? screen()->refreshRate() : 0.0;
-    const int frame = hz >= 1.0 ? static_cast<int>(1000.0 / hz) : 16;
-    m_frameTimer.start(static_cast<int>(std::max<qint64>(0, frame - m_sinceFlush.elapsed())));
+    return hz >= 1.0 ? static_cast<int>(1000.0 / hz) : 16;
 }
 
 void CEchogramView::FlushUpdates()

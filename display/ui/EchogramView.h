@@ -168,6 +168,10 @@ public:
     // what the frame timer runs. Nothing when nothing is pending.
     void FlushUpdates();
     bool HasPendingUpdates() const { return m_pendingLines > 0 || m_pendingAll || m_pendingScale; }
+    // A screen frame (ms), and the time since the window was last brought
+    // up to date.
+    int FrameInterval() const;
+    qint64 SinceFlush() const { return m_sinceFlush.elapsed(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -331,6 +335,8 @@ private:
     QRegion m_labels;
     QTimer m_frameTimer;
     QElapsedTimer m_sinceFlush;
+    // The ping running now brings the window up to date when it is done.
+    bool m_flushWithPing = false;
 
     // The scale's texts, laid out when they change.
     struct ScaleText

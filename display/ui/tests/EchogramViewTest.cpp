@@ -551,6 +551,24 @@ TEST_F(EchogramViewTest, APingRepaintsOnlyTheNewColumnOnceTheWindowShowsThePictu
     EXPECT_TRUE(view->painted.back().contains(QRect(0, 0, 220 - 54, 100)));
 }
 
+TEST_F(EchogramViewTest, APingAFrameAfterTheLastUpdateIsShownWithItsUpdateWithoutATimerOfItsOwn)
+{
+    using zv::test::QtWaitUntil;
+    view->show();
+    Ping();
+    ASSERT_TRUE(QtWaitUntil([&] { return !view->HasPendingUpdates() && !view->painted.empty(); }));
+    QCoreApplication::processEvents();
+    const int newest = view->Picture().NewestColumn();
+    // Pings come slower than the screen's frames, as they mostly do.
+    ASSERT_TRUE(QtWaitUntil([&] { return view->SinceFlush() > view->FrameInterval(); }));
+
+    view->painted.clear();
+    Ping();
+    EXPECT_FALSE(view->HasPendingUpdates()) << "scrolled in by the ping's own update, nothing left for a timer";
+    ASSERT_TRUE(QtWaitUntil([&] { return !view->painted.empty(); }));
+    EXPECT_EQ(view->painted.front(), QRegion(newest, 0, 1, 100));
+}
+
 // ---- Marks in the picture ---------------------------------------------------
 
 namespace {
