@@ -220,8 +220,10 @@ void CDepthView::OnUpdate()
     // Only the texts change from ping to ping, and mostly not at all; the
     // names and the bar stay.
     const QRegion changed = TakeTexts();
-    if (!changed.isEmpty())
+    if (!changed.isEmpty()) {
+        m_askedByPings += changed;
         update(changed);
+    }
 }
 
 QPoint CDepthView::DepthOrigin() const
@@ -250,24 +252,47 @@ const QStaticText* CDepthView::Glyphs::Glyph(QChar c)
         laidOut[k].setTextFormat(Qt::PlainText);
         laidOut[k].setText(QString(c));
         laidOut[k].prepare(QTransform(), font);
-        advance[k] = QFontMetricsF(font).horizontalAdvance(c);
+        const QFontMetricsF metrics(font);
+        advance[k] = metrics.horizontalAdvance(c);
+        const QRectF ink = metrics.boundingRect(c);
+        reach[k] = {std::min(0.0, ink.left()) - 2.0, std::max(advance[k], ink.right()) + 2.0};
         ready[k] = true;
     }
     return &laidOut[k];
+}
+
+qreal CDepthView::Glyphs::Advance(QChar c)
+{
+    return Glyph(c) ? advance[static_cast<std::size_t>(c.unicode() - kFirst)]
+                    : QFontMetricsF(font).horizontalAdvance(c);
+}
+
+std::pair<qreal, qreal> CDepthView::Glyphs::Reach(QChar c)
+{
+    if (Glyph(c))
+        return reach[static_cast<std::size_t>(c.unicode() - kFirst)];
+    const QFontMetricsF metrics(font);
+    const qreal overhang = metrics.maxWidth() / 2;
+    return {-overhang, metrics.horizontalAdvance(c) + overhang};
 }
 
 qreal CDepthView::Glyphs::Advance(const QString& text)
 {
     qreal width = 0.0;
     for (const QChar c : text)
-        width += Glyph(c) ? advance[static_cast<std::size_t>(c.unicode() - kFirst)]
-                          : QFontMetricsF(font).horizontalAdvance(c);
+        width += Advance(c);
     return width;
 }
 
-void CDepthView::Glyphs::Draw(QPainter& painter, QPointF at, const QString& text)
+void CDepthView::Glyphs::Draw(QPainter& painter, QPointF at, const QString& text, const QRect& within, int overhang)
 {
     for (const QChar c : text) {
+        const qreal step = Advance(c);
+        // Clipped away whole: not drawn at all.
+        if (at.x() + step + overhang < within.left() || at.x() - overhang > within.right() + 1) {
+            at.rx() += step;
+            continue;
+        }
         if (const QStaticText* glyph = Glyph(c)) {
             painter.drawStaticText(at, *glyph);
             at.rx() += advance[static_cast<std::size_t>(c.unicode() - kFirst)];
@@ -282,6 +307,7 @@ void CDepthView::Glyphs::Draw(QPainter& painter, QPointF at, const QString& text
 
 QRegion CDepthView::TakeTexts()
 {
+    ++m_textTakes;
     TakeShownDepth();
     const QString depth = QString::fromStdString(DepthText());
     const QColor text = GetColourTable()[CPaletteControl::kTextIndex];
@@ -305,18 +331,26 @@ QRegion CDepthView::TakeTexts()
     QRegion changed;
     // A box reaches the row's foot and a little beyond the advance, where
     // a glyph may overhang.
-    const int overhang = QFontMetrics(m_font).maxWidth() / 2;
+    if (relayout || m_depthText.box.isNull())
+        m_overhang = QFontMetrics(m_font).maxWidth() / 2;
+    const int overhang = m_overhang;
     auto take = [&](RowText& t, const QString& value, const QColor& colour, int x) {
         if (!relayout && value == t.text && colour == t.colour && x == t.x)
             return;
-        changed += t.box;
+        const QRect box = value.isEmpty()
+                              ? QRect()
+                              : QRect(x, origin.y(), static_cast<int>(std::ceil(m_glyphs.Advance(value))) + overhang,
+                                      height() - origin.y());
+        // The same text at the same place with other characters (a new
+        // depth mostly changes a digit or two): only where they differ.
+        if (!relayout && colour == t.colour && x == t.x && !t.text.isEmpty() && !value.isEmpty())
+            changed += ChangedGlyphs(t.text, value, x, origin.y(), height()) & (QRegion(t.box) + box);
+        else
+            changed += QRegion(t.box) + box;
         t.text = value;
         t.colour = colour;
         t.x = x;
-        t.box = value.isEmpty() ? QRect()
-                                : QRect(x, origin.y(), static_cast<int>(std::ceil(m_glyphs.Advance(value))) + overhang,
-                                        height() - origin.y());
-        changed += t.box;
+        t.box = box;
     };
     take(m_depthText, depth, text, origin.x());
     const int sideX = origin.x() + static_cast<int>(m_glyphs.Advance(depth)) + 2;
@@ -335,15 +369,45 @@ QRegion CDepthView::TakeTexts()
     return changed;
 }
 
+QRegion CDepthView::ChangedGlyphs(const QString& before, const QString& after, int x, int top, int foot)
+{
+    QRegion changed;
+    qreal xb = x, xa = x;
+    const qsizetype n = std::max(before.size(), after.size());
+    auto box = [&](qreal at, QChar c) {
+        const auto [left, right] = m_glyphs.Reach(c);
+        const int l = static_cast<int>(std::floor(at + left));
+        return QRect(l, top, static_cast<int>(std::ceil(at + right)) - l, foot - top);
+    };
+    for (qsizetype k = 0; k < n; ++k) {
+        const bool inBefore = k < before.size(), inAfter = k < after.size();
+        const qreal sb = inBefore ? m_glyphs.Advance(before[k]) : 0.0;
+        const qreal sa = inAfter ? m_glyphs.Advance(after[k]) : 0.0;
+        if (!inBefore || !inAfter || before[k] != after[k] || xb != xa) {
+            if (inBefore)
+                changed += box(xb, before[k]);
+            if (inAfter)
+                changed += box(xa, after[k]);
+        }
+        xb += sb;
+        xa += sa;
+    }
+    return changed;
+}
+
 void CDepthView::OnDraw(QPainter& painter)
 {
     if (!m_document || !m_document->GetChannel())
         return;
     // A paint that no ping asked for (a new unit, an uncovered window) shows
     // the texts as they are now; what it does not reach is painted next.
-    const QRegion changed = TakeTexts();
-    if (!(changed - PaintRegion()).isEmpty())
-        update(changed);
+    // What the pings asked for they have taken the texts for already.
+    if (!(PaintRegion() - m_askedByPings).isEmpty()) {
+        const QRegion changed = TakeTexts();
+        if (!(changed - PaintRegion()).isEmpty())
+            update(changed);
+    }
+    m_askedByPings = QRegion();
 
     const QColor background = GetColourTable()[CPaletteControl::kBackgroundIndex];
     const QColor text = GetColourTable()[CPaletteControl::kTextIndex];
@@ -384,10 +448,11 @@ void CDepthView::OnDraw(QPainter& painter)
 
     // Depth and the text beside it.
     painter.setFont(m_font);
+    const QRect within = PaintRegion().boundingRect();
     for (const RowText* t : {&m_depthText, &m_besideText})
         if (!t->text.isEmpty() && PaintRegion().intersects(t->box)) {
             painter.setPen(t->colour);
-            m_glyphs.Draw(painter, t->box.topLeft(), t->text);
+            m_glyphs.Draw(painter, t->box.topLeft(), t->text, within, m_overhang);
         }
 }
 

@@ -18,8 +18,10 @@
 #include <QStaticText>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 class CDepthDoc;
 class QMenu;
@@ -88,8 +90,8 @@ public:
     // The channel the row reads; null: its document's real channel again.
     void SetChannelAccess(const IDepthViewChannel* channel);
     void OnInitialUpdate();
-    // The per-ping update: only the boxes of the texts that changed are
-    // drawn again.
+    // The per-ping update: only the characters of the texts that changed
+    // are drawn again, and their paint takes the texts no second time.
     void OnUpdate() override;
 
     // The depth text in the depth unit for a model.
@@ -111,6 +113,8 @@ public:
     const QRect& TransceiverBox() const { return m_transceiverBox; }
     const QRect& SideTextBox() const { return m_sideText; }
     const QFont& TextFont() const { return m_font; }
+    // How often the row's texts were taken from the document and laid out.
+    std::uint64_t GetTextTakes() const { return m_textTakes; }
     void SetTextFont(const QFont& font);
 
 protected:
@@ -160,10 +164,17 @@ private:
         QFont font;
         std::array<QStaticText, kCount> laidOut;
         std::array<qreal, kCount> advance{};
+        // Where a character's ink may reach, from its origin: its advance
+        // and its ink with a pixel of antialiasing around.
+        std::array<std::pair<qreal, qreal>, kCount> reach{};
         std::array<bool, kCount> ready{};
         void For(const QFont& f);
+        qreal Advance(QChar c);
+        std::pair<qreal, qreal> Reach(QChar c);
         qreal Advance(const QString& text);
-        void Draw(QPainter& painter, QPointF at, const QString& text);
+        // Draws the characters of a text that may reach into `within`
+        // (those farther than `overhang` from it leave no ink there).
+        void Draw(QPainter& painter, QPointF at, const QString& text, const QRect& within, int overhang);
 
     private:
         // The layout of a character; null for one outside the table.
@@ -182,9 +193,19 @@ private:
     RowText m_depthText;
     RowText m_besideText;
     // The font and origin the texts were placed for: a change places them
-    // again.
+    // again. How far a glyph's ink may reach beyond its advance, for that
+    // font.
     QFont m_laidFont;
     QPoint m_laidOrigin;
+    int m_overhang = 0;
+    // Boxes of the characters in which two texts at the same place differ
+    // (or where either has a character the other has not), as far as their
+    // ink reaches; `top` and `foot` bound them.
+    QRegion ChangedGlyphs(const QString& before, const QString& after, int x, int top, int foot);
+    // What the pings asked to repaint since the last paint, with the texts
+    // taken for it.
+    QRegion m_askedByPings;
+    std::uint64_t m_textTakes = 0;
     // The names as last drawn.
     std::string m_names;
 };

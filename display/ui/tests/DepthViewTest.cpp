@@ -23,6 +23,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -197,6 +198,71 @@ TEST(DepthViewText, ShownDepthHeldWhileTheChannelIsPassive)
         program.pingerDepth = s.pinger;
         doc.OnSourceUpdate(1);
         EXPECT_EQ(view.GetShownDepth(), s.shown);
+    }
+}
+
+namespace {
+// The regions of a widget's paints.
+struct PaintRegions : QObject
+{
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted.push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+    std::vector<QRegion> painted;
+};
+}  // namespace
+
+// A new depth repaints the characters that changed, and the paint takes
+// the texts no more; what the window shows is what a paint of the whole
+// row shows, through digits changed, a text grown and one shrunk.
+TEST(DepthViewPaint, ANewDepthRepaintsTheCharactersThatChangedOnly)
+{
+    shelltest::QtApp();
+    CTestDisplayContext program;
+    program.updateViews = [](CAbstractESDoc& d) { d.UpdateAllViews(); };
+    CChannel channel{CChannel::Construction{}};
+    SetBottom bottom;
+    bottom.found = true;
+    SetRow row;
+    CDepthDoc doc(program.Context());
+    doc.SetChannel(&channel);
+    doc.SetDepthChannel(&bottom);
+    CDepthView view(&doc);
+    view.SetChannelAccess(&row);
+    view.resize(900, 40);
+    view.OnInitialUpdate();
+    PaintRegions paints;
+    view.installEventFilter(&paints);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const auto pingAndPaint = [&](double depth) {
+        paints.painted.clear();
+        bottom.depth = depth;
+        doc.OnSourceUpdate(1);
+        return shelltest::WaitFor([&] { return !paints.painted.empty(); });
+    };
+    ASSERT_TRUE(pingAndPaint(12.34));
+    QCoreApplication::processEvents();
+
+    const std::uint64_t takes = view.GetTextTakes();
+    ASSERT_TRUE(pingAndPaint(12.35));
+    EXPECT_EQ(view.GetTextTakes() - takes, 1u) << "taken by the ping, not again by its paint";
+    const QFontMetricsF metrics(view.TextFont());
+    const qreal text = metrics.horizontalAdvance("12.35m ");
+    const qreal digit = metrics.horizontalAdvance("5");
+    const QRect painted = paints.painted.front().boundingRect();
+    EXPECT_LT(painted.width(), text / 2) << "one digit's box, not the text's";
+    EXPECT_GT(painted.right(), 900 / 3 - 80 + text - 3 * digit) << "where the last digit stands";
+
+    for (double depth : {9.87, 100.25, 100.75, 7.5}) {
+        SCOPED_TRACE(depth);
+        ASSERT_TRUE(pingAndPaint(depth));
+        QCoreApplication::processEvents();
+        const QImage shown = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shown, view.grab().toImage().convertToFormat(QImage::Format_RGB32));
     }
 }
 
