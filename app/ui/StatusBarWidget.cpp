@@ -122,14 +122,21 @@ void CStatusBarWidget::Rebuild()
             }
             label->setText(text);
         }
+        // Every pane is set again when one changes (the clock, each second):
+        // what a pane has already is left alone, as a frame style or a style
+        // sheet set again repaints the pane, and so the whole bar.
         const bool hidden = (pane.style & SBPS_DISABLED_NOBORDERS) == SBPS_DISABLED_NOBORDERS && pane.width == 0;
         label->setVisible(!hidden);
         if (pane.width > 0)
             label->setFixedWidth(pane.width);
         const bool red = (pane.style & SBPS_OWNERDRAW) && pane.id != ids::ACTIVITY;
-        label->setStyleSheet(red ? "QLabel { color: rgb(255,0,0); background: rgb(192,192,192); }" : QString());
-        label->setFrameStyle(pane.style & SBPS_POPOUT ? (QFrame::Panel | QFrame::Raised)
-                                                      : (QFrame::Panel | QFrame::Sunken));
+        const QString sheet = red ? "QLabel { color: rgb(255,0,0); background: rgb(192,192,192); }" : QString();
+        if (label->styleSheet() != sheet)
+            label->setStyleSheet(sheet);
+        const int frame =
+            pane.style & SBPS_POPOUT ? (QFrame::Panel | QFrame::Raised) : (QFrame::Panel | QFrame::Sunken);
+        if (label->frameStyle() != frame)
+            label->setFrameStyle(frame);
     }
     if (moved) {
         m_mainLayout->addWidget(m_print);

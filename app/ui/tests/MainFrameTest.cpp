@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenuBar>
+#include <QTest>
 
 #include <atomic>
 #include <chrono>
@@ -136,6 +137,38 @@ TEST_F(MainFrameTest, NarrowFrameMovesPanesToTheSecondRowAndBack)
     ASSERT_TRUE(WaitFor([&] { return !frame->StatusBarWidget()->SecondRowVisible(); }));
     EXPECT_EQ(frame->StatusBarWidget()->PaneLabel(ids::LINE_COUNTER)->parentWidget(),
               frame->StatusBarWidget()->PaneLabel(ids::CLOCK_PANE)->parentWidget());
+}
+
+// A pane whose text changes (the clock, each second) is repainted alone:
+// the panes beside it keep their pixels.
+TEST_F(MainFrameTest, ANewPaneTextRepaintsThatPaneOnly)
+{
+    Start("QY310");
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    struct Paints : QObject
+    {
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++count[watched];
+            return false;
+        }
+        std::map<QObject*, int> count;
+    } paints;
+    for (const auto& pane : frame->GetStatus()->Panes())
+        if (QLabel* label = frame->StatusBarWidget()->PaneLabel(pane.id))
+            label->installEventFilter(&paints);
+    QCoreApplication::processEvents();
+    paints.count.clear();
+
+    QLabel* clock = frame->StatusBarWidget()->PaneLabel(ids::CLOCK_PANE);
+    ASSERT_NE(clock, nullptr);
+    frame->GetStatus()->SetPaneText(ids::CLOCK_PANE, "12:34:56");
+    ASSERT_TRUE(WaitFor([&] { return paints.count[clock] > 0; }));
+    QCoreApplication::processEvents();
+    for (const auto& [label, count] : paints.count)
+        EXPECT_TRUE(label == clock || count == 0) << label->objectName().toStdString() << " painted " << count;
 }
 
 TEST_F(MainFrameTest, AlarmFromAWorkerShowsAndIsRecorded)
