@@ -38,12 +38,18 @@ void CQtDispatcherAdapter::ProcessNow()
         return;
     }
     if (result.nextTimer) {
+        // A pass for a message leaves the wait for the same timer running:
+        // set again, it would cost the event loop a timer of its own at
+        // every message.
+        if (m_timer.isActive() && m_timerDue == *result.nextTimer)
+            return;
+        m_timerDue = *result.nextTimer;
         // Rounded up: a wait cut down to whole milliseconds fires before the
         // timer is due, finds nothing to deliver and starts a zero wait, again
         // and again, until the sub-millisecond rest has passed.
-        const auto wait =
-            std::chrono::ceil<std::chrono::milliseconds>(*result.nextTimer - std::chrono::steady_clock::now());
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(m_timerDue - std::chrono::steady_clock::now());
         m_timer.start(static_cast<int>(std::max<long long>(0, wait.count())));
+        ++m_timerStarts;
     } else {
         m_timer.stop();
     }

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 
 namespace app {
 
@@ -24,9 +25,14 @@ public:
 
     // How often ProcessNow has run: each run is a wake of this thread.
     unsigned long long Passes() const { return m_passes; }
+    // How often the wait for the dispatcher's next timer was set.
+    unsigned long long TimerStarts() const { return m_timerStarts; }
 
 private:
     QTimer m_timer;
+    // When the dispatcher's timer that m_timer waits for falls due.
+    std::chrono::steady_clock::time_point m_timerDue;
+    unsigned long long m_timerStarts = 0;
     std::atomic<bool> m_scheduled{false};
     unsigned long long m_passes = 0;
 };
