@@ -138,7 +138,7 @@ void ClearBits(Word* bits, int from, int to)
 
 // The first index in [from, to) whose bit is `set`, or to.
 template <bool set>
-int Find(const Word* bits, int from, int to)
+[[gnu::always_inline]] inline int Find(const Word* bits, int from, int to)
 {
     if (from >= to)
         return to;
@@ -156,6 +156,30 @@ int Find(const Word* bits, int from, int to)
 bool AnySet(const Word* bits, int from, int to)
 {
     return Find<true>(bits, from, to) < to;
+}
+
+// Bit j of starts: bits j .. j + length - 1 are all set (bits behind the
+// last word count as clear). Most runs of a ping are noise of a sample or
+// a few, shorter than any echo; the walk seeks only runs of at least the
+// minimum echo length from here and steps over the rest unseen.
+void MarkRunStarts(const Word* bits, int words, int length, Word* starts)
+{
+    std::copy_n(bits, words, starts);
+    // Doubling the covered length each step, then the remainder.
+    auto fold = [&](int shift) {
+        if (words == 0)
+            return;
+        for (int w = 0; w + 1 < words; ++w)
+            starts[w] &= (starts[w] >> shift) | (starts[w + 1] << (kWordBits - shift));
+        starts[words - 1] &= starts[words - 1] >> shift;
+    };
+    int covered = 1;
+    while (covered * 2 <= length) {
+        fold(covered);
+        covered *= 2;
+    }
+    if (covered < length)
+        fold(length - covered);
 }
 
 }  // namespace
@@ -298,8 +322,13 @@ int CTSDetection::Detect(const std::int16_t* power, const std::uint16_t* angles,
     // Each pass marks what lies above its threshold, then blanks the
     // targets entered before it; the 6 dB cut of a run clears its bits in
     // place, where the gap test of a later echo looks back at them.
-    std::vector<Word> occupied(static_cast<std::size_t>((end + kWordBits - 1) / kWordBits));
-    Word* const bits = occupied.data();
+    const int words = (end + kWordBits - 1) / kWordBits;
+    std::vector<Word> masks(2 * static_cast<std::size_t>(words));
+    Word* const bits = masks.data();
+    Word* const starts = bits + words;
+    // Runs shorter than the minimum echo length are dropped untouched, so
+    // the walk may skip them; up to 32 samples are checked ahead.
+    const int seek = std::clamp(sizes.MinEcho, 1, kWordBits / 2);
     std::vector<std::pair<int, int>> entered;
     auto clip = [end](std::int64_t q) { return static_cast<int>(std::clamp<std::int64_t>(q, 0, end)); };
 
@@ -308,7 +337,11 @@ int CTSDetection::Detect(const std::int16_t* power, const std::uint16_t* angles,
         for (const auto& [a, b] : entered)
             ClearBits(bits, clip(std::int64_t{a} - p), clip(std::int64_t{b} + p));
 
-        for (int i = Find<true>(bits, 0, end); i < end; i = Find<true>(bits, i, end)) {
+        MarkRunStarts(bits, words, seek, starts);
+
+        // i is always 0 or the empty sample behind a run, so the first
+        // start at or behind it begins a run.
+        for (int i = Find<true>(starts, 0, end); i < end; i = Find<true>(starts, i, end)) {
             const int rs = i;
             i = Find<false>(bits, i, end);
             const int re = i;
