@@ -5,9 +5,11 @@
 #include "engine/RawPower.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <mutex>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -323,18 +325,23 @@ int CTSDetection::Detect(const std::int16_t* power, const std::uint16_t* angles,
     // targets entered before it; the 6 dB cut of a run clears its bits in
     // place, where the gap test of a later echo looks back at them.
     const int words = (end + kWordBits - 1) / kWordBits;
-    std::vector<Word> masks(2 * static_cast<std::size_t>(words));
+    // The masks of a thread's pings share one buffer, which grows to the
+    // longest ping and stays: no allocation a ping.
+    thread_local std::vector<Word> masks;
+    if (masks.size() < 2 * static_cast<std::size_t>(words))
+        masks.resize(2 * static_cast<std::size_t>(words));
     Word* const bits = masks.data();
     Word* const starts = bits + words;
     // Runs shorter than the minimum echo length are dropped untouched, so
     // the walk may skip them; up to 32 samples are checked ahead.
     const int seek = std::clamp(sizes.MinEcho, 1, kWordBits / 2);
-    std::vector<std::pair<int, int>> entered;
+    std::array<std::pair<int, int>, SingleTargetRecord::kMaxTargets> entered;
+    std::size_t enteredCount = 0;
     auto clip = [end](std::int64_t q) { return static_cast<int>(std::clamp<std::int64_t>(q, 0, end)); };
 
     for (const int threshold : thresholds) {
         MarkAbove(power, end, threshold, bits);
-        for (const auto& [a, b] : entered)
+        for (const auto& [a, b] : std::span(entered.data(), enteredCount))
             ClearBits(bits, clip(std::int64_t{a} - p), clip(std::int64_t{b} + p));
 
         MarkRunStarts(bits, words, seek, starts);
@@ -411,7 +418,7 @@ int CTSDetection::Detect(const std::int16_t* power, const std::uint16_t* angles,
                 t.AthwartAngle = split ? athwart : 0.0;
                 t.Backscattering = rawpower::kFourPiNmiSquared * d * sum;
                 ++table.Count;
-                entered.emplace_back(a, b);
+                entered[enteredCount++] = {a, b};
             }
         }
     }

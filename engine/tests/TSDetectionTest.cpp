@@ -2,6 +2,7 @@
 // angle, hostile echo shapes, and a full table.
 #include "engine/TSDetection.h"
 #include "engine/RawPower.h"
+#include "engine/tests/AllocationCounter.h"
 #include "engine/tests/PlainTSDetection.h"
 
 #include "base/Archive.h"
@@ -156,6 +157,26 @@ TEST(TSDetection, TableTakesNinetyNineTargets)
     ASSERT_EQ(det.Detect(ping.power.data(), nullptr, 4000, Single(4000), table), 1);
     EXPECT_EQ(table.Count, SingleTargetRecord::kMaxTargets);
     EXPECT_EQ(table.Targets[99].Range, 0.0);
+}
+
+// The detection runs on every ping of every channel: after a thread's
+// first ping it allocates nothing, whatever it finds.
+TEST(TSDetection, APingAfterTheFirstAllocatesNothing)
+{
+    PingBuilder ping(4000);
+    for (int i = 0; i < 150; ++i)
+        ping.Target(20 + 25 * i, -40.0, i % 20, -(i % 15));
+    CTSDetection det;
+    SingleTargetRecord table;
+    ASSERT_EQ(det.Detect(ping.power.data(), ping.angles.data(), 4000, Split(4000), table), 1);
+    for (const int count : {4000, 2000}) {
+        allocationcounter::Start();
+        const int result = det.Detect(ping.power.data(), ping.angles.data(), count, Split(count), table);
+        const long allocations = allocationcounter::Stop();
+        EXPECT_EQ(result, 1);
+        EXPECT_GT(table.Count, 50) << count << " samples";
+        EXPECT_EQ(allocations, 0) << count << " samples";
+    }
 }
 
 TEST(TSDetection, RefusedPings)
