@@ -179,6 +179,36 @@ TEST(TSDetection, APingAfterTheFirstAllocatesNothing)
     }
 }
 
+// A pulse longer than any ping (a sample distance of a nanometre, as a
+// damaged file may give): four pulse lengths pass the range of an int, and
+// the empty samples wanted on each side of an echo cover the whole window.
+// One echo alone is a target; two see each other.
+TEST(TSDetection, PulseLongerThanThePing)
+{
+    CTSDetection det;
+    CTSDetection::Settings s;
+    s.MinEchoLength = 0.0;
+    s.MaxEchoLength = 5.0;
+    ASSERT_TRUE(det.SetSettings(s));
+    TSPingParameters p = Single(1000);
+    p.SampleDistance = 1e-9;
+    p.FirstRange = 0.0;
+    p.WindowEnd = 1000 * 1e-9;
+    p.PulseDuration = 1.0;
+    ASSERT_EQ(det.ComputeSizes(1.0, 1e-9).Pulse, 1 << 30);
+    SingleTargetRecord table;
+    PingBuilder one(1000);
+    one.Target(500, -40.0);
+    ASSERT_EQ(det.Detect(one.power.data(), nullptr, 1000, p, table), 1);
+    ASSERT_EQ(table.Count, 1);
+    EXPECT_NEAR(table.Targets[0].Range, 498e-9, 1e-15);
+    PingBuilder two(1000);
+    two.Target(200, -40.0);
+    two.Target(700, -40.0);
+    ASSERT_EQ(det.Detect(two.power.data(), nullptr, 1000, p, table), 1);
+    EXPECT_EQ(table.Count, 0);
+}
+
 TEST(TSDetection, RefusedPings)
 {
     PingBuilder ping(1000);
