@@ -3,6 +3,7 @@
 #include "recording/DatagramFile.h"
 
 #include "platform/DurableFile.h"
+#include "platform/ThreadName.h"
 
 namespace zv::recording {
 
@@ -43,6 +44,7 @@ void CFileSyncer::HandFolderOf(std::string path)
 
 void CFileSyncer::Run()
 {
+    SetCurrentThreadName("filesync");
     auto next = std::chrono::steady_clock::now() + m_interval;
     std::unique_lock lock(m_lock);
     for (;;) {

@@ -3,6 +3,7 @@
 #include "base/RegistrySupport.h"
 #include "base/Status.h"
 #include "platform/NumberText.h"
+#include "platform/ThreadName.h"
 #include "sensors/Environment.h"
 
 #include <chrono>
@@ -96,7 +97,10 @@ HRESULT CSvpProbe::StartReader()
             m_stop = false;
             m_wakesAsked = 0;
             m_stopping = false;
-            m_worker = std::thread([this] { Worker(); });
+            m_worker = std::thread([this] {
+                SetCurrentThreadName("svpprobe");
+                Worker();
+            });
         }
     }
     // Receive "ASCII" with time-outs 0/100/0 at once, transmit "ASCII" a
