@@ -9,9 +9,9 @@
 #include "platform/FileTime.h"
 #include "platform/MessageDispatcher.h"
 #include "platform/TempHives.h"
-#include "testsupport/Wait.h"
 #include "sensors/Environment.h"
 #include "sensors/SvpProfileStore.h"
+#include "testsupport/Wait.h"
 
 #include <gtest/gtest.h>
 
