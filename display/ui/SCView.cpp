@@ -199,6 +199,26 @@ int CSCView::SurfaceParts(const QRect& shown, SurfacePart (&parts)[kMaxSurfacePa
     return 1;
 }
 
+void CSCView::MarkRows(int top, int bottom)
+{
+    top = std::max(top, 0);
+    bottom = std::min(bottom, m_height);
+    if (top >= bottom)
+        return;
+    if (m_marked.size() != static_cast<std::size_t>(m_height)) {
+        m_marked.assign(static_cast<std::size_t>(m_height), 0);
+        m_markedTop = m_markedEnd = 0;
+    }
+    std::fill(m_marked.begin() + top, m_marked.begin() + bottom, std::uint8_t{1});
+    if (m_markedTop >= m_markedEnd) {
+        m_markedTop = top;
+        m_markedEnd = bottom;
+    } else {
+        m_markedTop = std::min(m_markedTop, top);
+        m_markedEnd = std::max(m_markedEnd, bottom);
+    }
+}
+
 QRegion CSCView::TakeChangedRows()
 {
     if (!m_surface || !m_surface->GetBits() || m_width <= 0 || m_height <= 0)
@@ -211,12 +231,18 @@ QRegion CSCView::TakeChangedRows()
         m_convertedBytes.assign(width * static_cast<std::size_t>(h), 0);
         m_convertAll = true;
     }
+    // Every row after a new surface or colour table; else the marked ones.
+    const bool marks = m_marked.size() == static_cast<std::size_t>(h);
+    const int first = m_convertAll ? 0 : marks ? m_markedTop : 0;
+    const int end = m_convertAll ? h : marks ? std::min(m_markedEnd, h) : 0;
     const BYTE* bits = m_surface->GetBits();
     const QRgb* table = m_table.constData();
     constexpr int kBandGap = 32;
     QRegion changed;
     int bandTop = -1, bandEnd = -1;
-    for (int y = 0; y < h; ++y) {
+    for (int y = first; y < end; ++y) {
+        if (!m_convertAll && !m_marked[static_cast<std::size_t>(y)])
+            continue;
         const BYTE* in = bits + static_cast<std::size_t>(y) * stride;
         BYTE* last = m_convertedBytes.data() + static_cast<std::size_t>(y) * width;
         if (!m_convertAll)
@@ -243,6 +269,9 @@ QRegion CSCView::TakeChangedRows()
     }
     if (bandTop >= 0)
         changed += QRect(0, bandTop, w, bandEnd - bandTop);
+    if (marks && m_markedTop < m_markedEnd)
+        std::fill(m_marked.begin() + m_markedTop, m_marked.begin() + std::min(m_markedEnd, h), std::uint8_t{0});
+    m_markedTop = m_markedEnd = 0;
     m_convertAll = false;
     return changed;
 }
