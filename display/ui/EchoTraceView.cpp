@@ -500,17 +500,62 @@ bool CEchoTraceView::DrawHistogram(Canvas& canvas, const CEchoTraceDoc::SShownTr
     return drawLabels && labelled;
 }
 
+const std::vector<CEchoTraceView::SCirclePixel>& CEchoTraceView::CirclePixels(int radius)
+{
+    // User-interface thread only, as the views that draw with them.
+    static std::vector<std::vector<SCirclePixel>> stamps(kMaxStampRadius + 1);
+    static const std::vector<SCirclePixel> none;
+    if (radius < 0 || radius > kMaxStampRadius)
+        return none;
+    std::vector<SCirclePixel>& stamp = stamps[static_cast<std::size_t>(radius)];
+    if (!stamp.empty())
+        return stamp;
+    // Painted once with an outline of 1 and a fill of 2 on 0, with room
+    // for the pen around the circle.
+    const int c = radius + 2, side = 2 * radius + 5;
+    QImage image(side, side, QImage::Format_Grayscale8);
+    image.fill(0);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(Pen(1));
+        p.setBrush(Index(2));
+        p.drawEllipse(QPoint(c, c), radius, radius);
+    }
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            if (const int v = image.constScanLine(y)[x])
+                stamp.push_back({x - c, y - c, v == 1});
+    return stamp;
+}
+
 void CEchoTraceView::DrawMark(Canvas& canvas, const SMark& mark)
 {
-    QPainter& p = canvas();
-    p.setPen(Pen(mark.pen));
     if (mark.line) {
+        QPainter& p = canvas();
+        p.setPen(Pen(mark.pen));
         p.drawLine(mark.x0, mark.y0, mark.x1, mark.y1);
         MarkRows(std::min(mark.y0, mark.y1) - 2, std::max(mark.y0, mark.y1) + 3);
-    } else {
+        return;
+    }
+    MarkRows(mark.y0 - mark.radius - 2, mark.y0 + mark.radius + 3);
+    const std::vector<SCirclePixel>& pixels = CirclePixels(mark.radius);
+    if (pixels.empty()) {
+        QPainter& p = canvas();
+        p.setPen(Pen(mark.pen));
         p.setBrush(Index(mark.fill));
         p.drawEllipse(QPoint(mark.x0, mark.y0), mark.radius, mark.radius);
-        MarkRows(mark.y0 - mark.radius - 2, mark.y0 + mark.radius + 3);
+        return;
+    }
+    // Stamped: a painter set up for a few circles costs more than they do.
+    BYTE* bits = GetSurface()->GetBits();
+    const std::size_t stride = CDIBSection::RowBytes(GetWidth(), 8);
+    const int w = GetWidth(), h = GetHeight();
+    for (const SCirclePixel& pixel : pixels) {
+        const int x = mark.x0 + pixel.dx, y = mark.y0 + pixel.dy;
+        if (x >= 0 && x < w && y >= 0 && y < h)
+            bits[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)] =
+                pixel.outline ? mark.pen : mark.fill;
     }
 }
 

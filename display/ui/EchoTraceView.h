@@ -91,6 +91,17 @@ public:
         int height = 0;
     };
     static BoxSize BeamBox(const Beam& beam, int w, int h);
+    // The pixels of an echo's circle of radius r as the painter draws it
+    // (aliased: the fill, then a 1-pixel outline over it), as offsets from
+    // its centre; each ping's circles are stamped with these rather than
+    // painted. Empty for a radius beyond any pane's circles.
+    struct SCirclePixel
+    {
+        int dx = 0, dy = 0;
+        bool outline = false;
+    };
+    static constexpr int kMaxStampRadius = 100;
+    static const std::vector<SCirclePixel>& CirclePixels(int radius);
     // Whether a circle of radius r offset by (dx, dy) from the centre lies
     // inside an ellipse of half axes a and b; never inside a degenerate one.
     static bool InsideEllipse(int dx, int dy, int r, int a, int b);

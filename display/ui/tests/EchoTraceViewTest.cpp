@@ -522,6 +522,41 @@ TEST_F(EchoTraceViewTest, ACircleThatTouchesTheBeamsEdgeIsNotDrawn)
     }
 }
 
+// The stamped circles are the painter's, pixel for pixel, wherever they
+// stand and whatever their colours.
+TEST(EchoTraceViewGeometryTest, StampedCirclesAreThePaintersCircles)
+{
+    shelltest::QtApp();
+    for (const int radius : {2, 3, 4, 5, 7, 8, 12, 19, 40, 100})
+        for (const QPoint centre : {QPoint(110, 110), QPoint(111, 112), QPoint(120, 107)})
+            for (const auto& [pen, fill] : {std::pair{79, 165}, std::pair{78, 160}, std::pair{79, 79}}) {
+                SCOPED_TRACE(radius);
+                QImage painted(240, 240, QImage::Format_Grayscale8);
+                painted.fill(78);
+                QImage stamped = painted.copy();
+                {
+                    QPainter p(&painted);
+                    p.setRenderHint(QPainter::Antialiasing, false);
+                    QPen outline(QColor(pen, pen, pen));
+                    outline.setWidth(1);
+                    p.setPen(outline);
+                    p.setBrush(QColor(fill, fill, fill));
+                    p.drawEllipse(centre, radius, radius);
+                }
+                const auto& pixels = CEchoTraceView::CirclePixels(radius);
+                ASSERT_FALSE(pixels.empty());
+                for (const CEchoTraceView::SCirclePixel& px : pixels)
+                    stamped.scanLine(centre.y() + px.dy)[centre.x() + px.dx] =
+                        static_cast<uchar>(px.outline ? pen : fill);
+                int differ = 0;
+                for (int y = 0; y < painted.height(); ++y)
+                    for (int x = 0; x < painted.width(); ++x)
+                        differ += stamped.constScanLine(y)[x] != painted.constScanLine(y)[x] ? 1 : 0;
+                EXPECT_EQ(differ, 0) << "at " << centre.x() << "," << centre.y();
+            }
+    EXPECT_TRUE(CEchoTraceView::CirclePixels(CEchoTraceView::kMaxStampRadius + 1).empty());
+}
+
 TEST(EchoTraceViewTextTest, ToolTipsAndLabelsBySizeScale)
 {
     const CEchoTraceView::Box area{10, 10, 260, 100};  // bins of 10 pixels, 25 of them
