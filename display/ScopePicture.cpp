@@ -53,8 +53,11 @@ bool CScopePicture::ComputeRows(int width, int height, const SColumn& column, co
                                 std::vector<SRow>& out)
 {
     out.assign(static_cast<std::size_t>(height), SRow{});
-    const double t1 = scale.GetValueBySelector(column.echogramType) / rawpower::kDbPerUnit;
-    const double t3 = scale.GetValueBySelector(3) / rawpower::kDbPerUnit;
+    // The start levels looked up once, not for every row.
+    const double start1 = scale.GetValueBySelector(column.echogramType);
+    const double start3 = scale.GetValueBySelector(3);
+    const double t1 = start1 / rawpower::kDbPerUnit;
+    const double t3 = start3 / rawpower::kDbPerUnit;
     const double m = 11.0 * scale.GetInterval() / rawpower::kDbPerUnit;
     const int rows = std::min(height, GetRowCount());
     const int delivered = column.values ? column.delivered : 0;
@@ -65,10 +68,10 @@ bool CScopePicture::ComputeRows(int width, int height, const SColumn& column, co
         int colour = 0;
         double v = 0.0;
         if (column.bottomSubstituted && i >= column.bottomRow) {
-            colour = scale.GetColorIndex(db, 3);
+            colour = scale.Level(db, start3);
             v = raw - t3;
         } else {
-            colour = scale.GetColorIndex(db, column.echogramType);
+            colour = scale.Level(db, start1);
             v = raw - t1;
         }
         BYTE& memory = m_rowColours[static_cast<std::size_t>(i)];
