@@ -2,6 +2,7 @@
 
 #include "display/AbstractESDoc.h"
 #include "platform/MessageDispatcher.h"
+#include "platform/ThreadName.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,7 +27,10 @@ void WaitServing(const std::function<bool()>& done, std::mutex& lock, std::condi
 
 CESDocList::CESDocList()
 {
-    m_worker = std::thread([this] { ThreadLoop(); });
+    m_worker = std::thread([this] {
+        SetCurrentThreadName("doclist");
+        ThreadLoop();
+    });
 }
 
 CESDocList::~CESDocList()

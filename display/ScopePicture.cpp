@@ -49,26 +49,29 @@ int CScopePicture::HalfBar(double v, double m, int width)
     return std::max(0, ClampToInt(rawpower::Trunc(half)));
 }
 
-void CScopePicture::DrawAScope(BYTE* bits, int stride, int width, int height, const SColumn& column,
-                               const CColorScaleSettings& scale)
+bool CScopePicture::ComputeRows(int width, int height, const SColumn& column, const CColorScaleSettings& scale,
+                                std::vector<SRow>& out)
 {
-    if (!bits || width <= 0 || height <= 0)
-        return;
-    const double t1 = scale.GetValueBySelector(column.echogramType) / rawpower::kDbPerUnit;
-    const double t3 = scale.GetValueBySelector(3) / rawpower::kDbPerUnit;
+    out.assign(static_cast<std::size_t>(height), SRow{});
+    // The start levels looked up once, not for every row.
+    const double start1 = scale.GetValueBySelector(column.echogramType);
+    const double start3 = scale.GetValueBySelector(3);
+    const double t1 = start1 / rawpower::kDbPerUnit;
+    const double t3 = start3 / rawpower::kDbPerUnit;
     const double m = 11.0 * scale.GetInterval() / rawpower::kDbPerUnit;
     const int rows = std::min(height, GetRowCount());
     const int delivered = column.values ? column.delivered : 0;
+    bool heldBack = false;
     for (int i = rows - 1; i >= 1; --i) {
         const std::int16_t raw = i < delivered ? column.values[i] : rawpower::kNoEcho;
         const double db = raw * rawpower::kDbPerUnit;
         int colour = 0;
         double v = 0.0;
         if (column.bottomSubstituted && i >= column.bottomRow) {
-            colour = scale.GetColorIndex(db, 3);
+            colour = scale.Level(db, start3);
             v = raw - t3;
         } else {
-            colour = scale.GetColorIndex(db, column.echogramType);
+            colour = scale.Level(db, start1);
             v = raw - t1;
         }
         BYTE& memory = m_rowColours[static_cast<std::size_t>(i)];
@@ -79,21 +82,91 @@ void CScopePicture::DrawAScope(BYTE* bits, int stride, int width, int height, co
                 const int from = std::max(0, width / 2 - half);
                 const int to = std::min(width, width / 2 + half);
                 if (to > from)
-                    std::memset(bits + static_cast<std::size_t>(row) * stride + from, colour + kLevelBase,
-                                static_cast<std::size_t>(to - from));
+                    out[static_cast<std::size_t>(row)] = {from, to, static_cast<BYTE>(colour + kLevelBase), false};
             }
+        } else if (colour > 0) {
+            heldBack = true;
         }
         memory = static_cast<BYTE>(colour);
+    }
+    if (column.bottomRow > 0) {
+        const int y = column.sidescan ? height - column.bottomRow - 1 : column.bottomRow;
+        if (y >= 0 && y < height)
+            out[static_cast<std::size_t>(y)].bottom = true;
+    }
+    return heldBack;
+}
+
+void CScopePicture::DrawAScope(BYTE* bits, int stride, int width, int height, const SColumn& column,
+                               const CColorScaleSettings& scale)
+{
+    if (!bits || width <= 0 || height <= 0)
+        return;
+    ComputeRows(width, height, column, scale, m_next);
+    for (int y = 0; y < height; ++y) {
+        const SRow& r = m_next[static_cast<std::size_t>(y)];
+        if (r.to > r.from)
+            std::memset(bits + static_cast<std::size_t>(y) * stride + r.from, r.colour,
+                        static_cast<std::size_t>(r.to - r.from));
     }
     // The centre line, and the bottom across the pane.
     const int cx = width / 2;
     for (int y = 1; y < height - 1; ++y)
         bits[static_cast<std::size_t>(y) * stride + cx] = kLineIndex;
-    if (column.bottomRow > 0) {
-        const int y = column.sidescan ? height - column.bottomRow - 1 : column.bottomRow;
-        if (y >= 0 && y < height)
+    for (int y = 0; y < height; ++y)
+        if (m_next[static_cast<std::size_t>(y)].bottom)
             std::memset(bits + static_cast<std::size_t>(y) * stride, kLineIndex, static_cast<std::size_t>(width));
+}
+
+void CScopePicture::UpdateAScope(BYTE* bits, int stride, int width, int height, const SColumn& column,
+                                 const CColorScaleSettings& scale, std::vector<int>& written)
+{
+    written.clear();
+    if (!bits || width <= 0 || height <= 0)
+        return;
+    SColumnKey key;
+    key.bits = bits;
+    key.stride = stride;
+    key.width = width;
+    key.height = height;
+    key.delivered = column.values ? std::max(0, column.delivered) : 0;
+    key.bottomRow = column.bottomRow;
+    key.echogramType = column.echogramType;
+    key.bottomSubstituted = column.bottomSubstituted;
+    key.sidescan = column.sidescan;
+    key.pingFilter = column.pingFilter;
+    key.start = scale.GetValueBySelector(column.echogramType);
+    key.bottomStart = scale.GetValueBySelector(3);
+    key.interval = scale.GetInterval();
+    const bool known = m_shown.size() == static_cast<std::size_t>(height) && key == m_shownKey;
+    // Only the values the bars read count: those of rows 1 to the pane's.
+    const int used = std::min({key.delivered, height, GetRowCount()});
+    // The same column again draws the same rows, and leaves each row's
+    // colour as it found it; unless the filter held an echo back last time.
+    if (known && !m_heldBack && m_shownValues.size() == static_cast<std::size_t>(used) &&
+        std::equal(m_shownValues.begin(), m_shownValues.end(), column.values))
+        return;
+    m_heldBack = ComputeRows(width, height, column, scale, m_next);
+    const int cx = width / 2;
+    for (int y = 0; y < height; ++y) {
+        const SRow& r = m_next[static_cast<std::size_t>(y)];
+        if (known && r == m_shown[static_cast<std::size_t>(y)])
+            continue;
+        BYTE* row = bits + static_cast<std::size_t>(y) * stride;
+        if (r.bottom) {
+            std::memset(row, kLineIndex, static_cast<std::size_t>(width));
+        } else {
+            std::memset(row, kBackground, static_cast<std::size_t>(width));
+            if (r.to > r.from)
+                std::memset(row + r.from, r.colour, static_cast<std::size_t>(r.to - r.from));
+            if (y >= 1 && y < height - 1)
+                row[cx] = kLineIndex;
+        }
+        written.push_back(y);
     }
+    std::swap(m_shown, m_next);
+    m_shownKey = key;
+    m_shownValues.assign(column.values, column.values + used);
 }
 
 void CScopePicture::Line(BYTE* bits, int stride, int width, int height, int x0, int y0, int x1, int y1, BYTE colour)

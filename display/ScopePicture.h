@@ -47,6 +47,16 @@ public:
     // colour for the ping filter.
     void DrawAScope(BYTE* bits, int stride, int width, int height, const SColumn& column,
                     const CColorScaleSettings& scale);
+    // The same picture kept up to date on a surface that holds what the
+    // last update drew: only the rows whose bar, centre or bottom line
+    // differ from it are written, each whole (background first), and listed
+    // in `written`. A column as the last one, which leaves every row as it
+    // is, writes nothing. The first update, and the first after
+    // ForgetShown or on another surface or size, writes every row.
+    void UpdateAScope(BYTE* bits, int stride, int width, int height, const SColumn& column,
+                      const CColorScaleSettings& scale, std::vector<int>& written);
+    // The surface was drawn over or cleared: the next update writes it all.
+    void ForgetShown() { m_shown.clear(); }
     // The longest half bar, in pixels, for a value v raw units above the
     // start level with a bar scale of m raw units; -1 when the scale has no
     // length (nothing is drawn then).
@@ -123,5 +133,40 @@ public:
     static std::vector<SInfoLine> InfoLines(const std::string (&labels)[7], const SInfo& info);
 
 private:
+    // What one surface row shows of the A-scope: the bar (pixels from to
+    // to - 1 in index colour, none when to <= from) and whether the bottom
+    // line runs across it.
+    struct SRow
+    {
+        int from = 0;
+        int to = 0;
+        BYTE colour = 0;
+        bool bottom = false;
+        bool operator==(const SRow&) const = default;
+    };
+    // The rows of a column's A-scope, noting each value's colour for the
+    // ping filter; whether any echo was held back by the filter.
+    bool ComputeRows(int width, int height, const SColumn& column, const CColorScaleSettings& scale,
+                     std::vector<SRow>& rows);
+    // What an update compares a column with: the last one's values and
+    // everything else that decides its rows.
+    struct SColumnKey
+    {
+        const BYTE* bits = nullptr;
+        int stride = 0, width = 0, height = 0;
+        int delivered = 0, bottomRow = 0, echogramType = 0;
+        bool bottomSubstituted = false, sidescan = false, pingFilter = false;
+        double start = 0.0, bottomStart = 0.0, interval = 0.0;
+        bool operator==(const SColumnKey&) const = default;
+    };
+
     std::vector<BYTE> m_rowColours;
+    // The rows as the surface shows them (empty: not known), the key and
+    // values of the column they were drawn from, and whether the ping
+    // filter held an echo back in it (a column as that one then draws more).
+    std::vector<SRow> m_shown;
+    std::vector<SRow> m_next;
+    SColumnKey m_shownKey;
+    std::vector<std::int16_t> m_shownValues;
+    bool m_heldBack = false;
 };

@@ -5,10 +5,17 @@
 #include "engine/RawPower.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <mutex>
+#include <span>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using rawpower::kDbPerUnit;
 using rawpower::kUnitsPerDb;
@@ -53,6 +60,128 @@ AxisStats Stats(const std::uint16_t* angles, int from, int to, int shift)
     s.Mean = sum / n;
     s.Deviation = n < 3 ? 0.0 : std::sqrt(std::fabs(sumSq - sum * sum / n) / n);
     return s;
+}
+
+// The samples of a pass that are neither below its threshold nor blanked,
+// one bit each, 64 to a word: most of a ping lies below the threshold, and
+// a word at a time steps over 64 such samples where a byte a sample
+// stepped over one. Bits at and behind the window's end stay 0, so a scan
+// that runs off the end sees empty samples, as the detection wants.
+using Word = std::uint64_t;
+constexpr int kWordBits = 64;
+
+Word Bit(int i)
+{
+    return Word{1} << (i % kWordBits);
+}
+
+// Bits of [from, to) within one word.
+Word Span(int from, int to)
+{
+    const Word below = to % kWordBits == 0 ? ~Word{0} : Bit(to) - 1;
+    return below & ~(Bit(from) - 1);
+}
+
+Word AboveBits(const std::int16_t* s, int n, int threshold)
+{
+    Word w = 0;
+    for (int k = 0; k < n; ++k)
+        w |= static_cast<Word>(s[k] >= threshold) << k;
+    return w;
+}
+
+// Bit i set where power[i] >= threshold, for i < n; the rest of the last
+// word cleared.
+void MarkAbove(const std::int16_t* power, int n, int threshold, Word* bits)
+{
+    const int full = n / kWordBits;
+    int w = 0;
+    if (threshold <= -32768) {
+        std::fill_n(bits, full, ~Word{0});
+        w = full;
+    } else if (threshold > 32767) {
+        std::fill_n(bits, full, Word{0});
+        w = full;
+    }
+#if defined(__SSE2__)
+    const __m128i t = _mm_set1_epi16(static_cast<std::int16_t>(std::clamp(threshold, -32768, 32767)));
+    for (; w < full; ++w) {
+        const std::int16_t* s = power + w * kWordBits;
+        Word below = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
+            const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k + 8));
+            const __m128i lt = _mm_packs_epi16(_mm_cmplt_epi16(lo, t), _mm_cmplt_epi16(hi, t));
+            below |= static_cast<Word>(static_cast<std::uint16_t>(_mm_movemask_epi8(lt))) << (16 * k);
+        }
+        bits[w] = ~below;
+    }
+#else
+    for (; w < full; ++w)
+        bits[w] = AboveBits(power + w * kWordBits, kWordBits, threshold);
+#endif
+    if (n % kWordBits != 0)
+        bits[full] = AboveBits(power + full * kWordBits, n % kWordBits, threshold);
+}
+
+void ClearBits(Word* bits, int from, int to)
+{
+    if (from >= to)
+        return;
+    const int first = from / kWordBits, last = (to - 1) / kWordBits;
+    if (first == last) {
+        bits[first] &= ~Span(from, to);
+        return;
+    }
+    bits[first] &= ~Span(from, (first + 1) * kWordBits);
+    std::fill(bits + first + 1, bits + last, Word{0});
+    bits[last] &= ~Span(last * kWordBits, to);
+}
+
+// The first index in [from, to) whose bit is `set`, or to.
+template <bool set>
+[[gnu::always_inline]] inline int Find(const Word* bits, int from, int to)
+{
+    if (from >= to)
+        return to;
+    int w = from / kWordBits;
+    Word word = (set ? bits[w] : ~bits[w]) & ~(Bit(from) - 1);
+    const int last = (to - 1) / kWordBits;
+    while (word == 0) {
+        if (++w > last)
+            return to;
+        word = set ? bits[w] : ~bits[w];
+    }
+    return std::min(w * kWordBits + std::countr_zero(word), to);
+}
+
+bool AnySet(const Word* bits, int from, int to)
+{
+    return Find<true>(bits, from, to) < to;
+}
+
+// Bit j of starts: bits j .. j + length - 1 are all set (bits behind the
+// last word count as clear). Most runs of a ping are noise of a sample or
+// a few, shorter than any echo; the walk seeks only runs of at least the
+// minimum echo length from here and steps over the rest unseen.
+void MarkRunStarts(const Word* bits, int words, int length, Word* starts)
+{
+    std::copy_n(bits, words, starts);
+    // Doubling the covered length each step, then the remainder.
+    auto fold = [&](int shift) {
+        if (words == 0)
+            return;
+        for (int w = 0; w + 1 < words; ++w)
+            starts[w] &= (starts[w] >> shift) | (starts[w + 1] << (kWordBits - shift));
+        starts[words - 1] &= starts[words - 1] >> shift;
+    };
+    int covered = 1;
+    while (covered * 2 <= length) {
+        fold(covered);
+        covered *= 2;
+    }
+    if (covered < length)
+        fold(length - covered);
 }
 
 }  // namespace
@@ -192,52 +321,55 @@ int CTSDetection::Detect(const std::int16_t* power, const std::uint16_t* angles,
     const int correction =
         ping.CorrectionRange > 0.0 ? ClampInt(Trunc(20.0 * std::log10(ping.CorrectionRange) * kUnitsPerDb)) : 0;
 
-    std::vector<std::uint8_t> empty(static_cast<std::size_t>(end));
-    std::vector<std::pair<int, int>> entered;
-    auto isEmpty = [&](int q) { return q < 0 || q >= end || empty[static_cast<std::size_t>(q)] != 0; };
+    // Each pass marks what lies above its threshold, then blanks the
+    // targets entered before it; the 6 dB cut of a run clears its bits in
+    // place, where the gap test of a later echo looks back at them.
+    const int words = (end + kWordBits - 1) / kWordBits;
+    // The masks of a thread's pings share one buffer, which grows to the
+    // longest ping and stays: no allocation a ping.
+    thread_local std::vector<Word> masks;
+    if (masks.size() < 2 * static_cast<std::size_t>(words))
+        masks.resize(2 * static_cast<std::size_t>(words));
+    Word* const bits = masks.data();
+    Word* const starts = bits + words;
+    // Runs shorter than the minimum echo length are dropped untouched, so
+    // the walk may skip them; up to 32 samples are checked ahead.
+    const int seek = std::clamp(sizes.MinEcho, 1, kWordBits / 2);
+    std::array<std::pair<int, int>, SingleTargetRecord::kMaxTargets> entered;
+    std::size_t enteredCount = 0;
+    auto clip = [end](std::int64_t q) { return static_cast<int>(std::clamp<std::int64_t>(q, 0, end)); };
 
     for (const int threshold : thresholds) {
-        for (int i = 0; i < end; ++i)
-            empty[static_cast<std::size_t>(i)] = power[i] < threshold ? 1 : 0;
-        for (const auto& [a, b] : entered)
-            for (int q = std::max(a - p, 0); q < std::min(b + p, end); ++q)
-                empty[static_cast<std::size_t>(q)] = 1;
+        MarkAbove(power, end, threshold, bits);
+        for (const auto& [a, b] : std::span(entered.data(), enteredCount))
+            ClearBits(bits, clip(std::int64_t{a} - p), clip(std::int64_t{b} + p));
 
-        int i = 0;
-        while (i < end) {
-            if (isEmpty(i)) {
-                ++i;
-                continue;
-            }
+        MarkRunStarts(bits, words, seek, starts);
+
+        // i is always 0 or the empty sample behind a run, so the first
+        // start at or behind it begins a run.
+        for (int i = Find<true>(starts, 0, end); i < end; i = Find<true>(starts, i, end)) {
             const int rs = i;
-            while (i < end && !isEmpty(i))
-                ++i;
+            i = Find<false>(bits, i, end);
             const int re = i;
             const int len = re - rs;
-            if (len < sizes.MinEcho || (len > 4 * p && len >= sizes.MaxEcho))
+            if (len < sizes.MinEcho || (len > 4 * std::int64_t{p} && len >= sizes.MaxEcho))
                 continue;
             const int mx = *std::max_element(power + rs, power + re);
             for (int q = rs; q < re; ++q)
                 if (power[q] < mx - kOwnMaximumCut)
-                    empty[static_cast<std::size_t>(q)] = 1;
+                    bits[q / kWordBits] &= ~Bit(q);
 
-            int q = rs;
-            while (q < re) {
-                if (isEmpty(q)) {
-                    ++q;
-                    continue;
-                }
+            for (int q = Find<true>(bits, rs, re); q < re; q = Find<true>(bits, q, re)) {
                 const int a = q;
-                while (q < re && !isEmpty(q))
-                    ++q;
+                q = Find<false>(bits, q, re);
                 const int b = q;
                 const int sl = b - a;
                 if (sl < sizes.MinEcho || sl > sizes.MaxEcho)
                     continue;
-                bool clear = true;
-                for (int k = 1; k <= p && clear; ++k)
-                    clear = isEmpty(a - k) && isEmpty(b - 1 + k);
-                if (!clear)
+                // A pulse length of empty samples on each side; the ends of
+                // the window count as empty.
+                if (AnySet(bits, clip(std::int64_t{a} - p), a) || AnySet(bits, b, clip(std::int64_t{b} + p)))
                     continue;
                 if (table.Count >= SingleTargetRecord::kMaxTargets)
                     return 1;
@@ -245,7 +377,8 @@ int CTSDetection::Detect(const std::int16_t* power, const std::uint16_t* angles,
                 const int pk = static_cast<int>(std::max_element(power + a, power + b) - power);
                 const int peak = power[pk];
                 const int wa = std::max(a - p, 0);
-                const int wb = std::min({b + p, end, wa + kMaxEchoWindow});
+                const int wb = static_cast<int>(
+                    std::min<std::int64_t>({std::int64_t{b} + p, end, std::int64_t{wa} + kMaxEchoWindow}));
 
                 double along = 0.0, athwart = 0.0;
                 int compensation = 0;
@@ -285,7 +418,7 @@ int CTSDetection::Detect(const std::int16_t* power, const std::uint16_t* angles,
                 t.AthwartAngle = split ? athwart : 0.0;
                 t.Backscattering = rawpower::kFourPiNmiSquared * d * sum;
                 ++table.Count;
-                entered.emplace_back(a, b);
+                entered[enteredCount++] = {a, b};
             }
         }
     }

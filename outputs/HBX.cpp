@@ -1,6 +1,7 @@
 #include "outputs/HBX.h"
 
 #include "platform/EventLog.h"
+#include "platform/ThreadName.h"
 #include "sounder/EchoSounder.h"
 
 #include <algorithm>
@@ -171,7 +172,10 @@ CHBX::CHBX(IHbxHost& host, const CEchoSounder& sounder, SounderModel model, Opti
     if (!m_options.worker || !OpenSockets())
         return;
     m_running = true;
-    m_thread = std::thread([this] { Run(); });
+    m_thread = std::thread([this] {
+        SetCurrentThreadName("hbx");
+        Run();
+    });
 }
 
 CHBX::~CHBX()

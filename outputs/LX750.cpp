@@ -79,7 +79,7 @@ CLX750::CLX750(HKEY root, const ISpeedSource& speed, std::function<bool()> isRep
         std::lock_guard lock(m_sendLock);
         OpenSocket();
     }
-    m_timer.Start(kVesselLogPeriodMs);
+    UpdateVesselLogTimer();
 }
 
 CLX750::~CLX750()
@@ -431,11 +431,12 @@ void CLX750::Step(double steps, std::uint64_t time, bool send)
 
 void CLX750::OnVesselLogTimer()
 {
-    if (m_isReplaying())
-        return;
     double knots = 0.0;
-    if (!m_speed.GetSpeedKnots(knots))
-        return;  // no navigation input
+    if (m_isReplaying() || !m_speed.GetSpeedKnots(knots)) {
+        // Replaying, or no navigation input: nothing to tick for.
+        m_timer.Stop();
+        return;
+    }
     if (!std::isfinite(knots) || knots < 0.0)
         knots = 0.0;
     const bool send = GetSettings().VesselLogDatagram != 0;
@@ -448,6 +449,15 @@ void CLX750::OnVesselLogTimer()
     if (now != 0)
         Step(1.0, now, send);
     ++m_timerStep;
+}
+
+void CLX750::UpdateVesselLogTimer()
+{
+    double knots = 0.0;
+    if (!m_isReplaying() && m_speed.GetSpeedKnots(knots))
+        m_timer.Start(kVesselLogPeriodMs);
+    else
+        m_timer.Stop();
 }
 
 void CLX750::ForwardTelegram(const std::string& text)

@@ -74,9 +74,9 @@ public:
     };
 
     // Reads the settings under root\LX750 (null root: defaults only), opens
-    // the socket and starts the vessel-log timer on this thread. speed:
-    // navigation's speed; isReplaying: whether the program replays. Both
-    // outlive the object.
+    // the socket and, when there is a speed, starts the vessel-log timer on
+    // this thread. speed: navigation's speed; isReplaying: whether the
+    // program replays. Both outlive the object.
     CLX750(HKEY root, const ISpeedSource& speed, std::function<bool()> isReplaying);
     ~CLX750() override;
     CLX750(const CLX750&) = delete;
@@ -110,6 +110,12 @@ public:
     void ForwardTelegram(const std::string& text);
     // One tick of the vessel-log timer (every 250 ms).
     void OnVesselLogTimer();
+    // The timer runs only while a tick can sail: live, with a speed source.
+    // Called on the constructing thread when the speed source comes or goes
+    // and when replaying starts or ends; a tick that finds nothing to do
+    // stops the timer too.
+    void UpdateVesselLogTimer();
+    bool IsVesselLogTimerRunning() { return m_timer.IsRunning() != FALSE; }
 
     void TakePing(const OutputPing& ping) override;
     void TakeText(const OutputText& text) override;

@@ -306,7 +306,9 @@ void CQYNet::SendPingDatagrams(IQYNetPingSource& ping)
         if (!found[i])
             ch[i].processed = false;
     }
-    const std::uint64_t pingTime = count > 0 ? ch[0].pingTime : CFileTime::Now();
+    // A first channel without this ping has no time of its own: the
+    // datagrams then carry the time they are sent, as the ping telegram does.
+    const std::uint64_t pingTime = count > 0 && found[0] ? ch[0].pingTime : CFileTime::Now();
     const std::string time = TimeText(pingTime);
 
     for (int n = 1; n <= 4; ++n)

@@ -2,6 +2,7 @@
 
 #include "base/StringHelpers.h"
 #include "platform/FileTime.h"
+#include "platform/ThreadName.h"
 
 CQYNetPort::~CQYNetPort()
 {
@@ -23,6 +24,7 @@ void CQYNetPort::StartReader()
     if (!m_socket.IsOpen() || m_reader.joinable())
         return;
     m_reader = std::thread([this] {
+        SetCurrentThreadName("qynet-rx");
         for (;;) {
             const int r = m_socket.WaitReadable(-1);
             if (r == CSocket::kStopped || r == CSocket::kError)

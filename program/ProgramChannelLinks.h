@@ -17,6 +17,7 @@
 #include "sensors/SpeedSource.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -83,7 +84,13 @@ public:
     {
         m_navigationLine.Set(line);
         m_speed.Set(speed);
+        if (m_speedChanged)
+            m_speedChanged();
     }
+    // Told, on the thread that links navigation, when the speed comes or
+    // goes: the post-processing output's vessel log ticks only while there
+    // is one. Empty: nobody is told.
+    void SetSpeedChanged(std::function<void()> changed) { m_speedChanged = std::move(changed); }
     void SetTrawlLine(const std::shared_ptr<IDepthUser>& line) { m_trawlLine.Set(line); }
     void SetPurseSeineLine(const std::shared_ptr<IDepthUser>& line) { m_purseSeineLine.Set(line); }
     // The heave sensor: its motion and its depth line.
@@ -157,6 +164,7 @@ private:
         const TSharedLink<IMotionSensor, CAbsentMotionSensor>& m_link;
     } m_motionCalls{m_motion};
     TSharedLink<ISpeedSource, CAbsentSpeedSource> m_speed;
+    std::function<void()> m_speedChanged;
     const TLink<IPingerLink, CAbsentPingerLink>& m_pinger;
     IDetectionDialogs& m_detectionDialogs;
     IColorScaleDialogs& m_colorScaleDialogs;

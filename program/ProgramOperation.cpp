@@ -8,6 +8,7 @@
 #include "display/ui/ChannelFrameAbstract.h"
 #include "display/ui/EchogramView.h"
 #include "engine/Channel.h"
+#include "outputs/LX750.h"
 #include "program/Program.h"
 #include "recording/Store.h"
 #include "recording/ui/ReplayFileDialog.h"
@@ -348,6 +349,14 @@ bool CProgramOperation::GetEnvironmentUpdateFlag()
 void CProgramOperation::SetEnvironmentUpdateFlag(bool on)
 {
     m_program.Environment().SetUpdateFlag(on ? TRUE : FALSE);
+}
+
+void CProgramOperation::SounderChanged()
+{
+    // The vessel log's timer ticks only while live: a replay moves the log
+    // by its pings.
+    if (CLX750* lx750 = m_program.Application().Sensor<CLX750>(app::SensorId::LX750))
+        lx750->UpdateVesselLogTimer();
 }
 
 bool CProgramOperation::ChooseReplayFiles(QWidget* parent, int& loop, int& saveData, int& changeInstallation,

@@ -75,6 +75,7 @@ public:
     void SetPingerActive(bool active) override;
     bool GetEnvironmentUpdateFlag() override;
     void SetEnvironmentUpdateFlag(bool on) override;
+    void SounderChanged() override;
 
     // IOperationDialogLinks
     bool ChooseReplayFiles(QWidget* parent, int& loop, int& saveData, int& changeInstallation, int& changeSvp,

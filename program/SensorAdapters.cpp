@@ -295,6 +295,17 @@ std::optional<CLobe::SChannelItems> CLobeObject::ChannelItems(CProgram& program,
     return items;
 }
 
+CPostProcessingObject::CPostProcessingObject(CProgram& program, COutputSlot& slot, std::shared_ptr<CLX750> output)
+    : TOutputObject(slot, std::move(output)), m_program(program)
+{
+    m_program.ChannelLinks().SetSpeedChanged([lx750 = Get()] { lx750->UpdateVesselLogTimer(); });
+}
+
+CPostProcessingObject::~CPostProcessingObject()
+{
+    m_program.ChannelLinks().SetSpeedChanged({});
+}
+
 void CPostProcessingObject::RunSettingsDialog()
 {
     outputsui::CLX750Dialog::Run(*Get(), m_program.Frame());

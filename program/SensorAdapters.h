@@ -317,9 +317,9 @@ private:
 class CPostProcessingObject final : public TOutputObject<CLX750>
 {
 public:
-    CPostProcessingObject(CProgram& program, COutputSlot& slot, std::shared_ptr<CLX750> output)
-        : TOutputObject(slot, std::move(output)), m_program(program)
-    {}
+    // The vessel-log timer follows navigation's speed while the object lives.
+    CPostProcessingObject(CProgram& program, COutputSlot& slot, std::shared_ptr<CLX750> output);
+    ~CPostProcessingObject() override;
     bool HasSettingsDialog() const override { return true; }
     void RunSettingsDialog() override;
 

@@ -3,10 +3,11 @@
 #include "recording/DatagramFile.h"
 
 #include "platform/DurableFile.h"
+#include "platform/ThreadName.h"
 
 namespace zv::recording {
 
-CFileSyncer::CFileSyncer(std::chrono::milliseconds interval, std::function<void(std::vector<SHandle>&)> collect,
+CFileSyncer::CFileSyncer(std::chrono::milliseconds interval, std::function<bool(std::vector<SHandle>&)> collect,
                          std::function<void(int, const std::string&)> done)
     : m_interval(interval), m_collect(std::move(collect)), m_done(std::move(done)), m_thread([this] { Run(); })
 {}
@@ -43,18 +44,29 @@ void CFileSyncer::HandFolderOf(std::string path)
 
 void CFileSyncer::Run()
 {
+    SetCurrentThreadName("filesync");
+    // Whether a file may be open: only then does the interval run.
+    bool open = false;
     auto next = std::chrono::steady_clock::now() + m_interval;
     std::unique_lock lock(m_lock);
     for (;;) {
-        m_wake.wait_until(lock, next, [this] { return m_stop || !m_handed.empty() || !m_newFiles.empty(); });
+        const auto work = [this] { return m_stop || !m_handed.empty() || !m_newFiles.empty(); };
+        if (open)
+            m_wake.wait_until(lock, next, work);
+        else
+            m_wake.wait(lock, work);
         std::vector<SHandle> due;
         due.swap(m_handed);
         std::vector<std::string> newFiles;
         newFiles.swap(m_newFiles);
         const bool stop = m_stop;
         lock.unlock();
-        if (!stop && std::chrono::steady_clock::now() >= next) {
-            m_collect(due);
+        if (!newFiles.empty() && !open) {
+            open = true;
+            next = std::chrono::steady_clock::now() + m_interval;
+        }
+        if (!stop && open && std::chrono::steady_clock::now() >= next) {
+            open = m_collect(due);
             next = std::chrono::steady_clock::now() + m_interval;
         }
         for (const std::string& path : newFiles)

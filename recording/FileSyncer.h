@@ -23,10 +23,13 @@ public:
         int handle;
         std::string path;
     };
-    // collect appends the handles of the open files that are due, once an
-    // interval; done hears of each sync (0 or the errno). Both run on the
+    // collect appends the handles of the open files that are due and
+    // answers whether any file is open, once an interval while one is: the
+    // interval starts when a file is made (HandFolderOf) and rests once
+    // collect answers that none is open, so that an idle recorder's syncer
+    // sleeps. done hears of each sync (0 or the errno). Both run on the
     // syncer's thread.
-    CFileSyncer(std::chrono::milliseconds interval, std::function<void(std::vector<SHandle>&)> collect,
+    CFileSyncer(std::chrono::milliseconds interval, std::function<bool(std::vector<SHandle>&)> collect,
                 std::function<void(int error, const std::string& path)> done);
     // Syncs what was handed over, then stops.
     ~CFileSyncer();
@@ -43,7 +46,7 @@ private:
     void Run();
 
     const std::chrono::milliseconds m_interval;
-    const std::function<void(std::vector<SHandle>&)> m_collect;
+    const std::function<bool(std::vector<SHandle>&)> m_collect;
     const std::function<void(int, const std::string&)> m_done;
     std::mutex m_lock;
     std::condition_variable m_wake;

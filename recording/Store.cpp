@@ -559,11 +559,13 @@ void CStore::CloseTarget(CDatagramFile& file)
     m_syncer.Hand(handle, path);
 }
 
-void CStore::CollectSyncHandles(std::vector<CFileSyncer::SHandle>& due)
+bool CStore::CollectSyncHandles(std::vector<CFileSyncer::SHandle>& due)
 {
     // Taken under the locks, synced outside them, so the writers go on
     // while the syncer waits for the disk.
-    auto take = [&due](CDatagramFile& file) {
+    bool open = false;
+    auto take = [&due, &open](CDatagramFile& file) {
+        open = open || file.IsOpen();
         const int handle = file.TakeSyncHandle();
         if (handle >= 0)
             due.push_back({handle, file.Path()});
@@ -583,6 +585,7 @@ void CStore::CollectSyncHandles(std::vector<CFileSyncer::SHandle>& due)
     under(m_echogramLock, m_dg);
     under(m_txtLock, m_txt);
     under(m_xtfLock, m_xtf);
+    return open;
 }
 
 void CStore::Synced(int error, const std::string& path)

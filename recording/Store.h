@@ -191,7 +191,8 @@ private:
     void CloseProducts();
     void ReportFailure(int error, const std::string& path);
     void CloseTarget(CDatagramFile& file);
-    void CollectSyncHandles(std::vector<CFileSyncer::SHandle>& due);
+    // The due handles of the open files; true while any file is open.
+    bool CollectSyncHandles(std::vector<CFileSyncer::SHandle>& due);
     void Synced(int error, const std::string& path);
     bool RollOverIfFull();
     // While replaying: when the replay has gone on to another file, its
@@ -267,7 +268,8 @@ private:
 
     std::atomic<std::uint64_t> m_synced{0};
     // Last: it is stopped before anything it reaches goes.
-    CFileSyncer m_syncer{kSyncInterval, [this](std::vector<CFileSyncer::SHandle>& due) { CollectSyncHandles(due); },
+    CFileSyncer m_syncer{kSyncInterval,
+                         [this](std::vector<CFileSyncer::SHandle>& due) { return CollectSyncHandles(due); },
                          [this](int error, const std::string& path) { Synced(error, path); }};
 };
 

@@ -3,6 +3,7 @@
 #include "base/RegistrySupport.h"
 #include "base/Status.h"
 #include "platform/NumberText.h"
+#include "platform/ThreadName.h"
 #include "sensors/Environment.h"
 
 #include <chrono>
@@ -76,7 +77,7 @@ void CSvpProbe::LoadEnabled(HKEY key)
     reg.GetDword(Key(), "", "SvpEnabled", svp, TRUE);
     reg.GetDword(Key(), "", "RealSvpEnabled", real, TRUE);
     m_svpEnabled = svp != 0;
-    m_realTime = real != 0;
+    SetRealTimeFlag(real != 0);
 }
 
 bool CSvpProbe::SaveEnabled()
@@ -96,7 +97,10 @@ HRESULT CSvpProbe::StartReader()
             m_stop = false;
             m_wakesAsked = 0;
             m_stopping = false;
-            m_worker = std::thread([this] { Worker(); });
+            m_worker = std::thread([this] {
+                SetCurrentThreadName("svpprobe");
+                Worker();
+            });
         }
     }
     // Receive "ASCII" with time-outs 0/100/0 at once, transmit "ASCII" a
@@ -128,9 +132,21 @@ void CSvpProbe::Worker()
     std::unique_lock lock(m_workerLock);
     auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_cycleMs);
     for (;;) {
-        const bool asked = m_wake.wait_until(lock, next, [this] { return m_stop || m_wakesAsked > 0; });
+        const bool realTime = m_realTime.load();
+        const auto due = [&] { return m_stop || m_wakesAsked > 0 || m_realTime.load() != realTime; };
+        if (realTime) {
+            m_wake.wait_until(lock, next, due);
+        } else {
+            // Without the real-time velocity no cycle has anything to do:
+            // sleep until asked, switched on or stopped; the first poll then
+            // comes a cycle after the switch.
+            m_wake.wait(lock, due);
+            if (m_realTime.load())
+                next = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_cycleMs);
+        }
         if (m_stop)
             return;
+        const bool asked = m_wakesAsked > 0;
         if (asked) {
             --m_wakesAsked;
             lock.unlock();
@@ -140,6 +156,9 @@ void CSvpProbe::Worker()
             if (std::chrono::steady_clock::now() < next)
                 continue;
         }
+        if (std::chrono::steady_clock::now() < next)
+            continue;  // switched on or off before the cycle was due
+        ++m_cycles;
         next = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_cycleMs);
         if (!m_realTime.load())
             continue;
@@ -181,9 +200,19 @@ void CSvpProbe::Send(const char* text)
     SendTelegram(text);
 }
 
+void CSvpProbe::SetRealTimeFlag(bool on)
+{
+    {
+        // Under the worker's lock, so that its wait cannot miss the change.
+        std::lock_guard lock(m_workerLock);
+        m_realTime = on;
+    }
+    m_wake.notify_all();
+}
+
 void CSvpProbe::SetRealTime(bool on)
 {
-    m_realTime = on;
+    SetRealTimeFlag(on);
     if (on)
         Poll();
 }

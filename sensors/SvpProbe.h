@@ -95,6 +95,9 @@ public:
 
     // Poll cycles without a reading in a row (tests).
     unsigned EmptyCycles() const { return m_emptyCycles.load(); }
+    // Poll cycles the worker has run, with the real-time velocity on or off
+    // (tests).
+    unsigned Cycles() const { return m_cycles.load(); }
 
 protected:
     void ParseTelegram(const CTarnMessage& message) override;
@@ -104,6 +107,8 @@ private:
     void Poll();
     // Twelve carriage returns, from the worker.
     void WakeProbe();
+    // Switches the real-time velocity and wakes the worker to follow.
+    void SetRealTimeFlag(bool on);
     void Send(const char* text);
 
     CEnvironment& m_environment;
@@ -117,6 +122,7 @@ private:
     std::atomic<bool> m_stopping{false};
     std::atomic<unsigned> m_readings{0};
     std::atomic<unsigned> m_emptyCycles{0};
+    std::atomic<unsigned> m_cycles{0};
     std::atomic<bool> m_missingReported{false};
 
     mutable std::mutex m_castLock;

@@ -1,6 +1,7 @@
 #include "sensors/SvpProfileQueue.h"
 
 #include "platform/EventLog.h"
+#include "platform/ThreadName.h"
 
 #include <algorithm>
 
@@ -49,7 +50,10 @@ bool CSvpProfileQueue::Push(const CSvpProfile& profile)
             m_waiting.push_back(profile);
             // Started with the first profile: most inputs never receive one.
             if (!m_worker.joinable())
-                m_worker = std::thread([this] { Run(); });
+                m_worker = std::thread([this] {
+                    SetCurrentThreadName("svpqueue");
+                    Run();
+                });
             taken = true;
         }
     }

@@ -347,6 +347,8 @@ std::uint64_t CEchoSounder::UpdatePingTime(std::uint64_t time)
         first = m_firstPingTime;
     }
     m_pingReady.Release();
+    // A unit's buffer drains as it completes a ping.
+    NoteUnitChange();
     return first;
 }
 
@@ -585,7 +587,7 @@ void CEchoSounder::StopThreads()
         m_stop = true;
     }
     m_sleepCv.notify_all();
-    m_pingTakenCv.notify_all();
+    m_unitChangeCv.notify_all();
     m_pingReady.Cancel();
     m_stepGate.Cancel();
     // A worker may be waiting for this thread (a document update sent to
@@ -647,7 +649,7 @@ void CEchoSounder::PingDataThread()
         if (m_skip.load()) {
             for (auto& t : m_transceivers)
                 t->RequestNextPing();
-            NotePingTaken();
+            NoteUnitChange();
             continue;
         }
         const std::uint64_t pingTime = GetPingTime();
@@ -666,7 +668,7 @@ void CEchoSounder::PingDataThread()
                 std::lock_guard<std::mutex> lock(m_refreshLock);
                 m_refreshedInFlight = true;
             }
-            NotePingTaken();
+            NoteUnitChange();
         }
         if (m_recorder)
             m_recorder->WritePing();
@@ -723,7 +725,7 @@ void CEchoSounder::PingDataThread()
         }
         for (auto& t : m_transceivers)
             t->RequestNextPing();
-        NotePingTaken();
+        NoteUnitChange();
     }
     m_pingThreadDone = true;
 }
@@ -829,14 +831,14 @@ void CEchoSounder::TakeLinkLost()
         m_host->LinkLost();
 }
 
-void CEchoSounder::NotePingTaken()
+void CEchoSounder::NoteUnitChange()
 {
     {
         std::lock_guard<std::mutex> lock(m_sleepLock);
-        ++m_pingsTaken;
+        ++m_unitChanges;
     }
-    // Only the trigger thread waits for a taken ping.
-    m_pingTakenCv.notify_one();
+    // Only the trigger thread waits for it.
+    m_unitChangeCv.notify_one();
 }
 
 bool CEchoSounder::WaitForTransceivers()
@@ -844,13 +846,14 @@ bool CEchoSounder::WaitForTransceivers()
     for (;;) {
         if (m_stop.load())
             return false;
-        // Noted before the pass, so that a ping taken during it ends the
-        // wait below at once instead of being missed.
+        // Noted before the pass, so that a change during it ends the wait
+        // below at once instead of being missed.
         std::uint64_t taken = 0;
         {
             std::lock_guard<std::mutex> lock(m_sleepLock);
-            taken = m_pingsTaken;
+            taken = m_unitChanges;
         }
+        ++m_transceiverLooks;
         // A unit that lost its link is not ready until it is set up again:
         // the alarm must not wait for that.
         TakeLinkLost();
@@ -868,13 +871,13 @@ bool CEchoSounder::WaitForTransceivers()
         }
         if (!wait)
             break;
-        // A unit's buffer drains when the ping-data thread takes its ping:
-        // wake then, not at the end of a fixed sleep. The bound stays for
-        // units whose buffer drains on their own threads.
+        // A unit becomes ready when a ping is taken, completed or given up,
+        // or when it tells of a change: wake then, not on a clock. The bound
+        // is only the deadline for a change nobody told of.
         std::unique_lock<std::mutex> lock(m_sleepLock);
-        m_pingTakenCv.wait_for(
+        m_unitChangeCv.wait_for(
             lock, std::chrono::microseconds(std::max<std::int64_t>(m_context.transceiverPassTicks, 1) / 10),
-            [&] { return m_stop.load() || m_pingsTaken != taken; });
+            [&] { return m_stop.load() || m_unitChanges != taken; });
     }
     for (auto& t : m_transceivers)
         if (t->IsReady())

@@ -130,8 +130,10 @@ public:
         double simplePingerInterval = 1.0;  // s
         int workerStartDelayMs = 1000;
         // Longest wait of the trigger thread between two looks at units that
-        // still hold a ping; the ping-data thread taking a ping ends it early.
-        std::int64_t transceiverPassTicks = 10000;  // 1 ms in 100-ns units
+        // are not ready yet. A ping taken, completed or given up, and a unit
+        // telling of a change, end it early: this is only the deadline for a
+        // change nobody told of.
+        std::int64_t transceiverPassTicks = 10000000;  // 1 s in 100-ns units
         // What the calibration component is told of the program: its product
         // version and the transceiver list's folder.
         std::string productVersion;
@@ -179,7 +181,12 @@ public:
     bool IsSimplePinger() const { return m_simplePinger; }
     void SetSkip() override { m_skip = true; }
     // A release of the ping-ready semaphore without a ping time.
-    void UnlockSemaphore() override { m_pingReady.Release(); }
+    void UnlockSemaphore() override
+    {
+        m_pingReady.Release();
+        NoteUnitChange();
+    }
+    void UnitReadinessChanged() override { NoteUnitChange(); }
     // 0 (the channel pings) while no sequence runs.
     int GetStep(int index) const override;
     std::optional<double> GetMultiPulseScaledDepth() const override;
@@ -238,6 +245,9 @@ public:
     const std::string& GetTriggerDestination() const { return m_destinationText; }
     std::uint64_t GetTriggerCount() const { return m_triggerCount.load(); }
     std::uint64_t GetPingCount() const { return m_pingCount.load(); }
+    // How often the trigger thread has looked at its units while waiting for
+    // them to be ready (each look after the first of a trigger is a wake).
+    std::uint64_t GetTransceiverLooks() const { return m_transceiverLooks.load(); }
 
     // Directed broadcast of an address's class (A, B, C); 255.255.255.255 for
     // anything else. Used only when no adapter tells its own.
@@ -253,7 +263,8 @@ private:
     // The channel records for the next trigger: a pending channel state,
     // each channel's next parameters to its unit, paired channels.
     void RefreshRecords();
-    void NotePingTaken();
+    // A unit may have become ready: the trigger thread's wait looks again.
+    void NoteUnitChange();
     void TakeLinkLost();
     void SendTrigger(bool external);
     void UpdateRate(std::uint64_t previous, std::uint64_t current);
@@ -316,10 +327,13 @@ private:
     std::atomic<bool> m_stop{false};
     std::mutex m_sleepLock;
     std::condition_variable m_sleepCv;
-    // Counts the pings the ping-data thread has taken, under m_sleepLock, so
-    // that the trigger thread's wait for the units ends when one is taken.
-    std::uint64_t m_pingsTaken = 0;
-    std::condition_variable m_pingTakenCv;
+    // Counts what may have made a unit ready (a ping taken by the ping-data
+    // thread, completed or given up by a unit, a change a unit tells of),
+    // under m_sleepLock, so that the trigger thread's wait for the units ends
+    // then and not on a clock.
+    std::uint64_t m_unitChanges = 0;
+    std::condition_variable m_unitChangeCv;
+    std::atomic<std::uint64_t> m_transceiverLooks{0};
     // Set while the ping-data thread, in replay, has refreshed the records
     // for the next trigger after the channels took their ping and is not
     // done with that ping yet; the trigger thread then skips its own refresh.

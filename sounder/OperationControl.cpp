@@ -506,6 +506,7 @@ void COperationControl::ExecuteCommand(UINT code, LPARAM parameter)
         PostRestart();
         break;
     }
+    m_host->SounderChanged();
     m_busy = false;
     StartNext();
 }

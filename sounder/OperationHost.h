@@ -58,6 +58,9 @@ public:
     // The environment's replay change flag ("Change SVP profile").
     virtual bool GetEnvironmentUpdateFlag() = 0;
     virtual void SetEnvironmentUpdateFlag(bool on) = 0;
+    // After every command: the running sounder may have been made or
+    // deleted, so replaying may have begun or ended.
+    virtual void SounderChanged() {}
 };
 
 class CNoOperationHost : public IOperationHost

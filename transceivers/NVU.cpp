@@ -1099,6 +1099,7 @@ void CNVU::HandleInformation(const BYTE* data, std::size_t size)
             m_processing = true;
             m_configured = true;
             m_configuredBefore = true;
+            NoteReadinessChanged();
         }
     }
     m_wake.Notify();

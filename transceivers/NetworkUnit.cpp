@@ -80,6 +80,7 @@ void CNetworkUnit::TakeVersionAnswer(bool refused)
         if (!m_refused.load())
             m_services.Beep(1000, 2000);
         m_refused = true;
+        NoteReadinessChanged();
     } else {
         m_answered = true;
     }
@@ -269,9 +270,10 @@ void CNetworkUnit::HandleSamples(const BYTE* data, std::size_t size)
         Pause(m_timings.ringRetryMs);
         result = m_ring->WriteSamples(data, size);
     }
-    if (result == CSampleRingBuffer::kPingComplete)
+    if (result == CSampleRingBuffer::kPingComplete) {
         ++m_pingsInRing;
-    else if (result == CSampleRingBuffer::kMalformed)
+        NoteReadinessChanged();
+    } else if (result == CSampleRingBuffer::kMalformed)
         ++m_dropped;
     m_lastSampleTick = CFileTime::MonotonicMs();
     m_silence = 0;
@@ -281,6 +283,8 @@ void CNetworkUnit::TransmitStarted()
 {
     m_ring->ModifyPingRecord(m_ring->GetWriteSlot(), [](CSampleRingBuffer::PingRecord& p) { p.triggerStatusSeen = 1; });
     m_ring->NextPing();
+    // The count of buffered pings changed.
+    NoteReadinessChanged();
 }
 
 void CNetworkUnit::CountSilence(bool timeout)
@@ -295,8 +299,10 @@ void CNetworkUnit::CountSilence(bool timeout)
     if (m_silence == 9) {
         // Stands in for the datagrams the unit never sent, so the ping ends.
         std::vector<BYTE> placeholder(kPlaceholderSize, 0);
-        if (m_ring->WriteSamples(placeholder.data(), placeholder.size()) == CSampleRingBuffer::kPingComplete)
+        if (m_ring->WriteSamples(placeholder.data(), placeholder.size()) == CSampleRingBuffer::kPingComplete) {
             ++m_pingsInRing;
+            NoteReadinessChanged();
+        }
         ++m_placeholders;
         m_wake.Wake();
     }

@@ -161,7 +161,11 @@ protected:
     // in the ring (or given up).
     void ArmPing(DWORD requested);
     bool PingInFlight() const { return m_pingsStarted.load() != m_pingsInRing.load(); }
-    void AbandonPingInFlight() { m_pingsInRing.store(m_pingsStarted.load()); }
+    void AbandonPingInFlight()
+    {
+        m_pingsInRing.store(m_pingsStarted.load());
+        NoteReadinessChanged();
+    }
     // A silent wait, or a datagram after a second without samples (timeout
     // false): the 9th in a row while a ping is on its way writes the
     // placeholder, more than 10 lose the link.

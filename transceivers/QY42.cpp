@@ -356,6 +356,7 @@ void CQY42::CheckLink()
     // Nothing of a ping from before the set-up will come any more.
     AbandonPingInFlight();
     m_ready = true;
+    NoteReadinessChanged();
 }
 
 namespace {
@@ -606,6 +607,7 @@ void CQY42::HandleInformation(const BYTE* data, std::size_t size)
                 AbandonPingInFlight();
             m_ready = true;
             m_setupDone = true;
+            NoteReadinessChanged();
         }
     }
     m_wake.Notify();

@@ -323,6 +323,12 @@ double CTransceiver::SensitivityFactor(double a, double b)
     return share * share * b;
 }
 
+void CTransceiver::NoteReadinessChanged()
+{
+    if (ITransceiverOwner* owner = m_echoSounder.load())
+        owner->UnitReadinessChanged();
+}
+
 void CTransceiver::RequestNextPing()
 {
     ITransceiverOwner* owner = m_echoSounder.load();

@@ -198,6 +198,8 @@ public:
 
     void SetEchoSounder(ITransceiverOwner* owner) { m_echoSounder = owner; }
     ITransceiverOwner* GetEchoSounder() const { return m_echoSounder; }
+    // Tells the owner that this unit may have become ready; from any thread.
+    void NoteReadinessChanged();
     int GetChannelCount() const { return static_cast<int>(m_channels.size()); }
     // The channel object at an index, null outside the channels (not its id).
     CChannel* GetChannelId(int index) const;

@@ -34,6 +34,9 @@ public:
     virtual std::optional<double> GetPingerScaledParameter() const = 0;
     // The unit fell silent during a ping.
     virtual void SetLinkLost() = 0;
+    // The unit may have become ready (IsReady, GetBufferedPings) on one of
+    // its own threads: whoever waits for it looks again.
+    virtual void UnitReadinessChanged() {}
     // The owner is stopping: a worker of the owner that waits for anything
     // (the operator, a unit) gives up.
     virtual bool IsStopping() const = 0;

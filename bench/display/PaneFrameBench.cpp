@@ -5,7 +5,8 @@
 // (100 x 500, A-scope) and an echo trace pane (400 x 500, histogram and
 // trace): Arg 0 a ping that leaves the picture as it was (the same echoes
 // again), Arg 1 a ping that changes it. The copies counter is the pixels
-// the paints copied to the window each ping.
+// the paints copied to the window each ping; compared and converted are the
+// surface rows compared with the window's picture and converted again.
 #include "bench/OffscreenApp.h"
 #include "display/EchoTraceDoc.h"
 #include "display/EchogramDoc.h"
@@ -87,6 +88,14 @@ struct ScaleOnly : IScopeViewChannel
     double GetScopeSampleTime() override { return 0.0; }
 };
 
+void CountRows(benchmark::State& state, const CSCView::SFrameCounts& before, const CSCView::SFrameCounts& after)
+{
+    state.counters["compared"] = benchmark::Counter(static_cast<double>(after.comparedRows - before.comparedRows),
+                                                    benchmark::Counter::kAvgIterations);
+    state.counters["converted"] = benchmark::Counter(static_cast<double>(after.convertedRows - before.convertedRows),
+                                                     benchmark::Counter::kAvgIterations);
+}
+
 template <class View>
 void Show(View& view, int w, int h)
 {
@@ -123,11 +132,13 @@ void BM_ScopePanePing100x500(benchmark::State& state)
         QApplication::processEvents();
     }
     counter.pixels = 0.0;
+    const CSCView::SFrameCounts before = view.GetFrameCounts();
     for (auto _ : state) {
         doc.OnSourceUpdate(1);
         QApplication::processEvents();
     }
     state.counters["copies"] = benchmark::Counter(counter.pixels, benchmark::Counter::kAvgIterations);
+    CountRows(state, before, view.GetFrameCounts());
     view.removeEventFilter(&counter);
 }
 BENCHMARK(BM_ScopePanePing100x500)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -203,11 +214,13 @@ void BM_EchoTracePanePing400x500(benchmark::State& state)
         QApplication::processEvents();
     }
     counter.pixels = 0.0;
+    const CSCView::SFrameCounts before = view.GetFrameCounts();
     for (auto _ : state) {
         doc.OnSourceUpdate(1);
         QApplication::processEvents();
     }
     state.counters["copies"] = benchmark::Counter(counter.pixels, benchmark::Counter::kAvgIterations);
+    CountRows(state, before, view.GetFrameCounts());
     view.removeEventFilter(&counter);
 }
 BENCHMARK(BM_EchoTracePanePing400x500)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -1,9 +1,12 @@
 #include "display/ESDocList.h"
 #include "display/AbstractESDoc.h"
 #include "platform/MessageDispatcher.h"
+#include "testsupport/ThreadNames.h"
+#include "testsupport/Wait.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -60,6 +63,11 @@ TEST(ESDocList, EmptyListDispatchesNothingAndStopsCleanly)
     EXPECT_EQ(list.Notify(1), 1);
     EXPECT_EQ(list.Notify(0), 1);
     EXPECT_EQ(list.GetCount(), 0);
+    // Named, so that the system's per-thread figures show its share.
+    EXPECT_TRUE(zv::test::WaitUntil([] {
+        const auto names = zv::test::ThreadNames();
+        return std::count(names.begin(), names.end(), "doclist") == 1;
+    }));
 }
 
 TEST(ESDocList, PingNotifyRunsEveryDocumentInOrderOnTheCallingThread)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -164,6 +165,76 @@ TEST(ScopeAScope, ZeroStepAndOversizedPanesDrawNoBarAndNoFault)
     tall.FitRows(2500);
     EXPECT_EQ(tall.GetRowCount(), 2500);
     EXPECT_EQ(tall.GetRowColour(2499), 1);
+}
+
+// Updated ping after ping on one surface, the A-scope is the picture drawn
+// on a cleared one from the same pings; the rows an update lists are every
+// row it changed, and a ping like the one before changes none.
+TEST(ScopeAScope, UpdatesLeaveThePictureDrawnFromScratchAndListTheRowsTheyChanged)
+{
+    Pane kept, scratch;
+    const auto db = [](double level) { return static_cast<std::int16_t>(level / rawpower::kDbPerUnit); };
+    struct Step
+    {
+        const char* legend;
+        std::vector<std::pair<int, std::int16_t>> echoes;
+        int bottomRow = 0;
+        bool substituted = false, sidescan = false, filter = false;
+        double interval = 3.0;
+        bool unchanged = false;  // the same ping as the one before
+    };
+    const Step steps[] = {
+        {"first", {{4, 0}, {9, db(-50.0)}}},
+        {"again", {{4, 0}, {9, db(-50.0)}}, 0, false, false, false, 3.0, true},
+        {"an echo moves", {{5, 0}, {9, db(-50.0)}}},
+        {"a bottom line", {{5, 0}, {9, db(-50.0)}}, 12},
+        {"over the bottom's bar", {{12, 0}}, 12},
+        {"substituted below it", {{5, db(-50.0)}, {14, db(-50.0)}}, 12, true},
+        {"turned", {{5, db(-50.0)}, {14, db(-50.0)}}, 12, true, true},
+        {"filtered", {{3, 0}, {7, db(-60.0)}}, 0, false, false, true},
+        {"filtered again: shown now", {{3, 0}, {7, db(-60.0)}}, 0, false, false, true},
+        {"filtered, settled", {{3, 0}, {7, db(-60.0)}}, 0, false, false, true, 3.0, true},
+        {"another step", {{3, 0}, {7, db(-60.0)}}, 0, false, false, true, 2.0},
+        {"no step", {{3, 0}}, 0, false, false, false, 0.0},
+        {"nothing", {}},
+    };
+    std::vector<int> written;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.legend);
+        for (Pane* pane : {&kept, &scratch}) {
+            pane->column.assign(Pane::kHeight, rawpower::kNoEcho);
+            for (const auto& [row, value] : step.echoes)
+                pane->column[static_cast<std::size_t>(row)] = value;
+            pane->input.bottomRow = step.bottomRow;
+            pane->input.bottomSubstituted = step.substituted;
+            pane->input.sidescan = step.sidescan;
+            pane->input.pingFilter = step.filter;
+            pane->scale.SetInterval(step.interval);
+        }
+        const std::vector<BYTE> before = kept.bits;
+        kept.picture.UpdateAScope(kept.bits.data(), Pane::kStride, Pane::kWidth, Pane::kHeight, kept.input, kept.scale,
+                                  written);
+        scratch.Draw();
+        for (int y = 0; y < Pane::kHeight; ++y) {
+            const auto row = [y](const std::vector<BYTE>& bits) {
+                return std::vector<BYTE>(bits.begin() + y * Pane::kStride,
+                                         bits.begin() + y * Pane::kStride + Pane::kWidth);
+            };
+            EXPECT_EQ(row(kept.bits), row(scratch.bits)) << "row " << y;
+            if (row(kept.bits) != row(before)) {
+                EXPECT_NE(std::find(written.begin(), written.end(), y), written.end()) << "row " << y << " not listed";
+            }
+        }
+        if (step.unchanged)
+            EXPECT_TRUE(written.empty());
+        else
+            EXPECT_FALSE(written.empty());
+    }
+    // Drawn over, the surface is written whole again.
+    kept.picture.ForgetShown();
+    kept.picture.UpdateAScope(kept.bits.data(), Pane::kStride, Pane::kWidth, Pane::kHeight, kept.input, kept.scale,
+                              written);
+    EXPECT_EQ(written.size(), static_cast<std::size_t>(Pane::kHeight));
 }
 
 TEST(ScopeLines, EndPointExcludedAndClippedToTheSurface)

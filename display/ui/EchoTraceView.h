@@ -6,9 +6,11 @@
 // gives the size under the mouse; the right button opens the settings.
 //
 // Each ping's update draws into the view's surface from what the document
-// handed over with the ping, and only the rows whose picture changed are
-// converted and copied to the window; painting only copies. User-interface
-// thread only.
+// handed over with the ping: the title, the histogram's labels, its bars
+// and the echo trace each only when what they show changed since they were
+// drawn (the echoes over the beam kept without them), and only the rows
+// drawn into are compared, converted where they changed and copied to the
+// window; painting only copies. User-interface thread only.
 #pragma once
 
 #include "display/EchoTraceDoc.h"
@@ -17,8 +19,10 @@
 #include <QFont>
 #include <QRect>
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CEchoTraceView : public CSCView
 {
@@ -50,6 +54,7 @@ public:
         int left = 0, top = 0, right = 0, bottom = 0;
         int Width() const { return right - left; }
         int Height() const { return bottom - top; }
+        bool operator==(const Box&) const = default;
     };
     // The histogram's plot area of the last update (empty: none, so no tips).
     const Box& HistogramArea() const { return m_histogramArea; }
@@ -86,6 +91,17 @@ public:
         int height = 0;
     };
     static BoxSize BeamBox(const Beam& beam, int w, int h);
+    // The pixels of an echo's circle of radius r as the painter draws it
+    // (aliased: the fill, then a 1-pixel outline over it), as offsets from
+    // its centre; each ping's circles are stamped with these rather than
+    // painted. Empty for a radius beyond any pane's circles.
+    struct SCirclePixel
+    {
+        int dx = 0, dy = 0;
+        bool outline = false;
+    };
+    static constexpr int kMaxStampRadius = 100;
+    static const std::vector<SCirclePixel>& CirclePixels(int radius);
     // Whether a circle of radius r offset by (dx, dy) from the centre lies
     // inside an ellipse of half axes a and b; never inside a degenerate one.
     static bool InsideEllipse(int dx, int dy, int r, int a, int b);
@@ -100,6 +116,9 @@ protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // The painter of an update, set up only when a step draws text or
+    // curves; most pings draw none.
+    class Canvas;
     void FillSurface();
     // Fills a rectangle of the surface, clipped to it, with a palette index.
     void Fill(const QRect& r, BYTE index);
@@ -108,10 +127,53 @@ private:
     void Rule(int x0, int y0, int x1, int y1, BYTE index);
     // An axis of the beam (horizontal or vertical), dotted on the background.
     void DottedAxis(QPoint from, QPoint to);
-    void DrawTitle(QPainter& p, const CEchoTraceDoc::SShownTrace& shown, Box& area);
-    void DrawHistogram(QPainter& p, const CEchoTraceDoc::SShownTrace& shown, const Box& r);
-    void DrawEchoTrace(QPainter& p, const CEchoTraceDoc::SShownTrace& shown, const Box& r);
+    // Each step draws only when what it shows changed since it last drew,
+    // and marks the rows it drew into. The histogram says whether it drew
+    // its labels, which may reach into the echo trace's half.
+    void DrawTitle(Canvas& p, const CEchoTraceDoc::SShownTrace& shown, Box& area);
+    bool DrawHistogram(Canvas& p, const CEchoTraceDoc::SShownTrace& shown, const Box& r);
+    void DrawEchoTrace(Canvas& p, const CEchoTraceDoc::SShownTrace& shown, const Box& r, bool redraw);
+    // Forgets what the steps drew: the surface was cleared or drawn over.
+    void ForgetDrawn();
     double FishConstant() const;
+
+    // What the histogram's labels and its bars were last drawn from.
+    struct SLabelsKey
+    {
+        Box r;
+        int fontPixels = 0;
+        bool labelled = false;
+        double level = 0.0, interval = 0.0, fishConstant = 0.0;
+        int sizeScale = 0;
+        bool operator==(const SLabelsKey&) const = default;
+    };
+    struct SBarsKey
+    {
+        Box plot;
+        int threshold = 0;
+        // Each bar's height in pixels: the counts grow every ping, the
+        // bars seldom.
+        std::array<int, CEchoTraceDoc::kBins> heights{};
+        bool operator==(const SBarsKey&) const = default;
+    };
+    // The beam without echoes: the area it was drawn in and its shape.
+    struct SBeamKey
+    {
+        Box area;
+        double a = 0.0, b = 0.0, q = 0.0;
+        bool operator==(const SBeamKey&) const = default;
+    };
+    // One echo's circle, or a tracking line between two of them.
+    struct SMark
+    {
+        bool line = false;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        int radius = 0;
+        BYTE pen = 0, fill = 0;
+        bool operator==(const SMark&) const = default;
+    };
+    void DrawMark(Canvas& p, const SMark& mark);
+    void RestoreBeam(const SMark& mark);
 
     CEchoTraceDoc* m_document;
     Box m_histogramArea;
@@ -127,6 +189,27 @@ private:
     std::string m_titleShown;
     QRect m_titleStrip;
     std::uint64_t m_titleLayouts = 0;
+    double m_titleValue = 0.0;
+    int m_titleHeight = 0;
+    int m_titleAscent = 0;
+    // The scale font's measures, taken when it is made.
+    int m_scaleHeight = 0;
+    int m_scaleAverage = 1;
+    int m_scaleAscent = 0;
+    bool m_scaleMeasured = false;
+    // What the histogram and the echo trace drew last (none: not drawn, or
+    // drawn over since).
+    bool m_labelsDrawn = false;
+    SLabelsKey m_labelsShown;
+    bool m_barsDrawn = false;
+    SBarsKey m_barsShown;
+    bool m_beamDrawn = false;
+    SBeamKey m_beamShown;
+    // The beam's pixels without echoes, for the rows an echo leaves.
+    QRect m_beamRect;
+    std::vector<BYTE> m_beam;
+    std::vector<SMark> m_marksShown;
+    std::vector<SMark> m_marksNext;
     // The level and interval of the last histogram drawn, for its tips.
     double m_tipLevel = 0.0;
     double m_tipInterval = 0.0;

@@ -26,6 +26,38 @@ QRgb Identity(int i)
     return qRgb(i, 0, 0);
 }
 
+// Where two rows of n bytes first differ (n when nowhere), and one past
+// where they last differ, compared a word at a time.
+std::size_t FirstDifference(const BYTE* a, const BYTE* b, std::size_t n)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y)
+            break;
+    }
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+std::size_t LastDifference(const BYTE* a, const BYTE* b, std::size_t from, std::size_t n)
+{
+    std::size_t i = n;
+    for (; i >= from + 8; i -= 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i - 8, 8);
+        std::memcpy(&y, b + i - 8, 8);
+        if (x != y)
+            break;
+    }
+    while (i > from && a[i - 1] == b[i - 1])
+        --i;
+    return i;
+}
+
 void IllegalBackground()
 {
     MessageBox(0, "Illegal background color", "Ostrival", MB_OK | MB_ICONEXCLAMATION);
@@ -199,6 +231,26 @@ int CSCView::SurfaceParts(const QRect& shown, SurfacePart (&parts)[kMaxSurfacePa
     return 1;
 }
 
+void CSCView::MarkRows(int top, int bottom)
+{
+    top = std::max(top, 0);
+    bottom = std::min(bottom, m_height);
+    if (top >= bottom)
+        return;
+    if (m_marked.size() != static_cast<std::size_t>(m_height)) {
+        m_marked.assign(static_cast<std::size_t>(m_height), 0);
+        m_markedTop = m_markedEnd = 0;
+    }
+    std::fill(m_marked.begin() + top, m_marked.begin() + bottom, std::uint8_t{1});
+    if (m_markedTop >= m_markedEnd) {
+        m_markedTop = top;
+        m_markedEnd = bottom;
+    } else {
+        m_markedTop = std::min(m_markedTop, top);
+        m_markedEnd = std::max(m_markedEnd, bottom);
+    }
+}
+
 QRegion CSCView::TakeChangedRows()
 {
     if (!m_surface || !m_surface->GetBits() || m_width <= 0 || m_height <= 0)
@@ -211,21 +263,37 @@ QRegion CSCView::TakeChangedRows()
         m_convertedBytes.assign(width * static_cast<std::size_t>(h), 0);
         m_convertAll = true;
     }
+    // Every row after a new surface or colour table; else the marked ones.
+    const bool marks = m_marked.size() == static_cast<std::size_t>(h);
+    const int first = m_convertAll ? 0 : marks ? m_markedTop : 0;
+    const int end = m_convertAll ? h : marks ? std::min(m_markedEnd, h) : 0;
     const BYTE* bits = m_surface->GetBits();
     const QRgb* table = m_table.constData();
+    // Detached once here, not for every row.
+    uchar* const converted = m_converted.bits();
+    const auto convertedStride = static_cast<std::size_t>(m_converted.bytesPerLine());
     constexpr int kBandGap = 32;
     QRegion changed;
     int bandTop = -1, bandEnd = -1;
-    for (int y = 0; y < h; ++y) {
+    for (int y = first; y < end; ++y) {
+        if (!m_convertAll && !m_marked[static_cast<std::size_t>(y)])
+            continue;
         const BYTE* in = bits + static_cast<std::size_t>(y) * stride;
         BYTE* last = m_convertedBytes.data() + static_cast<std::size_t>(y) * width;
-        if (!m_convertAll)
+        // Only the stretch from the first byte that changed to the last is
+        // converted: an echo or a bar changes a few pixels of a row.
+        std::size_t from = 0, to = width;
+        if (!m_convertAll) {
             ++m_counts.comparedRows;
-        const bool differs = m_convertAll || std::memcmp(in, last, width) != 0;
+            from = std::memcmp(in, last, width) == 0 ? width : FirstDifference(in, last, width);
+            if (from < width)
+                to = LastDifference(in, last, from, width);
+        }
+        const bool differs = from < width;
         if (differs) {
-            std::memcpy(last, in, width);
-            auto* out = reinterpret_cast<QRgb*>(m_converted.scanLine(y));
-            for (int x = 0; x < w; ++x)
+            std::memcpy(last + from, in + from, to - from);
+            auto* out = reinterpret_cast<QRgb*>(converted + static_cast<std::size_t>(y) * convertedStride);
+            for (std::size_t x = from; x < to; ++x)
                 out[x] = table[in[x]];
             ++m_counts.convertedRows;
         }
@@ -243,6 +311,9 @@ QRegion CSCView::TakeChangedRows()
     }
     if (bandTop >= 0)
         changed += QRect(0, bandTop, w, bandEnd - bandTop);
+    if (marks && m_markedTop < m_markedEnd)
+        std::fill(m_marked.begin() + m_markedTop, m_marked.begin() + std::min(m_markedEnd, h), std::uint8_t{0});
+    m_markedTop = m_markedEnd = 0;
     m_convertAll = false;
     return changed;
 }

@@ -105,7 +105,14 @@ protected:
     // paint copies it as it is: only rows whose palette indices changed are
     // converted again, and a view invalidates only them. After a colour
     // table change or a new surface every row counts as changed.
+    // Only the rows marked since the last take are looked at: a view marks
+    // every row it writes into, so that rows nothing drew into are neither
+    // compared nor converted.
     QRegion TakeChangedRows();
+    // Rows top to bottom - 1 of the surface were (or may have been) drawn
+    // into; clipped to the surface.
+    void MarkRows(int top, int bottom);
+    void MarkAllRows() { MarkRows(0, m_height); }
     // The converted picture, for a view whose PaintImage shows it.
     const QImage& ConvertedPicture() const { return m_converted; }
     // Whether the next TakeChangedRows converts every row (a new surface or
@@ -134,5 +141,10 @@ private:
     std::vector<BYTE> m_convertedBytes;
     QImage m_converted;
     bool m_convertAll = true;
+    // Rows drawn into since the last take (one byte a row), and the band
+    // they lie in; an empty band when none is.
+    std::vector<std::uint8_t> m_marked;
+    int m_markedTop = 0;
+    int m_markedEnd = 0;
     mutable SFrameCounts m_counts;
 };

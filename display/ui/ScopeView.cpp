@@ -179,6 +179,8 @@ void CScopeView::OnInitialUpdate()
     m_verticalFont.setStyleStrategy(QFont::NoAntialias);
     if (GetSurface() && GetSurface()->GetBits())
         GetSurface()->Fill(kBackground);
+    m_picture.ForgetShown();
+    MarkAllRows();
     m_untaken = true;
 }
 
@@ -194,6 +196,8 @@ void CScopeView::resizeEvent(QResizeEvent* event)
         m_picture.FitRows(cy);
         if (GetSurface() && GetSurface()->GetBits())
             GetSurface()->Fill(kBackground);
+        m_picture.ForgetShown();
+        MarkAllRows();
         m_untaken = true;
         m_renderPending = true;
     } else {
@@ -310,6 +314,14 @@ void CScopeView::Render()
     m_renderPending = false;
     m_untaken = true;
     const CScopeDebugSettings::Mode mode = m_dialog.GetMode();
+    if (mode == CScopeDebugSettings::Mode::Scope && !m_infoPanel && m_ping.reference != CEchogramDoc::SLOPE) {
+        // The A-scope rewrites only the rows whose bars changed.
+        DrawAScope();
+        return;
+    }
+    // Every other display draws the pane anew.
+    m_picture.ForgetShown();
+    MarkAllRows();
     if (mode != CScopeDebugSettings::Mode::Motion)
         surface->Fill(kBackground);
     if (mode == CScopeDebugSettings::Mode::Scope) {
@@ -317,12 +329,10 @@ void CScopeView::Render()
             QImage image = DrawImage();
             QPainter p(&image);
             DrawInfoText(p);
-        } else if (m_ping.reference == CEchogramDoc::SLOPE) {
+        } else {
             QImage image = DrawImage();
             QPainter p(&image);
             DrawSlope(p);
-        } else {
-            DrawAScope();
         }
     } else {
         QImage image = DrawImage();
@@ -352,8 +362,10 @@ void CScopeView::DrawAScope()
     column.sidescan = m_ping.sidescan;
     column.pingFilter = m_ping.pingFilter;
     column.echogramType = m_ping.echogramType;
-    m_picture.DrawAScope(GetSurface()->GetBits(), static_cast<int>(CDIBSection::RowBytes(GetWidth(), 8)), GetWidth(),
-                         GetHeight(), column, m_ping.scale);
+    m_picture.UpdateAScope(GetSurface()->GetBits(), static_cast<int>(CDIBSection::RowBytes(GetWidth(), 8)), GetWidth(),
+                           GetHeight(), column, m_ping.scale, m_writtenRows);
+    for (const int row : m_writtenRows)
+        MarkRows(row, row + 1);
 }
 
 void CScopeView::DrawSlope(QPainter& p)

@@ -7,8 +7,9 @@
 //
 // Each ping's update copies what the pane shows, the document's column and
 // the channel's values, so nothing later reads what the ping thread writes
-// meanwhile, and draws the copies into the view's surface; only the rows
-// whose picture changed are converted and copied to the window. A paint
+// meanwhile, and draws the copies into the view's surface: the A-scope only
+// in the rows whose bars changed, which alone are compared, converted and
+// copied to the window. A paint
 // that no ping asked for (uncovered, resized, another display) copies what
 // is drawn, drawing it again only after a change of size or display.
 // User-interface thread only.
@@ -163,12 +164,14 @@ private:
     void Segment(int x0, int y0, int x1, int y1, BYTE colour);
     void CopyPing();
     // Draws the display the pane shows now into the surface from the last
-    // ping's copies: cleared first unless the Motion mode is on.
+    // ping's copies: the A-scope only in the rows it changes, any other
+    // display anew (cleared first unless the Motion mode is on).
     void Render();
     // The rows that changed since they were last shown, to be copied;
     // nothing in the Motion mode, which leaves the screen as it was.
     QRegion ChangedRows();
-    // The surface as a grey image to draw palette indices on.
+    // The A-scope's rows that differ from what the surface shows, marked
+    // for the window.
     void DrawAScope();
     void DrawSlope(QPainter& p);
     void DrawInfoText(QPainter& p);
@@ -195,6 +198,8 @@ private:
     std::array<int, CChannel::kMaxSamples> m_values{};
     std::array<int, ChannelPingRecord::kMaxWords> m_gains{};
     QVector<QPoint> m_points;
+    // The rows the last A-scope update wrote.
+    std::vector<int> m_writtenRows;
     // The surface is to be drawn again before the next copy: a new size, the
     // panel or the debug dialog changed what the pane shows.
     bool m_renderPending = true;

@@ -6,9 +6,11 @@
 
 #include "base/RegistrySupport.h"
 #include "platform/FileTime.h"
+#include "platform/MessageDispatcher.h"
 #include "platform/TempHives.h"
 #include "sensors/SpeedSource.h"
 #include "sim/lx750/LX750Decoder.h"
+#include "testsupport/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -360,6 +362,56 @@ TEST_F(LX750Test, TimerPathBacklogAndWhenItRestsStill)
         out.OnVesselLogTimer();
     }
     EXPECT_EQ(out.GetDistance(), before);
+}
+
+// Without a speed, or while replaying, a tick adds nothing, so the timer
+// does not run: it starts when navigation comes, its ticks log as they
+// always did, and it stops when navigation goes or a replay starts (at the
+// next tick, or at once when told).
+TEST(LX750VesselLogTimer, RunsOnlyWhileATickCanSail)
+{
+    FakeSpeed speed;
+    speed.present = false;
+    speed.knots = 10.0;
+    bool replaying = false;
+    CLX750 out(nullptr, speed, [&] { return replaying; });
+    EXPECT_FALSE(out.IsVesselLogTimerRunning());
+
+    speed.present = true;
+    out.UpdateVesselLogTimer();
+    EXPECT_TRUE(out.IsVesselLogTimerRunning());
+    // At 10 knots the eighth tick takes the first step.
+    for (int tick = 1; tick <= 7; ++tick)
+        out.OnVesselLogTimer();
+    EXPECT_EQ(out.GetDistance(), 0.0);
+    out.OnVesselLogTimer();
+    EXPECT_NEAR(out.GetDistance(), 0.005, 1e-12);
+    // The timer itself ticks: at 1000 knots each tick takes a step.
+    speed.knots = 1000.0;
+    EXPECT_TRUE(PumpUntil([&] { return out.GetDistance() > 0.0125; }, zv::test::kWaitTimeout));
+
+    speed.present = false;
+    out.OnVesselLogTimer();
+    EXPECT_FALSE(out.IsVesselLogTimerRunning()) << "a tick without a speed";
+    speed.present = true;
+    out.UpdateVesselLogTimer();
+    EXPECT_TRUE(out.IsVesselLogTimerRunning());
+    speed.present = false;
+    out.UpdateVesselLogTimer();
+    EXPECT_FALSE(out.IsVesselLogTimerRunning()) << "told that navigation went";
+
+    speed.present = true;
+    replaying = true;
+    out.UpdateVesselLogTimer();
+    EXPECT_FALSE(out.IsVesselLogTimerRunning()) << "told that a replay started";
+    replaying = false;
+    out.UpdateVesselLogTimer();
+    EXPECT_TRUE(out.IsVesselLogTimerRunning()) << "told that the replay ended";
+    replaying = true;
+    const double distance = out.GetDistance();
+    out.OnVesselLogTimer();
+    EXPECT_FALSE(out.IsVesselLogTimerRunning()) << "a tick while replaying";
+    EXPECT_EQ(out.GetDistance(), distance);
 }
 
 // In replay the log follows the ping times: the first ping, and one not

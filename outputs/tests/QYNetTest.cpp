@@ -38,6 +38,8 @@ public:
     int GetChannelCount() override { return channels; }
     bool GetChannelPing(int i, SQYNetChannelPing& c) override
     {
+        if (i == missing)
+            return false;
         c.processed = i != 3 || fourthProcessed;
         c.pingTime = pingTime;
         c.depth = i == 1 ? 0.0 : 10.0 + i;  // channel 2 found no bottom
@@ -75,6 +77,7 @@ public:
         return true;
     }
     bool fourthProcessed = true;
+    int missing = -1;  // a channel the ping does not have
 };
 
 class QYNetTest : public ::testing::Test
@@ -292,6 +295,27 @@ TEST_F(QYNetTest, DepthDatagramForms)
             }
         }
     }
+}
+
+TEST_F(QYNetTest, WithoutTheFirstChannelsPingTheDatagramsCarryTheTimeTheyAreSent)
+{
+    settings.ZelvarFormat = 1;
+    settings.DepthDatagram = {1, 1, 0, 0};
+    ping.missing = 0;
+    Apply();
+    const std::string before = CQYNet::TimeText(CFileTime::Now());
+    net.SendPingDatagrams(ping);
+    const std::string after = CQYNet::TimeText(CFileTime::Now());
+    const auto got = Drain();
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(got[0].rfind("D2,", 0), 0u) << got[0];
+    const std::string sent = got[0].substr(3, 8);
+    // Midnight between the two readings is the one case the order breaks.
+    if (before <= after) {
+        EXPECT_GE(sent, before);
+        EXPECT_LE(sent, after);
+    }
+    EXPECT_NE(sent, CQYNet::TimeText(0));
 }
 
 TEST_F(QYNetTest, EchogramDatagramStaysWithinOneUdpDatagram)

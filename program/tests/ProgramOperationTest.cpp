@@ -11,6 +11,7 @@
 #include "base/Archive.h"
 #include "engine/Channel.h"
 #include "engine/ui/ChannelStatusDialog.h"
+#include "outputs/LX750.h"
 #include "platform/Paths.h"
 #include "program/tests/TestProgram.h"
 #include "recording/Replay.h"
@@ -216,6 +217,14 @@ TEST_P(ProgramOperation, OperationStartsAReplayThatTheBarDrives)
     const fs::path first = Record("first.raw", 400), second = Record("second.raw", 400);
     Start(model.executable);
     ASSERT_EQ(Sounder(), nullptr);
+    // The post-processing output's vessel log ticks live, by navigation's
+    // speed, and not while a replay moves it by the pings.
+    CLX750* lx750 = program->Application().Sensor<CLX750>(app::SensorId::LX750);
+    ASSERT_EQ(lx750 != nullptr, name == "RM30");
+    ASSERT_FALSE(program->Navigation().IsAbsent());
+    if (lx750) {
+        EXPECT_TRUE(lx750->IsVesselLogTimerRunning());
+    }
 
     CModalDriver driver;
     driver.Then(model.operationDialog, [&](QWidget& dialog) {
@@ -237,6 +246,9 @@ TEST_P(ProgramOperation, OperationStartsAReplayThatTheBarDrives)
     });
     Run(cmd::OPERATION);
     ASSERT_TRUE(WaitFor([&] { return Replay() != nullptr; }, 10000)) << testing::PrintToString(driver.seen);
+    if (lx750) {
+        EXPECT_TRUE(WaitFor([&] { return !Operation().IsBusy() && !lx750->IsVesselLogTimerRunning(); }));
+    }
     ASSERT_NE(Operation().GetReplayFileList(), nullptr);
     EXPECT_EQ(Operation().GetReplayFileList()->GetFiles(), (std::vector<std::string>{first.string(), second.string()}));
     EXPECT_EQ(Operation().GetReplayFileList()->m_loop, 1);
@@ -319,6 +331,9 @@ TEST_P(ProgramOperation, OperationStartsAReplayThatTheBarDrives)
 
     Run(cmd::STOP_SOUNDER);
     ASSERT_TRUE(WaitFor([&] { return Sounder() == nullptr && !Operation().IsBusy(); }));
+    if (lx750) {
+        EXPECT_TRUE(lx750->IsVesselLogTimerRunning());
+    }
     slider->setSliderDown(true);
     slider->setSliderPosition(10);
     slider->setSliderDown(false);

@@ -7,8 +7,10 @@
 #include "base/RegistrySupport.h"
 #include "platform/ByteReader.h"
 #include "platform/TempHives.h"
+#include "testsupport/ThreadNames.h"
 #include "testsupport/Wait.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <random>
@@ -496,6 +498,10 @@ TEST_F(StoreTest, OpenFilesAreWrittenThroughToTheDiskWithinAboutASecond)
     zv::test::WaitUntil([&] { return store.SyncedCount() != 0; }, 5 * kSyncInterval);
     EXPECT_EQ(store.SyncedCount(), 1u);
     EXPECT_TRUE(events.alarms.empty());
+    // The syncer's thread is named, so that the system's per-thread figures
+    // show what the wait for the disk costs.
+    const auto names = zv::test::ThreadNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "filesync"), 1);
 }
 
 TEST_F(StoreTest, ARecorderKilledAtRandomMomentsLeavesWholeFiles)

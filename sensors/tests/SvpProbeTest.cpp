@@ -11,6 +11,7 @@
 #include "platform/TempHives.h"
 #include "sensors/Environment.h"
 #include "sensors/SvpProfileStore.h"
+#include "testsupport/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,24 @@ TEST_F(SvpProbeTest, SilenceIsReportedOncePerSpell)
     ASSERT_TRUE(PumpUntil([&] { return missing() == 2; }, std::chrono::seconds(10)));
     probe.StopReader();
     probe.StopReader();  // twice is harmless
+}
+
+// The worker's cycle polls for the real-time velocity and counts the silent
+// ones; with the real-time velocity off it has nothing to do and sleeps
+// until switched on, however short the cycle.
+TEST_F(SvpProbeTest, WithoutRealTimeTheWorkerRunsNoCycle)
+{
+    CSvpProbe probe(environment, store, host, 1);
+    EXPECT_EQ(probe.StartReader(), 1);
+    // A hundred cycles' time: with a cycle a millisecond this would be a
+    // hundred more.
+    EXPECT_FALSE(zv::test::WaitUntil([&] { return probe.Cycles() > 2; }, std::chrono::milliseconds(100)));
+    probe.SetRealTime(true);
+    EXPECT_TRUE(zv::test::WaitUntil([&] { return probe.EmptyCycles() > 3; }));
+    probe.SetRealTime(false);
+    const unsigned cycles = probe.Cycles();
+    EXPECT_FALSE(zv::test::WaitUntil([&] { return probe.Cycles() > cycles + 2; }, std::chrono::milliseconds(100)));
+    probe.StopReader();
 }
 
 TEST_F(SvpProbeTest, SettingsMissingAreWrittenAsOff)

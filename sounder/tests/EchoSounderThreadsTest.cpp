@@ -468,6 +468,41 @@ TEST_F(EchoSounderRun, TakingAPingEndsTheTriggerThreadsWait)
     sounder.reset();
 }
 
+// A late unit holds the trigger thread in its wait, which sleeps until the
+// unit tells that it is ready: however long the unit is late, the trigger
+// thread looks at it a fixed number of times, not once a millisecond.
+TEST_F(EchoSounderRun, ALateUnitIsWaitedForWithoutLookingAgainMeanwhile)
+{
+    std::atomic<bool> late{false};
+    CTestTransceiver::Options a;
+    a.name = "A";
+    a.ready = [&] { return !late.load(); };
+    AddUnit(a);
+    auto sounder = std::make_unique<CEchoSounder>();
+    ASSERT_TRUE(sounder->Create(MakeContext(), nullptr, CEchoSounder::kNormal, CEchoSounder::kMaximumRate, nullptr,
+                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(events.WaitFor("ping", 2));
+    late = true;
+    // A look that begins from now on finds the unit late: no trigger
+    // follows it. The ping on its way is still taken, and each taking is a
+    // look.
+    const std::uint64_t before = sounder->GetTransceiverLooks();
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return sounder->GetTransceiverLooks() > before; }));
+    const std::uint64_t triggers = sounder->GetTriggerCount();
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return sounder->GetPingCount() >= triggers; }));
+    const std::uint64_t looks = sounder->GetTransceiverLooks();
+    // Nothing changes for a while (a fifth of the deadline): with a look a
+    // millisecond this would be a hundred more.
+    EXPECT_FALSE(zv::test::WaitUntil([&] { return sounder->GetTransceiverLooks() > looks + 2; },
+                                     std::chrono::milliseconds(200)));
+    EXPECT_EQ(sounder->GetTriggerCount(), triggers) << "a late unit is not triggered";
+    late = false;
+    made.at(0)->NoteReadinessChanged();
+    EXPECT_TRUE(zv::test::WaitUntil([&] { return sounder->GetTriggerCount() > triggers; }));
+    EXPECT_LE(sounder->GetTransceiverLooks(), looks + 4);
+    sounder.reset();
+}
+
 TEST_F(EchoSounderRun, StartsNothingWithoutChannelsAndRefusesTypesItCannotRun)
 {
     {

@@ -58,6 +58,9 @@ public:
         ITransceiverServices* services = nullptr;
         std::function<void()> onStart;         // called by Start, on the trigger thread
         std::function<void()> onPingComplete;  // last sample stored, before the hand-off
+        // What IsReady answers; empty: ready. A unit made ready by its test
+        // tells its owner (NoteReadinessChanged) as a real unit does.
+        std::function<bool()> ready;
         // The depth (m) each channel reports to the multipulse tracker;
         // empty: the bottom sample's.
         std::function<double()> channelDepth;
@@ -70,6 +73,7 @@ public:
     void PrepareTrigger(int& useSharedTrigger, int* triggerValue) override;
     int Trigger(int kind) override;
     int GetBufferedPings() override;
+    bool IsReady() override { return !m_options.ready || m_options.ready(); }
     void SetPingRequest(int flag) override;
     void ProcessPing(std::uint64_t pingTime) override;
     int GetChannelDepths(double* depths, int trackerState) override;

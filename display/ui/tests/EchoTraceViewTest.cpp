@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -521,6 +522,41 @@ TEST_F(EchoTraceViewTest, ACircleThatTouchesTheBeamsEdgeIsNotDrawn)
     }
 }
 
+// The stamped circles are the painter's, pixel for pixel, wherever they
+// stand and whatever their colours.
+TEST(EchoTraceViewGeometryTest, StampedCirclesAreThePaintersCircles)
+{
+    shelltest::QtApp();
+    for (const int radius : {2, 3, 4, 5, 7, 8, 12, 19, 40, 100})
+        for (const QPoint centre : {QPoint(110, 110), QPoint(111, 112), QPoint(120, 107)})
+            for (const auto& [pen, fill] : {std::pair{79, 165}, std::pair{78, 160}, std::pair{79, 79}}) {
+                SCOPED_TRACE(radius);
+                QImage painted(240, 240, QImage::Format_Grayscale8);
+                painted.fill(78);
+                QImage stamped = painted.copy();
+                {
+                    QPainter p(&painted);
+                    p.setRenderHint(QPainter::Antialiasing, false);
+                    QPen outline(QColor(pen, pen, pen));
+                    outline.setWidth(1);
+                    p.setPen(outline);
+                    p.setBrush(QColor(fill, fill, fill));
+                    p.drawEllipse(centre, radius, radius);
+                }
+                const auto& pixels = CEchoTraceView::CirclePixels(radius);
+                ASSERT_FALSE(pixels.empty());
+                for (const CEchoTraceView::SCirclePixel& px : pixels)
+                    stamped.scanLine(centre.y() + px.dy)[centre.x() + px.dx] =
+                        static_cast<uchar>(px.outline ? pen : fill);
+                int differ = 0;
+                for (int y = 0; y < painted.height(); ++y)
+                    for (int x = 0; x < painted.width(); ++x)
+                        differ += stamped.constScanLine(y)[x] != painted.constScanLine(y)[x] ? 1 : 0;
+                EXPECT_EQ(differ, 0) << "at " << centre.x() << "," << centre.y();
+            }
+    EXPECT_TRUE(CEchoTraceView::CirclePixels(CEchoTraceView::kMaxStampRadius + 1).empty());
+}
+
 TEST(EchoTraceViewTextTest, ToolTipsAndLabelsBySizeScale)
 {
     const CEchoTraceView::Box area{10, 10, 260, 100};  // bins of 10 pixels, 25 of them
@@ -609,9 +645,14 @@ TEST_F(EchoTraceViewTest, APaintAfterAnUpdateComparesNothingAndAnUnchangedTitleI
     const CSCView::SFrameCounts before = view->GetFrameCounts();
     const auto layouts = view->TitleLayouts();
     Ping({Echo(15.0, -50.0, 0.0, 0.0), Echo(15.2, -50.0, 2.0, 0.0)});
+    const CSCView::SFrameCounts updated = view->GetFrameCounts();
     QApplication::processEvents();
     EXPECT_GT(view->GetFrameCounts().copiedPixels, before.copiedPixels);
-    EXPECT_EQ(view->GetFrameCounts().comparedRows - before.comparedRows, 300u);
+    // The update compares the rows of the circles it drew, not the pane;
+    // the paint none.
+    EXPECT_GT(updated.comparedRows - before.comparedRows, 0u);
+    EXPECT_LT(updated.comparedRows - before.comparedRows, 100u);
+    EXPECT_EQ(view->GetFrameCounts().comparedRows, updated.comparedRows);
     EXPECT_EQ(view->TitleLayouts(), layouts);
 
     ASSERT_EQ(SendMessage(view->GetSafeHwnd(), CEchoTraceView::WM_QUERYNEWPALETTE, 0, 0), 0);
@@ -619,4 +660,98 @@ TEST_F(EchoTraceViewTest, APaintAfterAnUpdateComparesNothingAndAnUnchangedTitleI
     QApplication::processEvents();
     EXPECT_EQ(view->TitleLayouts(), layouts + 1);
     EXPECT_GT(CountIn(CEchoTraceView::kForeground, 0, 0, 300, Title()), 0);
+}
+
+// A ping whose picture is the one drawn already draws, compares and copies
+// nothing. One that changes only the histogram (an echo outside the beam)
+// compares the rows of the histogram's plot and nothing of the echo trace.
+TEST_F(EchoTraceViewTest, AnUnchangedPingComparesNoRowAndAHistogramChangeOnlyThePlotsRows)
+{
+    doc.m_presentation = CEchoTraceDoc::kBoth;
+    Size(400, 500 + Title());  // the histogram above the echo trace
+    view->show();
+    QApplication::processEvents();
+    const std::vector<TSTarget> settled = {Echo(15.0, -50.0, 1.0, 1.0)};
+    for (int k = 0; k < CEchoTraceView::kPingsDrawn + 1; ++k)
+        Ping(settled);
+    QApplication::processEvents();
+    const CSCView::SFrameCounts before = view->GetFrameCounts();
+    const auto layouts = view->TitleLayouts();
+    Ping(settled);
+    QApplication::processEvents();
+    EXPECT_EQ(view->GetFrameCounts().comparedRows, before.comparedRows);
+    EXPECT_EQ(view->GetFrameCounts().convertedRows, before.convertedRows);
+    EXPECT_EQ(view->GetFrameCounts().copiedPixels, before.copiedPixels);
+    EXPECT_EQ(view->TitleLayouts(), layouts);
+
+    // 20 degrees off: counted, but outside the beam.
+    Ping({settled[0], Echo(15.0, -40.0, 20.0, 0.0)});
+    QApplication::processEvents();
+    const CEchoTraceView::Box& plot = view->HistogramArea();
+    ASSERT_GT(plot.Height(), 0);
+    ASSERT_LT(plot.bottom, 250 + Title());
+    // The plot's rows and its bottom axis.
+    EXPECT_EQ(view->GetFrameCounts().comparedRows - before.comparedRows, static_cast<std::uint64_t>(plot.Height() + 1));
+    EXPECT_GT(view->GetFrameCounts().convertedRows, before.convertedRows);
+}
+
+// What the steps leave drawn, ping after ping, is the picture one update
+// draws on a cleared surface; and the window shows every row of it.
+TEST_F(EchoTraceViewTest, PingAfterPingThePictureIsTheOneDrawnFromScratch)
+{
+    struct Step
+    {
+        int threshold;
+        bool tracking;
+        std::vector<TSTarget> echoes;
+    };
+    const std::vector<Step> steps = {
+        {0, false, {Echo(15.0, -50.0, 1.0, 1.0)}},
+        {0, false, {Echo(15.1, -44.0, 2.0, -1.0), Echo(16.0, -38.0, -2.0, 2.0)}},
+        {0, true, {Echo(15.2, -45.0, 3.0, -2.0)}},
+        {0, true, {Echo(15.3, -45.0, 3.5, -2.5), Echo(12.0, -30.0, 25.0, 0.0)}},
+        {5, true, {Echo(15.3, -45.0, 3.5, -2.5)}},
+        {5, false, {}},
+        {0, false, {Echo(14.0, -41.0, -1.0, -3.0)}},
+        {2, false, {Echo(13.0, -52.0, 0.5, 0.5)}},
+        {2, false, {Echo(13.0, -52.0, 0.5, 0.5)}},
+    };
+    for (const int presentation : {CEchoTraceDoc::kBoth, CEchoTraceDoc::kEchoTrace, CEchoTraceDoc::kHistogram})
+        for (const QSize size : {QSize(400, 520), QSize(600, 250)}) {
+            SCOPED_TRACE(presentation);
+            SCOPED_TRACE(size.width());
+            doc.m_presentation = presentation;
+            Size(size.width(), size.height());
+            view->show();
+            QApplication::processEvents();
+            for (std::size_t k = 0; k < steps.size(); ++k) {
+                SCOPED_TRACE(k);
+                const Step& step = steps[k];
+                host.threshold = step.threshold;
+                host.tracking = step.tracking;
+                Ping(step.echoes);
+                QApplication::processEvents();
+
+                SViewContext context;
+                context.host = &host;
+                context.model = SounderModel::QY310;
+                CEchoTraceView fresh(&doc, context);
+                fresh.resize(size);
+                QResizeEvent event(size, QSize());
+                QApplication::sendEvent(&fresh, &event);
+                fresh.OnInitialUpdate();
+                fresh.OnUpdate();
+                const QImage drawn = view->SurfaceImage();
+                const QImage scratch = fresh.SurfaceImage();
+                int differ = 0;
+                for (int y = 0; y < drawn.height(); ++y)
+                    differ += std::memcmp(drawn.constScanLine(y), scratch.constScanLine(y),
+                                          static_cast<std::size_t>(drawn.width())) != 0
+                                  ? 1
+                                  : 0;
+                EXPECT_EQ(differ, 0) << "rows unlike the picture drawn from scratch";
+                const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                EXPECT_EQ(shown, scratch.convertToFormat(QImage::Format_RGB32)) << "the window shows another picture";
+            }
+        }
 }

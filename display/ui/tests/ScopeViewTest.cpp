@@ -535,5 +535,21 @@ TEST_F(ScopeViewTest, APaintAfterAPingComparesNoRowAgain)
     Ping();
     QApplication::processEvents();
     EXPECT_GT(view->GetFrameCounts().copiedPixels, first.copiedPixels);
-    EXPECT_EQ(view->GetFrameCounts().comparedRows - first.comparedRows, static_cast<std::uint64_t>(kHeight));
+    // The update compares the bar's old row and its new one, the paint none.
+    EXPECT_EQ(view->GetFrameCounts().comparedRows - first.comparedRows, 2u);
+}
+
+// A ping like the one before draws nothing, so nothing is compared either.
+TEST_F(ScopeViewTest, AnUnchangedPingComparesNoRow)
+{
+    view->show();
+    fake.echoes = {{20, 0}, {50, static_cast<std::int16_t>(-5952 + 256)}};
+    Ping();
+    QApplication::processEvents();
+    const CSCView::SFrameCounts first = view->GetFrameCounts();
+    Ping();
+    QApplication::processEvents();
+    EXPECT_EQ(view->GetFrameCounts().comparedRows, first.comparedRows);
+    EXPECT_EQ(view->GetFrameCounts().convertedRows, first.convertedRows);
+    EXPECT_EQ(view->GetFrameCounts().copiedPixels, first.copiedPixels);
 }
