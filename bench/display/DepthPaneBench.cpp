@@ -7,12 +7,10 @@
 // text changes). The painted counter is the pixels the paints covered each
 // ping.
 #include "bench/OffscreenApp.h"
+#include "bench/display/PaneBench.h"
 #include "display/DepthDoc.h"
 #include "display/ui/DepthView.h"
 #include "engine/Channel.h"
-
-#include <QPaintEvent>
-#include <QResizeEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -20,23 +18,9 @@
 
 namespace {
 
-struct DirectViews : IViewUpdates
-{
-    void UpdateViews(CAbstractESDoc& document) override { document.UpdateAllViews(); }
-};
-
-class PaintCounter : public QObject
-{
-public:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
-                pixels += static_cast<double>(r.width()) * r.height();
-        return false;
-    }
-    double pixels = 0.0;
-};
+using panebench::DirectViews;
+using panebench::PaintCounter;
+using panebench::Show;
 
 struct MovingBottom : IDepthChannel
 {
@@ -79,12 +63,7 @@ void BM_DepthPanePing480x40(benchmark::State& state)
     doc.SetDepthChannel(&bottom);
     CDepthView view(&doc);
     view.SetChannelAccess(&row);
-    view.resize(480, 40);
-    view.show();
-    QResizeEvent event(QSize(480, 40), QSize());
-    QApplication::sendEvent(&view, &event);
-    view.OnInitialUpdate();
-    QApplication::processEvents();
+    Show(view, 480, 40);
     PaintCounter counter;
     view.installEventFilter(&counter);
     for (int k = 0; k < 3; ++k) {

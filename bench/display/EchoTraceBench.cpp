@@ -3,6 +3,7 @@
 // 400 x 500 pane showing both pictures, the figures that bound what an echo
 // trace adds to each ping on the ping thread and the user-interface thread.
 #include "bench/OffscreenApp.h"
+#include "bench/display/PaneBench.h"
 #include "display/EchoTraceDoc.h"
 #include "display/EchogramDoc.h"
 #include "display/ui/EchoTraceView.h"
@@ -14,6 +15,8 @@
 #include <memory>
 
 namespace {
+
+using panebench::DirectViews;
 
 // 99 targets spread over the window and the beam.
 struct BenchChannel : IEchoTraceChannel
@@ -81,11 +84,6 @@ void BM_EchoTraceDocPing99Targets(benchmark::State& state)
 BENCHMARK(BM_EchoTraceDocPing99Targets)->Unit(benchmark::kMicrosecond);
 
 // Each ping's update drawn on the user-interface thread.
-struct DirectViews : IViewUpdates
-{
-    void UpdateViews(CAbstractESDoc& document) override { document.UpdateAllViews(); }
-};
-
 void BM_EchoTraceViewUpdate400x500Both(benchmark::State& state)
 {
     OffscreenApp();

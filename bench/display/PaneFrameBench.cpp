@@ -8,6 +8,7 @@
 // the paints copied to the window each ping; compared and converted are the
 // surface rows compared with the window's picture and converted again.
 #include "bench/OffscreenApp.h"
+#include "bench/display/PaneBench.h"
 #include "display/EchoTraceDoc.h"
 #include "display/EchogramDoc.h"
 #include "display/tests/StubEchogramChannel.h"
@@ -15,33 +16,15 @@
 #include "display/ui/ScopeView.h"
 #include "engine/Channel.h"
 
-#include <QPaintEvent>
-#include <QResizeEvent>
-
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 namespace {
 
-struct DirectViews : IViewUpdates
-{
-    void UpdateViews(CAbstractESDoc& document) override { document.UpdateAllViews(); }
-};
-
-// Counts the pixels the window's paints cover, whatever the view is.
-class PaintCounter : public QObject
-{
-public:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
-                pixels += static_cast<double>(r.width()) * r.height();
-        return false;
-    }
-    double pixels = 0.0;
-};
+using panebench::DirectViews;
+using panebench::PaintCounter;
+using panebench::Show;
 
 // A column of echoes over every row; `shift` moves them one row a ping.
 class ShiftingChannel : public CStubEchogramChannel
@@ -94,17 +77,6 @@ void CountRows(benchmark::State& state, const CSCView::SFrameCounts& before, con
                                                     benchmark::Counter::kAvgIterations);
     state.counters["converted"] = benchmark::Counter(static_cast<double>(after.convertedRows - before.convertedRows),
                                                      benchmark::Counter::kAvgIterations);
-}
-
-template <class View>
-void Show(View& view, int w, int h)
-{
-    view.resize(w, h);
-    view.show();
-    QResizeEvent event(QSize(w, h), QSize());
-    QApplication::sendEvent(&view, &event);
-    view.OnInitialUpdate();
-    QApplication::processEvents();
 }
 
 void BM_ScopePanePing100x500(benchmark::State& state)

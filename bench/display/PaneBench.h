@@ -1,0 +1,45 @@
+// What the benchmarks of the panes share: the document updates its views at
+// once, a counter of the pixels the window's paints cover, and a view shown
+// at its size on the offscreen platform.
+#pragma once
+
+#include "display/AbstractESDoc.h"
+#include "display/DisplayContext.h"
+
+#include <QApplication>
+#include <QPaintEvent>
+#include <QResizeEvent>
+
+namespace panebench {
+
+struct DirectViews : IViewUpdates
+{
+    void UpdateViews(CAbstractESDoc& document) override { document.UpdateAllViews(); }
+};
+
+// Counts the pixels the window's paints cover, whatever the view is.
+class PaintCounter : public QObject
+{
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                pixels += static_cast<double>(r.width()) * r.height();
+        return false;
+    }
+    double pixels = 0.0;
+};
+
+template <class View>
+void Show(View& view, int w, int h)
+{
+    view.resize(w, h);
+    view.show();
+    QResizeEvent event(QSize(w, h), QSize());
+    QApplication::sendEvent(&view, &event);
+    view.OnInitialUpdate();
+    QApplication::processEvents();
+}
+
+}  // namespace panebench
