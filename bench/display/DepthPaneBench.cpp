@@ -19,7 +19,7 @@
 namespace {
 
 using panebench::DirectViews;
-using panebench::PaintCounter;
+using panebench::PingEachIteration;
 using panebench::Show;
 
 struct MovingBottom : IDepthChannel
@@ -64,19 +64,8 @@ void BM_DepthPanePing480x40(benchmark::State& state)
     CDepthView view(&doc);
     view.SetChannelAccess(&row);
     Show(view, 480, 40);
-    PaintCounter counter;
-    view.installEventFilter(&counter);
-    for (int k = 0; k < 3; ++k) {
-        doc.OnSourceUpdate(1);
-        QApplication::processEvents();
-    }
-    counter.pixels = 0.0;
-    for (auto _ : state) {
-        doc.OnSourceUpdate(1);
-        QApplication::processEvents();
-    }
-    state.counters["painted"] = benchmark::Counter(counter.pixels, benchmark::Counter::kAvgIterations);
-    view.removeEventFilter(&counter);
+    const double painted = PingEachIteration(state, doc, view, 3);
+    state.counters["painted"] = benchmark::Counter(painted, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DepthPanePing480x40)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 

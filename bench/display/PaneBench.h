@@ -9,6 +9,11 @@
 #include <QApplication>
 #include <QPaintEvent>
 #include <QResizeEvent>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
 
 namespace panebench {
 
@@ -40,6 +45,31 @@ void Show(View& view, int w, int h)
     QApplication::sendEvent(&view, &event);
     view.OnInitialUpdate();
     QApplication::processEvents();
+}
+
+// `warmUp` pings of the document first, then one ping each iteration, with
+// the event loop run after each as the program's would; `measuring` runs
+// between the two. Returns the pixels the view's paints covered in the
+// measured pings.
+template <class Document>
+double PingEachIteration(benchmark::State& state, Document& doc, QWidget& view, int warmUp,
+                         const std::function<void()>& measuring = {})
+{
+    PaintCounter counter;
+    view.installEventFilter(&counter);
+    for (int k = 0; k < warmUp; ++k) {
+        doc.OnSourceUpdate(1);
+        QApplication::processEvents();
+    }
+    counter.pixels = 0.0;
+    if (measuring)
+        measuring();
+    for (auto _ : state) {
+        doc.OnSourceUpdate(1);
+        QApplication::processEvents();
+    }
+    view.removeEventFilter(&counter);
+    return counter.pixels;
 }
 
 }  // namespace panebench

@@ -23,7 +23,7 @@
 namespace {
 
 using panebench::DirectViews;
-using panebench::PaintCounter;
+using panebench::PingEachIteration;
 using panebench::Show;
 
 // A column of echoes over every row; `shift` moves them one row a ping.
@@ -97,21 +97,10 @@ void BM_ScopePanePing100x500(benchmark::State& state)
     view.SetChannelAccess(&access);
     Show(view, 100, 500);
     doc.SetColumnLength(500);
-    PaintCounter counter;
-    view.installEventFilter(&counter);
-    for (int k = 0; k < 3; ++k) {
-        doc.OnSourceUpdate(1);
-        QApplication::processEvents();
-    }
-    counter.pixels = 0.0;
-    const CSCView::SFrameCounts before = view.GetFrameCounts();
-    for (auto _ : state) {
-        doc.OnSourceUpdate(1);
-        QApplication::processEvents();
-    }
-    state.counters["copies"] = benchmark::Counter(counter.pixels, benchmark::Counter::kAvgIterations);
+    CSCView::SFrameCounts before;
+    const double copies = PingEachIteration(state, doc, view, 3, [&] { before = view.GetFrameCounts(); });
+    state.counters["copies"] = benchmark::Counter(copies, benchmark::Counter::kAvgIterations);
     CountRows(state, before, view.GetFrameCounts());
-    view.removeEventFilter(&counter);
 }
 BENCHMARK(BM_ScopePanePing100x500)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -177,23 +166,12 @@ void BM_EchoTracePanePing400x500(benchmark::State& state)
     doc.m_presentation = CEchoTraceDoc::kBoth;
     CEchoTraceView view(&doc);
     Show(view, 400, 500);
-    PaintCounter counter;
-    view.installEventFilter(&counter);
     // Past the first histogram window, so that the same echoes again leave
     // the picture as it was.
-    for (int k = 0; k < 1200; ++k) {
-        doc.OnSourceUpdate(1);
-        QApplication::processEvents();
-    }
-    counter.pixels = 0.0;
-    const CSCView::SFrameCounts before = view.GetFrameCounts();
-    for (auto _ : state) {
-        doc.OnSourceUpdate(1);
-        QApplication::processEvents();
-    }
-    state.counters["copies"] = benchmark::Counter(counter.pixels, benchmark::Counter::kAvgIterations);
+    CSCView::SFrameCounts before;
+    const double copies = PingEachIteration(state, doc, view, 1200, [&] { before = view.GetFrameCounts(); });
+    state.counters["copies"] = benchmark::Counter(copies, benchmark::Counter::kAvgIterations);
     CountRows(state, before, view.GetFrameCounts());
-    view.removeEventFilter(&counter);
 }
 BENCHMARK(BM_EchoTracePanePing400x500)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
