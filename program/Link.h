@@ -3,12 +3,14 @@
 // program's objects call through it from any thread (the ping-data and
 // reader threads too), so the pointer is atomic; the object set must outlive
 // every call through the link, so it is set before the threads that call it
-// can reach it and set back before it goes.
+// can reach it and set back before it goes. A class below the program is
+// handed the link as its TRoleLink, and calls through it the same way.
 //
 // A later object in the role is one line where the program makes it:
 // link.Set(&object), and link.Set(nullptr) before it goes.
 #pragma once
 
+#include "base/RoleLink.h"
 #include "program/LinkList.h"
 
 #include <atomic>
@@ -20,29 +22,23 @@
 namespace app {
 
 template <class Role, class Null>
-class TLink
+class TLink final : public TRoleLink<Role>
 {
 public:
     // Registers with the list under its name, for the models in the mask.
-    TLink(CLinkList& list, std::string name, unsigned models = kAllModels) : m_list(list)
+    TLink(CLinkList& list, std::string name, unsigned models = kAllModels) : TRoleLink<Role>(&m_null), m_list(list)
     {
-        m_list.Add(this, std::move(name), models, [this] { return IsAbsent(); });
+        m_list.Add(this, std::move(name), models, [this] { return IsAbsent(); }, [this] { Set(nullptr); });
     }
     ~TLink() { m_list.Remove(this); }
-    TLink(const TLink&) = delete;
-    TLink& operator=(const TLink&) = delete;
-
-    Role& operator*() const { return *m_role.load(std::memory_order_acquire); }
-    Role* operator->() const { return m_role.load(std::memory_order_acquire); }
 
     // The object from now on; null: the named null again.
-    void Set(Role* role) { m_role.store(role ? role : &m_null, std::memory_order_release); }
-    bool IsAbsent() const { return m_role.load(std::memory_order_acquire) == &m_null; }
+    void Set(Role* role) { this->Store(role); }
+    bool IsAbsent() const { return this->HoldsNull(); }
 
 private:
     CLinkList& m_list;
     Null m_null;
-    std::atomic<Role*> m_role{&m_null};
 };
 
 }  // namespace app
@@ -61,7 +57,7 @@ class TSharedLink
 public:
     TSharedLink(CLinkList& list, std::string name, unsigned models = kAllModels) : m_list(list)
     {
-        m_list.Add(this, std::move(name), models, [this] { return IsAbsent(); });
+        m_list.Add(this, std::move(name), models, [this] { return IsAbsent(); }, [this] { Set(nullptr); });
     }
     ~TSharedLink() { m_list.Remove(this); }
     TSharedLink(const TSharedLink&) = delete;

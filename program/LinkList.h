@@ -23,13 +23,17 @@ public:
     CLinkList& operator=(const CLinkList&) = delete;
 
     // A link of the models in the mask, known by its key; absent() tells
-    // whether it holds its named null now.
-    void Add(const void* key, std::string name, unsigned models, std::function<bool()> absent);
+    // whether it holds its named null now, and setNull() puts it there.
+    void Add(const void* key, std::string name, unsigned models, std::function<bool()> absent,
+             std::function<void()> setNull);
     void Remove(const void* key);
 
     // The names of the links of the model that hold their null, in the order
     // they were added.
     std::vector<std::string> Absent(SounderModel model) const;
+    // Puts the link of that name at its named null, as if the program had no
+    // object for it (the wiring test's probe); false when there is none.
+    bool SetNull(const std::string& name);
 
 private:
     struct Entry
@@ -38,6 +42,7 @@ private:
         std::string name;
         unsigned models;
         std::function<bool()> absent;
+        std::function<void()> setNull;
     };
     std::vector<Entry> m_entries;
 };

@@ -132,9 +132,7 @@ CProgram::CProgram(Options options)
     // source of the external-depth table is its channel's last depth; both
     // come from what the channels told their links.
     m_environment.SetChannelDepthSource([this] { return m_channelLinks.GetDeepestChannelDepth(); });
-    m_externalDepth.channelDepth = [this](int channel, double& depth) {
-        return m_channelLinks.GetChannelDepth(channel, depth);
-    };
+    m_channelDepths.Set(&m_channelLinks);
 }
 
 CProgram::~CProgram()
@@ -151,7 +149,7 @@ CProgram::~CProgram()
     m_geographic->postStatus = nullptr;
     m_environment.SetChannelDepthSource({});
     m_environment.SetDialogRunner({});
-    m_externalDepth.channelDepth = nullptr;
+    m_channelDepths.Set(nullptr);
     if (CMainFrame* frame = Frame())
         frame->closed = nullptr;
 }

@@ -271,7 +271,9 @@ private:
 
     // Called into from any thread.
     CEnvironment m_environment;
-    CExternalDepth m_externalDepth;
+    // The channels' depths, which the external-depth table's sources read.
+    TLink<IChannelDepths, CNoChannelDepths> m_channelDepths{m_links, "external depth: channels' depths"};
+    CExternalDepth m_externalDepth{m_channelDepths};
     // Pinger mode, which the channels, operation control, the sounder, the
     // units and the displays reach through m_pingerMode.
     CProgramPingerHost m_pingerHost{*this};

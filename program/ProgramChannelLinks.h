@@ -14,6 +14,7 @@
 #include "engine/ChannelLinks.h"
 #include "program/AbsentRoles.h"
 #include "program/Link.h"
+#include "sensors/ChannelDepths.h"
 #include "sensors/SpeedSource.h"
 
 #include <cstdint>
@@ -49,7 +50,7 @@ private:
 };
 
 // It is navigation's speed for the post-processing output's vessel log too.
-class CProgramChannelLinks final : public IChannelLinks, public ISpeedSource
+class CProgramChannelLinks final : public IChannelLinks, public ISpeedSource, public IChannelDepths
 {
 public:
     CProgramChannelLinks(CPelmaris& application, CEnvironment& environment, CExternalDepth& externalDepth,
@@ -63,7 +64,7 @@ public:
     void NewSounder();
     // The depth of a channel (its index over the sounder) at its last ping;
     // false when it has given none since the sounder was made.
-    bool GetChannelDepth(int channel, double& depth) const;
+    bool GetChannelDepth(int channel, double& depth) const override;
     // The deepest of them (m), 0.0 when there is none: the environment's
     // depth for the mean of its profile.
     double GetDeepestChannelDepth() const;

@@ -9,7 +9,7 @@ bool ValidIndex(int n)
 }
 }  // namespace
 
-CExternalDepth::CExternalDepth() = default;
+CExternalDepth::CExternalDepth(const TRoleLink<IChannelDepths>& channelDepths) : m_channelDepths(channelDepths) {}
 
 std::string CExternalDepth::WithoutReplay(std::string name)
 {
@@ -84,7 +84,7 @@ double CExternalDepth::GetSourceDepth(int n, std::string& name)
     }
     double depth = 0.0;
     // The channel is asked outside the lock: it may take locks of its own.
-    const bool fromChannel = !isGeo && channelDepth && channelDepth(n, depth);
+    const bool fromChannel = !isGeo && m_channelDepths->GetChannelDepth(n, depth);
     std::lock_guard lock(m_lock);
     if (fromChannel)
         m_nameDepths[static_cast<std::size_t>(n)] = depth;

@@ -6,9 +6,11 @@
 // views use the user-interface thread; every member is kept under one lock.
 #pragma once
 
+#include "base/RoleLink.h"
+#include "sensors/ChannelDepths.h"
+
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <string>
 
@@ -27,12 +29,9 @@ public:
         std::int32_t first = 0, second = 0, third = 0;
     };
 
-    CExternalDepth();
+    // A source of a channel's name reads that channel's last depth here.
+    explicit CExternalDepth(const TRoleLink<IChannelDepths>& channelDepths = NullLink<IChannelDepths, CNoChannelDepths>());
     virtual ~CExternalDepth() = default;
-
-    // Depth of channel n of the running sounder; false when there is none.
-    // Set by the program; empty in tests that do not need it.
-    std::function<bool(int channel, double& depth)> channelDepth;
 
     // A source number outside 0..7 is refused with 0.
     int SetSourceName(int n, const std::string& name);
@@ -57,6 +56,7 @@ public:
 private:
     int Find(const std::string& name) const;  // under m_lock; -1 when none
 
+    const TRoleLink<IChannelDepths>& m_channelDepths;
     mutable std::mutex m_lock;
     std::array<SourceEntry, kSources> m_entries;
     std::array<std::uint8_t, kSources> m_flags{};

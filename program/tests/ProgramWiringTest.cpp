@@ -557,6 +557,33 @@ TEST_P(ProgramWiringTest, AbsentLinksAreTheListedOnes)
     }
 }
 
+// The links that stand where the program once set a callback: each is one
+// the program can lack, so put at its null it is listed absent for the
+// models it serves, and for those alone.
+struct SHookLink
+{
+    const char* name;
+    unsigned models;
+};
+constexpr SHookLink kHookLinks[] = {
+    {"external depth: channels' depths", app::kAllModels},
+};
+
+TEST_P(ProgramWiringTest, EachHookLinkAtItsNullIsListedAbsent)
+{
+    const SModelCase& c = GetParam();
+    if (c.sounderName)
+        SetMachineString("SounderName", c.sounderName);
+    auto program = MakeProgram(TestProgramOptions({c.executable}));
+    ASSERT_TRUE(program->Start());
+    for (const SHookLink& link : kHookLinks) {
+        ASSERT_TRUE(program->Links().SetNull(link.name)) << "no link named " << link.name;
+        const std::vector<std::string> absent = program->AbsentLinks();
+        const bool listed = std::find(absent.begin(), absent.end(), link.name) != absent.end();
+        EXPECT_EQ(listed, (link.models & app::ModelBit(c.model)) != 0) << link.name;
+    }
+}
+
 // QYNVU whose BOOTP and TFTP ports are taken starts all the same, and says
 // so in its status bar and the event log.
 TEST(ProgramWiringBootpTest, PortsTakenAreToldAndTheProgramRunsOn)

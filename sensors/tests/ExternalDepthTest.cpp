@@ -38,13 +38,19 @@ TEST(ExternalDepth, OnlyEightNamesAndOnlyValidNumbers)
 
 TEST(ExternalDepth, GeoIsNeverRefreshedFromAChannel)
 {
-    CExternalDepth d;
-    int asked = 0;
-    d.channelDepth = [&](int, double& v) {
-        ++asked;
-        v = 99.0;
-        return true;
-    };
+    struct CAnswer final : IChannelDepths
+    {
+        mutable int asked = 0;
+        bool GetChannelDepth(int, double& v) const override
+        {
+            ++asked;
+            v = 99.0;
+            return true;
+        }
+    } channels;
+    const TFixedLink<IChannelDepths> link(channels);
+    CExternalDepth d(link);
+    int& asked = channels.asked;
     d.SetSourceName(0, "Geo");
     d.SetSourceName(1, "T200");
     d.SetDepthByName("Geo", 12.0);
