@@ -30,7 +30,8 @@ public:
     };
 
     // A source of a channel's name reads that channel's last depth here.
-    explicit CExternalDepth(const TRoleLink<IChannelDepths>& channelDepths = NullLink<IChannelDepths, CNoChannelDepths>());
+    explicit CExternalDepth(
+        const TRoleLink<IChannelDepths>& channelDepths = NullLink<IChannelDepths, CNoChannelDepths>());
     virtual ~CExternalDepth() = default;
 
     // A source number outside 0..7 is refused with 0.
