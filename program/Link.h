@@ -28,7 +28,8 @@ public:
     // Registers with the list under its name, for the models in the mask.
     TLink(CLinkList& list, std::string name, unsigned models = kAllModels) : TRoleLink<Role>(&m_null), m_list(list)
     {
-        m_list.Add(this, std::move(name), models, [this] { return IsAbsent(); }, [this] { Set(nullptr); });
+        m_list.Add(
+            this, std::move(name), models, [this] { return IsAbsent(); }, [this] { Set(nullptr); });
     }
     ~TLink() { m_list.Remove(this); }
 
@@ -57,7 +58,8 @@ class TSharedLink
 public:
     TSharedLink(CLinkList& list, std::string name, unsigned models = kAllModels) : m_list(list)
     {
-        m_list.Add(this, std::move(name), models, [this] { return IsAbsent(); }, [this] { Set(nullptr); });
+        m_list.Add(
+            this, std::move(name), models, [this] { return IsAbsent(); }, [this] { Set(nullptr); });
     }
     ~TSharedLink() { m_list.Remove(this); }
     TSharedLink(const TSharedLink&) = delete;
