@@ -464,7 +464,7 @@ std::optional<std::string> CProgram::PowerOffAtExit() const
 
 CMainFrame* CProgram::Frame() const
 {
-    return dynamic_cast<CMainFrame*>(m_application.GetMainFrame());
+    return MainFrameOf(m_application);
 }
 
 bool CProgram::MessagePaneOn() const

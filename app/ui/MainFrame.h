@@ -194,4 +194,11 @@ private:
     bool m_closing = false;
 };
 
+// The application's main frame as the window it is; null before it is made
+// and once it has gone.
+inline CMainFrame* MainFrameOf(const CPelmaris& application)
+{
+    return dynamic_cast<CMainFrame*>(application.GetMainFrame());
+}
+
 }  // namespace app
