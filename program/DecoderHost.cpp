@@ -141,9 +141,9 @@ void CDecoderHost::WriteNmeaDatagram(const std::string& sentence, std::uint64_t 
     m_program.Recorder().With([&](zv::recording::CStore& store) { store.WriteNmeaDatagram(sentence, received); });
 }
 
-CGeographicInfo* CDecoderHost::GetGeographicInfo()
+IGeographicHistory* CDecoderHost::GetGeographicInfo()
 {
-    return &m_program.GeographicInfo();
+    return &*m_program.GeographicHistory();
 }
 
 CExternalDepth* CDecoderHost::GetExternalDepth()

@@ -42,7 +42,7 @@ public:
     void SetHeaderValue(double antennaHeight) override;
     void WriteNmeaToFiles(const std::string& sentence, std::uint64_t received) override;
     void WriteNmeaDatagram(const std::string& sentence, std::uint64_t received) override;
-    CGeographicInfo* GetGeographicInfo() override;
+    IGeographicHistory* GetGeographicInfo() override;
     CExternalDepth* GetExternalDepth() override;
     void RemoteControl(const std::string& telegram, std::uint64_t received) override;
     void PrintText(const std::string& text, std::uint64_t received) override;

@@ -78,7 +78,7 @@ CProgram::CProgram(Options options)
                      m_links, m_pingerMode, m_detectionDialogs, m_colorScaleDialogs),
       m_decoderHost(*this),
       m_decoder(&m_decoderHost),
-      m_display(m_application, m_environment, m_externalDepth, *m_geographic, m_channelLinks, m_pingerMode,
+      m_display(m_application, m_environment, m_externalDepth, m_geographicHistory, m_channelLinks, m_pingerMode,
                 m_netSensors),
       m_paperView(m_printerDoc, false, PrinterScreen(), m_paperPrinter.get()),
       m_historyView(m_printerDoc, true, PrinterScreen()),
@@ -193,7 +193,9 @@ void CProgram::FillSensorTable()
             };
             break;
         case SensorId::GeographicInfo:
-            row.create = [this](CPelmaris&) { return std::make_unique<CGeographicInfoObject>(m_geographic); };
+            row.create = [this](CPelmaris&) {
+                return std::make_unique<CGeographicInfoObject>(m_geographic, m_geographicHistory);
+            };
             break;
         case SensorId::HardwareStatus:
             row.create = [this](CPelmaris&) { return m_hardwareStatus.MakeObject(); };

@@ -167,6 +167,7 @@ public:
     CEnvironment& Environment() { return m_environment; }
     CExternalDepth& ExternalDepth() { return m_externalDepth; }
     CGeographicInfo& GeographicInfo() { return *m_geographic; }
+    const TRoleLink<IGeographicHistory>& GeographicHistory() const { return m_geographicHistory; }
     CTransceiverInstallation& Installation() { return m_installation; }
     // QYNVU's BOOTP server; null for the other models.
     CBootp* BootServer() const { return m_bootp.get(); }
@@ -279,8 +280,11 @@ private:
     CProgramPingerHost m_pingerHost{*this};
     CPingerMode m_pinger{m_pingerHost};
     // Shared with the application's row, so that a telegram decoded while
-    // the sensors close never reaches a deleted history.
+    // the sensors close never reaches a deleted history. Its users reach it
+    // through m_geographicHistory, which holds it while the row's object is
+    // there: from start-up until the sensors close.
     std::shared_ptr<CGeographicInfo> m_geographic;
+    TLink<IGeographicHistory, CNoGeographicHistory> m_geographicHistory{m_links, "program: geographic history"};
     // Goes after the sounder and the installation, which hands it addresses.
     std::unique_ptr<CBootp> m_bootp;
     CTransceiverInstallation m_installation;

@@ -17,7 +17,7 @@
 namespace app {
 
 CProgramDisplay::CProgramDisplay(CPelmaris& application, CEnvironment& environment, CExternalDepth& externalDepth,
-                                 CGeographicInfo& geographic, CProgramChannelLinks& channelLinks,
+                                 const TRoleLink<IGeographicHistory>& geographic, CProgramChannelLinks& channelLinks,
                                  const PingerLink& pingerMode, const NetSensorsLink& netSensors)
     : m_application(application),
       m_environment(environment),

@@ -19,7 +19,7 @@
 
 class CEnvironment;
 class CExternalDepth;
-class CGeographicInfo;
+class IGeographicHistory;
 
 namespace app {
 
@@ -39,8 +39,8 @@ public:
     using PingerLink = TLink<IPingerLink, CAbsentPingerLink>;
     using NetSensorsLink = TLink<INetSensors, CAbsentNetSensors>;
     CProgramDisplay(CPelmaris& application, CEnvironment& environment, CExternalDepth& externalDepth,
-                    CGeographicInfo& geographic, CProgramChannelLinks& channelLinks, const PingerLink& pingerMode,
-                    const NetSensorsLink& netSensors);
+                    const TRoleLink<IGeographicHistory>& geographic, CProgramChannelLinks& channelLinks,
+                    const PingerLink& pingerMode, const NetSensorsLink& netSensors);
     CProgramDisplay(const CProgramDisplay&) = delete;
     CProgramDisplay& operator=(const CProgramDisplay&) = delete;
 
@@ -97,7 +97,7 @@ private:
     CPelmaris& m_application;
     CEnvironment& m_environment;
     CExternalDepth& m_externalDepth;
-    CGeographicInfo& m_geographic;
+    const TRoleLink<IGeographicHistory>& m_geographic;
     CProgramChannelLinks& m_channelLinks;
     const PingerLink& m_pingerMode;
     const NetSensorsLink& m_netSensors;

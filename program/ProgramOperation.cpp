@@ -317,8 +317,7 @@ void CProgramOperation::NameExternalDepthSource(int source, const std::string& s
 
 void CProgramOperation::ResetGeographicHistory()
 {
-    if (CGeographicInfo* geographic = m_program.Application().Sensor<CGeographicInfo>(SensorId::GeographicInfo))
-        geographic->Reset();
+    m_program.GeographicHistory()->Reset();
 }
 
 // ---------------------------------------------------------------------------

@@ -88,8 +88,7 @@ bool CProgramReplayHost::RunInstallationDialog(zv::recording::SReplayInstallatio
 
 void CProgramReplayHost::ResetGeographicHistory()
 {
-    if (CGeographicInfo* geographic = m_program.Application().Sensor<CGeographicInfo>(SensorId::GeographicInfo))
-        geographic->Reset();
+    m_program.GeographicHistory()->Reset();
 }
 
 }  // namespace app

@@ -13,6 +13,7 @@
 #include "outputs/QYTriton.h"
 #include "outputs/RDDialog.h"
 #include "outputs/RemoteControl.h"
+#include "program/Link.h"
 #include "sensors/GeographicInfo.h"
 #include "sensors/GyroCompass.h"
 #include "sensors/Heave.h"
@@ -199,8 +200,22 @@ public:
 class CGeographicInfoObject final : public TSensorObject<CGeographicInfo>
 {
 public:
-    using TSensorObject::TSensorObject;
-    ~CGeographicInfoObject() override { Get()->Reset(); }
+    // The history's users reach it through the link while this object is
+    // there.
+    CGeographicInfoObject(std::shared_ptr<CGeographicInfo> history,
+                          TLink<IGeographicHistory, CNoGeographicHistory>& link)
+        : TSensorObject(std::move(history)), m_link(link)
+    {
+        m_link.Set(Get());
+    }
+    ~CGeographicInfoObject() override
+    {
+        m_link.Set(nullptr);
+        Get()->Reset();
+    }
+
+private:
+    TLink<IGeographicHistory, CNoGeographicHistory>& m_link;
 };
 
 // The fish size settings, behind "Fish...".

@@ -188,14 +188,11 @@ std::unique_ptr<IPingRecorder> CSounderHost::CreateRecorder(CEchoSounder& sounde
     values.fileVersion = [&application] { return application.GetFileVersionText(); };
     values.tide = [&application] { return application.tide.load(); };
     // The geographic history, when its object exists, at a ping's time.
-    values.positionAtTime = [&application](std::uint64_t time, double& first, double& second) {
-        const CGeographicInfo* history = application.Sensor<CGeographicInfo>(SensorId::GeographicInfo);
-        return history && history->GetPositionAtTime(time, first, second);
+    const TRoleLink<IGeographicHistory>& history = m_program.GeographicHistory();
+    values.positionAtTime = [&history](std::uint64_t time, double& first, double& second) {
+        return history->GetPositionAtTime(time, first, second);
     };
-    values.headingAtTime = [&application](std::uint64_t time) {
-        const CGeographicInfo* history = application.Sensor<CGeographicInfo>(SensorId::GeographicInfo);
-        return history ? history->GetHeadingAtTime(time) : 0.0;
-    };
+    values.headingAtTime = [&history](std::uint64_t time) { return history->GetHeadingAtTime(time); };
     values.soundVelocity = [this] { return m_program.Environment().GetSoundVelocity(); };
     // Where the motion sensor sits, into every configuration the recorder
     // writes (also while replaying with "Save Data": the sensor's own). A
@@ -211,8 +208,7 @@ std::unique_ptr<IPingRecorder> CSounderHost::CreateRecorder(CEchoSounder& sounde
 
 void CSounderHost::AddPingToHistory(std::uint64_t pingTime)
 {
-    if (CGeographicInfo* geographic = m_program.Application().Sensor<CGeographicInfo>(SensorId::GeographicInfo))
-        geographic->AddPing(pingTime);
+    m_program.GeographicHistory()->AddPing(pingTime);
 }
 
 void CSounderHost::SendPingToOutputs(CEchoSounder& sounder)

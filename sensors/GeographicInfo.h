@@ -9,13 +9,15 @@
 // telegrams go on, also bounded to kMaxRecords.
 #pragma once
 
+#include "sensors/GeographicHistory.h"
+
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 
-class CGeographicInfo
+class CGeographicInfo : public IGeographicHistory
 {
 public:
     static constexpr double kNoHeading = -9999.0;
@@ -43,29 +45,29 @@ public:
     };
 
     CGeographicInfo() = default;
-    virtual ~CGeographicInfo() = default;
+    ~CGeographicInfo() override = default;
 
-    void EnsureHistoryLength(int n);
+    void EnsureHistoryLength(int n) override;
     int GetHistoryLength() const;
-    void AddPing(std::uint64_t time);
-    void ParseNavigationTelegram(const std::string& telegram, std::uint64_t time);
-    void ParseHeadingTelegram(const std::string& telegram, std::uint64_t time);
-    void ParseCourseTelegram(const std::string& telegram, std::uint64_t time);
+    void AddPing(std::uint64_t time) override;
+    void ParseNavigationTelegram(const std::string& telegram, std::uint64_t time) override;
+    void ParseHeadingTelegram(const std::string& telegram, std::uint64_t time) override;
+    void ParseCourseTelegram(const std::string& telegram, std::uint64_t time) override;
 
     // kNoHeading when no record is at or before t. Result in 0..360.
-    double GetHeadingAtTime(std::uint64_t t) const;
+    double GetHeadingAtTime(std::uint64_t t) const override;
     // Untouched outputs (and false) when no record is at or before t. A
     // southern latitude or western longitude comes out negative.
-    bool GetPositionAtTime(std::uint64_t t, double& first, double& second) const;
+    bool GetPositionAtTime(std::uint64_t t, double& first, double& second) const override;
 
     // The object information of the ping pingsBack pings before the newest
     // (0 the newest). slantRange and depth give the horizontal distance when
     // horizontal is set, else the slant range is sent as it is; objectNumber
     // is the integer of the short form. 1 when a telegram was sent.
     int FormatPingPosition(double pingsBack, bool withHeading, double slantRange, double depth, bool horizontal,
-                           int objectNumber);
+                           int objectNumber) override;
 
-    void Reset();
+    void Reset() override;
 
     // Counts for tests and the views.
     std::size_t PingCount() const;

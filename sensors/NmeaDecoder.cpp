@@ -164,7 +164,7 @@ EDecoded DecodeConfiguredPosition(SSentence& s, char separator)
     if (s.formatter == "ATS" && telegram[0] == '$')
         Annotate(s, GetField(telegram, ",", 1));
     s.handled = s.position = true;
-    if (CGeographicInfo* geographic = s.host.GetGeographicInfo())
+    if (IGeographicHistory* geographic = s.host.GetGeographicInfo())
         geographic->ParseNavigationTelegram(telegram, s.received);
     return EDecoded::Taken;
 }
@@ -182,7 +182,7 @@ EDecoded DecodeVtg(SSentence& s)
     if (CNumberText::ParseFiniteDouble(GetField(s.text, ",", 5), speed))
         s.host.SetMeasuredSpeed(speed);
     s.handled = true;
-    if (CGeographicInfo* geographic = s.host.GetGeographicInfo())
+    if (IGeographicHistory* geographic = s.host.GetGeographicInfo())
         geographic->ParseCourseTelegram(s.text, s.received);
     s.relay = s.text;
     return EDecoded::Taken;
@@ -195,7 +195,7 @@ EDecoded DecodeVtg(SSentence& s)
 EDecoded DecodeHeading(SSentence& s)
 {
     s.handled = true;
-    if (CGeographicInfo* geographic = s.host.GetGeographicInfo())
+    if (IGeographicHistory* geographic = s.host.GetGeographicInfo())
         geographic->ParseHeadingTelegram(s.text, s.received);
     s.relay = s.text;
     return EDecoded::Taken;

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-class CGeographicInfo;
+class IGeographicHistory;
 class CExternalDepth;
 
 // The navigation object's settings that the decoder reads.
@@ -75,7 +75,7 @@ public:
     virtual void WriteNmeaDatagram(const std::string& sentence, std::uint64_t received) = 0;
 
     // Objects that take what the decoder found; null when absent.
-    virtual CGeographicInfo* GetGeographicInfo() = 0;
+    virtual IGeographicHistory* GetGeographicInfo() = 0;
     virtual CExternalDepth* GetExternalDepth() = 0;
     virtual void RemoteControl(const std::string& telegram, std::uint64_t received) = 0;
     virtual void PrintText(const std::string& text, std::uint64_t received) = 0;
@@ -111,7 +111,7 @@ public:
     void SetHeaderValue(double) override {}
     void WriteNmeaToFiles(const std::string&, std::uint64_t) override {}
     void WriteNmeaDatagram(const std::string&, std::uint64_t) override {}
-    CGeographicInfo* GetGeographicInfo() override { return nullptr; }
+    IGeographicHistory* GetGeographicInfo() override { return nullptr; }
     CExternalDepth* GetExternalDepth() override { return nullptr; }
     void RemoteControl(const std::string&, std::uint64_t) override {}
     void PrintText(const std::string&, std::uint64_t) override {}

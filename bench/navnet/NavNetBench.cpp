@@ -32,7 +32,7 @@ void BM_DecodeSentence(benchmark::State& state)
             return true;
         }
         bool IsSounderRunning() override { return true; }
-        CGeographicInfo* GetGeographicInfo() override { return geo; }
+        IGeographicHistory* GetGeographicInfo() override { return geo; }
     } host;
     host.geo = &geo;
     CNmeaDecoder decoder(&host);
@@ -71,7 +71,7 @@ public:
         return m_keepCopy ? m_cache.Get(s, read) : read(s);
     }
     bool IsSounderRunning() override { return true; }
-    CGeographicInfo* GetGeographicInfo() override { return &m_geo; }
+    IGeographicHistory* GetGeographicInfo() override { return &m_geo; }
 
 private:
     std::shared_ptr<INavigationSteps> Navigation()

@@ -400,9 +400,9 @@ void CEchogramView::OnUpdate()
     if (m_picture.IsRowOrientation() != doc.m_sidescan)
         wholeArea = true;  // turned: cleared
     m_picture.SetRowOrientation(doc.m_sidescan);
-    if (CGeographicInfo* history = GetContext().geographicHistory)
-        history->EnsureHistoryLength(m_picture.IsRowOrientation() ? GetHeight() - m_picture.GetTopMargin()
-                                                                  : GetWidth() - margin);
+    if (const TRoleLink<IGeographicHistory>* history = GetContext().geographicHistory)
+        (*history)->EnsureHistoryLength(m_picture.IsRowOrientation() ? GetHeight() - m_picture.GetTopMargin()
+                                                                     : GetWidth() - margin);
     m_picture.Shift();
 
     m_secondSide.clear();
@@ -1404,15 +1404,15 @@ void CEchogramView::RunDialog(Qt::KeyboardModifiers keys, const QPoint& p)
 
 void CEchogramView::PositionMark(const QPoint& p)
 {
-    CGeographicInfo* history = GetContext().geographicHistory;
-    if (p.y() < GetTopMargin() + 10 || !history)
+    if (p.y() < GetTopMargin() + 10 || !GetContext().geographicHistory)
         return;
+    IGeographicHistory& history = **GetContext().geographicHistory;
     const CEchogramDoc& doc = *m_document;
     int sent = 0;
     if (!m_picture.IsRowOrientation()) {
         const int back = GetWidth() - m_picture.GetScaleMargin() - p.x();
         const double depth = CEchogramInteraction::DepthAt(doc.ShownStart(), doc.ShownRange(), GetHeight(), p.y());
-        sent = history->FormatPingPosition(back, false, depth, depth, false, 0);
+        sent = history.FormatPingPosition(back, false, depth, depth, false, 0);
     } else {
         const int back = p.y() - GetTopMargin();
         if (back < 0 || static_cast<std::size_t>(back) >= m_externalHistory.size())
@@ -1420,8 +1420,8 @@ void CEchogramView::PositionMark(const QPoint& p)
         const double l = -doc.m_sidescanRange[0], e = doc.m_sidescanRange[1];
         const double across = l + (e - l) * p.x() / std::max(1, GetWidth());
         const int side = doc.m_sidescanSide == 0 ? 1 : 0;
-        sent = history->FormatPingPosition(back, true, across, m_externalHistory[static_cast<std::size_t>(back)], true,
-                                           side);
+        sent = history.FormatPingPosition(back, true, across, m_externalHistory[static_cast<std::size_t>(back)], true,
+                                          side);
     }
     if (!sent)
         return;

@@ -6,12 +6,13 @@
 #pragma once
 
 #include "base/ModelCodes.h"
+#include "base/RoleLink.h"
 #include "display/DisplayContext.h"
 #include "platform/WinTypes.h"
 #include "sensors/NetSensors.h"
 
 class CExternalDepth;
-class CGeographicInfo;
+class IGeographicHistory;
 class CSettingsFolder;
 
 // The application's side-scan colour choices.
@@ -96,7 +97,7 @@ struct SViewContext
     const CExternalDepth* externalDepth = nullptr;
     // The geographic history, which keeps as many pings as the widest
     // echogram shows; none: there is no history to size.
-    CGeographicInfo* geographicHistory = nullptr;
+    const TRoleLink<IGeographicHistory>* geographicHistory = nullptr;
     const IEchogramMarkSources* markSources = nullptr;
     IEchogramViewEnvironment* echogramEnvironment = nullptr;
 

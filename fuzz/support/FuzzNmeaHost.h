@@ -26,7 +26,7 @@ public:
     bool IsSounderRunning() override { return m_sounder; }
     bool GetNavigationAnnotation(std::uint32_t& interval) override;
     bool HasRecorder() override { return m_recorder; }
-    CGeographicInfo* GetGeographicInfo() override { return &m_geographic; }
+    IGeographicHistory* GetGeographicInfo() override { return &m_geographic; }
     CExternalDepth* GetExternalDepth() override { return &m_external; }
 
     // Asks the history for what it holds at a run of ping times.

@@ -557,9 +557,9 @@ TEST_P(ProgramWiringTest, AbsentLinksAreTheListedOnes)
     }
 }
 
-// The links that stand where the program once set a callback: each is one
-// the program can lack, so put at its null it is listed absent for the
-// models it serves, and for those alone.
+// The links that stand where the program once set a callback or looked an
+// object up: each is one the program can lack, so put at its null it is
+// listed absent for the models it serves, and for those alone.
 struct SHookLink
 {
     const char* name;
@@ -567,6 +567,7 @@ struct SHookLink
 };
 constexpr SHookLink kHookLinks[] = {
     {"external depth: channels' depths", app::kAllModels},
+    {"program: geographic history", app::kAllModels},
 };
 
 TEST_P(ProgramWiringTest, EachHookLinkAtItsNullIsListedAbsent)

@@ -21,7 +21,7 @@ TEST(GeographicThreads, PingsTelegramsAndQueriesRunTogether)
             s.NoOfFields = 3;
             return true;
         }
-        CGeographicInfo* GetGeographicInfo() override { return geo; }
+        IGeographicHistory* GetGeographicInfo() override { return geo; }
     } host;
     host.geo = &geo;
     CNmeaDecoder decoder(&host);

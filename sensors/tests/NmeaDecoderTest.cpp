@@ -90,7 +90,7 @@ protected:
         void SetHeaderValue(double) override { ++t.calls.headerValues; }
         void WriteNmeaToFiles(const std::string& s, std::uint64_t) override { t.calls.stored.push_back(s); }
         void WriteNmeaDatagram(const std::string& s, std::uint64_t) override { t.calls.datagrams.push_back(s); }
-        CGeographicInfo* GetGeographicInfo() override { return &t.geo; }
+        IGeographicHistory* GetGeographicInfo() override { return &t.geo; }
         CExternalDepth* GetExternalDepth() override { return &t.depth; }
         void RemoteControl(const std::string& s, std::uint64_t) override { t.calls.remote.push_back(s); }
         void PrintText(const std::string&, std::uint64_t) override {}

@@ -147,7 +147,7 @@ public:
         history.sendAnnotation = [this](const std::string& prefix, const std::string& text) {
             sent.push_back(prefix + " " + text);
         };
-        context.geographicHistory = &history;
+        context.geographicHistory = &historyLink;
         context.echogramEnvironment = &environment;
         MakeView();
     }
@@ -190,6 +190,7 @@ public:
     MouseChannel access;
     FakeEnvironment environment;
     CGeographicInfo history;
+    TFixedLink<IGeographicHistory> historyLink{history};
     std::vector<std::string> sent;
     SViewContext context;
     std::unique_ptr<CChannel> channel;
