@@ -1,8 +1,8 @@
 #include "program/HardwareStatusLink.h"
 
 #include "app/ui/MainFrame.h"
-#include "program/Program.h"
 #include "sounder/EchoSounder.h"
+#include "sounder/OperationControl.h"
 #include "transceivers/ui/HardwareStatusDialog.h"
 
 namespace app {
@@ -14,28 +14,25 @@ namespace {
 class CHardwareStatusObject final : public TSensorObject<CHardwareStatus>
 {
 public:
-    CHardwareStatusObject(CProgram& program, std::shared_ptr<CHardwareStatus> status)
-        : TSensorObject(std::move(status)), m_program(program)
+    CHardwareStatusObject(std::shared_ptr<CHardwareStatus> status,
+                          TLink<IHardwareStatusSink, CAbsentHardwareStatus>& link, CPelmaris& application)
+        : TSensorObject(std::move(status)), m_link(link), m_application(application)
     {
-        Link().Set(Get());
+        m_link.Set(Get());
     }
-    ~CHardwareStatusObject() override { Link().Set(nullptr); }
+    ~CHardwareStatusObject() override { m_link.Set(nullptr); }
 
     void SetSourceList(const std::vector<std::string>& names) override { Get()->SetSourceList(names); }
     bool HasSettingsDialog() const override { return true; }
     void RunSettingsDialog() override
     {
-        CHardwareStatusDialog dialog(*Get(), m_program.Frame());
+        CHardwareStatusDialog dialog(*Get(), MainFrameOf(m_application));
         dialog.exec();
     }
 
 private:
-    TLink<IHardwareStatusSink, CAbsentHardwareStatus>& Link()
-    {
-        return m_program.SounderHost().TransceiverServices().HardwareStatusLink();
-    }
-
-    CProgram& m_program;
+    TLink<IHardwareStatusSink, CAbsentHardwareStatus>& m_link;
+    CPelmaris& m_application;
 };
 
 }  // namespace
@@ -43,18 +40,18 @@ private:
 std::unique_ptr<CSensorObject> CHardwareStatusLink::MakeObject()
 {
     if (!m_status)
-        m_status = std::make_shared<CHardwareStatus>(m_program.Installation(), *this);
-    return std::make_unique<CHardwareStatusObject>(m_program, m_status);
+        m_status = std::make_shared<CHardwareStatus>(m_installation, *this);
+    return std::make_unique<CHardwareStatusObject>(m_status, m_statusLink, m_application);
 }
 
 bool CHardwareStatusLink::IsSounderRunning() const
 {
-    return m_program.Operation().GetEchoSounder() != nullptr;
+    return m_operation.GetEchoSounder() != nullptr;
 }
 
 void CHardwareStatusLink::ForEachTransceiver(const std::function<void(int index, CTransceiver& transceiver)>& f)
 {
-    m_program.Operation().WithRunningSounder([&](CEchoSounder& sounder) {
+    m_operation.WithRunningSounder([&](CEchoSounder& sounder) {
         for (int i = 0; i < sounder.GetTransceiverCount(); ++i)
             if (CTransceiver* transceiver = sounder.GetTransceiver(i))
                 f(i, *transceiver);

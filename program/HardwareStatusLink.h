@@ -6,18 +6,29 @@
 #pragma once
 
 #include "app/SensorObject.h"
+#include "program/AbsentRoles.h"
+#include "program/Link.h"
 #include "transceivers/HardwareStatus.h"
 
 #include <memory>
 
+class COperationControl;
+class CTransceiverInstallation;
+
 namespace app {
 
-class CProgram;
+class CPelmaris;
 
 class CHardwareStatusLink final : public CHardwareStatus::IUnits
 {
 public:
-    explicit CHardwareStatusLink(CProgram& program) : m_program(program) {}
+    // statusLink: where the units find the status window while the table's
+    // object exists; operation: made after the link, and asked only once
+    // the program runs.
+    CHardwareStatusLink(CTransceiverInstallation& installation, CPelmaris& application,
+                        TLink<IHardwareStatusSink, CAbsentHardwareStatus>& statusLink, COperationControl& operation)
+        : m_installation(installation), m_application(application), m_statusLink(statusLink), m_operation(operation)
+    {}
 
     // The creation table's object, on the user-interface thread.
     std::unique_ptr<CSensorObject> MakeObject();
@@ -26,7 +37,10 @@ public:
     void ForEachTransceiver(const std::function<void(int index, CTransceiver& transceiver)>& f) override;
 
 private:
-    CProgram& m_program;
+    CTransceiverInstallation& m_installation;
+    CPelmaris& m_application;
+    TLink<IHardwareStatusSink, CAbsentHardwareStatus>& m_statusLink;
+    COperationControl& m_operation;
     std::shared_ptr<CHardwareStatus> m_status;
 };
 

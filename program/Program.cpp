@@ -83,7 +83,37 @@ CProgram::CProgram(Options options)
       m_paperView(m_printerDoc, false, PrinterScreen(), m_paperPrinter.get()),
       m_historyView(m_printerDoc, true, PrinterScreen()),
       m_applicationHost(*this),
-      m_sounderHost(*this),
+      // Operation control and the survey control exchange's host are made
+      // after the sounder host, which reaches them only once the program runs.
+      m_sounderHost({.application = m_application,
+                     .installation = m_installation,
+                     .channelLinks = m_channelLinks,
+                     .recorder = m_recorder,
+                     .storeEvents = m_storeEvents,
+                     .environment = m_environment,
+                     .outputs = m_outputs,
+                     .decoder = m_decoder,
+                     .transceiverDialogs = m_transceiverDialogs,
+                     .operation = m_operation,
+                     .hbxHost = m_hbxHost,
+                     .geographicHistory = m_geographicHistory,
+                     .pingerMode = m_pingerMode,
+                     .navigation = m_navigation,
+                     .waterTemperature = m_waterTemperature,
+                     .annotation = m_annotation,
+                     .recorderApplication = m_recorderApplication,
+                     .replay = {.conditions = m_replayConditions,
+                                .environment = m_replayEnvironmentLink,
+                                .records = m_replayRecords,
+                                .bar = m_replayBar,
+                                .printing = m_replayPrinting,
+                                .dialogs = m_replayDialogs},
+                     .links = m_links,
+                     .unitTimings = m_options.unitTimings,
+                     .unitSoftwareFolder = m_options.unitSoftwareFolder,
+                     .hbx = m_options.hbx,
+                     .storeDialog = m_options.storeDialog,
+                     .echogramDialog = m_options.echogramDialog}),
       m_operationLink(*this)
 {
     if (m_options.arguments.empty())
@@ -133,6 +163,14 @@ CProgram::CProgram(Options options)
     // come from what the channels told their links.
     m_environment.SetChannelDepthSource([this] { return m_channelLinks.GetDeepestChannelDepth(); });
     m_channelDepths.Set(&m_channelLinks);
+    m_replayConditions.Set(&m_replayHost);
+    m_replayEnvironmentLink.Set(&m_replayEnvironment);
+    m_replayRecords.Set(&m_replayHost);
+    m_replayBar.Set(&m_replayHost);
+    m_replayPrinting.Set(&m_replayHost);
+    m_replayDialogs.Set(&m_replayHost);
+    m_annotation.Set(&m_annotationHost);
+    m_recorderApplication.Set(&m_storeApplication);
 }
 
 CProgram::~CProgram()
@@ -150,6 +188,14 @@ CProgram::~CProgram()
     m_environment.SetChannelDepthSource({});
     m_environment.SetDialogRunner({});
     m_channelDepths.Set(nullptr);
+    m_replayConditions.Set(nullptr);
+    m_replayEnvironmentLink.Set(nullptr);
+    m_replayRecords.Set(nullptr);
+    m_replayBar.Set(nullptr);
+    m_replayPrinting.Set(nullptr);
+    m_replayDialogs.Set(nullptr);
+    m_annotation.Set(nullptr);
+    m_recorderApplication.Set(nullptr);
     if (CMainFrame* frame = Frame())
         frame->closed = nullptr;
 }

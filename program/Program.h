@@ -39,6 +39,7 @@
 #include "program/Link.h"
 #include "program/LinkList.h"
 #include "program/PrintingLink.h"
+#include "program/ProgramAnnotationHost.h"
 #include "program/ProgramApplicationHost.h"
 #include "program/ProgramChannelLinks.h"
 #include "program/ProgramCommands.h"
@@ -47,6 +48,8 @@
 #include "program/ProgramEngineExtras.h"
 #include "program/ProgramOperation.h"
 #include "program/ProgramPingerHost.h"
+#include "program/ProgramReplayHost.h"
+#include "program/ProgramStoreApplication.h"
 #include "program/ProgramStoreEvents.h"
 #include "program/ProgramToolWindows.h"
 #include "program/RecorderLink.h"
@@ -54,6 +57,7 @@
 #include "program/SensorAdapters.h"
 #include "program/SignalExit.h"
 #include "program/SounderHost.h"
+#include "recording/ReplayEnvironmentHost.h"
 #include "sensors/Environment.h"
 #include "sensors/ExternalDepth.h"
 #include "sensors/GeographicInfo.h"
@@ -319,8 +323,33 @@ private:
     // share; after what they point into, so none outlives it.
     COwnerThreadRelease m_sensorRelease;
 
+    // What each running sounder's replay, annotation and recorder reach of
+    // the program, each role through its link.
+    zv::recording::CReplayEnvironmentHost m_replayEnvironment{m_environment};
+    CProgramReplayHost m_replayHost{m_application, m_waterTemperature, m_decoder,           m_geographicHistory,
+                                    m_toolWindows, m_printing,         m_transceiverDialogs};
+    CProgramAnnotationHost m_annotationHost{m_application};
+    CProgramStoreApplication m_storeApplication{m_application, m_geographicHistory, m_environment, m_channelLinks};
+    TLink<zv::recording::IReplayConditions, zv::recording::CNoReplayConditions> m_replayConditions{
+        m_links, "replay: tide and water temperature"};
+    TLink<zv::recording::IReplayEnvironment, zv::recording::CNoReplayEnvironment> m_replayEnvironmentLink{
+        m_links, "replay: environment"};
+    TLink<zv::recording::IReplayRecords, zv::recording::CNoReplayRecords> m_replayRecords{
+        m_links, "replay: sentences, annotations, profiles and geographic history"};
+    TLink<zv::recording::IReplayBar, zv::recording::CNoReplayBar> m_replayBar{m_links,
+                                                                              "replay: replay bar and restart"};
+    TLink<zv::recording::IReplayPrinting, zv::recording::CNoReplayPrinting> m_replayPrinting{
+        m_links, "replay: history printing's restart"};
+    TLink<zv::recording::IReplayDialogs, zv::recording::CNoReplayDialogs> m_replayDialogs{
+        m_links, "replay: heave and channel dialogs"};
+    TLink<IAnnotationHost, CNoAnnotationHost> m_annotation{m_links, "annotation: application"};
+    TLink<zv::recording::IStoreApplication, zv::recording::CNoStoreApplication> m_recorderApplication{
+        m_links, "recorder: application's values"};
     CSounderHost m_sounderHost;
-    CHardwareStatusLink m_hardwareStatus{*this};
+    // Operation control is made after the link, which asks it only once the
+    // program runs.
+    CHardwareStatusLink m_hardwareStatus{m_installation, m_application,
+                                         m_sounderHost.TransceiverServices().HardwareStatusLink(), m_operation};
     CProgramOperation m_operationLink;
     COperationControl m_operation;
     CProgramCommands m_commands{*this};

@@ -1,47 +1,56 @@
 #include "program/ProgramReplayHost.h"
 
+#include "app/Pelmaris.h"
 #include "app/ui/MainFrame.h"
 #include "base/ReplayFileList.h"
 #include "platform/ThreadCall.h"
-#include "program/Program.h"
+#include "program/PrintingLink.h"
+#include "program/ProgramToolWindows.h"
 #include "recording/ui/ChangeInstall.h"
+#include "sensors/NmeaDecoder.h"
+#include "sounder/OperationControl.h"
 
 #include <QTimer>
 
 namespace app {
 
-CProgramReplayHost::CProgramReplayHost(CProgram& program)
-    : CReplayEnvironmentHost(&program.Environment()), m_program(program)
+CProgramReplayHost::CProgramReplayHost(CPelmaris& application,
+                                       const TSharedLink<IWaterTemperature, CAbsentWaterTemperature>& waterTemperature,
+                                       CNmeaDecoder& decoder, const TRoleLink<IGeographicHistory>& geographicHistory,
+                                       CProgramToolWindows& toolWindows, CPrintingLink& printing,
+                                       ITransceiverDialogs& transceiverDialogs)
+    : m_application(application),
+      m_waterTemperature(waterTemperature),
+      m_decoder(decoder),
+      m_geographicHistory(geographicHistory),
+      m_toolWindows(toolWindows),
+      m_printing(printing),
+      m_transceiverDialogs(transceiverDialogs)
 {}
 
 void CProgramReplayHost::SetTide(double metres)
 {
-    m_program.Application().tide = metres;
+    m_application.tide = metres;
 }
 
 void CProgramReplayHost::SendProfileToOutputs(const std::string& text, zv::recording::FileTime time)
 {
-    m_program.Application().SendToOutputs(text, time);
+    m_application.SendToOutputs(text, time);
 }
 
 void CProgramReplayHost::SetReplayTemperature(double celsius)
 {
-    m_program.WaterTemperature()->SetReplayTemperature(celsius);
-}
-
-ITransceiverDialogs* CProgramReplayHost::TransceiverDialogs()
-{
-    return &m_program.TransceiverDialogs();
+    m_waterTemperature->SetReplayTemperature(celsius);
 }
 
 void CProgramReplayHost::ParseNmea(const std::string& text, zv::recording::FileTime time)
 {
-    m_program.ParseNmeaTelegram(text, time, kNmeaFromReplay);
+    m_decoder.ParseNmeaTelegram(text, time, kNmeaFromReplay);
 }
 
 void CProgramReplayHost::AddAnnotation(const std::string& text, zv::recording::FileTime time)
 {
-    m_program.Application().AddAnnotation(text, time);
+    m_application.AddAnnotation(text, time);
 }
 
 void CProgramReplayHost::RestartReplay(const CReplayFileList& list)
@@ -51,18 +60,18 @@ void CProgramReplayHost::RestartReplay(const CReplayFileList& list)
 
 void CProgramReplayHost::RestartPrinting()
 {
-    m_program.Printing().PostReplayFileOpened();
+    m_printing.PostReplayFileOpened();
 }
 
 void CProgramReplayHost::UpdateReplayButtons(zv::recording::FileTime start, zv::recording::FileTime end,
                                              const std::string& fileName)
 {
-    m_program.ToolWindows().PostReplayFile(start, end, fileName);
+    m_toolWindows.PostReplayFile(start, end, fileName);
 }
 
 void CProgramReplayHost::CopyReplayTable(const zv::recording::FileTime* times200)
 {
-    m_program.ToolWindows().PostReplayTable(times200);
+    m_toolWindows.PostReplayTable(times200);
 }
 
 bool CProgramReplayHost::RunInstallationDialog(zv::recording::SReplayInstallation& block, int& applyHeave,
@@ -88,7 +97,7 @@ bool CProgramReplayHost::RunInstallationDialog(zv::recording::SReplayInstallatio
 
 void CProgramReplayHost::ResetGeographicHistory()
 {
-    m_program.GeographicHistory()->Reset();
+    m_geographicHistory->Reset();
 }
 
 }  // namespace app

@@ -1,26 +1,51 @@
-// What a replay reaches of the program: the environment (its base), the
-// application's tide, the telegram decoder, annotations, the outputs'
-// profiles, a restart through operation control, the geographic history,
-// the replay bar, the "Reprocess Heave" dialog, the history printing, the
-// water temperature sensor's link and the replayed channels' settings dialog.
+// What a replay reaches of the program, in the roles the program fills: the
+// ping's tide (the application) and water temperature (the temperature
+// sensor's link), the recorded sentences (the telegram decoder),
+// annotations and profiles (the application), the geographic history's
+// reset, the replay bar, a restart through operation control, the history
+// printing's restart, the "Reprocess Heave" dialog and the replayed
+// channels' settings dialogs. The program links each role to this object.
 #pragma once
 
-#include "recording/ReplayEnvironmentHost.h"
+#include "program/AbsentRoles.h"
+#include "program/Link.h"
+#include "recording/ReplayBar.h"
+#include "recording/ReplayConditions.h"
+#include "recording/ReplayDialogs.h"
+#include "recording/ReplayPrinting.h"
+#include "recording/ReplayRecords.h"
+#include "sensors/GeographicHistory.h"
+
+class CNmeaDecoder;
+class ITransceiverDialogs;
 
 namespace app {
 
-class CProgram;
+class CPelmaris;
+class CPrintingLink;
+class CProgramToolWindows;
 
-class CProgramReplayHost final : public zv::recording::CReplayEnvironmentHost
+class CProgramReplayHost final : public zv::recording::IReplayConditions,
+                                 public zv::recording::IReplayRecords,
+                                 public zv::recording::IReplayBar,
+                                 public zv::recording::IReplayPrinting,
+                                 public zv::recording::IReplayDialogs
 {
 public:
-    explicit CProgramReplayHost(CProgram& program);
+    CProgramReplayHost(CPelmaris& application,
+                       const TSharedLink<IWaterTemperature, CAbsentWaterTemperature>& waterTemperature,
+                       CNmeaDecoder& decoder, const TRoleLink<IGeographicHistory>& geographicHistory,
+                       CProgramToolWindows& toolWindows, CPrintingLink& printing,
+                       ITransceiverDialogs& transceiverDialogs);
+    CProgramReplayHost(const CProgramReplayHost&) = delete;
+    CProgramReplayHost& operator=(const CProgramReplayHost&) = delete;
 
     void SetTide(double metres) override;
-    void SendProfileToOutputs(const std::string& text, zv::recording::FileTime time) override;
+    void SetReplayTemperature(double celsius) override;
+
     void ParseNmea(const std::string& text, zv::recording::FileTime time) override;
     void AddAnnotation(const std::string& text, zv::recording::FileTime time) override;
-    void RestartReplay(const CReplayFileList& list) override;
+    void SendProfileToOutputs(const std::string& text, zv::recording::FileTime time) override;
     void ResetGeographicHistory() override;
 
     // From the trigger thread, carried to the bar on the user-interface
@@ -28,20 +53,27 @@ public:
     void UpdateReplayButtons(zv::recording::FileTime start, zv::recording::FileTime end,
                              const std::string& fileName) override;
     void CopyReplayTable(const zv::recording::FileTime* times200) override;
-    // On the user-interface thread; it closes by itself once the replay no
-    // longer waits for it.
-    bool RunInstallationDialog(zv::recording::SReplayInstallation& block, int& applyHeave, int& reprocess,
-                               int& applyAll, const std::function<bool()>& ended) override;
+    void RestartReplay(const CReplayFileList& list) override;
 
-    void SetReplayTemperature(double celsius) override;
-    // The program's transceiver dialogs, which its units show too.
-    ITransceiverDialogs* TransceiverDialogs() override;
     // From the trigger thread, carried to the printing on the
     // user-interface thread.
     void RestartPrinting() override;
 
+    // On the user-interface thread; it closes by itself once the replay no
+    // longer waits for it.
+    bool RunInstallationDialog(zv::recording::SReplayInstallation& block, int& applyHeave, int& reprocess,
+                               int& applyAll, const std::function<bool()>& ended) override;
+    // The program's transceiver dialogs, which its units show too.
+    ITransceiverDialogs* TransceiverDialogs() override { return &m_transceiverDialogs; }
+
 private:
-    CProgram& m_program;
+    CPelmaris& m_application;
+    const TSharedLink<IWaterTemperature, CAbsentWaterTemperature>& m_waterTemperature;
+    CNmeaDecoder& m_decoder;
+    const TRoleLink<IGeographicHistory>& m_geographicHistory;
+    CProgramToolWindows& m_toolWindows;
+    CPrintingLink& m_printing;
+    ITransceiverDialogs& m_transceiverDialogs;
 };
 
 }  // namespace app

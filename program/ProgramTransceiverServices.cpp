@@ -1,10 +1,14 @@
 #include "program/ProgramTransceiverServices.h"
 
+#include "app/Pelmaris.h"
 #include "app/ui/MainFrame.h"
 #include "base/AppIds.h"
 #include "base/Status.h"
 #include "platform/ThreadCall.h"
-#include "program/Program.h"
+#include "program/ProgramChannelLinks.h"
+#include "sensors/Environment.h"
+#include "sensors/NmeaDecoder.h"
+#include "transceivers/TransceiverDialogs.h"
 #include "transceivers/UnitSearchWait.h"
 #include "transceivers/ui/SearchNVU.h"
 
@@ -12,12 +16,22 @@
 
 namespace app {
 
-CProgramTransceiverServices::CProgramTransceiverServices(CProgram& program)
-    : m_program(program),
-      m_hardwareStatus(program.Links(), "transceiver services: hardware status window"),
-      m_analogMotion(program.Links(), "transceiver services: heave sensor's analog input"),
-      m_thermistor(program.Links(), "transceiver services: water temperature sensor's analog input"),
-      m_trawl(program.Links(), "transceiver services: trawl sensor", kTrawlModels)
+CProgramTransceiverServices::CProgramTransceiverServices(CPelmaris& application, ITransceiverDialogs& dialogs,
+                                                         const TRoleLink<IPingerLink>& pingerMode,
+                                                         CProgramChannelLinks& channelLinks, CEnvironment& environment,
+                                                         CNmeaDecoder& decoder, const std::string& unitSoftwareFolder,
+                                                         CLinkList& links)
+    : m_application(application),
+      m_dialogs(dialogs),
+      m_pingerMode(pingerMode),
+      m_channelLinks(channelLinks),
+      m_environment(environment),
+      m_decoder(decoder),
+      m_unitSoftwareFolder(unitSoftwareFolder),
+      m_hardwareStatus(links, "transceiver services: hardware status window"),
+      m_analogMotion(links, "transceiver services: heave sensor's analog input"),
+      m_thermistor(links, "transceiver services: water temperature sensor's analog input"),
+      m_trawl(links, "transceiver services: trawl sensor", kTrawlModels)
 {}
 
 CProgramTransceiverServices::~CProgramTransceiverServices() = default;
@@ -27,18 +41,18 @@ void CProgramTransceiverServices::Init()
     m_questions = std::make_unique<CThreadCall>();
     m_unitSearch =
         std::make_unique<CUnitSearchWait>([this](const std::string& text, const std::function<bool()>& done) {
-            return CSearchNVU::RunWait(text, done, m_program.Frame());
+            return CSearchNVU::RunWait(text, done, MainFrameOf(m_application));
         });
 }
 
 std::string CProgramTransceiverServices::GetTransceiverListFolder() const
 {
-    return m_program.Application().GetTrListPath();
+    return m_application.GetTrListPath();
 }
 
 std::string CProgramTransceiverServices::GetPowerTranslationFolder() const
 {
-    return m_program.Application().GetDruPowerTranslationPath();
+    return m_application.GetDruPowerTranslationPath();
 }
 
 bool CProgramTransceiverServices::AskFirmwareUpgrade(const std::string& unitFirmware, const std::string& newFile,
@@ -48,7 +62,7 @@ bool CProgramTransceiverServices::AskFirmwareUpgrade(const std::string& unitFirm
         return false;
     // The dialog keeps its own copies: the unit that asked may leave while
     // it is up.
-    ITransceiverDialogs* dialogs = &m_program.TransceiverDialogs();
+    ITransceiverDialogs* dialogs = &m_dialogs;
     const CThreadCall::EResult result = m_questions->Call(
         [dialogs, unitFirmware, newFile](const std::function<bool()>& left) {
             return dialogs->RunNvuUpgrade(unitFirmware, newFile, left) == 1;
@@ -59,25 +73,25 @@ bool CProgramTransceiverServices::AskFirmwareUpgrade(const std::string& unitFirm
 
 SounderModel CProgramTransceiverServices::GetModel() const
 {
-    return m_program.Application().GetSounderType();
+    return m_application.GetSounderType();
 }
 
 std::optional<double> CProgramTransceiverServices::GetPingerPulseLength() const
 {
     double milliseconds = 0.0;
-    if (!m_program.PingerMode()->GetPulseLength(milliseconds))
+    if (!m_pingerMode->GetPulseLength(milliseconds))
         return std::nullopt;
     return milliseconds;
 }
 
 IChannelLinks* CProgramTransceiverServices::ChannelLinks()
 {
-    return &m_program.ChannelLinks();
+    return &m_channelLinks;
 }
 
 IMotionSensor& CProgramTransceiverServices::Motion()
 {
-    return m_program.ChannelLinks().MotionSensor();
+    return m_channelLinks.MotionSensor();
 }
 
 std::optional<bool> CProgramTransceiverServices::WaitForUnit(const std::string& text, const std::function<bool()>& done)
@@ -114,33 +128,32 @@ void CProgramTransceiverServices::PostUnitStatus(unsigned stringId, bool alarm)
 
 std::string CProgramTransceiverServices::GetUnitSoftwareFolder() const
 {
-    const std::string& own = m_program.GetOptions().unitSoftwareFolder;
-    return own.empty() ? m_program.Application().GetHxuSwPath() : own;
+    return m_unitSoftwareFolder.empty() ? m_application.GetHxuSwPath() : m_unitSoftwareFolder;
 }
 
 std::optional<double> CProgramTransceiverServices::GetSoundVelocity()
 {
-    return m_program.Environment().GetSoundVelocity();
+    return m_environment.GetSoundVelocity();
 }
 
 std::optional<double> CProgramTransceiverServices::GetAbsorption(double frequency)
 {
-    return m_program.Environment().GetAbsorption(frequency);
+    return m_environment.GetAbsorption(frequency);
 }
 
 ITransceiverDialogs* CProgramTransceiverServices::Dialogs()
 {
-    return &m_program.TransceiverDialogs();
+    return &m_dialogs;
 }
 
 double CProgramTransceiverServices::GetTide() const
 {
-    return m_program.Application().tide.load();
+    return m_application.tide.load();
 }
 
 void CProgramTransceiverServices::TakeUnitTelegram(const std::string& text, std::uint64_t time)
 {
-    m_program.ParseNmeaTelegram(text, time, kNmeaFromNetwork);
+    m_decoder.ParseNmeaTelegram(text, time, kNmeaFromNetwork);
 }
 
 }  // namespace app

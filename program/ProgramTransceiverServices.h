@@ -15,17 +15,25 @@
 
 #include <memory>
 
+class CEnvironment;
+class CNmeaDecoder;
 class CThreadCall;
 class CUnitSearchWait;
 
 namespace app {
 
-class CProgram;
+class CPelmaris;
+class CProgramChannelLinks;
 
 class CProgramTransceiverServices final : public ITransceiverServices
 {
 public:
-    explicit CProgramTransceiverServices(CProgram& program);
+    // unitSoftwareFolder: the program's own folder of unit software files;
+    // empty: the application's.
+    CProgramTransceiverServices(CPelmaris& application, ITransceiverDialogs& dialogs,
+                                const TRoleLink<IPingerLink>& pingerMode, CProgramChannelLinks& channelLinks,
+                                CEnvironment& environment, CNmeaDecoder& decoder, const std::string& unitSoftwareFolder,
+                                CLinkList& links);
     ~CProgramTransceiverServices() override;
     CProgramTransceiverServices(const CProgramTransceiverServices&) = delete;
     CProgramTransceiverServices& operator=(const CProgramTransceiverServices&) = delete;
@@ -68,7 +76,13 @@ public:
     void TakeUnitTelegram(const std::string& text, std::uint64_t time) override;
 
 private:
-    CProgram& m_program;
+    CPelmaris& m_application;
+    ITransceiverDialogs& m_dialogs;
+    const TRoleLink<IPingerLink>& m_pingerMode;
+    CProgramChannelLinks& m_channelLinks;
+    CEnvironment& m_environment;
+    CNmeaDecoder& m_decoder;
+    const std::string& m_unitSoftwareFolder;
     std::unique_ptr<CUnitSearchWait> m_unitSearch;
     // The units' questions to the operator, carried to the user-interface
     // thread.

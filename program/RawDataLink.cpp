@@ -1,20 +1,21 @@
 #include "program/RawDataLink.h"
 
-#include "program/Program.h"
+#include "program/RecorderLink.h"
 #include "recording/Store.h"
+#include "sounder/OperationControl.h"
 
 namespace app {
 
-CRawDataLink::CRawDataLink(CProgram& program, CLinkList& links)
-    : m_program(program), m_output(links, "sounder host: raw-data output", kQYModels)
+CRawDataLink::CRawDataLink(COperationControl& operation, CRecorderLink& recorder, CLinkList& links)
+    : m_operation(operation), m_recorder(recorder), m_output(links, "sounder host: raw-data output", kQYModels)
 {}
 
 void CRawDataLink::WriteConfiguration()
 {
-    const CEchoSounder* sounder = m_program.Operation().GetEchoSounder();
+    const CEchoSounder* sounder = m_operation.GetEchoSounder();
     if (!sounder || sounder->GetChannelCount() < 1)
         return;
-    m_program.Recorder().With([](zv::recording::CStore& store) { store.WriteConfigurationToUdp(); });
+    m_recorder.With([](zv::recording::CStore& store) { store.WriteConfigurationToUdp(); });
 }
 
 }  // namespace app

@@ -11,14 +11,17 @@
 #include "program/AbsentRoles.h"
 #include "program/Link.h"
 
+class COperationControl;
+
 namespace app {
 
-class CProgram;
+class CRecorderLink;
 
 class CRawDataLink final : public zv::recording::IRawDataSink, public IRawDataRecorder
 {
 public:
-    CRawDataLink(CProgram& program, CLinkList& links);
+    // operation: made after the link, and asked only once the program runs.
+    CRawDataLink(COperationControl& operation, CRecorderLink& recorder, CLinkList& links);
 
     // The output from now on; null: none again.
     void SetOutput(zv::recording::IRawDataSink* output) { m_output.Set(output); }
@@ -30,7 +33,8 @@ public:
     void WriteConfiguration() override;
 
 private:
-    CProgram& m_program;
+    COperationControl& m_operation;
+    CRecorderLink& m_recorder;
     TLink<zv::recording::IRawDataSink, CAbsentRawDataSink> m_output;
 };
 

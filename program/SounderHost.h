@@ -3,11 +3,17 @@
 // take part in every ping, and the shell's services.
 #pragma once
 
+#include "outputs/HBX.h"
 #include "platform/WinTypes.h"
-#include "program/ProgramReplayHost.h"
+#include "program/AbsentRoles.h"
+#include "program/Link.h"
 #include "program/ProgramTransceiverServices.h"
 #include "program/RawDataLink.h"
+#include "recording/ReplayRoles.h"
+#include "recording/StoreApplication.h"
 #include "recording/StoreDialogValues.h"
+#include "sensors/AnnotationHost.h"
+#include "sensors/GeographicHistory.h"
 #include "sounder/EchoSounderHost.h"
 #include "transceivers/Transceiver.h"
 #include "transceivers/TransceiverTypeTable.h"
@@ -18,14 +24,61 @@
 #include <memory>
 #include <string>
 
+class CEnvironment;
+class CNmeaDecoder;
+class COperationControl;
+class COutputList;
+class CTransceiverInstallation;
+struct UnitTimings;
+
+namespace zv::recording {
+class CStoreStatusEvents;
+struct SStoreEchogramValues;
+}  // namespace zv::recording
+
 namespace app {
 
-class CProgram;
+class CPelmaris;
+class CProgramChannelLinks;
+class CRecorderLink;
 
 class CSounderHost final : public IEchoSounderHost
 {
 public:
-    explicit CSounderHost(CProgram& program);
+    // What the host and the units and replays it makes use of the program.
+    struct SParts
+    {
+        CPelmaris& application;
+        CTransceiverInstallation& installation;
+        CProgramChannelLinks& channelLinks;
+        CRecorderLink& recorder;
+        zv::recording::CStoreStatusEvents& storeEvents;
+        CEnvironment& environment;
+        COutputList& outputs;
+        CNmeaDecoder& decoder;
+        ITransceiverDialogs& transceiverDialogs;
+        // Made after the host, and used only once the program runs.
+        COperationControl& operation;
+        IHbxHost& hbxHost;
+        const TRoleLink<IGeographicHistory>& geographicHistory;
+        const TRoleLink<IPingerLink>& pingerMode;
+        const TSharedLink<INavigationSteps, CAbsentNavigationSteps>& navigation;
+        const TSharedLink<IWaterTemperature, CAbsentWaterTemperature>& waterTemperature;
+        // Each running sounder's annotation, recorder and replay.
+        const TRoleLink<IAnnotationHost>& annotation;
+        const TRoleLink<zv::recording::IStoreApplication>& recorderApplication;
+        zv::recording::SReplayRoles replay;
+        CLinkList& links;
+        // The program's settings for its units, its survey control exchange
+        // and its recorder dialogs (empty: the real dialogs).
+        const UnitTimings& unitTimings;
+        const std::string& unitSoftwareFolder;
+        const CHBX::Options& hbx;
+        const std::function<bool(zv::recording::SStoreDialogValues&)>& storeDialog;
+        const std::function<bool(zv::recording::SStoreEchogramValues&)>& echogramDialog;
+    };
+
+    explicit CSounderHost(const SParts& parts);
     ~CSounderHost() override;
     CSounderHost(const CSounderHost&) = delete;
     CSounderHost& operator=(const CSounderHost&) = delete;
@@ -71,13 +124,13 @@ public:
     void SetClockFromTelegram(std::uint64_t received, std::uint64_t telegram) override;
 
 private:
-    CProgram& m_program;
     std::array<zv::recording::SStoreDialogValues::SSlot, 4> ChannelSlots();
+
+    SParts m_parts;
     // Outlive every transceiver that uses them: operation control deletes
     // the sounder before the program lets these go.
     CTransceiverTypeTable m_transceiverTypes;
     CProgramTransceiverServices m_transceiverServices;
-    CProgramReplayHost m_replayHost;
     HWND m_storeRequests = 0;
     CRawDataLink m_rawData;
     // What each unit records as the water temperature of its pings: the
@@ -85,12 +138,14 @@ private:
     class CWaterTemperatureSource final : public ITemperatureSource
     {
     public:
-        explicit CWaterTemperatureSource(CProgram& program) : m_program(program) {}
-        double GetTemperature() const override;
+        explicit CWaterTemperatureSource(const TSharedLink<IWaterTemperature, CAbsentWaterTemperature>& sensor)
+            : m_sensor(sensor)
+        {}
+        double GetTemperature() const override { return m_sensor->GetTemperature().value_or(0.0); }
 
     private:
-        CProgram& m_program;
-    } m_temperatureSource{m_program};
+        const TSharedLink<IWaterTemperature, CAbsentWaterTemperature>& m_sensor;
+    } m_temperatureSource{m_parts.waterTemperature};
 };
 
 }  // namespace app

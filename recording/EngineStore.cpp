@@ -2,10 +2,10 @@
 
 namespace zv::recording {
 
-CEngineStore::CEngineStore(CEchoSounder& sounder, CEngineStoreSounder::SApplication application, IStoreEvents& events,
+CEngineStore::CEngineStore(CEchoSounder& sounder, const TRoleLink<IStoreApplication>& application, IStoreEvents& events,
                            IRawDataSink* rawData, HKEY settingsKey, const std::string& fixedFileName,
                            SounderModel model)
-    : m_view(sounder, std::move(application)),
+    : m_view(sounder, application),
       m_store(std::make_unique<CStore>(m_view, events, rawData, settingsKey, fixedFileName, model))
 {}
 

@@ -17,7 +17,7 @@ class CEngineStore : public IPingRecorder
 public:
     // settingsKey: the key the sounder was given, under which the recorder
     // keeps its "Store" section; fixedFileName: the sequence file, or empty.
-    CEngineStore(CEchoSounder& sounder, CEngineStoreSounder::SApplication application, IStoreEvents& events,
+    CEngineStore(CEchoSounder& sounder, const TRoleLink<IStoreApplication>& application, IStoreEvents& events,
                  IRawDataSink* rawData, HKEY settingsKey, const std::string& fixedFileName, SounderModel model);
     ~CEngineStore() override = default;
 

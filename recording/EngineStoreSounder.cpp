@@ -6,8 +6,8 @@
 
 namespace zv::recording {
 
-CEngineStoreSounder::CEngineStoreSounder(CEchoSounder& sounder, SApplication application)
-    : m_sounder(sounder), m_app(std::move(application))
+CEngineStoreSounder::CEngineStoreSounder(CEchoSounder& sounder, const TRoleLink<IStoreApplication>& application)
+    : m_sounder(sounder), m_app(application)
 {}
 
 bool CEngineStoreSounder::IsReplaying() const
@@ -41,14 +41,13 @@ void CEngineStoreSounder::GetReplayNames(std::string& folder, std::string& name,
 
 std::string CEngineStoreSounder::ProgramName() const
 {
-    return m_app.programName ? m_app.programName() : std::string();
+    return m_app->ProgramName();
 }
 
 void CEngineStoreSounder::MotionOffsets(double& x, double& y, double& z) const
 {
     x = y = z = 0.0;
-    if (m_app.motionOffsets)
-        m_app.motionOffsets(x, y, z);
+    m_app->MotionOffsets(x, y, z);
 }
 
 std::size_t CEngineStoreSounder::ChannelCount() const
@@ -120,7 +119,7 @@ bool CEngineStoreSounder::GetPingChannel(std::size_t index, SSampleData& out)
     h.roll2 = copy.Motion[3];
     h.pitch2 = copy.Motion[4];
     h.temperature = temperature;
-    h.tide = m_app.tide ? m_app.tide() : 0.0;
+    h.tide = m_app->Tide();
 
     out.power = copy.Power;
     // The angle words go to the file as they are; a signed view of the
@@ -186,22 +185,22 @@ FileTime CEngineStoreSounder::PingTime() const
 
 bool CEngineStoreSounder::PositionAtTime(FileTime time, double& first, double& second) const
 {
-    return m_app.positionAtTime && m_app.positionAtTime(time, first, second);
+    return m_app->PositionAtTime(time, first, second);
 }
 
 double CEngineStoreSounder::HeadingAtTime(FileTime time) const
 {
-    return m_app.headingAtTime ? m_app.headingAtTime(time) : 0.0;
+    return m_app->HeadingAtTime(time);
 }
 
 double CEngineStoreSounder::SoundVelocity() const
 {
-    return m_app.soundVelocity ? m_app.soundVelocity() : 0.0;
+    return m_app->SoundVelocity();
 }
 
 std::string CEngineStoreSounder::FileVersionText() const
 {
-    return m_app.fileVersion ? m_app.fileVersion() : std::string();
+    return m_app->FileVersion();
 }
 
 }  // namespace zv::recording

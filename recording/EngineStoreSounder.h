@@ -2,10 +2,11 @@
 // of every channel, read from the channels and their transceivers.
 #pragma once
 
+#include "base/RoleLink.h"
 #include "engine/Channel.h"
+#include "recording/StoreApplication.h"
 #include "recording/StoreInterfaces.h"
 
-#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -16,23 +17,8 @@ namespace zv::recording {
 class CEngineStoreSounder : public IStoreSounder
 {
 public:
-    // What the application holds rather than the sounder: its program name
-    // and version, the motion sensor's offsets, the tide value (m), the
-    // geographic history's position and heading at a time (as
-    // IStoreSounder::PositionAtTime and HeadingAtTime answer them) and the
-    // environment's sound velocity. An empty one gives nothing: no name, no
-    // offsets, no position, heading 0.0, velocity 0.0.
-    struct SApplication
-    {
-        std::function<std::string()> programName;
-        std::function<void(double&, double&, double&)> motionOffsets;
-        std::function<double()> tide;
-        std::function<std::string()> fileVersion;
-        std::function<bool(FileTime, double&, double&)> positionAtTime;
-        std::function<double(FileTime)> headingAtTime;
-        std::function<double()> soundVelocity;
-    };
-    CEngineStoreSounder(CEchoSounder& sounder, SApplication application);
+    // application: what the application holds rather than the sounder.
+    CEngineStoreSounder(CEchoSounder& sounder, const TRoleLink<IStoreApplication>& application);
 
     bool IsReplaying() const override;
     int ReplaySaveDataOption() const override;
@@ -54,7 +40,7 @@ public:
 
 private:
     CEchoSounder& m_sounder;
-    SApplication m_app;
+    const TRoleLink<IStoreApplication>& m_app;
     // The blocks handed out by GetPingChannel, one set per channel, kept
     // until that channel is asked again.
     // Kept from ping to ping, so that taking a channel's samples reuses

@@ -89,8 +89,8 @@ std::string FolderOf(const std::string& path)
 
 CReplay::CReplay() = default;
 
-CReplay::CReplay(const CReplayFileList& files, IReplayHost* host, IChannelLinks* channelLinks)
-    : CTransceiver(channelLinks), m_host(host ? host : &m_noHost), m_list(std::make_unique<CReplayFileList>(files))
+CReplay::CReplay(const CReplayFileList& files, const SReplayRoles& roles, IChannelLinks* channelLinks)
+    : CTransceiver(channelLinks), m_roles(roles), m_list(std::make_unique<CReplayFileList>(files))
 {
     bool opened = false;
     if (m_list->GetCount() > 0) {
@@ -281,11 +281,11 @@ void CReplay::RunInstallationDialog()
     // Only Apply Heave is carried in; Reprocess starts off, so that a plain
     // OK keeps the recorded draughts instead of the block's zeros.
     auto answer = std::make_shared<SAnswer>(SAnswer{m_installation, m_applyHeave, 0, 1});
-    IReplayHost* host = m_host;
+    const TRoleLink<IReplayDialogs>& dialogs = m_roles.dialogs;
     const CThreadCall::EResult result = m_dialogs.Call(
-        [host, answer](const std::function<bool()>& ended) {
-            return host->RunInstallationDialog(answer->block, answer->applyHeave, answer->reprocess, answer->applyAll,
-                                               ended);
+        [&dialogs, answer](const std::function<bool()>& ended) {
+            return dialogs->RunInstallationDialog(answer->block, answer->applyHeave, answer->reprocess,
+                                                  answer->applyAll, ended);
         },
         [this] {
             const ITransceiverOwner* owner = GetEchoSounder();
@@ -336,7 +336,7 @@ int CReplay::Trigger(int)
                 app::CStatus::PostStatusMessage(IDS_REPLAY_TOP_OF_FILE);
                 if (!OpenAndBuild(m_list->GetFileName(m_list->m_currentIndex))) {
                     m_stopped = true;
-                    m_host->RestartReplay(*m_list);
+                    m_roles.bar->RestartReplay(*m_list);
                     return 0;
                 }
             } else if (!m_list->m_loop) {
@@ -349,7 +349,7 @@ int CReplay::Trigger(int)
                 app::CStatus::PostStatusMessage(IDS_REPLAY_TOP_OF_FILE);
                 if (!OpenAndBuild(m_list->GetFileName(0))) {
                     m_stopped = true;
-                    m_host->RestartReplay(*m_list);
+                    m_roles.bar->RestartReplay(*m_list);
                     PostCommand(app::cmd::CLOSE_REPLAY_FILES);
                     return 0;
                 }
@@ -358,7 +358,7 @@ int CReplay::Trigger(int)
             if (m_reprocess && !m_applyAll)
                 RunInstallationDialog();
             m_channelStatusChanged = true;
-            m_host->RestartPrinting();
+            m_roles.printing->RestartPrinting();
         }
 
         if (m_heldSeek) {
@@ -368,9 +368,9 @@ int CReplay::Trigger(int)
 
         if (m_reader.Offset() == 0) {
             m_reader.BuildPositionTable();
-            m_host->UpdateReplayButtons(m_reader.StartTime(), m_reader.EndTime(), m_reader.Path());
-            m_host->CopyReplayTable(m_reader.PositionTimes().data());
-            m_host->ResetGeographicHistory();
+            m_roles.bar->UpdateReplayButtons(m_reader.StartTime(), m_reader.EndTime(), m_reader.Path());
+            m_roles.bar->CopyReplayTable(m_reader.PositionTimes().data());
+            m_roles.records->ResetGeographicHistory();
         }
         ReadAhead();
     }
@@ -575,9 +575,9 @@ void CReplay::HandOver()
         m_pingTime = r.pingTime;
         if (ITransceiverOwner* sounder = GetEchoSounder())
             sounder->UpdatePingTime(r.pingTime);
-        m_host->PingReady(r.pingTime);
+        m_roles.pings->PingReady(r.pingTime);
     }
-    m_host->AfterPing();
+    m_roles.environment->AfterPing();
 }
 
 void CReplay::OnPingStart(const SSampleHeader& first)
@@ -591,7 +591,7 @@ void CReplay::OnPingStart(const SSampleHeader& first)
         m_pitch2 = first.pitch2;
     }
     m_tide = first.tide;
-    m_host->SetTide(first.tide);
+    m_roles.conditions->SetTide(first.tide);
 }
 
 void CReplay::StageSamples(SAheadDatagram& s)
@@ -623,9 +623,9 @@ void CReplay::OnSample(const SAheadDatagram& s)
         return;
     StructChannelParameters& r = *m_records[index];
 
-    m_host->SetReplayTemperature(s.header.temperature);
+    m_roles.conditions->SetReplayTemperature(s.header.temperature);
     const double soundVelocity =
-        m_host->EnvironmentUpdateFlag() ? m_host->EnvironmentSoundVelocity() : s.header.soundVelocity;
+        m_roles.environment->UpdateFlag() ? m_roles.environment->SoundVelocity() : s.header.soundVelocity;
     SetSoundVelocity(soundVelocity);
     const double draught = m_reprocess && index < std::size_t(SReplayInstallation::kChannels)
                                ? m_installation.channels[index].draught
@@ -650,21 +650,21 @@ void CReplay::OnSample(const SAheadDatagram& s)
 
 void CReplay::OnSentence(const std::string& text, FileTime time)
 {
-    m_host->ParseNmea(text, time);
+    m_roles.records->ParseNmea(text, time);
 }
 
 void CReplay::OnAnnotation(const std::string& text, FileTime time)
 {
-    m_host->AddAnnotation(text, time);
+    m_roles.records->AddAnnotation(text, time);
 }
 
 void CReplay::OnProfile(std::uint32_t kind, const std::string& text, FileTime time, const std::string& path)
 {
     if (text.empty() || kind != kSvpKindRealTime)
         return;
-    m_host->SendProfileToOutputs(text, time);
-    if (!m_host->EnvironmentUpdateFlag())
-        m_host->ApplyReplayProfile(text, time, FolderOf(path));
+    m_roles.records->SendProfileToOutputs(text, time);
+    if (!m_roles.environment->UpdateFlag())
+        m_roles.environment->ApplyReplayProfile(text, time, FolderOf(path));
 }
 
 void CReplay::OnUnknownDatagram(std::uint32_t)
@@ -734,7 +734,7 @@ void CReplay::ProcessPing(std::uint64_t pingTime)
 
 ITransceiverDialogs* CReplay::Dialogs() const
 {
-    return m_host->TransceiverDialogs();
+    return m_roles.dialogs->TransceiverDialogs();
 }
 
 int CReplay::RunChannelDialog(CChannel* channel)

@@ -19,8 +19,9 @@
 
 #include "base/ReplayFileList.h"
 #include "platform/ThreadCall.h"
-#include "recording/ReplayHost.h"
+#include "recording/ReplayInstallation.h"
 #include "recording/ReplayReader.h"
+#include "recording/ReplayRoles.h"
 #include "transceivers/Transceiver.h"
 
 #include <atomic>
@@ -48,9 +49,10 @@ class CReplay : public CTransceiver
 public:
     // Without a list: an object that does nothing.
     CReplay();
-    // channelLinks: what the replayed channels need of the program (not
-    // owned); null: each runs on its own.
-    CReplay(const CReplayFileList& files, IReplayHost* host, IChannelLinks* channelLinks = nullptr);
+    // roles: what the replay reaches of the program; channelLinks: what the
+    // replayed channels need of it (not owned); null: each runs on its own.
+    explicit CReplay(const CReplayFileList& files, const SReplayRoles& roles = {},
+                     IChannelLinks* channelLinks = nullptr);
     ~CReplay() override;
 
     // False when the first file could not be opened: no channels then.
@@ -168,8 +170,7 @@ private:
     void OnProfile(std::uint32_t kind, const std::string& text, FileTime time, const std::string& path);
     void OnUnknownDatagram(std::uint32_t type);
 
-    IReplayHost m_noHost;
-    IReplayHost* m_host = &m_noHost;
+    SReplayRoles m_roles;
     // The installation dialog runs on the thread that made the replay; a
     // later file asks for it from the trigger thread.
     CThreadCall m_dialogs;

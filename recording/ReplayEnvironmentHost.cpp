@@ -12,20 +12,19 @@ namespace {
 constexpr DWORD kRealTimeProfile = 3;
 }
 
-CReplayEnvironmentHost::CReplayEnvironmentHost(CEnvironment* environment) : m_environment(environment) {}
+CReplayEnvironmentHost::CReplayEnvironmentHost(CEnvironment& environment) : m_environment(environment) {}
 
-bool CReplayEnvironmentHost::EnvironmentUpdateFlag()
+bool CReplayEnvironmentHost::UpdateFlag()
 {
-    return m_environment && m_environment->GetUpdateFlag();
+    return m_environment.GetUpdateFlag();
 }
-double CReplayEnvironmentHost::EnvironmentSoundVelocity()
+double CReplayEnvironmentHost::SoundVelocity()
 {
-    return m_environment ? m_environment->GetSoundVelocity() : 1500.0;
+    return m_environment.GetSoundVelocity();
 }
 void CReplayEnvironmentHost::AfterPing()
 {
-    if (m_environment)
-        m_environment->GetSoundVelocity();
+    m_environment.GetSoundVelocity();
 }
 
 std::string CReplayEnvironmentHost::ProfileFileName(const std::string& text, FileTime time)
@@ -43,16 +42,14 @@ std::string CReplayEnvironmentHost::ProfileFileName(const std::string& text, Fil
 
 void CReplayEnvironmentHost::ApplyReplayProfile(const std::string& text, FileTime time, const std::string& folder)
 {
-    if (!m_environment)
-        return;
     CSvpProfile profile;
     if (profile.ParseProfileText(text, time) <= 0)
         return;
     const std::string name = ProfileFileName(text, time);
     if (name.empty() || profile.WriteAsvp(folder + name) <= 0)
         return;
-    m_environment->SetSvpType(kRealTimeProfile);
-    m_environment->AnnounceNewProfile(TRUE, folder, name);
+    m_environment.SetSvpType(kRealTimeProfile);
+    m_environment.AnnounceNewProfile(TRUE, folder, name);
 }
 
 }  // namespace zv::recording

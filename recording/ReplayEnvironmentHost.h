@@ -1,21 +1,20 @@
-// The environment's part of a replay host: the environment answers for the
-// water model and takes recorded real-time profiles. What replay asks of the
-// rest of the program is the program's own host, which derives from this.
+// The environment's part of a replay: the environment answers for the water
+// model and takes recorded real-time profiles.
 #pragma once
 
-#include "recording/ReplayHost.h"
+#include "recording/ReplayEnvironment.h"
 
 class CEnvironment;
 
 namespace zv::recording {
 
-class CReplayEnvironmentHost : public IReplayHost
+class CReplayEnvironmentHost final : public IReplayEnvironment
 {
 public:
-    explicit CReplayEnvironmentHost(CEnvironment* environment);
+    explicit CReplayEnvironmentHost(CEnvironment& environment);
 
-    bool EnvironmentUpdateFlag() override;
-    double EnvironmentSoundVelocity() override;
+    bool UpdateFlag() override;
+    double SoundVelocity() override;
     void AfterPing() override;
     // Reads the profile text, writes it as "YYYYMMDD_hhmmss.asvp" (local time
     // of the profile) into the folder, makes it the environment's real-time
@@ -26,7 +25,7 @@ public:
     static std::string ProfileFileName(const std::string& text, FileTime time);
 
 private:
-    CEnvironment* m_environment;
+    CEnvironment& m_environment;
 };
 
 }  // namespace zv::recording

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
-CAnnotation::CAnnotation(Links links) : m_links(std::move(links)) {}
+CAnnotation::CAnnotation(const TRoleLink<IAnnotationHost>& host, TimeFormatter formatTimeLocal)
+    : m_host(host), m_formatTimeLocal(std::move(formatTimeLocal))
+{}
 
 CAnnotation::~CAnnotation()
 {
@@ -22,8 +24,8 @@ std::uint32_t CAnnotation::NextEventNumber(std::uint32_t number, bool increase)
 
 std::string CAnnotation::TimeText(std::uint64_t time) const
 {
-    if (m_links.formatTimeLocal)
-        return m_links.formatTimeLocal(time);
+    if (m_formatTimeLocal)
+        return m_formatTimeLocal(time);
     SYSTEMTIME st;
     if (!CFileTime::ToLocalSystemTime(time, st))
         return {};
@@ -82,8 +84,7 @@ void CAnnotation::SetUserKey(HKEY key)
     m_key = key;
     LoadSettings();
     RestartTimer();
-    if (m_links.postEventNumber)
-        m_links.postEventNumber(m_settings.EventNumber);
+    m_host->PostEventNumber(m_settings.EventNumber);
 }
 
 void CAnnotation::RestartTimer()
@@ -95,7 +96,7 @@ void CAnnotation::RestartTimer()
 
 void CAnnotation::OnEvent()
 {
-    if (m_links.isReplaying && m_links.isReplaying())
+    if (m_host->IsReplaying())
         return;
     m_settings.EventNumber = NextEventNumber(m_settings.EventNumber, m_settings.EventIncrease != 0);
     const std::uint64_t now = CFileTime::Now();
@@ -103,12 +104,10 @@ void CAnnotation::OnEvent()
     if (m_settings.EventAddTime)
         text += " " + TimeText(now);
     if (m_settings.EventAddPosition)
-        text += " " + (m_links.positionText ? m_links.positionText() : std::string());
-    if (m_links.addAnnotation)
-        m_links.addAnnotation(text, now);
+        text += " " + m_host->PositionText();
+    m_host->AddAnnotation(text, now);
     SaveSettings();
-    if (m_links.postEventNumber)
-        m_links.postEventNumber(m_settings.EventNumber);
+    m_host->PostEventNumber(m_settings.EventNumber);
 }
 
 void CAnnotation::Apply(const DialogResult& result)
@@ -120,10 +119,10 @@ void CAnnotation::Apply(const DialogResult& result)
     s.NavigationInterval = std::clamp<std::uint32_t>(s.NavigationInterval, 1, 3600);
     m_settings = s;
     Publish();
-    if (!result.text.empty() && m_links.addAnnotation)
-        m_links.addAnnotation(result.text.substr(0, 80), CFileTime::Now());
-    if (s.EventNumber != old.EventNumber && m_links.postEventNumber)
-        m_links.postEventNumber(s.EventNumber);
+    if (!result.text.empty())
+        m_host->AddAnnotation(result.text.substr(0, 80), CFileTime::Now());
+    if (s.EventNumber != old.EventNumber)
+        m_host->PostEventNumber(s.EventNumber);
     if (s.Timer != old.Timer || s.TimerInterval != old.TimerInterval)
         RestartTimer();
     SaveSettings();
@@ -132,6 +131,5 @@ void CAnnotation::Apply(const DialogResult& result)
 void CAnnotation::OnTimer()
 {
     const std::uint64_t now = CFileTime::Now();
-    if (m_links.addAnnotation)
-        m_links.addAnnotation(TimeText(now), now);
+    m_host->AddAnnotation(TimeText(now), now);
 }

@@ -8,8 +8,10 @@
 // getters the decoder uses, which read atomics.
 #pragma once
 
+#include "base/RoleLink.h"
 #include "base/StdTimer.h"
 #include "platform/Registry.h"
+#include "sensors/AnnotationHost.h"
 
 #include <atomic>
 #include <cstdint>
@@ -40,18 +42,12 @@ public:
         Settings settings;
     };
 
-    struct Links
-    {
-        std::function<bool()> isReplaying;
-        std::function<void(const std::string& text, std::uint64_t time)> addAnnotation;
-        std::function<std::string()> positionText;
-        // Message 0x474 to the main window with the event number.
-        std::function<void(std::uint32_t number)> postEventNumber;
-        // Local time of day "HH:mm:ss"; empty: the program's own.
-        std::function<std::string(std::uint64_t time)> formatTimeLocal;
-    };
+    // Local time of day "HH:mm:ss" of a file time.
+    using TimeFormatter = std::function<std::string(std::uint64_t time)>;
 
-    explicit CAnnotation(Links links);
+    // formatTimeLocal: empty for the program's own.
+    explicit CAnnotation(const TRoleLink<IAnnotationHost>& host = NullLink<IAnnotationHost, CNoAnnotationHost>(),
+                         TimeFormatter formatTimeLocal = {});
     ~CAnnotation();
     CAnnotation(const CAnnotation&) = delete;
     CAnnotation& operator=(const CAnnotation&) = delete;
@@ -92,7 +88,8 @@ private:
     void Publish();
     void RestartTimer();
 
-    Links m_links;
+    const TRoleLink<IAnnotationHost>& m_host;
+    TimeFormatter m_formatTimeLocal;
     HKEY m_key = nullptr;
     Settings m_settings;
     std::atomic<std::uint32_t> m_navigation{0};

@@ -294,7 +294,7 @@ public:
         m_host.createReplay = [this](const CReplayFileList* files, HKEY) -> std::unique_ptr<CTransceiver> {
             if (!files)
                 return nullptr;
-            auto r = std::make_unique<CNotedReplay>(*files, nullptr);
+            auto r = std::make_unique<CNotedReplay>(*files);
             if (!r->IsOpen())
                 return nullptr;
             m_replay = r.get();

@@ -19,25 +19,40 @@
 
 namespace {
 
-class CReplayHostForFuzzing : public zv::recording::IReplayHost
+// The replayed pings, counted as the engine's ping-data thread would take
+// them.
+class CFuzzPings final : public zv::recording::IReplayPings
 {
 public:
-    explicit CReplayHostForFuzzing(CNmeaDecoder& decoder) : m_decoder(decoder) {}
     void PingReady(zv::recording::FileTime pingTime) override { pings.push_back(pingTime); }
+    std::vector<zv::recording::FileTime> pings;
+};
+
+// Recorded sentences to the decoder; the rest of the records go nowhere.
+class CFuzzRecords final : public zv::recording::CNoReplayRecords
+{
+public:
+    explicit CFuzzRecords(CNmeaDecoder& decoder) : m_decoder(decoder) {}
     void ParseNmea(const std::string& text, zv::recording::FileTime time) override
     {
         m_decoder.ParseNmeaTelegram(text, time, kNmeaFromReplay);
     }
+
+private:
+    CNmeaDecoder& m_decoder;
+};
+
+// A recorded profile parsed and brought up to date, as the environment
+// would apply it, without writing a file.
+class CFuzzReplayEnvironment final : public zv::recording::CNoReplayEnvironment
+{
+public:
     void ApplyReplayProfile(const std::string& text, zv::recording::FileTime time, const std::string&) override
     {
         CSvpProfile profile;
         profile.ParseProfileText(text, time);
         profile.Update();
     }
-    std::vector<zv::recording::FileTime> pings;
-
-private:
-    CNmeaDecoder& m_decoder;
 };
 
 }  // namespace
@@ -52,13 +67,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CFuzzInput none(nullptr, 0);
     CFuzzNmeaHost nmea(none);
     CNmeaDecoder decoder(&nmea);
-    CReplayHostForFuzzing host(decoder);
+    CFuzzPings host;
+    const TFixedLink<zv::recording::IReplayPings> pings(host);
+    CFuzzRecords records(decoder);
+    const TFixedLink<zv::recording::IReplayRecords> recordsLink(records);
+    CFuzzReplayEnvironment profiles;
+    const TFixedLink<zv::recording::IReplayEnvironment> environmentLink(profiles);
 
     const CMemoryFile file(std::string_view(reinterpret_cast<const char*>(data), size));
     CReplayFileList list;
     list.AddTail(file.Path());
     list.m_loop = 0;
-    zv::recording::CReplay replay(list, &host);
+    zv::recording::CReplay replay(list, {.pings = pings, .environment = environmentLink, .records = recordsLink});
     for (int round = 0; round < 512 && replay.IsOpen() && !replay.IsStopped(); ++round) {
         const std::size_t before = host.pings.size();
         replay.Trigger(0);

@@ -305,7 +305,7 @@ TEST_P(ProgramOperation, OperationStartsAReplayThatTheBarDrives)
     {
         CReplayFileList list;
         list.AddTail(extracts[0].string());
-        zv::recording::CReplay extract(list, nullptr);
+        zv::recording::CReplay extract(list);
         EXPECT_TRUE(extract.IsOpen()) << extract.OpenError();
     }
 

@@ -568,6 +568,14 @@ struct SHookLink
 constexpr SHookLink kHookLinks[] = {
     {"external depth: channels' depths", app::kAllModels},
     {"program: geographic history", app::kAllModels},
+    {"replay: tide and water temperature", app::kAllModels},
+    {"replay: environment", app::kAllModels},
+    {"replay: sentences, annotations, profiles and geographic history", app::kAllModels},
+    {"replay: replay bar and restart", app::kAllModels},
+    {"replay: history printing's restart", app::kAllModels},
+    {"replay: heave and channel dialogs", app::kAllModels},
+    {"annotation: application", app::kAllModels},
+    {"recorder: application's values", app::kAllModels},
 };
 
 TEST_P(ProgramWiringTest, EachHookLinkAtItsNullIsListedAbsent)

@@ -61,10 +61,7 @@ protected:
     {
         host.createRecorder = [this, onMade](CEchoSounder& sounder, HKEY k,
                                              const std::string& sequenceFile) -> std::unique_ptr<IPingRecorder> {
-            CEngineStoreSounder::SApplication application;
-            application.programName = [] { return std::string("TEST"); };
-            application.tide = [] { return 0.0; };
-            auto r = std::make_unique<CEngineStore>(sounder, application, events, nullptr, k, sequenceFile,
+            auto r = std::make_unique<CEngineStore>(sounder, applicationLink, events, nullptr, k, sequenceFile,
                                                     SounderModel::QY310);
             if (onMade)
                 onMade(*r);
@@ -140,7 +137,7 @@ protected:
         host.createReplay = [](const CReplayFileList* files, HKEY) -> std::unique_ptr<CTransceiver> {
             if (!files)
                 return nullptr;
-            auto r = std::make_unique<CReplay>(*files, nullptr);
+            auto r = std::make_unique<CReplay>(*files);
             if (!r->IsOpen())
                 return nullptr;
             return r;
@@ -172,6 +169,8 @@ protected:
     HKEY key = nullptr;
     TempFolder dir;
     CFakeEvents events;
+    CTestStoreApplication application{"TEST"};
+    const TFixedLink<IStoreApplication> applicationLink{application};
     std::unique_ptr<CTransceiverInstallation> installation;
     CTestTransceiver::Options unit;
     std::mutex lock;

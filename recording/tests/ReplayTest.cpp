@@ -14,6 +14,7 @@
 #include "platform/ByteWriter.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageDispatcher.h"
+#include "recording/tests/ReplayHostDouble.h"
 #include "recording/tests/StoreFixture.h"
 #include "sim/recgen/RecordingGenerator.h"
 #include "transceivers/tests/TestTransceiverDialogs.h"
@@ -30,7 +31,7 @@ using namespace zv::recgen;
 
 namespace {
 
-struct Host : IReplayHost
+struct Host : CReplayHostDouble
 {
     void PingReady(FileTime t) override { pings.push_back(t); }
     void SetTide(double m) override { tide = m; }
@@ -138,7 +139,7 @@ TEST_F(ReplayTest, PlaysAFileOncePerPingWithTheDatagramTime)
     CReplayFileList list;
     list.AddTail(Generate("a.raw", {}).string());
     list.m_loop = 0;
-    CReplay replay(list, &host);
+    CReplay replay(list, host.Roles());
     ASSERT_TRUE(replay.IsOpen());
     ASSERT_EQ(replay.GetChannelCount(), 2);
     CChannel* ch1 = replay.GetChannelId(1);
@@ -195,7 +196,7 @@ TEST_F(ReplayTest, NextFileThenLoopBackToTheFirst)
     list.AddTail(Generate("a.raw", {"pings=3"}).string());
     list.AddTail(Generate("b.raw", {"pings=4", "start-unix=1767229200"}).string());
     list.m_loop = 1;
-    CReplay replay(list, &host);
+    CReplay replay(list, host.Roles());
     ASSERT_TRUE(replay.IsOpen());
     Run(replay, 3 + 4 + 2);
     EXPECT_FALSE(replay.IsStopped());
@@ -212,7 +213,7 @@ TEST_F(ReplayTest, AFileOfOtherChannelsRestartsReplay)
     CReplayFileList list;
     list.AddTail(Generate("a.raw", {"pings=2"}).string());
     list.AddTail(Generate("b.raw", {"pings=2", "channels=200"}).string());
-    CReplay replay(list, &host);
+    CReplay replay(list, host.Roles());
     Run(replay, 10);
     EXPECT_TRUE(replay.IsStopped());
     EXPECT_EQ(host.pings.size(), 2u);
@@ -249,7 +250,7 @@ TEST_F(ReplayTest, AFileThatCannotBeReplayedLeavesNoChannelsAndTellsWhy)
         frame.got.clear();
         CReplayFileList list;
         list.AddTail(file.string());
-        CReplay replay(list, &host);
+        CReplay replay(list, host.Roles());
         EXPECT_FALSE(replay.IsOpen());
         EXPECT_EQ(replay.Trigger(0), 0);
         frame.Pump();
@@ -277,7 +278,7 @@ TEST_F(ReplayTest, ANextFileThatIsGoneRestartsReplayWhichThenSaysWhy)
     list.AddTail(Generate("a.raw", {"pings=2"}).string());
     list.AddTail((dir.path / "gone.raw").string());
     ClearMessageBoxRecord();
-    CReplay replay(list, &host);
+    CReplay replay(list, host.Roles());
     Run(replay, 10);
     EXPECT_TRUE(replay.IsStopped());
     EXPECT_EQ(host.restarts, std::vector<int>{1});
@@ -290,7 +291,7 @@ TEST_F(ReplayTest, SeekToTheStartReplaysTheFirstPing)
 {
     CReplayFileList list;
     list.AddTail(Generate("a.raw", {}).string());
-    CReplay replay(list, &host);
+    CReplay replay(list, host.Roles());
     Run(replay, 5);
     ASSERT_EQ(host.pings.size(), 5u);
     replay.RequestPosition(1);
@@ -303,7 +304,7 @@ TEST_F(ReplayTest, APingReadAheadReachesTheHostAndTheChannelsOnlyWithItsOwnTrigg
     CReplayFileList list;
     list.AddTail(Generate("a.raw", {"pings=6"}).string());
     list.m_loop = 0;
-    CReplay replay(list, &host);
+    CReplay replay(list, host.Roles());
     ASSERT_TRUE(replay.IsOpen());
     CChannel* ch1 = replay.GetChannelId(1);
     ASSERT_NE(ch1, nullptr);
@@ -342,7 +343,7 @@ TEST_F(ReplayTest, APingReadAheadReachesTheHostAndTheChannelsOnlyWithItsOwnTrigg
     again.AddTail(list.GetFileName(0));
     again.m_loop = 0;
     Host other;
-    CReplay second(again, &other);
+    CReplay second(again, other.Roles());
     for (int p = 0; p < 3; ++p)
         second.Trigger(0);
     second.RequestPosition(1);
@@ -376,7 +377,7 @@ TEST_F(ReplayTest, RecordedThenReplayedKeepsSamplesAndTexts)
     CReplayFileList list;
     list.AddTail(raws[0].string());
     list.m_loop = 0;
-    CReplay replay(list, &host);
+    CReplay replay(list, host.Roles());
     ASSERT_TRUE(replay.IsOpen());
     for (int p = 0; p < 4; ++p) {
         replay.Trigger(0);
@@ -460,7 +461,7 @@ TEST_F(ReplayTest, ARecordingOfNineChannelsPlaysTheFirstEightAndSaysSo)
     CReplayFileList list;
     list.AddTail(path.string());
     list.m_loop = 1;
-    CReplay replay(list, &host);
+    CReplay replay(list, host.Roles());
     ASSERT_TRUE(replay.IsOpen());
     EXPECT_EQ(replay.GetChannelCount(), 8);
     Run(replay, 3);  // the same file three times over
@@ -503,7 +504,7 @@ TEST_F(ReplayTest, AnglesReachTheChannelBesidePowerOrAloneButNotFromWideBandData
         CReplayFileList list;
         list.AddTail(path.string());
         Host h;
-        CReplay replay(list, &h);
+        CReplay replay(list, h.Roles());
         ASSERT_TRUE(replay.IsOpen());
         replay.Trigger(0);
         ASSERT_EQ(h.pings.size(), 1u);
@@ -567,7 +568,7 @@ TEST_F(ReplayTest, EmptyLeadingSamplesAndAChannelsSecondDatagramStageAsRecorded)
         CReplayFileList list;
         list.AddTail(path.string());
         Host h;
-        CReplay replay(list, &h);
+        CReplay replay(list, h.Roles());
         ASSERT_TRUE(replay.IsOpen());
         CChannel::ParameterCopy copy;
         replay.Trigger(0);
@@ -638,7 +639,7 @@ TEST_F(ReplayTest, ReprocessedInstallationSetsDraughtAndHeaveCorrection)
         SCOPED_TRACE(accept ? "OK" : "Cancel");
         InstallHost h;
         h.accept = accept;
-        CReplay replay(list, &h);
+        CReplay replay(list, h.Roles());
         ASSERT_EQ(h.shown, 1);
         EXPECT_EQ(h.seenChannels, 2);
         EXPECT_EQ(h.seenName, "120 kHz");
@@ -685,7 +686,7 @@ TEST_F(ReplayTest, PlainOkOnTheInstallationDialogKeepsTheRecordedDraught)
     list.AddTail(Generate("a.raw", {}).string());
     list.m_changeInstallation = 1;
     PlainOkHost h;
-    CReplay replay(list, &h);
+    CReplay replay(list, h.Roles());
     EXPECT_EQ(h.presets, (std::vector<int>{1, 0, 1}));
     replay.Trigger(0);
     ASSERT_EQ(h.pings.size(), 1u);
@@ -705,7 +706,7 @@ TEST_F(ReplayTest, ChannelStatusIsPostedOnceTheChannelsHoldThePing)
     CReplayFileList list;
     list.AddTail(Generate("a.raw", {"pings=3"}).string());
     list.m_loop = 1;
-    CReplay replay(list, &host);
+    CReplay replay(list, host.Roles());
     ASSERT_TRUE(replay.IsOpen());
     std::vector<double> draughts, pulses;
     const HWND status = CreateMessageWindow([&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
@@ -764,7 +765,7 @@ TEST_F(ReplayTest, RandomlyDamagedFilesPlayToTheirEnd)
         list.AddTail(p.string());
         list.m_loop = 0;
         Host h;
-        CReplay replay(list, &h);
+        CReplay replay(list, h.Roles());
         if (!replay.IsOpen())
             continue;
         for (int i = 0; i < 50 && !replay.IsStopped(); ++i) {
@@ -795,16 +796,18 @@ TEST_F(ReplayTest, RecordedRealTimeProfileBecomesTheEnvironmentsProfile)
         SCOPED_TRACE(operatorProfile ? "operator's own profile" : "recorded profile");
         CEnvironment env;
         env.SetUpdateFlag(operatorProfile ? TRUE : FALSE);
-        struct Host : CReplayEnvironmentHost
+        CReplayEnvironmentHost envHost(env);
+        const TFixedLink<IReplayEnvironment> environment(envHost);
+        struct Records : CNoReplayRecords
         {
-            using CReplayEnvironmentHost::CReplayEnvironmentHost;
             void SendProfileToOutputs(const std::string& t, FileTime) override { outputs.push_back(t); }
             std::vector<std::string> outputs;
-        } envHost(&env);
-        const std::vector<std::string>& outputs = envHost.outputs;
+        } records;
+        const TFixedLink<IReplayRecords> recordsLink(records);
+        const std::vector<std::string>& outputs = records.outputs;
         frame.got.clear();
         {
-            CReplay replay(list, &envHost);
+            CReplay replay(list, {.environment = environment, .records = recordsLink});
             replay.Trigger(0);
         }
         frame.Pump();
@@ -857,7 +860,7 @@ TEST_F(ReplayTest, ChannelDialogShowsTheRecordingAndKeepsTheRemark)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.legend);
-        CReplay replay(list, &host);
+        CReplay replay(list, host.Roles());
         replay.Trigger(0);  // the record holds the first ping's values
         CChannel* channel = replay.GetChannelId(1);
         ASSERT_TRUE(replay.HasChannelDialog(channel));
@@ -912,14 +915,14 @@ TEST_F(ReplayTest, ChannelDialogOnlyWhereItCanRunAndNeverAfterTheReplayWent)
 {
     CReplayFileList list;
     list.AddTail(Generate("a.raw", {}).string());
-    auto replay = std::make_unique<CReplay>(list, &host);
+    auto replay = std::make_unique<CReplay>(list, host.Roles());
     CChannel* channel = replay->GetChannelId(0);
     EXPECT_FALSE(replay->HasChannelDialog(channel));
     EXPECT_EQ(replay->RunChannelDialog(channel), 0);
 
     CTestTransceiverDialogs dialogs;
     host.dialogs = &dialogs;
-    CReplay other(list, &host);
+    CReplay other(list, host.Roles());
     EXPECT_FALSE(replay->HasChannelDialog(other.GetChannelId(0)));
     EXPECT_EQ(replay->RunChannelDialog(other.GetChannelId(0)), 1);
     EXPECT_EQ(dialogs.runs, 0);

@@ -7,6 +7,7 @@
 #include "base/RegistrySupport.h"
 #include "engine/Channel.h"
 #include "platform/TempHives.h"
+#include "recording/tests/ReplayHostDouble.h"
 #include "recording/tests/StoreFixture.h"
 #include "sim/recgen/RecordingGenerator.h"
 #include "sounder/EchoSounder.h"
@@ -55,7 +56,7 @@ protected:
         host.createReplay = [](const CReplayFileList* files, HKEY) -> std::unique_ptr<CTransceiver> {
             if (!files)
                 return nullptr;
-            auto r = std::make_unique<CReplay>(*files, nullptr);
+            auto r = std::make_unique<CReplay>(*files);
             if (!r->IsOpen())
                 return nullptr;
             return r;
@@ -111,10 +112,9 @@ TEST_F(ReplayThreadsTest, ReplayExtractThroughTheEngineKeepsTheRecordedPings)
     SStoreSettings settings;
     settings.filePath = (dir.path / "extract").string();
     auto sounder = std::make_unique<CEchoSounder>();
-    CEngineStoreSounder::SApplication application;
-    application.programName = [] { return std::string("DEMO"); };
-    application.tide = [] { return 0.25; };
-    CEngineStoreSounder view(*sounder, application);
+    CTestStoreApplication application("DEMO", 0.25);
+    const TFixedLink<IStoreApplication> applicationLink(application);
+    CEngineStoreSounder view(*sounder, applicationLink);
     auto store = std::make_unique<CStore>(view, events, nullptr, settings);
     store->OnCommand(app::cmd::REPLAY_EXTRACT);
     // The recorder goes before the sounder it looks at, and the ping-data
@@ -246,7 +246,7 @@ double CorrectedHeave(const double motion[6], double x, double y, double z)
 
 // The "Reprocess Heave" dialog as the program would show it; it runs on the
 // test thread, which stands in for the user-interface thread.
-struct SInstallHost : IReplayHost
+struct SInstallHost : CReplayHostDouble
 {
     bool RunInstallationDialog(SReplayInstallation& block, int& applyHeave, int& reprocess, int& applyAll,
                                const std::function<bool()>& ended) override
@@ -288,7 +288,7 @@ TEST_F(ReplayThreadsTest, ALaterFilesInstallationDialogRunsOnTheUserInterfaceThr
     std::vector<SPing> pings;
     CEchoSounder::Context context = ReplayContext();
     host.createReplay = [&](const CReplayFileList* files, HKEY) -> std::unique_ptr<CTransceiver> {
-        return std::make_unique<CReplay>(*files, &install);
+        return std::make_unique<CReplay>(*files, install.Roles());
     };
     auto sounder = std::make_unique<CEchoSounder>();
     CEchoSounder* running = sounder.get();
@@ -339,7 +339,7 @@ TEST_F(ReplayThreadsTest, StoppingTheSounderUnderALaterFilesDialogEndsTheWait)
     };
     CEchoSounder::Context context = ReplayContext();
     host.createReplay = [&](const CReplayFileList* files, HKEY) -> std::unique_ptr<CTransceiver> {
-        return std::make_unique<CReplay>(*files, &install);
+        return std::make_unique<CReplay>(*files, install.Roles());
     };
     sounder = std::make_unique<CEchoSounder>();
     ASSERT_TRUE(sounder->Create(context, nullptr, CEchoSounder::kReplay, CEchoSounder::kMaximumRate, &list,
@@ -357,7 +357,7 @@ TEST_F(ReplayThreadsTest, ChannelDialogRunsWhilePingsChangeTheRecord)
 {
     ASSERT_NO_FATAL_FAILURE(Record({"pings=5", "channels=38,120", "samples=200"}, "a.raw"));
     list.m_loop = 1;
-    struct SDialogHost : IReplayHost
+    struct SDialogHost : CReplayHostDouble
     {
         ITransceiverDialogs* TransceiverDialogs() override { return &dialogs; }
         CTestTransceiverDialogs dialogs;
@@ -365,7 +365,7 @@ TEST_F(ReplayThreadsTest, ChannelDialogRunsWhilePingsChangeTheRecord)
     std::atomic<int> pings{0};
     CEchoSounder::Context context = ReplayContext();
     host.createReplay = [&](const CReplayFileList* files, HKEY) -> std::unique_ptr<CTransceiver> {
-        return std::make_unique<CReplay>(*files, &dialogHost);
+        return std::make_unique<CReplay>(*files, dialogHost.Roles());
     };
     host.documentsNotify = [&] { ++pings; };
     auto sounder = std::make_unique<CEchoSounder>();
@@ -400,7 +400,7 @@ TEST_F(ReplayThreadsTest, TheNextPingIsStagedWhileAPingIsProcessedAndKeptApart)
     // Counts the triggers the replay has finished.
     struct CCountedReplay : CReplay
     {
-        CCountedReplay(const CReplayFileList& files, IReplayHost* host) : CReplay(files, host) {}
+        CCountedReplay(const CReplayFileList& files, const SReplayRoles& roles) : CReplay(files, roles) {}
         int Trigger(int kind) override
         {
             const int r = CReplay::Trigger(kind);
@@ -416,7 +416,7 @@ TEST_F(ReplayThreadsTest, TheNextPingIsStagedWhileAPingIsProcessedAndKeptApart)
         int triggers = 0;
     };
     // The sentences handed on so far, in order.
-    struct CSentenceHost : IReplayHost
+    struct CSentenceHost : CReplayHostDouble
     {
         void ParseNmea(const std::string& text, FileTime) override
         {
@@ -436,9 +436,9 @@ TEST_F(ReplayThreadsTest, TheNextPingIsStagedWhileAPingIsProcessedAndKeptApart)
     SStoreSettings settings;
     settings.filePath = (dir.path / "extract").string();
     auto sounder = std::make_unique<CEchoSounder>();
-    CEngineStoreSounder::SApplication application;
-    application.programName = [] { return std::string("DEMO"); };
-    CEngineStoreSounder view(*sounder, application);
+    CTestStoreApplication application("DEMO");
+    const TFixedLink<IStoreApplication> applicationLink(application);
+    CEngineStoreSounder view(*sounder, applicationLink);
     auto store = std::make_unique<CStore>(view, events, nullptr, settings);
     store->OnCommand(app::cmd::REPLAY_EXTRACT);
     std::mutex storeLock;
@@ -449,7 +449,7 @@ TEST_F(ReplayThreadsTest, TheNextPingIsStagedWhileAPingIsProcessedAndKeptApart)
     host.createReplay = [&](const CReplayFileList* files, HKEY) -> std::unique_ptr<CTransceiver> {
         if (!files)
             return nullptr;
-        auto r = std::make_unique<CCountedReplay>(*files, &sentences);
+        auto r = std::make_unique<CCountedReplay>(*files, sentences.Roles());
         if (!r->IsOpen())
             return nullptr;
         replay = r.get();

@@ -5,6 +5,7 @@
 #include "platform/FileTime.h"
 #include "recording/DatagramReader.h"
 #include "recording/Store.h"
+#include "recording/StoreApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,20 @@
 namespace zv::recording::test {
 
 namespace fs = std::filesystem;
+
+// The application as a recorder of the engine sees it: a program name and a
+// tide, the rest as without one.
+class CTestStoreApplication final : public CNoStoreApplication
+{
+public:
+    explicit CTestStoreApplication(std::string name, double tide = 0.0) : m_name(std::move(name)), m_tide(tide) {}
+    std::string ProgramName() const override { return m_name; }
+    double Tide() const override { return m_tide; }
+
+private:
+    std::string m_name;
+    double m_tide;
+};
 
 class CFakeSounder : public IStoreSounder
 {

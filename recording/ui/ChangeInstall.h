@@ -4,7 +4,7 @@
 // the replay takes it back after OK.
 #pragma once
 
-#include "recording/ReplayHost.h"
+#include "recording/ReplayInstallation.h"
 
 #include <QDialog>
 

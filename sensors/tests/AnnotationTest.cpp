@@ -17,16 +17,20 @@ protected:
             ERROR_SUCCESS);
     }
     void TearDown() override { RegCloseKey(key); }
-    CAnnotation::Links Links()
+    // The application as the annotation sees it: what it posts and adds is
+    // kept here.
+    struct CHost final : IAnnotationHost
     {
-        CAnnotation::Links l;
-        l.isReplaying = [this] { return replaying; };
-        l.addAnnotation = [this](const std::string& t, std::uint64_t) { texts.push_back(t); };
-        l.positionText = [] { return std::string("$GPGGA,1,5957.1,N"); };
-        l.postEventNumber = [this](std::uint32_t n) { posted.push_back(n); };
-        l.formatTimeLocal = [](std::uint64_t) { return std::string("12:34:56"); };
-        return l;
-    }
+        explicit CHost(AnnotationTest& test) : m_test(test) {}
+        bool IsReplaying() const override { return m_test.replaying; }
+        void AddAnnotation(const std::string& t, std::uint64_t) override { m_test.texts.push_back(t); }
+        std::string PositionText() const override { return "$GPGGA,1,5957.1,N"; }
+        void PostEventNumber(std::uint32_t n) override { m_test.posted.push_back(n); }
+        AnnotationTest& m_test;
+    };
+    static std::string FormatTime(std::uint64_t) { return "12:34:56"; }
+    CHost host{*this};
+    TFixedLink<IAnnotationHost> hostLink{host};
     CTempHives hives;
     HKEY key = nullptr;
     bool replaying = false;
@@ -51,7 +55,7 @@ TEST_F(AnnotationTest, EventTextAndItsNumberAreSavedAndPosted)
     CRegistrySupport().SetDword(key, "Annotation", "EventNumber", 9999);
     CRegistrySupport().SetDword(key, "Annotation", "EventAddTime", 1);
     CRegistrySupport().SetDword(key, "Annotation", "EventAddPosition", 1);
-    CAnnotation a(Links());
+    CAnnotation a(hostLink, FormatTime);
     a.SetUserKey(key);
     EXPECT_EQ(posted, (std::vector<std::uint32_t>{9999}));
     a.OnEvent();
@@ -69,7 +73,7 @@ TEST_F(AnnotationTest, EventTextAndItsNumberAreSavedAndPosted)
 
 TEST_F(AnnotationTest, DialogResultIsTakenOver)
 {
-    CAnnotation a(Links());
+    CAnnotation a(hostLink, FormatTime);
     a.SetUserKey(key);
     posted.clear();
     CAnnotation::DialogResult r;
@@ -93,7 +97,7 @@ TEST_F(AnnotationTest, DialogResultIsTakenOver)
     a.Apply(r);
     EXPECT_FALSE(a.IsTimerRunning());
 
-    CAnnotation again(Links());
+    CAnnotation again(hostLink, FormatTime);
     again.SetUserKey(key);  // what was saved comes back
     EXPECT_EQ(again.GetSettings().EventNumber, 42u);
     EXPECT_EQ(again.GetNavigationInterval(), 5u);
