@@ -289,6 +289,12 @@ bool CEchoSounder::Create(const Context& context, HKEY key, int mode, int rateMo
     m_multiPulse = std::make_unique<CMultiPulse>();
     m_sequence = std::make_unique<CSequenceControl>(m_sequenceFlag.load(), GetChannelCount());
     m_stop = false;
+    // Before either worker runs: the trigger thread's first ping may come
+    // before this thread has begun, and its time must not be lost.
+    {
+        std::lock_guard<std::mutex> lock(m_pingTimeLock);
+        m_pingTime = 0;
+    }
     m_pingThread = std::thread([this] {
         SetCurrentThreadName("ping-data");
         PingDataThread();
@@ -607,10 +613,6 @@ void CEchoSounder::StopThreads()
 void CEchoSounder::PingDataThread()
 {
     m_timingCorrection = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_pingTimeLock);
-        m_pingTime = 0;
-    }
     if (!WaitFor(static_cast<std::int64_t>(m_context.workerStartDelayMs) * kTicksPerMs)) {
         m_pingThreadDone = true;
         return;
