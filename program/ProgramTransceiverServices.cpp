@@ -70,9 +70,9 @@ std::optional<double> CProgramTransceiverServices::GetPingerPulseLength() const
     return milliseconds;
 }
 
-IChannelLinks* CProgramTransceiverServices::ChannelLinks()
+SChannelRoles* CProgramTransceiverServices::ChannelRoles()
 {
-    return &m_program.ChannelLinks();
+    return &m_program.ChannelLinks().Roles();
 }
 
 IMotionSensor& CProgramTransceiverServices::Motion()

@@ -148,7 +148,7 @@ std::unique_ptr<CTransceiver> CSounderHost::CreateReplay(const CReplayFileList* 
     if (!files)
         return nullptr;
     m_program.ChannelLinks().NewSounder();
-    auto replay = std::make_unique<zv::recording::CReplay>(*files, &m_replayHost, &m_program.ChannelLinks());
+    auto replay = std::make_unique<zv::recording::CReplay>(*files, &m_replayHost, &m_program.ChannelLinks().Roles());
     // A file that cannot be opened gives no channels: no sounder is started.
     if (!replay->IsOpen())
         return nullptr;
@@ -201,9 +201,9 @@ std::unique_ptr<IPingRecorder> CSounderHost::CreateRecorder(CEchoSounder& sounde
     values.motionOffsets = [this](double& x, double& y, double& z) {
         m_program.ChannelLinks().MotionSensor().GetSensorOffsets(x, y, z);
     };
-    return m_program.Recorder().Attach(
-        std::make_unique<zv::recording::CEngineStore>(sounder, std::move(values), m_program.StoreEvents(), &m_rawData,
-                                                      key, sequenceFile, application.GetSounderType()));
+    return m_program.Recorder().Attach(std::make_unique<zv::recording::CEngineStore>(
+        sounder, std::move(values), m_program.StoreEvents(), &m_rawData, key, sequenceFile,
+        application.GetSounderType(), m_program.DepthTelegramSources()));
 }
 
 void CSounderHost::AddPingToHistory(std::uint64_t pingTime)

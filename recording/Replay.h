@@ -48,9 +48,9 @@ class CReplay : public CTransceiver
 public:
     // Without a list: an object that does nothing.
     CReplay();
-    // channelLinks: what the replayed channels need of the program (not
+    // channelRoles: what the replayed channels need of the program (not
     // owned); null: each runs on its own.
-    CReplay(const CReplayFileList& files, IReplayHost* host, IChannelLinks* channelLinks = nullptr);
+    CReplay(const CReplayFileList& files, IReplayHost* host, SChannelRoles* channelRoles = nullptr);
     ~CReplay() override;
 
     // False when the first file could not be opened: no channels then.
