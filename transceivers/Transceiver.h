@@ -108,7 +108,7 @@ public:
     // them (not owned; it outlives the transceiver). Null: each channel runs
     // on its own.
     explicit CTransceiver(SChannelRoles* channelRoles);
-    // A unit of the program: its channels' links, the model and pinger mode
+    // A unit of the program: its channels' roles, the model and pinger mode
     // come from the program's services (not owned; they outlive the unit).
     explicit CTransceiver(ITransceiverServices& services);
     virtual ~CTransceiver();
@@ -262,8 +262,8 @@ public:
     void SetSoundVelocity(double v) { m_soundVelocity = v; }
 
 protected:
-    // A unit of the program (services set; its channels' links are theirs)
-    // or a transceiver with its channels' links alone (services null).
+    // A unit of the program (services set; its channels' roles are theirs)
+    // or a transceiver with its channels' roles alone (services null).
     CTransceiver(ITransceiverServices* services, SChannelRoles* channelRoles);
 
     // Given to every channel the type makes.
