@@ -9,8 +9,8 @@
 #pragma once
 
 #include "base/ModalSession.h"
+#include "base/ModelCodes.h"
 #include "engine/ChannelComponents.h"
-#include "engine/ChannelLinks.h"
 #include "engine/MedianFilter.h"
 
 #include <array>

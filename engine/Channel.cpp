@@ -125,13 +125,13 @@ CChannel::CChannel(const Construction& c)
       m_sensitivityAthwart(c.AngleSensitivityAthwartship),
       m_offsetAlong(c.AngleOffsetAlongship),
       m_offsetAthwart(c.AngleOffsetAthwartship),
-      m_links(c.Links ? c.Links : &m_defaultLinks),
+      m_roles(c.Roles ? *c.Roles : m_ownRoles),
       m_params(c.Parameters),
       m_pending(c.Parameters),
       m_input(kMaxSamples),
       m_ping(kMaxSamples),
       m_colorScale(c.ChannelName),
-      m_tsDetection(m_links->GetDetectionDialogs())
+      m_tsDetection(m_roles.Dialogs->GetDetectionDialogs())
 {
     for (auto& t : m_tvg)
         t.assign(kMaxSamples, 0);
@@ -150,16 +150,16 @@ void CChannel::AttachStandardParts()
     CBottomDetector::Construction b;
     b.SourceName = m_sourceName;
     b.SampleDistance = m_params.SampleDistance;
-    b.Model = Links().GetModel();
-    IChannelLinks* links = m_links;
-    b.ExternalDepth = [links](int index, std::string& name, double& depth) {
-        return links->GetExternalDepthSource(index, name, depth);
+    b.Model = m_roles.Application->GetModel();
+    const TRoleLink<IExternalDepthStore>& externalDepth = m_roles.ExternalDepth;
+    b.ExternalDepth = [&externalDepth](int index, std::string& name, double& depth) {
+        return externalDepth->GetSourceAt(index, name, depth);
     };
-    b.Dialogs = links->GetDetectionDialogs();
-    b.SettingsFolder = links->GetSettingsFolder();
+    b.Dialogs = m_roles.Dialogs->GetDetectionDialogs();
+    b.SettingsFolder = m_roles.Application->GetSettingsFolder();
     SetBottomDetector(std::make_unique<CBottomDetector>(b));
     SetNoiseEstimator(std::make_unique<CNoise>());
-    SetSlopeTracker(std::make_unique<CSlope>(links->GetDetectionDialogs()));
+    SetSlopeTracker(std::make_unique<CSlope>(m_roles.Dialogs->GetDetectionDialogs()));
 }
 
 bool CChannel::RunBottomDetectorDialog(bool& bottomLostWarning, bool& minAlarm, bool& maxAlarm, double& minAlarmDepth,
@@ -320,7 +320,7 @@ void CChannel::BuildTvgTables()
     const auto& p = m_params;
     const double d = p.SampleDistance;
     const double range = (kMaxSamples - 100) * d;
-    const bool limit40 = Links().GetModel() == SounderModel::RM30 && m_colorScale.GetLimit40Log();
+    const bool limit40 = m_roles.Application->GetModel() == SounderModel::RM30 && m_colorScale.GetLimit40Log();
     CTvgTableMemo& tables = TvgTables();
     tables.Build(m_tvg[kTvg20].data(), kMaxSamples, 20.0, p.Absorption, m_frequency, p.PulseLength, d, 300.0, range);
     tables.Build(m_tvg[kTvg30].data(), kMaxSamples, 30.0, p.Absorption, m_frequency, p.PulseLength, d, 300.0, range);
@@ -342,7 +342,7 @@ CChannel::TvgRecord CChannel::GetTvgRecord(int echogramType) const
     case Point30Log:
         return {0.0, to, 300.0};
     case TS: {
-        const bool limit40 = Links().GetModel() == SounderModel::RM30 && m_colorScale.GetLimit40Log();
+        const bool limit40 = m_roles.Application->GetModel() == SounderModel::RM30 && m_colorScale.GetLimit40Log();
         return {0.0, to, limit40 ? 100.0 : 300.0};
     }
     default:
@@ -560,31 +560,31 @@ void CChannel::AddPing(std::uint64_t pingTime)
     if (sv > 1400.0 && sv < 2000.0)
         m_input.SetSoundVelocity(sv);
 
-    IChannelLinks& links = Links();
-    links.OnPingTime(pingTime);
-    const bool timing = links.IsPingTimingOn();
+    IPingerLink& pingerLink = *m_roles.Pinger;
+    pingerLink.OnPingTime(pingTime);
+    const bool timing = pingerLink.IsPingTimingOn();
     m_input.SetPingInfoRecording(timing);
     if (timing)
-        m_input.AddPingInfo(pingTime, links.GetPingTimingRange());
+        m_input.AddPingInfo(pingTime, pingerLink.GetPingTimingRange());
     else
         m_input.AddPingInfo(pingTime, 0.0);
 
-    // Pinger processing goes through the links; adapt it to the input's hook.
+    // Pinger processing goes through pinger mode; adapt it to the input's hook.
     // The pinger listens on the first channel of the first unit only; the
     // others keep their samples (and take the pinger's TVG offset).
     struct PingerAdapter final : IPingerSamples
     {
-        IChannelLinks& l;
+        IPingerLink& l;
         double interval;
         std::uint64_t time;
-        PingerAdapter(IChannelLinks& links, double sampleInterval, std::uint64_t pingTime)
-            : l(links), interval(sampleInterval), time(pingTime)
+        PingerAdapter(IPingerLink& link, double sampleInterval, std::uint64_t pingTime)
+            : l(link), interval(sampleInterval), time(pingTime)
         {}
         int ProcessSamples(std::int16_t* s, int n) override { return l.ProcessPingerSamples(s, n, interval, time); }
-    } pinger(links, m_params.SampleInterval, pingTime);
-    const bool pingerChannel = GetChannelId() == 0 && links.IsPingerActive();
+    } pinger(pingerLink, m_params.SampleInterval, pingTime);
+    const bool pingerChannel = GetChannelId() == 0 && pingerLink.IsPingerActive();
     m_input.TakePing(m_ping, m_params.SampleInterval, pingerChannel ? &pinger : nullptr);
-    m_firstChannelPingTime = links.NoteChannelPing(pingTime, m_ping.PingTime);
+    m_firstChannelPingTime = m_roles.PingRound.NoteChannelPing(pingTime, m_ping.PingTime);
     if (m_ping.TraceCount > 0) {
         m_traceCounterBefore = m_traceCounterAtPing;
         m_tracedPings = std::min(m_tracedPings + 1, 2);
@@ -629,11 +629,13 @@ void CChannel::UpdateMotionLocked()
     const double travel = sv > 0.0 ? 2.0 * GetBottomDepth() / sv : 0.0;
     double atTx[4] = {};
     double atRx[4] = {};
-    IChannelLinks& links = Links();
-    if (!links.GetMotionAtTime(t, m_params, atTx))
+    // The channel's transducer offsets are Z down, X along and Y athwart.
+    const TransducerOffsets transducer{m_params.TransducerZ, m_params.TransducerX, m_params.TransducerY};
+    IMotionSensor& motion = *m_roles.Motion;
+    if (!motion.GetMotionAtTime(t, transducer, atTx))
         return;  // no motion sensor: the unit's own motion words stay
     const auto delay = static_cast<std::uint64_t>(std::clamp(travel * 1.0e7, 0.0, 1.0e12));
-    if (!links.GetMotionAtTime(t + delay, m_params, atRx))
+    if (!motion.GetMotionAtTime(t + delay, transducer, atRx))
         std::copy_n(atTx, 4, atRx);
     m_ping.Motion[0] = (atTx[0] + atRx[0]) * 0.5;
     m_ping.Motion[1] = atTx[1];
@@ -680,11 +682,11 @@ const std::int16_t* CChannel::EchogramLocked(int echogramType)
         return m_ping.Power.data();
     }
     if (!m_computed[static_cast<std::size_t>(index)]) {
-        IChannelLinks& links = Links();
+        IPingerLink& pinger = *m_roles.Pinger;
         const double d = m_params.SampleDistance;
         int offset = 0;
-        if (links.IsPingerActive() && d > 0.0)
-            offset = rawpower::ClampToInt(Round(links.GetPingerRange() / d));
+        if (pinger.IsPingerActive() && d > 0.0)
+            offset = rawpower::ClampToInt(Round(pinger.GetPingerRange() / d));
         FilterRawSamples(m_echo[static_cast<std::size_t>(index)].data(), m_ping.Power.data(), m_ping.PowerCount,
                          m_tvg[static_cast<std::size_t>(tvg)].data(), kMaxSamples, d, m_noiseThreshold, constant,
                          m_ping.PowerCount * d, m_switches, offset);
@@ -723,10 +725,10 @@ bool CChannel::ProcessPingLocked(std::optional<DepthReport>& report)
     m_processed = true;
     m_bottomProcessed = true;
 
-    IChannelLinks& links = Links();
+    const double depthOffset = m_roles.Application->GetDepthOffset();
     const double d = m_params.SampleDistance;
     const double heave = m_ping.Motion[5];
-    const double offset = m_params.Draught() + heave + links.GetDepthOffset();
+    const double offset = m_params.Draught() + heave + depthOffset;
     const double range = m_ping.PowerCount * d;
 
     double depth = 0.0;
@@ -738,11 +740,12 @@ bool CChannel::ProcessPingLocked(std::optional<DepthReport>& report)
             m_detector->DetectBottom(w, m_ping.PowerCount, offset, m_params.PulseLength, d, range, depth, level, next);
     m_nextRange = next;
 
-    m_realSvp = links.IsRealSvp();
+    IWaterModel& water = *m_roles.WaterModel;
+    m_realSvp = water.IsRealSvp() != FALSE;
     double corrected = depth;
     if (found && m_realSvp && m_detector) {
         const double oneWay = m_detector->GetBottomIndexPlusOne() * m_params.SampleInterval * 0.5;
-        corrected = links.GetDepthFromTravelTime(oneWay, offset + m_detector->GetNegatedFraction());
+        corrected = water.GetDepthFromTravelTime(oneWay, offset + m_detector->GetNegatedFraction());
         depth = corrected;
     }
 
@@ -779,7 +782,7 @@ bool CChannel::ProcessPingLocked(std::optional<DepthReport>& report)
 
     if (m_slope) {
         double knots = 0.0;
-        const double speed = links.GetSpeedKnots(knots) ? knots * 1852.0 / 3600.0 : 0.0;
+        const double speed = m_roles.Speed->GetSpeedKnots(knots) ? knots * 1852.0 / 3600.0 : 0.0;
         m_slope->AddPoint(depth, speed, m_ping.PingTime);
     }
 
@@ -790,7 +793,7 @@ bool CChannel::ProcessPingLocked(std::optional<DepthReport>& report)
     r.FirstChannelPingTime = m_firstChannelPingTime;
     r.Depth = found ? depth : 0.0;
     r.BottomLevel = found ? level : 0.0;
-    r.DraughtAndOffset = m_params.Draught() + links.GetDepthOffset();
+    r.DraughtAndOffset = m_params.Draught() + depthOffset;
     r.Heave = heave;
     r.Frequency = m_frequency;
     r.TransducerDepth = m_params.TransducerDepth;
@@ -802,22 +805,21 @@ bool CChannel::ProcessPingLocked(std::optional<DepthReport>& report)
 
 void CChannel::DeliverDepth(const DepthReport& report)
 {
-    IChannelLinks& links = Links();
     if (!report.Excluded)
-        links.OnBottomDepth(report);
-    links.OnDepthOutputs(report);
+        m_roles.BottomDepthUsers->TakeDepth(report);
+    m_roles.DepthOutputs->TakeDepth(report);
 }
 
 bool CChannel::ProcessPingData()
 {
     const std::string name = StripReplay(m_sourceName);
     ExternalDepthWindow window;
-    if (!Links().FindExternalDepthWindow(name, window))
+    if (!m_roles.ExternalDepth->FindDepthWindow(name, window))
         return false;
     std::int16_t block[kMaxExternalSamples];
     const int n = std::clamp(window.SampleCount, 0, kMaxExternalSamples);
     if (n > 0 && GetPingSamples(block, n, window.Length, window.Start, window.EchogramType, External))
-        Links().SetExternalDepthBlock(name, block, n);
+        m_roles.ExternalDepth->TakeSourceSamples(name, block, n);
     return true;
 }
 
@@ -864,9 +866,9 @@ void CChannel::DetectSingleTargetsLocked(std::optional<DepthReport>& report, SCa
     // already holds the range: the detection corrects no further.
     const std::int16_t* ts = EchogramLocked(TS);
     const bool found = ProcessPingLocked(report);
-    IChannelLinks& links = Links();
+    IChannelApplication& application = *m_roles.Application;
     const double d = m_params.SampleDistance;
-    const double surface = m_params.Draught() + m_ping.Motion[5] + links.GetDepthOffset() + links.GetTide();
+    const double surface = m_params.Draught() + m_ping.Motion[5] + application.GetDepthOffset() + application.GetTide();
     const bool split = m_beamType != 0;
     const int count = split ? std::min(m_ping.PowerCount, m_ping.AngleCount) : m_ping.PowerCount;
 
@@ -888,10 +890,10 @@ void CChannel::DetectSingleTargetsLocked(std::optional<DepthReport>& report, SCa
     m_detectionResult = m_tsDetection.Detect(ts, split ? m_ping.Angles.data() : nullptr, count, p, m_singleTargets);
     m_detected = true;
 
-    const SounderModel model = links.GetModel();
+    const SounderModel model = application.GetModel();
     if (model != SounderModel::TQ30 && model != SounderModel::TOTAL)
         return;
-    links.SendEchoTraceTelegram(GetChannelId(), m_ping.PingTime, m_singleTargets);
+    m_roles.EchoTraceTelegrams->SendTelegram(GetChannelId(), m_ping.PingTime, m_singleTargets);
     if (!m_linkFlag.load() || !m_handOver)
         return;
     SCalibrationChannelValues v;
@@ -951,7 +953,7 @@ void CChannel::RequestRange(double range)
 void CChannel::RequestRangeLocked(double range)
 {
     double r = range;
-    if (m_frequency <= 30000.0 && Links().GetModel() == SounderModel::QY210)
+    if (m_frequency <= 30000.0 && m_roles.Application->GetModel() == SounderModel::QY210)
         r = std::min(range, 100.0);
     const double d = m_params.SampleDistance;
     if (!(d > 0.0))
@@ -962,10 +964,10 @@ void CChannel::RequestRangeLocked(double range)
 
 int CChannel::ComputeSampleCount(double distance, bool* recordTaken, int* recordStart)
 {
-    IChannelLinks& links = Links();
+    IChannelApplication& application = *m_roles.Application;
     double fixedTime = 0.0;
-    const bool fixedRange = links.GetFixedRangeTime(fixedTime);
-    const double soundVelocity = fixedRange ? links.GetSoundVelocity() : 0.0;
+    const bool fixedRange = application.GetFixedRangeTime(fixedTime);
+    const double soundVelocity = fixedRange ? m_roles.WaterModel->GetSoundVelocity() : 0.0;
 
     Lock lock(m_lock);
     const double d = m_params.SampleDistance;
@@ -984,7 +986,7 @@ int CChannel::ComputeSampleCount(double distance, bool* recordTaken, int* record
         // ping sized from that alone would end above the bottom. So the
         // range asked over this ping and the one before counts (a shorter
         // one takes a ping longer), and the last bottom processed.
-        if (links.GetModel() != SounderModel::QYNVU) {
+        if (application.GetModel() != SounderModel::QYNVU) {
             const double range = std::max(m_requested * d, m_previousRange);
             count = (range > 0.0 && given > 0.0) ? Trunc(range / given + 0.5) : 0;
         } else {
@@ -995,7 +997,7 @@ int CChannel::ComputeSampleCount(double distance, bool* recordTaken, int* record
             count = std::max(count, toSample(r, d));
         }
     }
-    if (m_frequency <= 30000.0 && links.GetModel() == SounderModel::QY210)
+    if (m_frequency <= 30000.0 && application.GetModel() == SounderModel::QY210)
         count = std::min(count, toSample(100.0, d));
     const std::int64_t draughtSamples = toSample(m_params.Draught(), d);
     count -= draughtSamples;
@@ -1284,13 +1286,13 @@ void CChannel::SetLimit40Log(bool on)
 
 int CChannel::OnColorScale()
 {
-    IColorScaleDialogs* dialogs = Links().GetColorScaleDialogs();
+    IColorScaleDialogs* dialogs = m_roles.Dialogs->GetColorScaleDialogs();
     if (!dialogs)
         return 0;
     ColorScaleDialogValues v;
     {
         Lock lock(m_lock);
-        v = m_colorScale.MakeDialogValues(ColorScaleDialogOf(Links().GetModel()));
+        v = m_colorScale.MakeDialogValues(ColorScaleDialogOf(m_roles.Application->GetModel()));
     }
     // The pings go on while the dialog runs; its nested loop may delete the
     // sounder and this channel with it, whose record then ends the dialog.

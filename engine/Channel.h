@@ -12,8 +12,8 @@
 #include "engine/CalibrationHandOver.h"
 #include "engine/ChannelComponents.h"
 #include "engine/ChannelInput.h"
-#include "engine/ChannelLinks.h"
 #include "engine/ChannelParameters.h"
+#include "engine/ChannelRoles.h"
 #include "engine/ColorScaleSettings.h"
 #include "engine/ColumnSamples.h"
 #include "engine/TSDetection.h"
@@ -64,7 +64,7 @@ public:
         double AngleOffsetAthwartship = 0.0;
         std::string ChannelName;
         std::string SourceName;
-        IChannelLinks* Links = nullptr;  // not owned; null: a channel on its own
+        SChannelRoles* Roles = nullptr;  // not owned; null: a channel on its own
         // With the system's own bottom detector, noise estimate and slope
         // tracker; without, a channel runs bare until parts are set.
         bool StandardParts = false;
@@ -86,8 +86,8 @@ public:
 
     // Identity.
     CTransceiver* GetTransceiver() const { return m_transceiver; }
-    // What the channel was given of the program; its own defaults when none.
-    const IChannelLinks& GetLinks() const { return *m_links; }
+    // What the channel was given of the program; its own named nulls when none.
+    const SChannelRoles& GetRoles() const { return m_roles; }
     // The channel's index over all transceivers of its sounder, which the
     // sounder gives it once every transceiver is made.
     std::int32_t GetChannelId() const { return m_channelId.load(std::memory_order_relaxed); }
@@ -400,7 +400,6 @@ private:
     double WindowStartLocked(double start, int reference) const;
     double PingRangeLocked() const;
     void UpdateMotionLocked();
-    IChannelLinks& Links() const { return *m_links; }
 
     // Identity.
     CTransceiver* const m_transceiver;
@@ -421,8 +420,8 @@ private:
     const double m_offsetAthwart;
     std::atomic<int> m_skip{0};
     std::atomic<int> m_noiseCompensation{0};
-    IChannelLinks m_defaultLinks;
-    IChannelLinks* m_links;
+    SChannelRoles m_ownRoles;
+    SChannelRoles& m_roles;
 
     mutable std::mutex m_lock;
 

@@ -48,7 +48,7 @@ bool CChannel::GetPingSamplesLocked(std::int16_t* out, int n, double length, dou
     if (!out || n <= 0)
         return false;
     const double d = m_params.SampleDistance;
-    IChannelLinks& links = Links();
+    IChannelApplication& application = *m_roles.Application;
     switch (reference) {
     case FromTransducer:
     case FromTransducer2: {
@@ -66,7 +66,7 @@ bool CChannel::GetPingSamplesLocked(std::int16_t* out, int n, double length, dou
         const double bottom = m_bottomDepth.load(std::memory_order_relaxed);
         RequestRangeLocked(bottom - start + length);
         const std::int16_t* src = EchogramLocked(echogramType);
-        const double b = bottom - m_params.Draught() - m_ping.Motion[5] - links.GetDepthOffset();
+        const double b = bottom - m_params.Draught() - m_ping.Motion[5] - application.GetDepthOffset();
         if (b > 0.0)
             echogram::ResampleColumn(src, m_ping.PowerCount, d, b - start, length, out, n);
         else
@@ -80,7 +80,7 @@ bool CChannel::GetPingSamplesLocked(std::int16_t* out, int n, double length, dou
         if (!(length > 0.0) || !(d > 0.001))
             return false;
         const std::int16_t* src = EchogramLocked(echogramType);
-        const double h = m_slantCorrection ? links.GetSlantOffset(m_sourceName) : 0.0;
+        const double h = m_slantCorrection ? m_roles.ExternalDepth->GetSlantOffset(m_sourceName) : 0.0;
         if (h > 0.0)
             echogram::ResampleSlant(src, m_ping.PowerCount, d, start, length, h, out, m);
         else
@@ -119,7 +119,7 @@ bool CChannel::CopyPingSamplesLocked(SColumnSamples& copy, int n, double length,
     if (n <= 0)
         return false;
     const double d = m_params.SampleDistance;
-    IChannelLinks& links = Links();
+    IChannelApplication& application = *m_roles.Application;
     auto take = [&](SColumnSamples::Kind kind, double from, int reach) {
         const std::int16_t* src = EchogramLocked(echogramType);
         const int count = std::max(0, m_ping.PowerCount);
@@ -141,7 +141,7 @@ bool CChannel::CopyPingSamplesLocked(SColumnSamples& copy, int n, double length,
             return false;
         const double bottom = m_bottomDepth.load(std::memory_order_relaxed);
         RequestRangeLocked(bottom - start + length);
-        const double b = bottom - m_params.Draught() - m_ping.Motion[5] - links.GetDepthOffset();
+        const double b = bottom - m_params.Draught() - m_ping.Motion[5] - application.GetDepthOffset();
         if (b > 0.0)
             take(SColumnSamples::Kind::Column, b - start, n);
         else
@@ -152,7 +152,7 @@ bool CChannel::CopyPingSamplesLocked(SColumnSamples& copy, int n, double length,
         RequestRangeLocked(start + length);
         if (!(length > 0.0) || !(d > 0.001))
             return false;
-        const double h = m_slantCorrection ? links.GetSlantOffset(m_sourceName) : 0.0;
+        const double h = m_slantCorrection ? m_roles.ExternalDepth->GetSlantOffset(m_sourceName) : 0.0;
         take(h > 0.0 ? SColumnSamples::Kind::Slant : SColumnSamples::Kind::Column, start,
              std::min(n, kMaxExternalSamples));
         copy.h = h;
@@ -175,7 +175,7 @@ double CChannel::WindowStartLocked(double start, int reference) const
 void CChannel::GetPingRecord(ChannelPingRecord& out, double start, int reference)
 {
     if (reference != FromTransducer && reference != FromBottom && reference != FromTransducer2) {
-        Links().FatalError("Channel", __LINE__, UnknownTypeText(reference));
+        m_roles.Application->FatalError("Channel", __LINE__, UnknownTypeText(reference));
         out = ChannelPingRecord{};
         return;
     }
@@ -193,7 +193,7 @@ void CChannel::AddEchogramSamples(std::int16_t* out, int n, double start, int ec
     if (!out || n <= 0)
         return;
     if (reference != FromTransducer && reference != FromBottom && reference != FromTransducer2) {
-        Links().FatalError("Channel", __LINE__, UnknownTypeText(reference));
+        m_roles.Application->FatalError("Channel", __LINE__, UnknownTypeText(reference));
         std::fill_n(out, n, kNoEcho);
         return;
     }
@@ -326,7 +326,7 @@ int CChannel::GetScopeTrace(TraceKind kind, int which, double* out, int maxCount
 
 double CChannel::GetTraceStartTime()
 {
-    const double envSv = Links().GetSoundVelocity();
+    const double envSv = m_roles.WaterModel->GetSoundVelocity();
     Lock lock(m_lock);
     const double td = m_ping.TraceDouble * m_soundVelocity.load(std::memory_order_relaxed) * 0.5;
     return envSv > 0.0 ? td / (envSv * 0.5) : 0.0;

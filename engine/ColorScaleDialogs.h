@@ -1,7 +1,7 @@
 // The colour scale dialogs, which the user interface provides: one per group
 // of models, each showing some of the channel's start levels as whole
 // decibels from 0 to 100. The program hands one to its channels through
-// their links; a channel given none shows no dialog.
+// their roles; a channel given none shows no dialog.
 #pragma once
 
 #include "base/ModalSession.h"

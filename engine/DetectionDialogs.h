@@ -1,7 +1,7 @@
 // The settings dialogs of the channels' detection parts (bottom detector,
 // slope, single-target detection, fish size), which the user interface
 // provides, and the notice of a confirmed bottom detector dialog. The
-// program hands one to its channels through their links and to its fish
+// program hands one to its channels through their roles and to its fish
 // size object; a part given none shows no dialog.
 #pragma once
 

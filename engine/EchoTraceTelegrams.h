@@ -15,3 +15,10 @@ public:
     // channelIndex counts from 0 over the sounder; pingTime is a file time.
     virtual void SendTelegram(int channelIndex, std::uint64_t pingTime, const SingleTargetRecord& record) = 0;
 };
+
+// No lobe link: the single targets go nowhere.
+class CNoEchoTraceTelegrams final : public IEchoTraceTelegrams
+{
+public:
+    void SendTelegram(int, std::uint64_t, const SingleTargetRecord&) override {}
+};

@@ -40,3 +40,22 @@ public:
     // (ms) while pinger mode is on; false: it is off.
     virtual bool GetPulseLength(double& milliseconds) const = 0;
 };
+
+// No pinger mode (a channel on its own): never on, never synchronised; a
+// ping's samples stay as they are.
+class CNoPingerLink final : public IPingerLink
+{
+public:
+    void OnPingTime(std::uint64_t) override {}
+    bool IsPingTimingOn() const override { return false; }
+    double GetPingTimingRange() const override { return 0.0; }
+    bool IsPingerActive() const override { return false; }
+    double GetPingerRange() const override { return 0.0; }
+    int ProcessPingerSamples(std::int16_t*, int count, double, std::uint64_t) override { return count; }
+    bool Synchronise() override { return false; }
+    void SetActive(bool) override {}
+    bool GetPingInterval(double&) override { return false; }
+    bool GetPingerScaledInterval(double&) override { return false; }
+    bool GetPingerDepth(double&) const override { return false; }
+    bool GetPulseLength(double&) const override { return false; }
+};

@@ -21,6 +21,7 @@
 #include "outputs/QYNet.h"
 #include "platform/Registry.h"
 #include "platform/Socket.h"
+#include "sensors/SpeedWatcher.h"
 
 #include <array>
 #include <cstdint>
@@ -32,7 +33,7 @@
 
 class ISpeedSource;
 
-class CLX750 final : public IOutput
+class CLX750 final : public IOutput, public ISpeedWatcher
 {
 public:
     static constexpr const char* kSection = "LX750";
@@ -115,6 +116,7 @@ public:
     // and when replaying starts or ends; a tick that finds nothing to do
     // stops the timer too.
     void UpdateVesselLogTimer();
+    void OnSpeedChanged() override { UpdateVesselLogTimer(); }
     bool IsVesselLogTimerRunning() { return m_timer.IsRunning() != FALSE; }
 
     void TakePing(const OutputPing& ping) override;

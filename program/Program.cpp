@@ -74,8 +74,8 @@ CProgram::CProgram(Options options)
               return folder;
           },
           [this] { return m_application.GetSounderType(); }),
-      m_channelLinks(m_application, m_environment, m_externalDepth, m_recorder, m_outputs, m_depthTelegramSources,
-                     m_links, m_pingerMode, m_detectionDialogs, m_colorScaleDialogs),
+      m_channelLinks(m_application, m_environment, m_externalDepth, m_recorder, m_outputs, m_links, m_pingerMode,
+                     m_detectionDialogs, m_colorScaleDialogs),
       m_decoderHost(*this),
       m_decoder(&m_decoderHost),
       m_display(m_application, m_environment, m_externalDepth, m_geographicHistory, m_channelLinks, m_pingerMode,
@@ -89,6 +89,7 @@ CProgram::CProgram(Options options)
                      .installation = m_installation,
                      .channelLinks = m_channelLinks,
                      .recorder = m_recorder,
+                     .depthTelegramSources = m_depthTelegramSources,
                      .storeEvents = m_storeEvents,
                      .environment = m_environment,
                      .outputs = m_outputs,
@@ -161,7 +162,7 @@ CProgram::CProgram(Options options)
     // The profile's mean velocity goes down to the deepest channel, and a
     // source of the external-depth table is its channel's last depth; both
     // come from what the channels told their links.
-    m_environment.SetChannelDepthSource([this] { return m_channelLinks.GetDeepestChannelDepth(); });
+    m_environmentDepths.Set(&m_channelLinks);
     m_channelDepths.Set(&m_channelLinks);
     m_replayConditions.Set(&m_replayHost);
     m_replayEnvironmentLink.Set(&m_replayEnvironment);
@@ -185,7 +186,7 @@ CProgram::~CProgram()
     m_operation.SetHost(nullptr);
     m_geographic->sendAnnotation = nullptr;
     m_geographic->postStatus = nullptr;
-    m_environment.SetChannelDepthSource({});
+    m_environmentDepths.Set(nullptr);
     m_environment.SetDialogRunner({});
     m_channelDepths.Set(nullptr);
     m_replayConditions.Set(nullptr);

@@ -274,8 +274,11 @@ private:
     COutputList m_outputs{&m_postProcessingOutput, &m_networkOutput, &m_remoteDisplay, &m_serialOutput,
                           &m_remoteControl};
 
+    // The channels' depths, the deepest of which the profile's mean velocity
+    // reaches down to.
+    TLink<IChannelDepths, CNoChannelDepths> m_environmentDepths{m_links, "environment: channels' depths"};
     // Called into from any thread.
-    CEnvironment m_environment;
+    CEnvironment m_environment{m_environmentDepths};
     // The channels' depths, which the external-depth table's sources read.
     TLink<IChannelDepths, CNoChannelDepths> m_channelDepths{m_links, "external depth: channels' depths"};
     CExternalDepth m_externalDepth{m_channelDepths};

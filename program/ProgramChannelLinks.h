@@ -1,24 +1,28 @@
 // What every live and replayed channel of the program reaches of the objects
-// around it: the model, the fixed range, the environment, the external-depth
-// store, the users of each ping's depth, the motion sensor, navigation's
-// speed and pinger mode. One object serves every channel of every sounder the
-// program runs; the transceivers hand it to each channel they make.
+// around it: one set of channel roles serves every channel of every sounder
+// the program runs; the transceivers hand it to each channel they make.
 //
-// Each object in a role is reached through a link of the program, which
-// holds its named null until the program has the object; pinger mode's link
-// is the program's, shared with operation control and the sounder. The lock
-// rule of IChannelLinks holds: nothing called under a channel's lock reaches
-// a channel.
+// Roles one object of the program provides go to that object: the water
+// model is the environment, the external-depth store the external-depth
+// object, pinger mode the program's pinger link. This object provides the
+// roles that join several: the application's values and dialogs, the users
+// of each ping's depth, the motion sensor, navigation's speed and the lobe
+// link's telegrams, each reached through a link of the program that holds
+// its named null until the program has the object. The lock rule of the
+// channel roles holds: nothing called under a channel's lock reaches a
+// channel.
 #pragma once
 
-#include "engine/ChannelLinks.h"
+#include "engine/ChannelApplication.h"
+#include "engine/ChannelDialogs.h"
+#include "engine/ChannelRoles.h"
 #include "program/AbsentRoles.h"
 #include "program/Link.h"
 #include "sensors/ChannelDepths.h"
 #include "sensors/SpeedSource.h"
+#include "sensors/SpeedWatcher.h"
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,7 +30,6 @@
 
 class CEnvironment;
 class CExternalDepth;
-class IDepthTelegramSources;
 class IOutput;
 
 namespace app {
@@ -34,31 +37,34 @@ namespace app {
 class CPelmaris;
 class CRecorderLink;
 
-// The running sounder's recorder: the depth as a "$SDDPT" telegram, which it
-// stores when that channel's depth is the one it records.
+// The running sounder's recorder, which stores the depth as a telegram when
+// that channel's depth is the one it records.
 class CRecorderDepthUser final : public IDepthUser
 {
 public:
-    CRecorderDepthUser(CRecorderLink& recorder, const IDepthTelegramSources& sources)
-        : m_recorder(recorder), m_sources(sources)
-    {}
+    explicit CRecorderDepthUser(CRecorderLink& recorder) : m_recorder(recorder) {}
     void TakeDepth(const DepthReport& report) override;
 
 private:
     CRecorderLink& m_recorder;
-    const IDepthTelegramSources& m_sources;
 };
 
 // It is navigation's speed for the post-processing output's vessel log too.
-class CProgramChannelLinks final : public IChannelLinks, public ISpeedSource, public IChannelDepths
+class CProgramChannelLinks final : public IChannelApplication,
+                                   public IChannelDialogs,
+                                   public ISpeedSource,
+                                   public IChannelDepths
 {
 public:
     CProgramChannelLinks(CPelmaris& application, CEnvironment& environment, CExternalDepth& externalDepth,
-                         CRecorderLink& recorder, IOutput& outputs, const IDepthTelegramSources& depthTelegramSources,
-                         CLinkList& links, const TLink<IPingerLink, CAbsentPingerLink>& pinger,
-                         IDetectionDialogs& detectionDialogs, IColorScaleDialogs& colorScaleDialogs);
+                         CRecorderLink& recorder, IOutput& outputs, CLinkList& links,
+                         const TLink<IPingerLink, CAbsentPingerLink>& pinger, IDetectionDialogs& detectionDialogs,
+                         IColorScaleDialogs& colorScaleDialogs);
     CProgramChannelLinks(const CProgramChannelLinks&) = delete;
     CProgramChannelLinks& operator=(const CProgramChannelLinks&) = delete;
+
+    // What the transceivers hand every channel they make.
+    SChannelRoles& Roles() { return m_roles; }
 
     // A sounder is being made: the depths of the last one's channels go.
     void NewSounder();
@@ -67,7 +73,7 @@ public:
     bool GetChannelDepth(int channel, double& depth) const override;
     // The deepest of them (m), 0.0 when there is none: the environment's
     // depth for the mean of its profile.
-    double GetDeepestChannelDepth() const;
+    double GetDeepestChannelDepth() const override;
     // The side-looking partner's window, as its echogram asks for it: the
     // partner's channel fetches that many samples over that range and hands
     // them back under its name.
@@ -85,13 +91,12 @@ public:
     {
         m_navigationLine.Set(line);
         m_speed.Set(speed);
-        if (m_speedChanged)
-            m_speedChanged();
+        m_speedWatcher->OnSpeedChanged();
     }
     // Told, on the thread that links navigation, when the speed comes or
     // goes: the post-processing output's vessel log ticks only while there
-    // is one. Empty: nobody is told.
-    void SetSpeedChanged(std::function<void()> changed) { m_speedChanged = std::move(changed); }
+    // is one. Null: nobody is told.
+    void SetSpeedWatcher(ISpeedWatcher* watcher) { m_speedWatcher.Set(watcher); }
     void SetTrawlLine(const std::shared_ptr<IDepthUser>& line) { m_trawlLine.Set(line); }
     void SetPurseSeineLine(const std::shared_ptr<IDepthUser>& line) { m_purseSeineLine.Set(line); }
     // The heave sensor: its motion and its depth line.
@@ -101,47 +106,54 @@ public:
         m_heaveLine.Set(line);
     }
 
+    // The application's values.
     SounderModel GetModel() const override;
+    // Live and replayed data alike carry no offset of their own.
+    double GetDepthOffset() const override { return 0.0; }
     double GetTide() const override;
-    IDetectionDialogs* GetDetectionDialogs() const override { return &m_detectionDialogs; }
-    IColorScaleDialogs* GetColorScaleDialogs() const override { return &m_colorScaleDialogs; }
+    bool GetFixedRangeTime(double& seconds) const override;
     // The application's settings folder of the running sounder.
     std::string GetSettingsFolder() const override;
-    bool GetFixedRangeTime(double& seconds) const override;
+    void FatalError(const char* source, int line, const std::string& text) override;
 
-    bool IsPingTimingOn() const override;
-    double GetPingTimingRange() const override;
-    void OnPingTime(std::uint64_t pingTime) override;
-    bool IsPingerActive() const override;
-    double GetPingerRange() const override;
-    int ProcessPingerSamples(std::int16_t* samples, int count, double sampleInterval, std::uint64_t pingTime) override;
+    IDetectionDialogs* GetDetectionDialogs() const override { return &m_detectionDialogs; }
+    IColorScaleDialogs* GetColorScaleDialogs() const override { return &m_colorScaleDialogs; }
 
-    bool GetMotionAtTime(std::uint64_t time, const ChannelParameters& params, double out[4]) override;
     bool GetSpeedKnots(double& knots) const override;
 
-    void OnBottomDepth(const DepthReport& report) override;
-    void OnDepthOutputs(const DepthReport& report) override;
-
-    void SendEchoTraceTelegram(int channelIndex, std::uint64_t pingTime, const SingleTargetRecord& record) override;
-
-    bool FindExternalDepthWindow(const std::string& sourceName, ExternalDepthWindow& window) override;
-    void SetExternalDepthBlock(const std::string& sourceName, const std::int16_t* samples, int count) override;
-    bool GetExternalDepthSource(int index, std::string& name, double& depth) const override;
-    double GetSlantOffset(const std::string& sourceName) const override;
+    // A channel's depth: to the lines of navigation, purse seine and trawl
+    // and the recorder (not for a channel kept out of the depth outputs) ...
+    void OnBottomDepth(const DepthReport& report);
+    // ... then to the external-depth store (always), the heave sensor's line
+    // and the outputs (again not for an excluded channel).
+    void OnDepthOutputs(const DepthReport& report);
 
 private:
+    // One of the two turns of a ping's depth, as a channel hands it on.
+    class CDepthTurn final : public IDepthUser
+    {
+    public:
+        CDepthTurn(CProgramChannelLinks& links, void (CProgramChannelLinks::*turn)(const DepthReport&))
+            : m_links(links), m_turn(turn)
+        {}
+        void TakeDepth(const DepthReport& report) override { (m_links.*m_turn)(report); }
+
+    private:
+        CProgramChannelLinks& m_links;
+        void (CProgramChannelLinks::*m_turn)(const DepthReport&);
+    };
+
     CPelmaris& m_application;
     CExternalDepth& m_externalDepth;
 
     // The depth users, in the order they take a ping's depth: the lines of
-    // navigation, purse seine and trawl, then the recorder (not for a channel
-    // kept out of the depth outputs) ...
+    // navigation, purse seine and trawl, then the recorder ...
     TSharedLink<IDepthUser, CAbsentDepthUser> m_navigationLine;
     TSharedLink<IDepthUser, CAbsentDepthUser> m_purseSeineLine;
     TSharedLink<IDepthUser, CAbsentDepthUser> m_trawlLine;
     CRecorderDepthUser m_recorderDepth;
-    // ... after the external-depth store (always), the heave sensor's line
-    // and the outputs (again not for an excluded channel).
+    // ... after the external-depth store, the heave sensor's line and the
+    // outputs.
     TSharedLink<IDepthUser, CAbsentDepthUser> m_heaveLine;
     IOutput& m_outputs;
 
@@ -165,8 +177,7 @@ private:
         const TSharedLink<IMotionSensor, CAbsentMotionSensor>& m_link;
     } m_motionCalls{m_motion};
     TSharedLink<ISpeedSource, CAbsentSpeedSource> m_speed;
-    std::function<void()> m_speedChanged;
-    const TLink<IPingerLink, CAbsentPingerLink>& m_pinger;
+    TLink<ISpeedWatcher, CNoSpeedWatcher> m_speedWatcher;
     IDetectionDialogs& m_detectionDialogs;
     IColorScaleDialogs& m_colorScaleDialogs;
 
@@ -175,6 +186,19 @@ private:
     // lock, so only this lock is taken).
     mutable std::mutex m_depthLock;
     std::map<int, double> m_depths;
+
+    // The roles as the channels hold them.
+    CDepthTurn m_bottomDepthTurn{*this, &CProgramChannelLinks::OnBottomDepth};
+    CDepthTurn m_depthOutputsTurn{*this, &CProgramChannelLinks::OnDepthOutputs};
+    TFixedLink<IChannelApplication> m_applicationRole{*this};
+    TFixedLink<IChannelDialogs> m_dialogsRole{*this};
+    TFixedLink<IWaterModel> m_waterModelRole;
+    TFixedLink<IMotionSensor> m_motionRole{m_motionCalls};
+    TFixedLink<ISpeedSource> m_speedRole{*this};
+    TFixedLink<IDepthUser> m_bottomDepthRole{m_bottomDepthTurn};
+    TFixedLink<IDepthUser> m_depthOutputsRole{m_depthOutputsTurn};
+    TFixedLink<IExternalDepthStore> m_externalDepthRole;
+    SChannelRoles m_roles;
 };
 
 }  // namespace app

@@ -84,9 +84,9 @@ std::optional<double> CProgramTransceiverServices::GetPingerPulseLength() const
     return milliseconds;
 }
 
-IChannelLinks* CProgramTransceiverServices::ChannelLinks()
+SChannelRoles* CProgramTransceiverServices::ChannelRoles()
 {
-    return &m_channelLinks;
+    return &m_channelLinks.Roles();
 }
 
 IMotionSensor& CProgramTransceiverServices::Motion()

@@ -44,7 +44,7 @@ public:
 
     SounderModel GetModel() const override;
     std::optional<double> GetPingerPulseLength() const override;
-    IChannelLinks* ChannelLinks() override;
+    SChannelRoles* ChannelRoles() override;
     std::optional<bool> WaitForUnit(const std::string& text, const std::function<bool()>& done) override;
     void OnLostSamples() override;
     void Beep(unsigned hz, unsigned ms) override;

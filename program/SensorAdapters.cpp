@@ -298,12 +298,12 @@ std::optional<CLobe::SChannelItems> CLobeObject::ChannelItems(CProgram& program,
 CPostProcessingObject::CPostProcessingObject(CProgram& program, COutputSlot& slot, std::shared_ptr<CLX750> output)
     : TOutputObject(slot, std::move(output)), m_program(program)
 {
-    m_program.ChannelLinks().SetSpeedChanged([lx750 = Get()] { lx750->UpdateVesselLogTimer(); });
+    m_program.ChannelLinks().SetSpeedWatcher(Get());
 }
 
 CPostProcessingObject::~CPostProcessingObject()
 {
-    m_program.ChannelLinks().SetSpeedChanged({});
+    m_program.ChannelLinks().SetSpeedWatcher(nullptr);
 }
 
 void CPostProcessingObject::RunSettingsDialog()

@@ -136,7 +136,7 @@ std::unique_ptr<CTransceiver> CSounderHost::CreateReplay(const CReplayFileList* 
     if (!files)
         return nullptr;
     m_parts.channelLinks.NewSounder();
-    auto replay = std::make_unique<zv::recording::CReplay>(*files, m_parts.replay, &m_parts.channelLinks);
+    auto replay = std::make_unique<zv::recording::CReplay>(*files, m_parts.replay, &m_parts.channelLinks.Roles());
     // A file that cannot be opened gives no channels: no sounder is started.
     if (!replay->IsOpen())
         return nullptr;
@@ -171,7 +171,7 @@ std::unique_ptr<IPingRecorder> CSounderHost::CreateRecorder(CEchoSounder& sounde
 {
     return m_parts.recorder.Attach(std::make_unique<zv::recording::CEngineStore>(
         sounder, m_parts.recorderApplication, m_parts.storeEvents, &m_rawData, key, sequenceFile,
-        m_parts.application.GetSounderType()));
+        m_parts.application.GetSounderType(), m_parts.depthTelegramSources));
 }
 
 void CSounderHost::AddPingToHistory(std::uint64_t pingTime)

@@ -25,6 +25,7 @@
 #include <string>
 
 class CEnvironment;
+class IDepthTelegramSources;
 class CNmeaDecoder;
 class COperationControl;
 class COutputList;
@@ -52,6 +53,8 @@ public:
         CTransceiverInstallation& installation;
         CProgramChannelLinks& channelLinks;
         CRecorderLink& recorder;
+        // What the recorder's depth telegram is formatted with.
+        const IDepthTelegramSources& depthTelegramSources;
         zv::recording::CStoreStatusEvents& storeEvents;
         CEnvironment& environment;
         COutputList& outputs;

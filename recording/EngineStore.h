@@ -18,7 +18,8 @@ public:
     // settingsKey: the key the sounder was given, under which the recorder
     // keeps its "Store" section; fixedFileName: the sequence file, or empty.
     CEngineStore(CEchoSounder& sounder, const TRoleLink<IStoreApplication>& application, IStoreEvents& events,
-                 IRawDataSink* rawData, HKEY settingsKey, const std::string& fixedFileName, SounderModel model);
+                 IRawDataSink* rawData, HKEY settingsKey, const std::string& fixedFileName, SounderModel model,
+                 const IDepthTelegramSources& depthTelegramSources = NoDepthTelegramSources());
     ~CEngineStore() override = default;
 
     void WritePing() override { m_store->WritePing(); }

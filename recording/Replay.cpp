@@ -89,8 +89,8 @@ std::string FolderOf(const std::string& path)
 
 CReplay::CReplay() = default;
 
-CReplay::CReplay(const CReplayFileList& files, const SReplayRoles& roles, IChannelLinks* channelLinks)
-    : CTransceiver(channelLinks), m_roles(roles), m_list(std::make_unique<CReplayFileList>(files))
+CReplay::CReplay(const CReplayFileList& files, const SReplayRoles& roles, SChannelRoles* channelRoles)
+    : CTransceiver(channelRoles), m_roles(roles), m_list(std::make_unique<CReplayFileList>(files))
 {
     bool opened = false;
     if (m_list->GetCount() > 0) {
@@ -230,7 +230,7 @@ bool CReplay::OpenAndBuild(const std::string& fileName)
             k.ChannelName = label;
             k.SourceName = ShortName(c.id);
             k.StandardParts = true;  // bottom detector, noise estimate and slope tracker
-            k.Links = ChannelLinks();
+            k.Roles = ChannelRoles();
             // The recorded beam: what single targets and their angles need.
             k.BeamType = r->beamType;
             k.BeamWidthAlongship = r->beamWidthAlongship;

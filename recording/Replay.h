@@ -49,10 +49,10 @@ class CReplay : public CTransceiver
 public:
     // Without a list: an object that does nothing.
     CReplay();
-    // roles: what the replay reaches of the program; channelLinks: what the
+    // roles: what the replay reaches of the program; channelRoles: what the
     // replayed channels need of it (not owned); null: each runs on its own.
     explicit CReplay(const CReplayFileList& files, const SReplayRoles& roles = {},
-                     IChannelLinks* channelLinks = nullptr);
+                     SChannelRoles* channelRoles = nullptr);
     ~CReplay() override;
 
     // False when the first file could not be opened: no channels then.

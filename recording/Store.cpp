@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/Socket.h"
 #include "recording/XtfRecords.h"
+#include "serialcom/device/DepthTelegram.h"
 
 #include <array>
 #include <cerrno>
@@ -23,12 +24,13 @@ std::string ErrorText(int error)
 }  // namespace
 
 CStore::CStore(IStoreSounder& sounder, IStoreEvents& events, IRawDataSink* rawData, const SStoreSettings& settings,
-               std::string fixedFileName, SounderModel model)
+               std::string fixedFileName, SounderModel model, const IDepthTelegramSources& depthTelegramSources)
     : m_sounder(sounder),
       m_events(events),
       m_rawData(rawData),
       m_fixedName(std::move(fixedFileName)),
       m_model(model),
+      m_depthTelegramSources(depthTelegramSources),
       m_settings(settings)
 {
     if (!m_fixedName.empty()) {
@@ -41,9 +43,9 @@ CStore::CStore(IStoreSounder& sounder, IStoreEvents& events, IRawDataSink* rawDa
 }
 
 CStore::CStore(IStoreSounder& sounder, IStoreEvents& events, IRawDataSink* rawData, HKEY settingsParent,
-               std::string fixedFileName, SounderModel model)
+               std::string fixedFileName, SounderModel model, const IDepthTelegramSources& depthTelegramSources)
     : CStore(sounder, events, rawData, LoadSettings(settingsParent, model, !fixedFileName.empty()), fixedFileName,
-             model)
+             model, depthTelegramSources)
 {
     m_settingsParent = settingsParent;
 }
@@ -797,17 +799,26 @@ CStore::STargets CStore::WriteSentenceDatagram(const std::string& sentence, File
     return t;
 }
 
-void CStore::WriteDepthTelegram(std::size_t channel, const std::string& telegram, FileTime time)
+void CStore::WriteDepthTelegram(const DepthReport& r)
 {
+    if (r.ChannelId < 0)
+        return;
     {
         std::lock_guard lock(m_stateLock);
-        if (!m_settings.addNmeaDepth || channel != m_settings.nmeaChannel)
+        if (!m_settings.addNmeaDepth || static_cast<std::size_t>(r.ChannelId) != m_settings.nmeaChannel)
             return;
     }
+    const STargets t = CurrentTargets();
+    if (!t.extract && !t.raw && !t.udp)
+        return;
+    // "$SDDPT,12.30,5.30*hh": the depth below the transducer, then the
+    // transducer depth and heave.
+    const std::string telegram = FormatDepthTelegram(m_depthTelegramSources, kDepthTelegramDPT, 1, r.ChannelId,
+                                                     r.PingTime, r.Depth, r.DraughtAndOffset, r.BottomLevel, r.Heave);
+    ++m_depthTelegramsFormatted;
     if (telegram.empty())
         return;
-    const STargets t = CurrentTargets();
-    const CFramedDatagram d = CDatagramWriter::BuildText(kTypeNME0, telegram, time);
+    const CFramedDatagram d = CDatagramWriter::BuildText(kTypeNME0, telegram, r.PingTime);
     {
         std::lock_guard lock(m_rawLock);
         WriteOrHold(m_extract, m_extractHeld, t.extract, d.Framed());

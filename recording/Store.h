@@ -31,6 +31,8 @@
 #include "recording/StoreEchogramValues.h"
 #include "recording/StoreInterfaces.h"
 #include "recording/StoreSettings.h"
+#include "sensors/DepthReport.h"
+#include "serialcom/device/DepthTelegramSources.h"
 
 #include <atomic>
 #include <chrono>
@@ -52,13 +54,17 @@ class CStore
 {
 public:
     // A non-empty fixed name records one raw file under that name (sequence
-    // recording) with raw recording on and nothing else.
+    // recording) with raw recording on and nothing else. depthTelegramSources:
+    // what the depth telegrams it stores are formatted with (it outlives the
+    // store).
     CStore(IStoreSounder& sounder, IStoreEvents& events, IRawDataSink* rawData, const SStoreSettings& settings,
-           std::string fixedFileName = {}, SounderModel model = SounderModel::QY210);
+           std::string fixedFileName = {}, SounderModel model = SounderModel::QY210,
+           const IDepthTelegramSources& depthTelegramSources = NoDepthTelegramSources());
     // Settings kept under settingsParent\"Store" (read now, written back on
     // every change and at the end); a null key is a fatal error.
     CStore(IStoreSounder& sounder, IStoreEvents& events, IRawDataSink* rawData, HKEY settingsParent,
-           std::string fixedFileName = {}, SounderModel model = SounderModel::QY210);
+           std::string fixedFileName = {}, SounderModel model = SounderModel::QY210,
+           const IDepthTelegramSources& depthTelegramSources = NoDepthTelegramSources());
     ~CStore();
     CStore(const CStore&) = delete;
     CStore& operator=(const CStore&) = delete;
@@ -80,9 +86,12 @@ public:
     void WriteGeoLine(const std::string& line);
     // The height the xyz lines are given less (the antenna height, m).
     void SetHeaderValue(double antennaHeight);
-    // A formatted depth telegram of channel index (0-based): stored as a
-    // sentence when AddNMEADepth is on and the channel is NMEAChannel.
-    void WriteDepthTelegram(std::size_t channel, const std::string& telegram, FileTime time);
+    // A channel's depth as a "$SDDPT" telegram: stored as a sentence when
+    // AddNMEADepth is on and the report's channel is NMEAChannel. Formatted
+    // only when the extract, the raw file or the UDP copy takes it.
+    void WriteDepthTelegram(const DepthReport& report);
+    // How many depth telegrams it has formatted so far (diagnostics).
+    std::uint64_t DepthTelegramsFormatted() const { return m_depthTelegramsFormatted.load(); }
     void WriteAnnotationDatagram(const std::string& text, FileTime time);
     // kind: 0 ordinary profile, 3 the real-time profile.
     void WriteSvpToFiles(const std::string& text, FileTime time, std::uint32_t kind);
@@ -211,6 +220,8 @@ private:
     IRawDataSink* m_rawData;
     const std::string m_fixedName;
     const SounderModel m_model;
+    const IDepthTelegramSources& m_depthTelegramSources;
+    std::atomic<std::uint64_t> m_depthTelegramsFormatted{0};
     HKEY m_settingsParent = nullptr;
 
     mutable std::mutex m_stateLock;  // settings, switches and names below

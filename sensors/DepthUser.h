@@ -11,3 +11,10 @@ public:
     virtual ~IDepthUser() = default;
     virtual void TakeDepth(const DepthReport& report) = 0;
 };
+
+// Nobody takes the depth.
+class CNoDepthUser final : public IDepthUser
+{
+public:
+    void TakeDepth(const DepthReport&) override {}
+};

@@ -34,7 +34,7 @@ DWORD FormatFromExtension(const std::string& ext)
 
 }  // namespace
 
-CEnvironment::CEnvironment() = default;
+CEnvironment::CEnvironment(const TRoleLink<IChannelDepths>& channelDepths) : m_channelDepths(channelDepths) {}
 
 CEnvironment::~CEnvironment()
 {
@@ -99,9 +99,9 @@ double CEnvironment::GetSoundVelocity()
         type = m_settings.svpType;
     }
     if (type == SvpTypeProfile) {
-        // Asked outside our lock: the source reads the channels, which may be
-        // the very caller holding its own lock.
-        double deepest = m_depthSource ? m_depthSource() : 0.0;
+        // Asked outside our lock: the channels' depths are published by the
+        // channels, one of which may be the very caller holding its own lock.
+        double deepest = m_channelDepths->GetDeepestChannelDepth();
         std::lock_guard<std::mutex> lock(m_lock);
         std::shared_ptr<const SAppliedProfile> profile = GetAppliedProfile();
         if (deepest != m_meanDepth && deepest > 0.0 && profile && profile->Count() > 0) {
@@ -635,11 +635,6 @@ void CEnvironment::ApplyPendingProfile()
 
 // ---------------------------------------------------------------------------
 // Wiring
-
-void CEnvironment::SetChannelDepthSource(std::function<double()> source)
-{
-    m_depthSource = std::move(source);
-}
 
 void CEnvironment::SetProfileSinks(std::function<void(const std::string&, ULONGLONG)> sendToOutputs,
                                    std::function<void(const std::string&, ULONGLONG)> recordText)

@@ -12,8 +12,11 @@
 #pragma once
 
 #include "base/AppIds.h"
+#include "base/RoleLink.h"
 #include "platform/WinTypes.h"
+#include "sensors/ChannelDepths.h"
 #include "sensors/SvpProfile.h"
+#include "sensors/WaterModel.h"
 
 #include <functional>
 #include <memory>
@@ -51,7 +54,7 @@ struct SEnvironmentDialogValues
     std::string computedVelocityText;
 };
 
-class CEnvironment
+class CEnvironment final : public IWaterModel
 {
 public:
     // Sound velocity types (dwSvpType).
@@ -87,22 +90,28 @@ public:
         std::string svpFilePath;  // the model's profile folder when empty
     };
 
-    CEnvironment();
+    // channelDepths: the running sounder's channels, whose deepest depth the
+    // mean velocity of a profile reaches down to. It is asked inside
+    // GetSoundVelocity, which channels call with their own lock held: it
+    // must take no channel lock (it reads the depths the channels publish),
+    // or two channels can deadlock.
+    explicit CEnvironment(
+        const TRoleLink<IChannelDepths>& channelDepths = NullLink<IChannelDepths, CNoChannelDepths>());
     ~CEnvironment();
     CEnvironment(const CEnvironment&) = delete;
     CEnvironment& operator=(const CEnvironment&) = delete;
 
     // ---- queries from any thread ----
-    double GetSoundVelocity();
+    double GetSoundVelocity() override;
     // Absorption coefficient in dB/m for a frequency in Hz.
     double GetAbsorption(double frequencyHz);
     // Depth reached by a one-way travel time (s) below a start depth (m)
     // through the applied profile; 0.0 without one.
-    double GetDepthFromTravelTime(double travelTime, double startDepth) const;
+    double GetDepthFromTravelTime(double travelTime, double startDepth) const override;
     // Depth-weighted mean velocity of the applied profile between two depths;
     // the current sound velocity without a profile.
     double GetMeanSoundVelocity(double fromDepth, double toDepth);
-    BOOL IsRealSvp() const;
+    BOOL IsRealSvp() const override;
     std::shared_ptr<const SAppliedProfile> GetAppliedProfile() const;
 
     // ---- replay, probe, temperature sensor ----
@@ -135,11 +144,6 @@ public:
     BOOL AnnounceNewProfile(BOOL autoApply, const std::string& folder, const std::string& fileName);
 
     // ---- wiring by the application, before any sounder runs ----
-    // Deepest current channel depth of the running sounder (0.0 when none).
-    // It is asked inside GetSoundVelocity, which channels call with their own
-    // lock held: the source must take no channel lock (it reads the depths
-    // the channels publish atomically), or two channels can deadlock.
-    void SetChannelDepthSource(std::function<double()> source);
     // Where profile texts go: to the recorder and outputs, and to the
     // recorder alone ("Constant"); both take the text and a file time.
     void SetProfileSinks(std::function<void(const std::string&, ULONGLONG)> sendToOutputs,
@@ -218,7 +222,7 @@ private:
     bool m_newProfileWhileApplying = false;
 
     SounderModel m_modelCode = SounderModel::QY210;
-    std::function<double()> m_depthSource;
+    const TRoleLink<IChannelDepths>& m_channelDepths;
     std::function<void(const std::string&, ULONGLONG)> m_sendToOutputs;
     std::function<void(const std::string&, ULONGLONG)> m_recordText;
     std::function<BOOL(SEnvironmentDialogValues&)> m_dialog;

@@ -156,3 +156,42 @@ bool CExternalDepth::FindSource(const std::string& name, SourceEntry& entry) con
     entry = m_entries[static_cast<std::size_t>(i)];
     return true;
 }
+
+bool CExternalDepth::FindDepthWindow(const std::string& sourceName, ExternalDepthWindow& window) const
+{
+    SourceEntry entry;
+    if (!FindSource(sourceName, entry))
+        return false;
+    // The entry's depth is the window's range and its three further values
+    // the sample count (while valid), echogram type and side.
+    window.Start = 0.0;
+    window.Length = entry.depth;
+    window.SampleCount = entry.valid != 0 ? entry.first : 0;
+    window.EchogramType = entry.second;
+    return true;
+}
+
+void CExternalDepth::TakeSourceSamples(const std::string& sourceName, const std::int16_t* samples, int count)
+{
+    constexpr std::uint16_t kNoEcho = static_cast<std::uint16_t>(std::int16_t{-20000});
+    std::array<std::uint16_t, 2 * kBlockWords> halves;
+    halves.fill(kNoEcho);
+    const int n = samples ? std::clamp(count, 0, static_cast<int>(halves.size())) : 0;
+    for (int i = 0; i < n; ++i)
+        halves[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(samples[i]);
+    std::array<std::uint32_t, kBlockWords> block;
+    for (std::size_t k = 0; k < block.size(); ++k)
+        block[k] = halves[2 * k] | static_cast<std::uint32_t>(halves[2 * k + 1]) << 16;
+    SetSourceBlock(sourceName, block.data());
+}
+
+bool CExternalDepth::GetSourceAt(int index, std::string& name, double& depth) const
+{
+    depth = GetSource(index, name);
+    return !name.empty();
+}
+
+double CExternalDepth::GetSlantOffset(const std::string&) const
+{
+    return GetCurrentDepth();
+}

@@ -8,13 +8,14 @@
 
 #include "base/RoleLink.h"
 #include "sensors/ChannelDepths.h"
+#include "sensors/ExternalDepthStore.h"
 
 #include <array>
 #include <cstdint>
 #include <mutex>
 #include <string>
 
-class CExternalDepth
+class CExternalDepth : public IExternalDepthStore
 {
 public:
     static constexpr int kSources = 8;
@@ -53,6 +54,17 @@ public:
     // Channel names may come with the replay prefix; it is not part of the
     // source's name.
     static std::string WithoutReplay(std::string name);
+
+    // What a channel reaches of it.
+    // The source's window as its partner published it; a source whose
+    // partner has published none yet wants no samples.
+    bool FindDepthWindow(const std::string& sourceName, ExternalDepthWindow& window) const override;
+    // Two samples a word, the first in the low half; what the channel did
+    // not fill is no echo.
+    void TakeSourceSamples(const std::string& sourceName, const std::int16_t* samples, int count) override;
+    bool GetSourceAt(int index, std::string& name, double& depth) const override;
+    // One side-looking pair at a time: its echogram stores the distance.
+    double GetSlantOffset(const std::string& sourceName) const override;
 
 private:
     int Find(const std::string& name) const;  // under m_lock; -1 when none

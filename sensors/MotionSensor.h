@@ -26,3 +26,16 @@ public:
     // Forgets the motion it has (the computer's clock was set).
     virtual void ResetHistory() = 0;
 };
+
+// No motion sensor: the units' own motion words stay.
+class CNoMotionSensor final : public IMotionSensor
+{
+public:
+    bool GetMotionAtTime(std::uint64_t, const TransducerOffsets&, double[4]) override { return false; }
+    bool GetSensorOffsets(double& along, double& athwart, double& depth) const override
+    {
+        along = athwart = depth = 0.0;
+        return false;
+    }
+    void ResetHistory() override {}
+};

@@ -8,3 +8,10 @@ public:
     // Knots; false without a navigation input.
     virtual bool GetSpeedKnots(double& knots) const = 0;
 };
+
+// No navigation input: no speed.
+class CNoSpeedSource final : public ISpeedSource
+{
+public:
+    bool GetSpeedKnots(double&) const override { return false; }
+};

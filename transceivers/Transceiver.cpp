@@ -84,12 +84,12 @@ int PulseTableLength(const double* table)
 
 CTransceiver::CTransceiver() = default;
 
-CTransceiver::CTransceiver(IChannelLinks* channelLinks) : CTransceiver(nullptr, channelLinks) {}
+CTransceiver::CTransceiver(SChannelRoles* channelRoles) : CTransceiver(nullptr, channelRoles) {}
 
-CTransceiver::CTransceiver(ITransceiverServices& services) : CTransceiver(&services, services.ChannelLinks()) {}
+CTransceiver::CTransceiver(ITransceiverServices& services) : CTransceiver(&services, services.ChannelRoles()) {}
 
-CTransceiver::CTransceiver(ITransceiverServices* services, IChannelLinks* channelLinks)
-    : m_services(services), m_channelLinks(channelLinks)
+CTransceiver::CTransceiver(ITransceiverServices* services, SChannelRoles* channelRoles)
+    : m_services(services), m_channelRoles(channelRoles)
 {}
 
 CTransceiver::~CTransceiver()
@@ -432,7 +432,7 @@ std::unique_ptr<CChannel> CTransceiver::MakeChannel(const StructChannelParameter
     c.ChannelName = r.channelName;
     c.SourceName = r.channelName;
     c.StandardParts = true;
-    c.Links = ChannelLinks();
+    c.Roles = ChannelRoles();
     c.BeamType = r.beamType;
     c.BeamWidthAlongship = r.beamWidthAlongship;
     c.BeamWidthAthwartship = r.beamWidthAthwartship;

@@ -24,7 +24,7 @@ struct CCmdUI;
 class ITransceiverOwner;
 class ITransceiverServices;
 class ITransceiverDialogs;
-class IChannelLinks;
+struct SChannelRoles;
 class CChannel;
 struct AdvancedTransceiverDialogValues;
 struct ChannelParameters;
@@ -104,11 +104,11 @@ public:
     };
 
     CTransceiver();
-    // channelLinks: what the channels it makes need of the program around
+    // channelRoles: what the channels it makes need of the program around
     // them (not owned; it outlives the transceiver). Null: each channel runs
     // on its own.
-    explicit CTransceiver(IChannelLinks* channelLinks);
-    // A unit of the program: its channels' links, the model and pinger mode
+    explicit CTransceiver(SChannelRoles* channelRoles);
+    // A unit of the program: its channels' roles, the model and pinger mode
     // come from the program's services (not owned; they outlive the unit).
     explicit CTransceiver(ITransceiverServices& services);
     virtual ~CTransceiver();
@@ -262,12 +262,12 @@ public:
     void SetSoundVelocity(double v) { m_soundVelocity = v; }
 
 protected:
-    // A unit of the program (services set; its channels' links are theirs)
-    // or a transceiver with its channels' links alone (services null).
-    CTransceiver(ITransceiverServices* services, IChannelLinks* channelLinks);
+    // A unit of the program (services set; its channels' roles are theirs)
+    // or a transceiver with its channels' roles alone (services null).
+    CTransceiver(ITransceiverServices* services, SChannelRoles* channelRoles);
 
     // Given to every channel the type makes.
-    IChannelLinks* ChannelLinks() const { return m_channelLinks; }
+    SChannelRoles* ChannelRoles() const { return m_channelRoles; }
     // The program's services of a unit; null for a transceiver that is not
     // one (replay, tests).
     ITransceiverServices* Services() const { return m_services; }
@@ -374,7 +374,7 @@ private:
     void ChannelValuesChanged();
 
     ITransceiverServices* const m_services = nullptr;
-    IChannelLinks* const m_channelLinks = nullptr;
+    SChannelRoles* const m_channelRoles = nullptr;
 
     // Set by the owner after the type has started its threads.
     std::atomic<ITransceiverOwner*> m_echoSounder{nullptr};

@@ -17,7 +17,7 @@
 #include <string>
 
 class IAnalogMotionInput;
-class IChannelLinks;
+struct SChannelRoles;
 class IHardwareStatusSink;
 class IMotionSensor;
 class IThermistorInput;
@@ -36,7 +36,7 @@ public:
     virtual std::optional<double> GetPingerPulseLength() const = 0;
     // What the channels a unit makes need of the program (not owned); null:
     // each channel runs on its own.
-    virtual IChannelLinks* ChannelLinks() = 0;
+    virtual SChannelRoles* ChannelRoles() = 0;
 
     // Shows the operator that the unit is awaited, with the text, until
     // done() holds (true) or the operator gives up (false). Empty: there is

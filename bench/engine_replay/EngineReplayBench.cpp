@@ -13,7 +13,7 @@
 #include "base/RegistrySupport.h"
 #include "base/ReplayFileList.h"
 #include "engine/Channel.h"
-#include "engine/ChannelLinks.h"
+#include "engine/ChannelRoles.h"
 #include "platform/TempHives.h"
 #include "recording/Replay.h"
 #include "recording/ReplayReader.h"
@@ -98,7 +98,7 @@ private:
 };
 
 // Settings files of the bottom detectors go to a folder of their own.
-class CBenchLinks : public IChannelLinks
+class CBenchLinks : public CNoChannelApplication
 {
 public:
     explicit CBenchLinks(std::string folder) : m_folder(std::move(folder)) {}
@@ -106,13 +106,17 @@ public:
 
 private:
     std::string m_folder;
+    const TFixedLink<IChannelApplication> m_link{*this};
+
+public:
+    SChannelRoles roles{.Application = m_link};
 };
 
 // The replay's hand-over to the channels, made from the file's configuration.
 class CEngineSink : public IReplaySink
 {
 public:
-    CEngineSink(const SConfiguration& config, IChannelLinks* links)
+    CEngineSink(const SConfiguration& config, SChannelRoles* links)
     {
         for (std::size_t i = 0; i < config.channels.size(); ++i) {
             const SConfigChannel& cc = config.channels[i];
@@ -121,7 +125,7 @@ public:
             c.Frequency = cc.frequency;
             c.ChannelName = "T" + std::to_string(static_cast<int>(cc.frequency / 1000)) + " bench";
             c.SourceName = c.ChannelName;
-            c.Links = links;
+            c.Roles = links;
             c.StandardParts = true;
             m_channels.push_back(std::make_unique<CChannel>(c));
         }
@@ -197,7 +201,7 @@ void BM_EngineReplay(benchmark::State& state)
     const fs::path settings = fs::path(rec.Path()).parent_path() / "engine-bench-settings";
     fs::create_directories(settings);
     CBenchLinks links(settings.string());
-    auto sink = std::make_unique<CEngineSink>(reader.Configuration(), &links);
+    auto sink = std::make_unique<CEngineSink>(reader.Configuration(), &links.roles);
     const bool svTs = state.range(0) != 0;
     std::int64_t pings = 0;
     for (auto _ : state) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -15,6 +16,21 @@ namespace {
 
 constexpr int Points = 5000;
 constexpr double Spacing = 1.0;  // m between points: a 5,000 m cast
+
+// The deepest channel depth the environment reads: 100 m unless a
+// benchmark swaps in a source of its own.
+struct CBenchDepths final : IChannelDepths
+{
+    std::function<double()> source = [] { return 100.0; };
+    bool GetChannelDepth(int, double&) const override { return false; }
+    double GetDeepestChannelDepth() const override { return source(); }
+};
+
+CBenchDepths& Depths()
+{
+    static CBenchDepths s_depths;
+    return s_depths;
+}
 
 // One environment with the profile applied, shared by every benchmark.
 CEnvironment& Environment()
@@ -29,8 +45,8 @@ CEnvironment& Environment()
         for (int i = 0; i < Points; ++i)
             out << i * Spacing << ".0 " << 1480.0 + 20.0 * ((i % 50) / 50.0) << "\r\n";
         out.close();
-        auto* env = new CEnvironment;
-        env->SetChannelDepthSource([] { return 100.0; });
+        static const TFixedLink<IChannelDepths> s_link(Depths());
+        auto* env = new CEnvironment(s_link);
         env->SetPendingProfile(TRUE, dir.string(), "deep.asvp");
         env->ApplyNewProfile();
         env->SetSvpType(CEnvironment::SvpTypeProfile);
@@ -61,10 +77,10 @@ static void BM_GetSoundVelocity_NewDepth(benchmark::State& state)
     // The source is read on every query; two depths a hair apart force a
     // fresh mean each time.
     int flip = 0;
-    env.SetChannelDepthSource([&] { return depth + ((++flip & 1) ? 0.01 : 0.02); });
+    Depths().source = [&] { return depth + ((++flip & 1) ? 0.01 : 0.02); };
     for (auto _ : state)
         benchmark::DoNotOptimize(env.GetSoundVelocity());
-    env.SetChannelDepthSource([] { return 100.0; });
+    Depths().source = [] { return 100.0; };
 }
 BENCHMARK(BM_GetSoundVelocity_NewDepth)->Arg(50)->Arg(1000)->Arg(4999)->Arg(6000);
 

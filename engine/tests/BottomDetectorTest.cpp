@@ -535,13 +535,13 @@ TEST(BottomDetectorFile, DefaultsPerModelAndLayoutSerialisation)
 
 TEST(BottomDetectorInChannel, ConfirmsThenBridgesFourMissedPings)
 {
-    IChannelLinks links;
+    SChannelRoles links;
     CChannel::Construction cc;
     cc.Parameters.SampleDistance = kD;
     cc.Parameters.SampleInterval = kD * 2.0 / 1500.0;
     cc.Parameters.PulseLength = kTau;
     cc.SourceName = "T38";
-    cc.Links = &links;
+    cc.Roles = &links;
     CChannel channel(cc);
     CBottomDetector::Construction c = Plain();
     c.Model = SounderModel::RM30;  // bottom smoothing, which bridges misses
@@ -586,13 +586,13 @@ namespace {
 
 TEST(BottomDetectorInChannel, StandardPartsFindTheBottomAndShowTheWorkingArray)
 {
-    IChannelLinks links;
+    SChannelRoles links;
     CChannel::Construction cc;
     cc.Parameters.SampleDistance = kD;
     cc.Parameters.SampleInterval = kD * 2.0 / 1500.0;
     cc.Parameters.PulseLength = kTau;
     cc.SourceName = "T38";
-    cc.Links = &links;
+    cc.Roles = &links;
     cc.StandardParts = true;
     CChannel channel(cc);
     std::vector<std::int16_t> s(2000, -13000);

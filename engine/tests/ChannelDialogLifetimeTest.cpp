@@ -5,7 +5,7 @@
 // the deleted part fails the test.
 #include "engine/BottomDetector.h"
 #include "engine/Channel.h"
-#include "engine/ChannelLinks.h"
+#include "engine/ChannelRoles.h"
 #include "engine/Slope.h"
 #include "engine/tests/TestDetectionDialogs.h"
 
@@ -70,7 +70,7 @@ protected:
         cc.Parameters.SampleInterval = 0.2 / 1500.0;
         cc.Parameters.PulseLength = 0.001;
         cc.SourceName = "T38";
-        cc.Links = &links;
+        cc.Roles = &links;
         auto c = std::make_unique<CChannel>(cc);
         auto d = MakeDetector();
         detector = d.get();
@@ -82,7 +82,7 @@ protected:
     fs::path folder;
     CTestDetectionDialogs dialogs;
     const std::atomic<int>& notified = dialogs.bottomDetectorChanges;
-    IChannelLinks links;
+    SChannelRoles links;
     std::unique_ptr<CChannel> channel;
     CBottomDetector* detector = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "base/AppIds.h"
 #include "base/Archive.h"
 #include "engine/Channel.h"
+#include "engine/tests/TestChannelRoles.h"
 #include "platform/MessageDispatcher.h"
 
 #include <gtest/gtest.h>
@@ -14,18 +15,12 @@
 
 namespace {
 
-class ModelLinks : public IChannelLinks
-{
-public:
-    SounderModel GetModel() const override { return SounderModel::RM30; }
-};
-
-CChannel::Construction Make(IChannelLinks* links)
+CChannel::Construction Make(SChannelRoles* links)
 {
     CChannel::Construction c;
     c.Parameters.SampleDistance = 0.5;
     c.Parameters.SampleInterval = 0.5 * 2.0 / 1500.0;
-    c.Links = links;
+    c.Roles = links;
     return c;
 }
 
@@ -69,8 +64,8 @@ TEST(ChannelLayout, ColorScaleFieldOrder)
 
 TEST(ChannelLayout, Loading40LogLimitRebuildsTheTsTableAtTheNextPing)
 {
-    ModelLinks links;
-    CChannel ch(Make(&links));
+    SModelRoles links(SounderModel::RM30);
+    CChannel ch(Make(&links.roles));
     std::vector<std::int16_t> s(2000, 0);
     ch.AddPowerSamples(s.data(), 2000, 0);
     ch.AddPing(1);

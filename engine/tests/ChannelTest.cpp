@@ -99,7 +99,18 @@ public:
     std::vector<std::array<double, 3>> points;
 };
 
-class RecordingLinks : public IChannelLinks
+// Appends each depth it takes.
+class CDepthCollector final : public IDepthUser
+{
+public:
+    explicit CDepthCollector(std::vector<DepthReport>& into) : m_into(into) {}
+    void TakeDepth(const DepthReport& r) override { m_into.push_back(r); }
+
+private:
+    std::vector<DepthReport>& m_into;
+};
+
+class RecordingLinks : public CNoChannelApplication, public ISpeedSource, public IWaterModel, public IExternalDepthStore
 {
 public:
     bool GetSpeedKnots(double& knots) const override
@@ -108,10 +119,9 @@ public:
         return true;
     }
     SounderModel GetModel() const override { return model; }
-    void OnBottomDepth(const DepthReport& r) override { users.push_back(r); }
-    void OnDepthOutputs(const DepthReport& r) override { outputs.push_back(r); }
     void FatalError(const char*, int, const std::string& text) override { fatal.push_back(text); }
-    bool IsRealSvp() const override { return realSvp; }
+    double GetSoundVelocity() override { return 1500.0; }
+    BOOL IsRealSvp() const override { return realSvp; }
     double GetDepthFromTravelTime(double t, double z0) const override
     {
         travel = t;
@@ -119,7 +129,7 @@ public:
         return 123.4;
     }
 
-    bool FindExternalDepthWindow(const std::string& name, ExternalDepthWindow& w) override
+    bool FindDepthWindow(const std::string& name, ExternalDepthWindow& w) const override
     {
         askedName = name;
         if (name != "T38")
@@ -130,13 +140,15 @@ public:
         w.SampleCount = 5000;  // more than a block holds
         return true;
     }
-    void SetExternalDepthBlock(const std::string& name, const std::int16_t* s, int n) override
+    void TakeSourceSamples(const std::string& name, const std::int16_t* s, int n) override
     {
         blockName = name;
         block.assign(s, s + n);
     }
+    bool GetSourceAt(int, std::string&, double&) const override { return false; }
+    double GetSlantOffset(const std::string&) const override { return 0.0; }
 
-    std::string askedName;
+    mutable std::string askedName;
     std::string blockName;
     std::vector<std::int16_t> block;
     bool realSvp = false;
@@ -147,6 +159,24 @@ public:
     std::vector<DepthReport> users;
     std::vector<DepthReport> outputs;
     std::vector<std::string> fatal;
+
+private:
+    CDepthCollector m_users{users};
+    CDepthCollector m_outputs{outputs};
+    const TFixedLink<IChannelApplication> m_applicationLink{*this};
+    const TFixedLink<IWaterModel> m_waterLink{*this};
+    const TFixedLink<ISpeedSource> m_speedLink{*this};
+    const TFixedLink<IDepthUser> m_usersLink{m_users};
+    const TFixedLink<IDepthUser> m_outputsLink{m_outputs};
+    const TFixedLink<IExternalDepthStore> m_externalLink{*this};
+
+public:
+    SChannelRoles roles{.Application = m_applicationLink,
+                        .WaterModel = m_waterLink,
+                        .Speed = m_speedLink,
+                        .BottomDepthUsers = m_usersLink,
+                        .DepthOutputs = m_outputsLink,
+                        .ExternalDepth = m_externalLink};
 };
 
 class ChannelPingTest : public ::testing::Test
@@ -161,7 +191,7 @@ protected:
         c.BeamTerm = -21.0;
         c.ChannelName = "38 kHz";
         c.SourceName = "Replay T38";
-        c.Links = &links;
+        c.Roles = &links.roles;
         channel = std::make_unique<CChannel>(c);
         auto det = std::make_unique<StepDetector>();
         detector = det.get();
@@ -331,7 +361,7 @@ TEST_F(ChannelPingTest, ProcessPingRunsOncePerPingAndHandsOverTheDepth)
 // stamped its ping a little apart.
 TEST_F(ChannelPingTest, DepthCarriesTheRoundsFirstChannelPingTime)
 {
-    IChannelLinks alone;
+    CChannelPingRound alone;
     const struct
     {
         std::uint64_t round, own, first;
@@ -340,7 +370,7 @@ TEST_F(ChannelPingTest, DepthCarriesTheRoundsFirstChannelPingTime)
         EXPECT_EQ(alone.NoteChannelPing(n.round, n.own), n.first) << n.round << " " << n.own;
 
     constexpr std::uint64_t kRound = 134'000'000'000'000'000ULL;
-    links.NoteChannelPing(kRound, kRound - 3'000'000);  // the first unit's channel
+    links.roles.PingRound.NoteChannelPing(kRound, kRound - 3'000'000);  // the first unit's channel
     FeedPing(kRound);
     channel->ProcessPing();
     ASSERT_EQ(links.outputs.size(), 1u);
@@ -504,7 +534,7 @@ TEST(Channel, LowFrequencyQy210ChannelIsLimitedTo100Metres)
     links.model = SounderModel::QY210;
     CChannel::Construction c;
     c.Parameters = Params();
-    c.Links = &links;
+    c.Roles = &links.roles;
     for (double f : {30000.0, 38000.0}) {
         c.Frequency = f;
         CChannel ch(c);
@@ -625,10 +655,10 @@ TEST(Channel, ColorIndex)
 
 // A depth user that reads the same channel and a second one while the
 // depth is handed over: with the lock held this would deadlock.
-class ReadingLinks : public IChannelLinks
+class ReadingLinks : public IDepthUser
 {
 public:
-    void OnBottomDepth(const DepthReport&) override
+    void TakeDepth(const DepthReport&) override
     {
         std::int16_t col[10];
         self->GetPingSamples(col, 10, 10.0, 0.0, CChannel::Sv, CChannel::FromTransducer);
@@ -639,6 +669,12 @@ public:
     CChannel* self = nullptr;
     CChannel* other = nullptr;
     int calls = 0;
+
+private:
+    const TFixedLink<IDepthUser> m_link{*this};
+
+public:
+    SChannelRoles roles{.BottomDepthUsers = m_link};
 };
 
 TEST(Channel, DepthUsersMayReadChannels)
@@ -646,7 +682,7 @@ TEST(Channel, DepthUsersMayReadChannels)
     ReadingLinks links;
     CChannel::Construction c;
     c.Parameters = Params();
-    c.Links = &links;
+    c.Roles = &links.roles;
     CChannel a(c);
     CChannel b(c);
     links.self = &a;

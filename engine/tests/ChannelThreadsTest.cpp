@@ -34,10 +34,10 @@ std::int16_t Level(int ping)
     return ping % 2 == 0 ? -3000 : -6000;
 }
 
-class CrossLinks : public IChannelLinks
+class CrossLinks : public IDepthUser
 {
 public:
-    void OnBottomDepth(const DepthReport&) override
+    void TakeDepth(const DepthReport&) override
     {
         // Reads the partner channel while the caller's own ping is done.
         std::int16_t col[16];
@@ -48,6 +48,12 @@ public:
     }
     CChannel* partner = nullptr;
     std::atomic<int> deliveries{0};
+
+private:
+    const TFixedLink<IDepthUser> m_link{*this};
+
+public:
+    SChannelRoles roles{.BottomDepthUsers = m_link};
 };
 
 void Feed(CChannel& ch, int ping)
@@ -64,9 +70,9 @@ TEST(ChannelThreads, ReadersSeeWholePingsWhileAddPingWrites)
     CrossLinks linksB;
     CChannel::Construction c;
     c.Parameters = Params();
-    c.Links = &linksA;
+    c.Roles = &linksA.roles;
     CChannel a(c);
-    c.Links = &linksB;
+    c.Roles = &linksB.roles;
     CChannel b(c);
     linksA.partner = &b;
     linksB.partner = &a;

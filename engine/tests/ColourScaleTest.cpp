@@ -3,7 +3,7 @@
 // when the channel goes while the dialog is open. The dialogs themselves are
 // scripted here; display/ui runs the real ones.
 #include "engine/Channel.h"
-#include "engine/ChannelLinks.h"
+#include "engine/ChannelRoles.h"
 #include "engine/ColorScaleDialogs.h"
 #include "engine/ColorScaleSettings.h"
 #include "platform/MessageBox.h"
@@ -84,13 +84,20 @@ TEST(ColourScale, Rm30LimitRaisesTheChangeFlagOnlyWhenChanged)
     EXPECT_FALSE(s.TakeChangeFlag());
 }
 
-// Links that give the channel scripted colour scale dialogs.
-class ScriptedDialogs : public IChannelLinks, public IColorScaleDialogs
+// Roles that give the channel scripted colour scale dialogs.
+class ScriptedDialogs : public IChannelDialogs, public IColorScaleDialogs
 {
 public:
+    IDetectionDialogs* GetDetectionDialogs() const override { return nullptr; }
     IColorScaleDialogs* GetColorScaleDialogs() const override { return const_cast<ScriptedDialogs*>(this); }
     int RunColorScale(ColorScaleDialogValues& v, const DialogOpened& opened) override { return run(v, opened); }
     std::function<int(ColorScaleDialogValues&, const DialogOpened&)> run;
+
+private:
+    const TFixedLink<IChannelDialogs> m_link{*this};
+
+public:
+    SChannelRoles roles{.Dialogs = m_link};
 };
 
 struct FakeDialog : CModalSession::IOpenDialog
@@ -128,7 +135,7 @@ TEST(ColourScale, LauncherResults)
 {
     ScriptedDialogs links;
     CChannel::Construction c;
-    c.Links = &links;
+    c.Roles = &links.roles;
     auto channel = std::make_unique<CChannel>(c);
     links.run = [](ColorScaleDialogValues& v, const auto&) {
         v.values[0] = 40;

@@ -42,12 +42,12 @@ struct Echo
     int athwart;
 };
 
-class Links final : public IChannelLinks
+class Links final : public CNoChannelApplication, public IEchoTraceTelegrams
 {
 public:
     SounderModel GetModel() const override { return model; }
     double GetTide() const override { return kTide; }
-    void SendEchoTraceTelegram(int index, std::uint64_t time, const SingleTargetRecord& record) override
+    void SendTelegram(int index, std::uint64_t time, const SingleTargetRecord& record) override
     {
         telegrams.push_back({index, time, record.Count});
     }
@@ -60,6 +60,13 @@ public:
     };
     SounderModel model = SounderModel::TQ30;
     std::vector<Telegram> telegrams;
+
+private:
+    const TFixedLink<IChannelApplication> m_applicationLink{*this};
+    const TFixedLink<IEchoTraceTelegrams> m_telegramsLink{*this};
+
+public:
+    SChannelRoles roles{.Application = m_applicationLink, .EchoTraceTelegrams = m_telegramsLink};
 };
 
 class SpyHandOver final : public ICalibrationHandOver
@@ -95,7 +102,7 @@ protected:
         c.Parameters = Params();
         c.Frequency = 38000.0;
         c.ChannelName = "T38 38 kHz";
-        c.Links = &links;
+        c.Roles = &links.roles;
         c.BeamType = 1;
         c.BeamWidthAlongship = 7.0;
         c.BeamWidthAthwartship = 7.2;

@@ -2,7 +2,7 @@
 // set shows none (false); confirmed bottom detector dialogs are counted.
 #pragma once
 
-#include "engine/ChannelLinks.h"
+#include "engine/ChannelRoles.h"
 #include "engine/DetectionDialogs.h"
 
 #include <atomic>
@@ -27,13 +27,22 @@ public:
     void BottomDetectorChanged() override { ++bottomDetectorChanges; }
 };
 
-// Links that give a channel's detection parts these dialogs.
-class CTestDialogLinks : public IChannelLinks
+// Roles that give a channel's detection parts these dialogs, and its colour
+// scale those (none: no colour scale dialog).
+class CTestDialogRoles final : public IChannelDialogs
 {
 public:
-    explicit CTestDialogLinks(IDetectionDialogs& dialogs) : m_dialogs(dialogs) {}
+    explicit CTestDialogRoles(IDetectionDialogs& dialogs, IColorScaleDialogs* colourScale = nullptr)
+        : m_dialogs(dialogs), m_colourScale(colourScale)
+    {}
     IDetectionDialogs* GetDetectionDialogs() const override { return &m_dialogs; }
+    IColorScaleDialogs* GetColorScaleDialogs() const override { return m_colourScale; }
 
 private:
     IDetectionDialogs& m_dialogs;
+    IColorScaleDialogs* m_colourScale;
+    const TFixedLink<IChannelDialogs> m_link{*this};
+
+public:
+    SChannelRoles roles{.Dialogs = m_link};
 };

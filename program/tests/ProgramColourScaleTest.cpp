@@ -93,9 +93,9 @@ protected:
 TEST_F(ProgramColourScale, ChannelsReachTheDisplaysDialogs)
 {
     for (int i = 0; i < Sounder()->GetChannelCount(); ++i)
-        EXPECT_NE(
-            dynamic_cast<displayui::CColorScaleDialogs*>(Sounder()->GetChannel(i)->GetLinks().GetColorScaleDialogs()),
-            nullptr);
+        EXPECT_NE(dynamic_cast<displayui::CColorScaleDialogs*>(
+                      Sounder()->GetChannel(i)->GetRoles().Dialogs->GetColorScaleDialogs()),
+                  nullptr);
 }
 
 // A right click on a channel's colour bar, and the row's menu item, open

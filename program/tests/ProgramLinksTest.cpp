@@ -109,23 +109,25 @@ TEST_F(ProgramLinksTest, PartnerWindowAndSamplesTravelThroughTheExternalDepthTab
 {
     Start("QY310");
     app::CProgramChannelLinks& links = program->ChannelLinks();
+    // What the channels reach of the table.
+    IExternalDepthStore& store = *links.Roles().ExternalDepth;
     CExternalDepth& table = program->ExternalDepth();
     table.SetSourceName(3, "Replay 200 kHz");
 
     ExternalDepthWindow window;
-    ASSERT_TRUE(links.FindExternalDepthWindow("200 kHz", window));
+    ASSERT_TRUE(store.FindDepthWindow("200 kHz", window));
     EXPECT_EQ(window.SampleCount, 0);  // known, but nobody asked for samples yet
-    EXPECT_FALSE(links.FindExternalDepthWindow("38 kHz", window));
+    EXPECT_FALSE(store.FindDepthWindow("38 kHz", window));
 
     links.PublishPartnerWindow("Replay 200 kHz", 80.0, 3, 1, 2);
-    ASSERT_TRUE(links.FindExternalDepthWindow("200 kHz", window));
+    ASSERT_TRUE(store.FindDepthWindow("200 kHz", window));
     EXPECT_EQ(window.Start, 0.0);
     EXPECT_EQ(window.Length, 80.0);
     EXPECT_EQ(window.SampleCount, 3);
     EXPECT_EQ(window.EchogramType, 2);
 
     const std::int16_t samples[] = {-300, 7, -20001};
-    links.SetExternalDepthBlock("200 kHz", samples, 3);
+    store.TakeSourceSamples("200 kHz", samples, 3);
     // The views of the program's frames read the program's table.
     const SViewContext views = program->Display().FrameContext(SounderModel::QY310).views;
     ASSERT_EQ(views.externalDepth, &table);

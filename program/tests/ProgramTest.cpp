@@ -837,9 +837,9 @@ TEST_F(ProgramTest, ASecondProgramGetsNothingOfTheFirst)
     }
     EXPECT_GT(echograms, 0);
     for (int i = 0; i < sounder->GetChannelCount(); ++i) {
-        const IChannelLinks& links = sounder->GetChannel(i)->GetLinks();
-        EXPECT_EQ(&links, &program->ChannelLinks());
-        EXPECT_EQ(links.GetSettingsFolder(), App().GetSerializePath());
+        const SChannelRoles& roles = sounder->GetChannel(i)->GetRoles();
+        EXPECT_EQ(&roles, &program->ChannelLinks().Roles());
+        EXPECT_EQ(roles.Application->GetSettingsFolder(), App().GetSerializePath());
     }
     // The views' updates came through this program's main frame: they sized
     // its history. They take its colour broadcasts too.

@@ -331,9 +331,9 @@ TEST_P(ProgramWiringTest, DemoReplayReachesEveryLinkOfTheModel)
     for (int i = 0; i < sounder->GetChannelCount(); ++i) {
         SCOPED_TRACE(i);
         const CChannel* channel = sounder->GetChannel(i);
-        EXPECT_EQ(&channel->GetLinks(), &program->ChannelLinks());
-        EXPECT_EQ(channel->GetLinks().GetModel(), c.model);
-        EXPECT_EQ(channel->GetLinks().GetSoundVelocity(), environment.GetSoundVelocity());
+        EXPECT_EQ(&channel->GetRoles(), &program->ChannelLinks().Roles());
+        EXPECT_EQ(channel->GetRoles().Application->GetModel(), c.model);
+        EXPECT_EQ(channel->GetRoles().WaterModel->GetSoundVelocity(), environment.GetSoundVelocity());
         EXPECT_GT(channel->GetSoundVelocity(), kProfileLow);
         EXPECT_LT(channel->GetSoundVelocity(), kProfileHigh);
         EXPECT_EQ(channel->GetChannelId(), i);
@@ -576,6 +576,8 @@ constexpr SHookLink kHookLinks[] = {
     {"replay: heave and channel dialogs", app::kAllModels},
     {"annotation: application", app::kAllModels},
     {"recorder: application's values", app::kAllModels},
+    {"environment: channels' depths", app::kAllModels},
+    {"channel links: post-processing output's vessel log", app::kTrawlModels},
 };
 
 TEST_P(ProgramWiringTest, EachHookLinkAtItsNullIsListedAbsent)

@@ -7,6 +7,7 @@
 #include "base/RegistrySupport.h"
 #include "platform/ByteReader.h"
 #include "platform/TempHives.h"
+#include "serialcom/device/DepthTelegram.h"
 #include "testsupport/ThreadNames.h"
 #include "testsupport/Wait.h"
 
@@ -623,6 +624,21 @@ TEST_F(StoreTest, SettingsComeFromTheRegistryAndGoBackOnChange)
     SetFatalErrorHandler({});
 }
 
+namespace {
+
+DepthReport DepthOfChannel(int channel, double depth)
+{
+    DepthReport r;
+    r.ChannelId = channel;
+    r.PingTime = 5;
+    r.Depth = depth;
+    r.DraughtAndOffset = 0.5;
+    r.Heave = 0.25;
+    return r;
+}
+
+}  // namespace
+
 TEST_F(StoreTest, DepthTelegramsAndUdpConfigurationOnRequest)
 {
     // The recorder's smaller entries: the depth telegram of the chosen
@@ -634,9 +650,9 @@ TEST_F(StoreTest, DepthTelegramsAndUdpConfigurationOnRequest)
         CStore store(sounder, events, &sink, s);
         store.OnToggleLogging();
         store.WritePing();
-        store.WriteDepthTelegram(0, "$SDDPT,channel one", 5);
-        store.WriteDepthTelegram(1, "$SDDPT,channel two", 5);
-        store.WriteDepthTelegram(1, "", 5);
+        store.WriteDepthTelegram(DepthOfChannel(0, 11.0));
+        store.WriteDepthTelegram(DepthOfChannel(1, 42.0));
+        store.WriteDepthTelegram(DepthOfChannel(-1, 13.0));
         sink.bodies.clear();
         store.WriteConfigurationToUdp();
         ASSERT_EQ(sink.bodies.size(), 1u);
@@ -645,11 +661,34 @@ TEST_F(StoreTest, DepthTelegramsAndUdpConfigurationOnRequest)
         // 32851: the replayed file's names are taken and every file closes.
         store.OnCommand(app::cmd::REPLAY_FILE_OPENED);
         EXPECT_EQ(events.logLines.back().substr(0, 5), "STOP,");
-        store.WriteDepthTelegram(1, "$SDDPT,after close", 5);
+        store.WriteDepthTelegram(DepthOfChannel(1, 43.0));
     }
     const auto raws = FilesWith(dir.path / "data", ".raw");
     ASSERT_EQ(raws.size(), 1u);
-    EXPECT_EQ(ReadBack(raws[0]).sentences, std::vector<std::string>{"$SDDPT,channel two"});
+    const std::string dpt =
+        FormatDepthTelegram(NoDepthTelegramSources(), kDepthTelegramDPT, 1, 1, 5, 42.0, 0.5, 0.0, 0.25);
+    ASSERT_EQ(dpt.rfind("$SDDPT,", 0), 0u);
+    EXPECT_EQ(ReadBack(raws[0]).sentences, std::vector<std::string>{dpt});
+}
+
+TEST_F(StoreTest, DepthTelegramIsFormattedOnlyWhileATargetTakesIt)
+{
+    // Neither raw file, extract nor UDP copy: the ping's depth is not even
+    // formatted. Logging opens the raw file, which then takes it.
+    SStoreSettings s = Settings();
+    s.addNmeaDepth = 1;
+    s.nmeaChannel = 0;
+    sink.enabled = false;
+    CStore store(sounder, events, &sink, s);
+    store.WriteDepthTelegram(DepthOfChannel(0, 20.0));
+    EXPECT_EQ(store.DepthTelegramsFormatted(), 0u);
+    store.OnToggleLogging();
+    store.WritePing();
+    store.WriteDepthTelegram(DepthOfChannel(0, 20.0));
+    EXPECT_EQ(store.DepthTelegramsFormatted(), 1u);
+    // Another channel's depth is not the one recorded.
+    store.WriteDepthTelegram(DepthOfChannel(1, 20.0));
+    EXPECT_EQ(store.DepthTelegramsFormatted(), 1u);
 }
 
 TEST(StoreDialogValuesTest, SliderAndTvgRadioPositions)

@@ -102,7 +102,15 @@ protected:
     fs::path dir;
     HWND mainFrame = 0;
     std::vector<Posted> posted;
-    CEnvironment env;
+    // The running sounder's deepest channel depth.
+    struct CDeepest final : IChannelDepths
+    {
+        double depth = 0.0;
+        bool GetChannelDepth(int, double&) const override { return false; }
+        double GetDeepestChannelDepth() const override { return depth; }
+    } deepest;
+    const TFixedLink<IChannelDepths> channelDepths{deepest};
+    CEnvironment env{channelDepths};
     std::vector<std::string> sent;
     std::vector<std::string> recorded;
     std::vector<SEnvironmentDialogValues> shown;
@@ -331,8 +339,7 @@ TEST_F(EnvironmentTest, PointsAboveTheSurfaceGiveNoLayer)
 {
     // Points above the surface drop out: the surface keeps its own velocity,
     // and no layer has a zero or negative thickness.
-    double deepest = 20.0;
-    env.SetChannelDepthSource([&deepest] { return deepest; });
+    deepest.depth = 20.0;
     UseProfile(WriteProfile("above.asvp", "-10.0 1500.0\r\n-5.0 1490.0\r\n0.0 1480.0\r\n10.0 1470.0\r\n"));
     auto p = env.GetAppliedProfile();
     ASSERT_TRUE(p);
@@ -355,14 +362,13 @@ TEST_F(EnvironmentTest, DepthFromTravelTimeWithoutProfileIsZero)
 
 TEST_F(EnvironmentTest, ProfileVelocityFollowsTheDeepestChannel)
 {
-    double deepest = 0.0;
-    env.SetChannelDepthSource([&deepest] { return deepest; });
+    deepest.depth = 0.0;
     UseProfile(WriteProfile("p.asvp", "10.0 1500.0\r\n20.0 1480.0\r\n"));
     // No channel depth yet: the stored mean stands.
     EXPECT_EQ(env.GetSoundVelocity(), 1500.0);
-    deepest = 5.0;  // above the first point, which became a surface layer
+    deepest.depth = 5.0;  // above the first point, which became a surface layer
     EXPECT_EQ(env.GetSoundVelocity(), 1500.0);
-    deepest = 40.0;
+    deepest.depth = 40.0;
     EXPECT_NEAR(env.GetSoundVelocity(), (20 * 1500.0 + 20 * 1480.0) / 40.0, 1e-9);
     EXPECT_NEAR(env.GetMeanSoundVelocity(15.0, 25.0), (5 * 1500.0 + 5 * 1480.0) / 10.0, 1e-9);
     EXPECT_NEAR(env.GetMeanSoundVelocity(25.0, 15.0), (5 * 1500.0 + 5 * 1480.0) / 10.0, 1e-9);

@@ -44,9 +44,15 @@ TEST(EnvironmentThreads, ReadersSeeWholeProfilesWhileTheyAreReplaced)
         std::ofstream(dir / name, std::ios::binary) << "( SoundVelocity 1.00  0 0 0 0 0 0 0 SSP PE 0 )\r\n" << rows;
 
     ClearMessageBoxRecord();
-    CEnvironment env;
-    std::atomic<double> deepest{10.0};
-    env.SetChannelDepthSource([&deepest] { return deepest.load(); });
+    struct CDeepest final : IChannelDepths
+    {
+        std::atomic<double> depth{10.0};
+        bool GetChannelDepth(int, double&) const override { return false; }
+        double GetDeepestChannelDepth() const override { return depth.load(); }
+    } channels;
+    std::atomic<double>& deepest = channels.depth;
+    const TFixedLink<IChannelDepths> channelDepths(channels);
+    CEnvironment env(channelDepths);
     env.SetPendingProfile(TRUE, dir.string(), "a.asvp");
     env.ApplyNewProfile();
     ASSERT_TRUE(env.SetSvpType(CEnvironment::SvpTypeProfile));

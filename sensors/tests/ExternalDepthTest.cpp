@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(ExternalDepth, ReplayPrefixIsNotPartOfTheName)
@@ -47,6 +49,7 @@ TEST(ExternalDepth, GeoIsNeverRefreshedFromAChannel)
             v = 99.0;
             return true;
         }
+        double GetDeepestChannelDepth() const override { return 99.0; }
     } channels;
     const TFixedLink<IChannelDepths> link(channels);
     CExternalDepth d(link);
@@ -79,6 +82,52 @@ TEST(ExternalDepth, InvalidSourceCopiesOutButAnswersFalse)
     CExternalDepth::SourceEntry e;
     ASSERT_TRUE(d.FindSource("T70", e));
     EXPECT_EQ(e.block[999], 7u);
+}
+
+TEST(ExternalDepth, ChannelSamplesArePackedTwoAWord)
+{
+    // A channel hands back its 16-bit samples of the window: two a word,
+    // the first in the low half; every half it did not fill is "no echo".
+    CExternalDepth d;
+    d.SetSourceName(0, "T38");
+    const std::int16_t samples[] = {-1, 2, -300, 4, 5};
+    d.TakeSourceSamples("T38", samples, 5);
+    CExternalDepth::SourceEntry e;
+    ASSERT_TRUE(d.FindSource("T38", e));
+    constexpr std::uint32_t kNoEcho = 0xB1E0;  // -20000
+    EXPECT_EQ(e.block[0], 0x0002FFFFu);
+    EXPECT_EQ(e.block[1], 0x0004FED4u);
+    EXPECT_EQ(e.block[2], kNoEcho << 16 | 0x0005u);
+    EXPECT_EQ(e.block[3], kNoEcho << 16 | kNoEcho);
+    EXPECT_EQ(e.block[CExternalDepth::kBlockWords - 1], kNoEcho << 16 | kNoEcho);
+
+    // More than the block holds: the rest is cut off; a count below zero
+    // fills nothing.
+    std::vector<std::int16_t> many(2 * CExternalDepth::kBlockWords + 10, 7);
+    d.TakeSourceSamples("T38", many.data(), static_cast<int>(many.size()));
+    ASSERT_TRUE(d.FindSource("T38", e));
+    EXPECT_EQ(e.block[CExternalDepth::kBlockWords - 1], 0x00070007u);
+    d.TakeSourceSamples("T38", many.data(), -4);
+    ASSERT_TRUE(d.FindSource("T38", e));
+    EXPECT_EQ(e.block[0], kNoEcho << 16 | kNoEcho);
+}
+
+TEST(ExternalDepth, ChannelWindowIsWhatThePartnerPublished)
+{
+    CExternalDepth d;
+    ExternalDepthWindow w;
+    EXPECT_FALSE(d.FindDepthWindow("T38", w)) << "no source of that name";
+    d.SetSourceName(0, "T38");
+    // Not yet published (valid 0): the window wants no samples.
+    d.SetSource("T38", 120.0, 640, 0, 2, 1);
+    ASSERT_TRUE(d.FindDepthWindow("T38", w));
+    EXPECT_EQ(w.SampleCount, 0);
+    d.SetSource("T38", 120.0, 640, 1, 2, 1);
+    ASSERT_TRUE(d.FindDepthWindow("T38", w));
+    EXPECT_EQ(w.Start, 0.0);
+    EXPECT_EQ(w.Length, 120.0);
+    EXPECT_EQ(w.SampleCount, 640);
+    EXPECT_EQ(w.EchogramType, 2);
 }
 
 }  // namespace

@@ -25,3 +25,10 @@ public:
     bool IsReplaying() const override { return false; }
     bool IsHubWithoutHeave() const override { return false; }
 };
+
+// The sources of a formatter that no program links (tests, tools).
+inline const IDepthTelegramSources& NoDepthTelegramSources()
+{
+    static const CNoDepthTelegramSources none;
+    return none;
+}

@@ -56,19 +56,27 @@ private:
 };
 
 // Logs what each channel does with its ping.
-class CLoggingLinks : public IChannelLinks
+class CLoggingLinks : public IDepthUser, public IExternalDepthStore
 {
 public:
     explicit CLoggingLinks(CCallLog& log) : m_log(log) {}
-    void OnDepthOutputs(const DepthReport& r) override { m_log.Add("channel.ping " + r.SourceName); }
-    bool FindExternalDepthWindow(const std::string& name, ExternalDepthWindow&) override
+    void TakeDepth(const DepthReport& r) override { m_log.Add("channel.ping " + r.SourceName); }
+    bool FindDepthWindow(const std::string& name, ExternalDepthWindow&) const override
     {
         m_log.Add("channel.data " + name);
         return false;
     }
+    void TakeSourceSamples(const std::string&, const std::int16_t*, int) override {}
+    bool GetSourceAt(int, std::string&, double&) const override { return false; }
+    double GetSlantOffset(const std::string&) const override { return 0.0; }
 
 private:
     CCallLog& m_log;
+    const TFixedLink<IDepthUser> m_depthLink{*this};
+    const TFixedLink<IExternalDepthStore> m_externalLink{*this};
+
+public:
+    SChannelRoles roles{.DepthOutputs = m_depthLink, .ExternalDepth = m_externalLink};
 };
 
 class EchoSounderRun : public ::testing::Test
@@ -85,7 +93,7 @@ protected:
     void AddUnit(CTestTransceiver::Options options, TransceiverType type = TransceiverType::HXU)
     {
         options.log = &log;
-        options.links = &links;
+        options.links = &links.roles;
         InstallTestChannels(installation, options.name, options.channels, type);
         units.push_back(options);
     }

@@ -73,7 +73,7 @@ std::int16_t CTestTransceiver::ExpectedPower(std::uint32_t seed, int ping, int c
 }
 
 CTestTransceiver::CTestTransceiver(const Options& options)
-    : CTransceiver(options.services, options.services ? options.services->ChannelLinks() : options.links),
+    : CTransceiver(options.services, options.services ? options.services->ChannelRoles() : options.links),
       m_options(options),
       m_ring(options.channels)
 {
@@ -93,7 +93,7 @@ CTestTransceiver::CTestTransceiver(const Options& options)
         c.Frequency = record->frequency;
         c.ChannelName = record->channelName;
         c.SourceName = options.name + std::to_string(ch + 1);
-        c.Links = ChannelLinks();
+        c.Roles = ChannelRoles();
         m_channelObjects.push_back(std::make_unique<CChannel>(c));
         record->channel = m_channelObjects.back().get();
         m_channels.push_back(record.get());

@@ -7,7 +7,7 @@
 // a networked unit does, and keeps the datagrams it received.
 #pragma once
 
-#include "engine/ChannelLinks.h"
+#include "engine/ChannelRoles.h"
 #include "platform/Socket.h"
 #include "transceivers/SampleRingBuffer.h"
 #include "transceivers/Transceiver.h"
@@ -52,7 +52,7 @@ public:
         bool sharedTrigger = false;      // wait for the UDP trigger datagram
         WORD triggerPort = 12345;
         CCallLog* log = nullptr;
-        IChannelLinks* links = nullptr;  // given to every channel
+        SChannelRoles* links = nullptr;  // given to every channel
         // A unit of a program: the model, pinger mode and the channels'
         // links (in place of links) come from these.
         ITransceiverServices* services = nullptr;

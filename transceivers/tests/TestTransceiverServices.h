@@ -21,7 +21,7 @@ class CTestTransceiverServices : public ITransceiverServices
 public:
     SounderModel model = SounderModel::QY310;
     std::optional<double> pingerPulseLength;
-    IChannelLinks* channelLinks = nullptr;
+    SChannelRoles* channelRoles = nullptr;
     std::function<std::optional<bool>(const std::string& text, const std::function<bool()>& done)> waitForUnit;
     std::function<void()> lostSamples;
     std::function<void(unsigned hz, unsigned ms)> beep;
@@ -58,7 +58,7 @@ public:
 
     SounderModel GetModel() const override { return model; }
     std::optional<double> GetPingerPulseLength() const override { return pingerPulseLength; }
-    IChannelLinks* ChannelLinks() override { return channelLinks; }
+    SChannelRoles* ChannelRoles() override { return channelRoles; }
     std::optional<bool> WaitForUnit(const std::string& text, const std::function<bool()>& done) override
     {
         return waitForUnit ? waitForUnit(text, done) : std::nullopt;

@@ -13,7 +13,7 @@
 #include "app/widgets/UpDownCtrl.h"
 #include "base/Archive.h"
 #include "engine/Channel.h"
-#include "engine/ChannelLinks.h"
+#include "engine/ChannelRoles.h"
 #include "platform/MessageBox.h"
 
 #include <QCheckBox>
@@ -35,17 +35,23 @@
 
 namespace {
 
-// A channel's links of one model with the display's dialogs.
-class ModelLinks : public IChannelLinks
+// A channel's roles of one model with the display's dialogs.
+class ModelLinks : public CNoChannelApplication, public IChannelDialogs
 {
 public:
     explicit ModelLinks(SounderModel model) : m_model(model) {}
     SounderModel GetModel() const override { return m_model; }
+    IDetectionDialogs* GetDetectionDialogs() const override { return nullptr; }
     IColorScaleDialogs* GetColorScaleDialogs() const override { return &m_dialogs; }
 
 private:
     SounderModel m_model;
     mutable displayui::CColorScaleDialogs m_dialogs;
+    const TFixedLink<IChannelApplication> m_applicationLink{*this};
+    const TFixedLink<IChannelDialogs> m_dialogsLink{*this};
+
+public:
+    SChannelRoles roles{.Application = m_applicationLink, .Dialogs = m_dialogsLink};
 };
 
 // The record's six start levels and the limit switch, as a layout holds them.
@@ -148,7 +154,7 @@ protected:
     {
         shelltest::QtApp();
         CChannel::Construction c;
-        c.Links = &links;
+        c.Roles = &links.roles;
         channel = std::make_unique<CChannel>(c);
         ClearMessageBoxRecord();
     }
@@ -330,7 +336,7 @@ TEST(ColourScaleDialogs, DialogOfEachModel)
         SCOPED_TRACE(static_cast<int>(model));
         ModelLinks links(model);
         CChannel::Construction c;
-        c.Links = &links;
+        c.Roles = &links.roles;
         CChannel channel(c);
         WhenModal([&, name = name](QWidget& w) {
             EXPECT_EQ(w.objectName(), name);
@@ -357,7 +363,7 @@ TEST(ColourScaleDialogs, Rm30LimitSwitch)
     shelltest::QtApp();
     ModelLinks links(SounderModel::RM30);
     CChannel::Construction c;
-    c.Links = &links;
+    c.Roles = &links.roles;
     CChannel channel(c);
     auto tickAnd = [&](int button) {
         bool shown = false;

@@ -425,18 +425,6 @@ private:
     Noted& m_noted;
 };
 
-class CNotedLinks final : public CTestDialogLinks
-{
-public:
-    CNotedLinks(IDetectionDialogs& detection, IColorScaleDialogs& colourScale)
-        : CTestDialogLinks(detection), m_colourScale(colourScale)
-    {}
-    IColorScaleDialogs* GetColorScaleDialogs() const override { return &m_colourScale; }
-
-private:
-    IColorScaleDialogs& m_colourScale;
-};
-
 class CNotedUnit final : public CTestTransceiver
 {
 public:
@@ -478,7 +466,7 @@ protected:
             return false;
         };
         services.dialogs = &transceiverDialogs;
-        services.channelLinks = &links;
+        services.channelRoles = &links.roles;
         CTestTransceiver::Options o;
         o.name = "T38";
         o.services = &services;
@@ -494,7 +482,7 @@ protected:
     Noted noted;
     CTestDetectionDialogs detection;
     CNotedColourScale colourScale{noted};
-    CNotedLinks links{detection, colourScale};
+    CTestDialogRoles links{detection, &colourScale};
     CNotedTransceiverDialogs transceiverDialogs{noted};
     CTestTransceiverServices services;
     std::unique_ptr<CNotedUnit> unit;

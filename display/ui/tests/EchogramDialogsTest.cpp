@@ -484,8 +484,8 @@ TEST_F(DialogsTest, DepthViewCommandsReachTheRightDocument)
     c.Parameters.SampleInterval = 0.1 * 2.0 / 1500.0;
     c.StandardParts = true;
     CTestDetectionDialogs detection;
-    CTestDialogLinks links(detection);
-    c.Links = &links;
+    CTestDialogRoles links(detection);
+    c.Roles = &links.roles;
     CChannel channel(c);
     depth.SetChannel(&channel);
     detection.bottomDetector = [](CBottomDetector::DialogValues& v, const auto&) {
@@ -534,8 +534,8 @@ TEST_F(DialogsTest, BottomDetectorDialogOutlivingItsDepthDocumentWritesNothingBa
     c.Parameters.SampleInterval = 0.1 * 2.0 / 1500.0;
     c.StandardParts = true;
     CTestDetectionDialogs detection;
-    CTestDialogLinks links(detection);
-    c.Links = &links;
+    CTestDialogRoles links(detection);
+    c.Roles = &links.roles;
     CChannel channel(c);
     auto depth = std::make_unique<CDepthDoc>();
     depth->SetChannel(&channel);
