@@ -156,40 +156,47 @@ CProgram::~CProgram()
 
 void CProgram::FillSensorTable()
 {
+    // The creation table is the application's, a std::function per row: the
+    // program fills the rows of the objects it makes, each handed what it
+    // joins its sensor or output to. A row runs once the whole program is
+    // there, operation control included.
     for (SensorObjectRow& row : m_application.sensorTable) {
         switch (row.id) {
         case SensorId::Navigation:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CNavigationObject>(
-                    *this, m_sensorRelease.MakeShared<CNavigation>(m_sensorHost, m_depthTelegramSources));
+            row.create = [this](CPelmaris& app) {
+                auto navigation = m_sensorRelease.MakeShared<CNavigation>(m_sensorHost, m_depthTelegramSources);
+                return std::make_unique<CNavigationObject>(app, navigation, m_navigation, m_decoderHost,
+                                                           m_channelLinks);
             };
             break;
         case SensorId::Trawl:
-            row.create = [this](CPelmaris& application) {
-                return std::make_unique<CTrawlObject>(
-                    *this, m_sensorRelease.MakeShared<CTrawl>(application.GetSounderType(), m_depthTelegramSources));
+            row.create = [this](CPelmaris& app) {
+                auto trawl = m_sensorRelease.MakeShared<CTrawl>(app.GetSounderType(), m_depthTelegramSources);
+                return std::make_unique<CTrawlObject>(app, trawl, m_channelLinks,
+                                                      m_sounderHost.TransceiverServices().TrawlLink());
             };
             break;
         case SensorId::PurseSeine:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CPurseSeineObject>(
-                    *this, m_sensorRelease.MakeShared<CPurseSeine>(m_depthTelegramSources));
+            row.create = [this](CPelmaris& app) {
+                auto seine = m_sensorRelease.MakeShared<CPurseSeine>(m_depthTelegramSources);
+                return std::make_unique<CPurseSeineObject>(app, seine, m_channelLinks, m_netSensors);
             };
             break;
         case SensorId::Heave:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CHeaveObject>(
-                    *this, m_sensorRelease.MakeShared<CHeave>(m_sensorHost, m_depthTelegramSources));
+            row.create = [this](CPelmaris& app) {
+                auto heave = m_sensorRelease.MakeShared<CHeave>(m_sensorHost, m_depthTelegramSources);
+                return std::make_unique<CHeaveObject>(app, heave, m_channelLinks,
+                                                      m_sounderHost.TransceiverServices().AnalogMotionLink());
             };
             break;
         case SensorId::Heading:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CHeadingObject>(*this, m_sensorRelease.MakeShared<CGyroCompass>(m_sensorHost));
+            row.create = [this](CPelmaris& app) {
+                return std::make_unique<CHeadingObject>(app, m_sensorRelease.MakeShared<CGyroCompass>(m_sensorHost));
             };
             break;
         case SensorId::NmeaDepth:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CNmeaDepthObject>(*this, m_sensorRelease.MakeShared<CNmeaDepth>(m_sensorHost));
+            row.create = [this](CPelmaris& app) {
+                return std::make_unique<CNmeaDepthObject>(app, m_sensorRelease.MakeShared<CNmeaDepth>(m_sensorHost));
             };
             break;
         case SensorId::GeographicInfo:
@@ -207,49 +214,48 @@ void CProgram::FillSensorTable()
             };
             break;
         case SensorId::LX750:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CPostProcessingObject>(
-                    *this, m_postProcessingOutput,
-                    std::make_shared<CLX750>(CRegistrySupport::UserRootKey(), m_channelLinks,
-                                             [this] { return m_application.IsReplaying(); }));
+            row.create = [this](CPelmaris& app) {
+                auto output = std::make_shared<CLX750>(CRegistrySupport::UserRootKey(), m_channelLinks,
+                                                       [this] { return m_application.IsReplaying(); });
+                return std::make_unique<CPostProcessingObject>(app, m_postProcessingOutput, output, m_channelLinks);
             };
             break;
         case SensorId::RawDataOutput:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CRawDataOutputObject>(
-                    *this, std::make_shared<CQYTriton>(CRegistrySupport::UserRootKey(), m_sounderHost.RawData(),
-                                                       m_options.rawDataConfigurationPeriodMs));
+            row.create = [this](CPelmaris& app) {
+                auto output = std::make_shared<CQYTriton>(CRegistrySupport::UserRootKey(), m_sounderHost.RawData(),
+                                                          m_options.rawDataConfigurationPeriodMs);
+                return std::make_unique<CRawDataOutputObject>(app, output, m_sounderHost.RawData());
             };
             break;
         case SensorId::NetworkOutput:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CNetworkOutputObject>(
-                    *this, m_networkOutput, std::make_shared<CQYNet>(CRegistrySupport::UserRootKey()));
+            row.create = [this](CPelmaris& app) {
+                auto net = std::make_shared<CQYNet>(CRegistrySupport::UserRootKey());
+                return std::make_unique<CNetworkOutputObject>(app, m_networkOutput, net, m_decoder, m_profileStore,
+                                                              m_environment, m_recorder);
             };
             break;
         case SensorId::SerialOutput:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CSerialOutputObject>(
-                    *this, m_serialOutput,
-                    m_sensorRelease.MakeShared<CQYSerial>(
-                        m_sensorHost, m_depthTelegramSources, [this](const CSvpProfile& profile) {
-                            return m_profileStore.StoreAndAnnounce(profile, m_environment);
-                        }));
+            row.create = [this](CPelmaris& app) {
+                auto hub = m_sensorRelease.MakeShared<CQYSerial>(
+                    m_sensorHost, m_depthTelegramSources, [this](const CSvpProfile& profile) {
+                        return m_profileStore.StoreAndAnnounce(profile, m_environment);
+                    });
+                return std::make_unique<CSerialOutputObject>(app, m_serialOutput, hub, m_depthTelegramSources);
             };
             break;
         case SensorId::RemoteDisplay:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CRemoteDisplayObject>(
-                    *this, m_remoteDisplay,
-                    std::make_shared<CRDDialog>([this] { return m_application.IsReplaying(); }));
+            row.create = [this](CPelmaris& app) {
+                auto display = std::make_shared<CRDDialog>([this] { return m_application.IsReplaying(); });
+                return std::make_unique<CRemoteDisplayObject>(app, m_remoteDisplay, display, m_operation);
             };
             break;
         case SensorId::Lobe:
-            row.create = [this](CPelmaris&) {
+            row.create = [this](CPelmaris& app) {
                 CLobe::Links links;
                 links.fileVersion = [this] { return m_application.GetFileVersionText(); };
-                links.channelItems = [this](int channel) { return CLobeObject::ChannelItems(*this, channel); };
-                return std::make_unique<CLobeObject>(*this, std::make_shared<CLobe>(std::move(links)));
+                links.channelItems = [this](int channel) { return CLobeObject::ChannelItems(m_operation, channel); };
+                return std::make_unique<CLobeObject>(app, std::make_shared<CLobe>(std::move(links)), m_lobe,
+                                                     m_channelLinks);
             };
             break;
         case SensorId::RemoteControl:
@@ -259,15 +265,16 @@ void CProgram::FillSensorTable()
             };
             break;
         case SensorId::Temperature:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CTemperatureObject>(
-                    *this, m_sensorRelease.MakeShared<CTemperature>(m_environment, m_sensorHost));
+            row.create = [this](CPelmaris& app) {
+                auto temperature = m_sensorRelease.MakeShared<CTemperature>(m_environment, m_sensorHost);
+                return std::make_unique<CTemperatureObject>(app, temperature, m_waterTemperature,
+                                                            m_sounderHost.TransceiverServices().ThermistorLink());
             };
             break;
         case SensorId::SvpProbe:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CSvpProbeObject>(
-                    *this, m_sensorRelease.MakeShared<CSvpProbe>(m_environment, m_profileStore, m_sensorHost));
+            row.create = [this](CPelmaris& app) {
+                auto probe = m_sensorRelease.MakeShared<CSvpProbe>(m_environment, m_profileStore, m_sensorHost);
+                return std::make_unique<CSvpProbeObject>(app, probe);
             };
             break;
         default:
