@@ -2,7 +2,6 @@
 
 #include "app/ui/MainFrame.h"
 #include "engine/Channel.h"
-#include "transceivers/Transceiver.h"
 #include "outputs/ui/LX750Dialog.h"
 #include "outputs/ui/LobeDialog.h"
 #include "outputs/ui/QYNetDialog.h"
@@ -26,6 +25,7 @@
 #include "sensors/ui/SvpProbeDialog.h"
 #include "sensors/ui/TemperatureDialog.h"
 #include "sensors/ui/TrawlDialog.h"
+#include "transceivers/Transceiver.h"
 
 namespace app {
 
