@@ -133,6 +133,11 @@ CProgram::CProgram(Options options)
     // come from what the channels told their links.
     m_environment.SetChannelDepthSource([this] { return m_channelLinks.GetDeepestChannelDepth(); });
     m_channelDepths.Set(&m_channelLinks);
+    m_replaying.Set(&m_sensorHost);
+    m_networkTelegrams.Set(&m_decoder);
+    m_receivedProfiles.Set(&m_profileImport);
+    m_geoFile.Set(&m_recorder);
+    m_lobeQueries.Set(&m_lobeProgram);
 }
 
 CProgram::~CProgram()
@@ -215,8 +220,7 @@ void CProgram::FillSensorTable()
             break;
         case SensorId::LX750:
             row.create = [this](CPelmaris& app) {
-                auto output = std::make_shared<CLX750>(CRegistrySupport::UserRootKey(), m_channelLinks,
-                                                       [this] { return m_application.IsReplaying(); });
+                auto output = std::make_shared<CLX750>(CRegistrySupport::UserRootKey(), m_channelLinks, m_replaying);
                 return std::make_unique<CPostProcessingObject>(app, m_postProcessingOutput, output, m_channelLinks);
             };
             break;
@@ -229,32 +233,28 @@ void CProgram::FillSensorTable()
             break;
         case SensorId::NetworkOutput:
             row.create = [this](CPelmaris& app) {
-                auto net = std::make_shared<CQYNet>(CRegistrySupport::UserRootKey());
-                return std::make_unique<CNetworkOutputObject>(app, m_networkOutput, net, m_decoder, m_profileStore,
-                                                              m_environment, m_recorder);
+                auto net = std::make_shared<CQYNet>(
+                    CRegistrySupport::UserRootKey(),
+                    CQYNetPort::Links{m_replaying, m_networkTelegrams, m_receivedProfiles}, m_geoFile);
+                return std::make_unique<CNetworkOutputObject>(app, m_networkOutput, net);
             };
             break;
         case SensorId::SerialOutput:
             row.create = [this](CPelmaris& app) {
-                auto hub = m_sensorRelease.MakeShared<CQYSerial>(
-                    m_sensorHost, m_depthTelegramSources, [this](const CSvpProfile& profile) {
-                        return m_profileStore.StoreAndAnnounce(profile, m_environment);
-                    });
+                auto hub =
+                    m_sensorRelease.MakeShared<CQYSerial>(m_sensorHost, m_depthTelegramSources, m_receivedProfiles);
                 return std::make_unique<CSerialOutputObject>(app, m_serialOutput, hub, m_depthTelegramSources);
             };
             break;
         case SensorId::RemoteDisplay:
             row.create = [this](CPelmaris& app) {
-                auto display = std::make_shared<CRDDialog>([this] { return m_application.IsReplaying(); });
+                auto display = std::make_shared<CRDDialog>(m_replaying);
                 return std::make_unique<CRemoteDisplayObject>(app, m_remoteDisplay, display, m_operation);
             };
             break;
         case SensorId::Lobe:
             row.create = [this](CPelmaris& app) {
-                CLobe::Links links;
-                links.fileVersion = [this] { return m_application.GetFileVersionText(); };
-                links.channelItems = [this](int channel) { return CLobeObject::ChannelItems(m_operation, channel); };
-                return std::make_unique<CLobeObject>(app, std::make_shared<CLobe>(std::move(links)), m_lobe,
+                return std::make_unique<CLobeObject>(app, std::make_shared<CLobe>(m_lobeQueries), m_lobe,
                                                      m_channelLinks);
             };
             break;

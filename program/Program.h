@@ -45,8 +45,10 @@
 #include "program/ProgramDepthTelegramSources.h"
 #include "program/ProgramDisplay.h"
 #include "program/ProgramEngineExtras.h"
+#include "program/ProgramLobeQueries.h"
 #include "program/ProgramOperation.h"
 #include "program/ProgramPingerHost.h"
+#include "program/ProgramProfileImport.h"
 #include "program/ProgramStoreEvents.h"
 #include "program/ProgramToolWindows.h"
 #include "program/RecorderLink.h"
@@ -314,6 +316,18 @@ private:
     CPelmaris m_application;
     // What the serial sensors ask of the program while their lines arrive.
     CProgramSensorHost m_sensorHost{m_application};
+    // What the outputs the creation table makes reach of the program:
+    // whether it replays, the decoder for the network input's telegrams, the
+    // store for the profiles they receive, the recorder's geo file, and what
+    // the lobe link's commands read (of operation control, made later: asked
+    // only once a command comes).
+    TLink<ISensorHost, CLiveSensorHost> m_replaying{m_links, "outputs: whether the program replays"};
+    TLink<INmeaTelegrams, CNoNmeaTelegrams> m_networkTelegrams{m_links, "network output: telegram decoder"};
+    CProgramProfileImport m_profileImport{m_profileStore, m_environment};
+    TLink<ISvpProfileImport, CNoSvpProfileImport> m_receivedProfiles{m_links, "outputs: profile store"};
+    TLink<IGeoFile, CNoGeoFile> m_geoFile{m_links, "network output: recorder's geo file"};
+    CProgramLobeQueries m_lobeProgram{m_application, m_operation};
+    TLink<ILobeQueries, CNoLobeQueries> m_lobeQueries{m_links, "lobe: file version and channels", kLobeModels};
     // The serial sensors end on this thread, the user-interface thread, with
     // their monitors' windows, though a ping or a telegram holds the last
     // share; after what they point into, so none outlives it.

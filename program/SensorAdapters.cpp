@@ -1,7 +1,6 @@
 #include "program/SensorAdapters.h"
 
 #include "app/ui/MainFrame.h"
-#include "engine/Channel.h"
 #include "outputs/ui/LX750Dialog.h"
 #include "outputs/ui/LobeDialog.h"
 #include "outputs/ui/QYNetDialog.h"
@@ -15,8 +14,6 @@
 #include "program/ProgramChannelLinks.h"
 #include "program/ProgramDepthTelegramSources.h"
 #include "program/RawDataLink.h"
-#include "program/RecorderLink.h"
-#include "recording/Store.h"
 #include "sensors/ui/GyroCompassDialog.h"
 #include "sensors/ui/HeaveDialog.h"
 #include "sensors/ui/NavigationDialog.h"
@@ -25,7 +22,6 @@
 #include "sensors/ui/SvpProbeDialog.h"
 #include "sensors/ui/TemperatureDialog.h"
 #include "sensors/ui/TrawlDialog.h"
-#include "transceivers/Transceiver.h"
 
 namespace app {
 
@@ -192,40 +188,9 @@ void CNmeaDepthObject::RunSettingsDialog()
     CNmeaDepthDialog::Run(*Get(), Frame());
 }
 
-CNetworkOutputObject::CNetworkOutputObject(CPelmaris& application, COutputSlot& slot, std::shared_ptr<CQYNet> net,
-                                           CNmeaDecoder& decoder, CSvpProfileStore& profiles, CEnvironment& environment,
-                                           CRecorderLink& recorder)
-    : TProgramOutputObject(application, slot, std::move(net)),
-      m_decoder(decoder),
-      m_profiles(profiles),
-      m_environment(environment),
-      m_recorder(recorder)
-{}
-
-void CNetworkOutputObject::Start()
-{
-    CQYNetPort::Links links;
-    links.isReplaying = [this] { return Application().IsReplaying(); };
-    links.parseNmea = [this](const std::string& text, std::uint64_t received) {
-        m_decoder.ParseNmeaTelegram(text, received, kNmeaFromNetwork);
-    };
-    links.storeProfile = [this](const CSvpProfile& profile) { return StoreProfile(profile); };
-    Get()->Port().SetLinks(std::move(links));
-    // The object positions it sends go into the running recorder's geo file.
-    Get()->writeGeoLine = [this](const std::string& line) {
-        m_recorder.With([&](zv::recording::CStore& store) { store.WriteGeoLine(line); });
-    };
-    Get()->CreateSocket();
-}
-
 void CNetworkOutputObject::RunSettingsDialog()
 {
     outputsui::CQYNetDialog::OnNetworkInterface(*Get(), InstalledChannels(Application()), Frame());
-}
-
-bool CNetworkOutputObject::StoreProfile(const CSvpProfile& profile)
-{
-    return m_profiles.StoreAndAnnounce(profile, m_environment);
 }
 
 CSerialOutputObject::CSerialOutputObject(CPelmaris& application, COutputSlot& slot, std::shared_ptr<CQYSerial> hub,
@@ -283,28 +248,6 @@ void CLobeObject::Close()
 void CLobeObject::RunSettingsDialog()
 {
     outputsui::CLobeDialog::Run(*Get(), Frame());
-}
-
-std::optional<CLobe::SChannelItems> CLobeObject::ChannelItems(const COperationControl& operation, int index)
-{
-    const CEchoSounder* sounder = operation.GetEchoSounder();
-    const CChannel* channel = sounder ? sounder->GetChannel(index) : nullptr;
-    const CTransceiver* transceiver = channel ? channel->GetTransceiver() : nullptr;
-    if (!transceiver)
-        return std::nullopt;
-    std::string description, name;
-    double frequency = 0.0, twoWayBeamAngle = 0.0, bandwidth = 0.0, soundVelocity = 0.0, temperature = 0.0;
-    int beamType = 0;
-    CLobe::SChannelItems items;
-    if (!transceiver->GetChannelParameters(
-            channel, description, name, frequency, items.gain, twoWayBeamAngle, bandwidth, items.beamWidthAlongship,
-            items.beamWidthAthwartship, items.angleSensitivityAlongship, items.angleSensitivityAthwartship,
-            items.offsetAlongship, items.offsetAthwartship, beamType, soundVelocity, temperature))
-        return std::nullopt;
-    double txPower = 0.0, gain = 0.0, transducerDepth = 0.0;
-    transceiver->GetChannelValues(channel, items.pulseLength, txPower, gain, transducerDepth);
-    items.maxPower = transceiver->GetMaxPower(channel);
-    return items;
 }
 
 CPostProcessingObject::CPostProcessingObject(CPelmaris& application, COutputSlot& slot, std::shared_ptr<CLX750> output,

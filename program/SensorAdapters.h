@@ -18,17 +18,14 @@
 #include "outputs/RemoteControl.h"
 #include "program/AbsentRoles.h"
 #include "program/Link.h"
-#include "sensors/Environment.h"
 #include "sensors/GeographicInfo.h"
 #include "sensors/GyroCompass.h"
 #include "sensors/Heave.h"
 #include "sensors/Navigation.h"
-#include "sensors/NmeaDecoder.h"
 #include "sensors/NmeaDepth.h"
 #include "sensors/PurseSeine.h"
 #include "sensors/SensorHost.h"
 #include "sensors/SvpProbe.h"
-#include "sensors/SvpProfileStore.h"
 #include "sensors/Temperature.h"
 #include "sensors/Trawl.h"
 #include "sounder/OperationControl.h"
@@ -40,7 +37,6 @@ class CPelmaris;
 class CProgramChannelLinks;
 class CProgramDepthTelegramSources;
 class CRawDataLink;
-class CRecorderLink;
 
 // What the serial sensors ask of the program: whether it replays, when what
 // their lines bring is neither shown nor decoded.
@@ -310,27 +306,16 @@ private:
     CPelmaris& m_application;
 };
 
-// The network output, behind "Network Interface...": its receiving port feeds the telegram decoder and
-// hands over the profiles it receives; the object positions it sends go
-// into the recorder's geo file as well.
+// The network output, behind "Network Interface...": from its start its
+// receiving port feeds what the output was made with.
 class CNetworkOutputObject final : public TProgramOutputObject<CQYNet>
 {
 public:
-    CNetworkOutputObject(CPelmaris& application, COutputSlot& slot, std::shared_ptr<CQYNet> net, CNmeaDecoder& decoder,
-                         CSvpProfileStore& profiles, CEnvironment& environment, CRecorderLink& recorder);
+    using TProgramOutputObject::TProgramOutputObject;
     // Its reader calls into the program: it ends before the object goes.
     ~CNetworkOutputObject() override { Get()->Port().Close(); }
-    void Start() override;
+    void Start() override { Get()->CreateSocket(); }
     void RunSettingsDialog() override;
-    // A received profile, stored and announced as every road does; false
-    // when it could not be written.
-    bool StoreProfile(const CSvpProfile& profile);
-
-private:
-    CNmeaDecoder& m_decoder;
-    CSvpProfileStore& m_profiles;
-    CEnvironment& m_environment;
-    CRecorderLink& m_recorder;
 };
 
 // The serial I/O hub: the depth telegrams' heave rule reads it from its
@@ -392,9 +377,6 @@ public:
     void Start() override;
     void Close() override;
     void RunSettingsDialog() override;
-    // What a "/TRANSCEIVER" command reads of a channel of the running
-    // sounder (user-interface thread).
-    static std::optional<CLobe::SChannelItems> ChannelItems(const COperationControl& operation, int channel);
 
 private:
     void Unlink();

@@ -35,12 +35,20 @@ void BM_NetworkInputUnderProfileRate(benchmark::State& state)
         std::atomic<int> decoded{0};
         int sent = 0;
         {
-            CQYNetPort port;
-            CQYNetPort::Links links;
-            links.isReplaying = [] { return false; };
-            links.parseNmea = [&](const std::string& text, std::uint64_t) { decoded += text[0] == '$'; };
-            links.storeProfile = [&](const CSvpProfile& profile) { return store.Write(profile).has_value(); };
-            port.SetLinks(links);
+            struct CPeer final : INmeaTelegrams, ISvpProfileImport
+            {
+                CPeer(CSvpProfileStore& s, std::atomic<int>& d) : store(s), decoded(d) {}
+                void ParseNmeaTelegram(const std::string& text, std::uint64_t, SNmeaSource) override
+                {
+                    decoded += text[0] == '$';
+                }
+                bool StoreAndAnnounce(const CSvpProfile& profile) override { return store.Write(profile).has_value(); }
+                CSvpProfileStore& store;
+                std::atomic<int>& decoded;
+            } peer(store, decoded);
+            const TFixedLink<INmeaTelegrams> telegrams(peer);
+            const TFixedLink<ISvpProfileImport> stored(peer);
+            CQYNetPort port({.telegrams = telegrams, .profiles = stored});
             port.Create(0, SocketAddress::kLoopback);
             port.StartReader();
             CSocket sender;

@@ -568,6 +568,11 @@ struct SHookLink
 constexpr SHookLink kHookLinks[] = {
     {"external depth: channels' depths", app::kAllModels},
     {"program: geographic history", app::kAllModels},
+    {"outputs: whether the program replays", app::kAllModels},
+    {"network output: telegram decoder", app::kAllModels},
+    {"outputs: profile store", app::kAllModels},
+    {"network output: recorder's geo file", app::kAllModels},
+    {"lobe: file version and channels", app::kLobeModels},
 };
 
 TEST_P(ProgramWiringTest, EachHookLinkAtItsNullIsListedAbsent)
