@@ -134,6 +134,7 @@ CProgram::CProgram(Options options)
     m_environment.SetChannelDepthSource([this] { return m_channelLinks.GetDeepestChannelDepth(); });
     m_channelDepths.Set(&m_channelLinks);
     m_replaying.Set(&m_sensorHost);
+    m_navigationSettings.Set(&m_decoderHost.NavigationSettings());
     m_networkTelegrams.Set(&m_decoder);
     m_receivedProfiles.Set(&m_profileImport);
     m_geoFile.Set(&m_recorder);
@@ -169,8 +170,9 @@ void CProgram::FillSensorTable()
         switch (row.id) {
         case SensorId::Navigation:
             row.create = [this](CPelmaris& app) {
-                auto navigation = m_sensorRelease.MakeShared<CNavigation>(m_sensorHost, m_depthTelegramSources);
-                return std::make_unique<CNavigationObject>(app, navigation, m_navigation, m_decoderHost,
+                auto navigation =
+                    m_sensorRelease.MakeShared<CNavigation>(m_sensorHost, m_depthTelegramSources, m_navigationSettings);
+                return std::make_unique<CNavigationObject>(app, navigation, m_navigation, m_navigationSettings,
                                                            m_channelLinks);
             };
             break;

@@ -316,6 +316,10 @@ private:
     CPelmaris m_application;
     // What the serial sensors ask of the program while their lines arrive.
     CProgramSensorHost m_sensorHost{m_application};
+    // The decoder's copy of navigation's settings, which navigation tells of
+    // each change.
+    TLink<INavigationSettingsReaders, CNoNavigationSettingsReaders> m_navigationSettings{
+        m_links, "navigation: decoder's copy of its settings"};
     // What the outputs the creation table makes reach of the program:
     // whether it replays, the decoder for the network input's telegrams, the
     // store for the profiles they receive, the recorder's geo file, and what

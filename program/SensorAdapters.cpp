@@ -10,7 +10,6 @@
 #include "platform/FileTime.h"
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
-#include "program/DecoderHost.h"
 #include "program/ProgramChannelLinks.h"
 #include "program/ProgramDepthTelegramSources.h"
 #include "program/RawDataLink.h"
@@ -48,11 +47,9 @@ void CNavigationObject::Start()
 {
     const std::shared_ptr<CNavigation>& navigation = Shared();
     // The decoder keeps the settings it reads until navigation says they
-    // changed.
-    CDecoderHost& decoder = m_decoder;
-    navigation->SetSettingsChanged([&decoder] { decoder.NavigationSettingsChanged(); });
+    // changed, or another object took its place.
     m_steps.Set(navigation);
-    decoder.NavigationSettingsChanged();
+    m_settingsReaders->NavigationSettingsChanged();
     m_channels.SetNavigation(navigation, navigation);
 }
 
@@ -60,8 +57,7 @@ void CNavigationObject::Unlink()
 {
     m_channels.SetNavigation(nullptr, nullptr);
     m_steps.Set(nullptr);
-    m_decoder.NavigationSettingsChanged();
-    Get()->SetSettingsChanged({});
+    m_settingsReaders->NavigationSettingsChanged();
 }
 
 void CNavigationObject::Close()

@@ -32,7 +32,6 @@
 
 namespace app {
 
-class CDecoderHost;
 class CPelmaris;
 class CProgramChannelLinks;
 class CProgramDepthTelegramSources;
@@ -76,11 +75,11 @@ class CNavigationObject final : public TProgramSensorObject<CNavigation>
 {
 public:
     CNavigationObject(CPelmaris& application, std::shared_ptr<CNavigation> navigation,
-                      TSharedLink<INavigationSteps, CAbsentNavigationSteps>& steps, CDecoderHost& decoder,
-                      CProgramChannelLinks& channels)
+                      TSharedLink<INavigationSteps, CAbsentNavigationSteps>& steps,
+                      const TRoleLink<INavigationSettingsReaders>& settingsReaders, CProgramChannelLinks& channels)
         : TProgramSensorObject(application, std::move(navigation)),
           m_steps(steps),
-          m_decoder(decoder),
+          m_settingsReaders(settingsReaders),
           m_channels(channels)
     {}
     ~CNavigationObject() override { Unlink(); }
@@ -94,7 +93,7 @@ public:
 private:
     void Unlink();
     TSharedLink<INavigationSteps, CAbsentNavigationSteps>& m_steps;
-    CDecoderHost& m_decoder;
+    const TRoleLink<INavigationSettingsReaders>& m_settingsReaders;
     CProgramChannelLinks& m_channels;
 };
 

@@ -573,6 +573,7 @@ constexpr SHookLink kHookLinks[] = {
     {"outputs: profile store", app::kAllModels},
     {"network output: recorder's geo file", app::kAllModels},
     {"lobe: file version and channels", app::kLobeModels},
+    {"navigation: decoder's copy of its settings", app::kAllModels},
 };
 
 TEST_P(ProgramWiringTest, EachHookLinkAtItsNullIsListedAbsent)
