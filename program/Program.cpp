@@ -67,13 +67,6 @@ CProgram::CProgram(Options options)
       m_geographic(std::make_shared<CGeographicInfo>()),
       m_paperPrinter(m_options.paperPrinter ? m_options.paperPrinter : std::make_shared<CDefaultPaperPrinter>()),
       m_printerDevices(*m_paperPrinter, [this]() -> QWidget* { return Frame(); }),
-      m_profileStore(
-          [this] {
-              std::string folder;
-              m_recorder.With([&](zv::recording::CStore& store) { folder = store.RecordingFolder(); });
-              return folder;
-          },
-          [this] { return m_application.GetSounderType(); }),
       m_channelLinks(m_application, m_environment, m_externalDepth, m_recorder, m_outputs, m_depthTelegramSources,
                      m_links, m_pingerMode, m_detectionDialogs, m_colorScaleDialogs),
       m_decoderHost(*this),
@@ -134,6 +127,7 @@ CProgram::CProgram(Options options)
     m_environment.SetChannelDepthSource([this] { return m_channelLinks.GetDeepestChannelDepth(); });
     m_channelDepths.Set(&m_channelLinks);
     m_replaying.Set(&m_sensorHost);
+    m_profileFolders.Set(&m_profileFolderSource);
     m_navigationSettings.Set(&m_decoderHost.NavigationSettings());
     m_networkTelegrams.Set(&m_decoder);
     m_receivedProfiles.Set(&m_profileImport);

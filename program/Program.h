@@ -48,6 +48,7 @@
 #include "program/ProgramLobeQueries.h"
 #include "program/ProgramOperation.h"
 #include "program/ProgramPingerHost.h"
+#include "program/ProgramProfileFolders.h"
 #include "program/ProgramProfileImport.h"
 #include "program/ProgramStoreEvents.h"
 #include "program/ProgramToolWindows.h"
@@ -298,8 +299,13 @@ private:
     CPrintingLink m_printing{m_printerDoc, [this] { return MessagePaneOn(); }};
     CProgramStoreEvents m_storeEvents{m_printing, m_environment};
     CRecorderLink m_recorder;
-    // Where every newly delivered profile is written before it is offered.
-    CSvpProfileStore m_profileStore;
+    // Where every newly delivered profile is written before it is offered:
+    // the running recorder's folder, else the model's (the application is
+    // made later; asked only once a profile comes).
+    CProgramProfileFolders m_profileFolderSource{m_recorder, m_application};
+    TLink<ISvpProfileFolders, CNoSvpProfileFolders> m_profileFolders{m_links,
+                                                                     "profile store: recorder's folder and model"};
+    CSvpProfileStore m_profileStore{m_profileFolders};
     CProgramDepthTelegramSources m_depthTelegramSources{m_environment, m_application, m_links};
     CProgramChannelLinks m_channelLinks;
     CDecoderHost m_decoderHost;

@@ -31,7 +31,16 @@ void BM_NetworkInputUnderProfileRate(benchmark::State& state)
     for (auto _ : state) {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        CSvpProfileStore store([&] { return folder.string() + "/"; }, [] { return SounderModel::QY210; });
+        const std::string folderText = folder.string() + "/";
+        struct CFolders final : ISvpProfileFolders
+        {
+            explicit CFolders(const std::string& f) : folder(f) {}
+            std::string RecorderFolder() const override { return folder; }
+            SounderModel Model() const override { return SounderModel::QY210; }
+            const std::string& folder;
+        } folders{folderText};
+        const TFixedLink<ISvpProfileFolders> foldersLink(folders);
+        CSvpProfileStore store(foldersLink);
         std::atomic<int> decoded{0};
         int sent = 0;
         {

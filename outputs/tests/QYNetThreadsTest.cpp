@@ -131,9 +131,7 @@ namespace {
 class CHeldStore
 {
 public:
-    explicit CHeldStore(const std::string& folder)
-        : m_store([folder] { return folder; }, [] { return SounderModel::QY210; })
-    {}
+    explicit CHeldStore(const std::string& folder) : m_folder(folder) {}
     bool Write(const CSvpProfile& profile)
     {
         {
@@ -158,7 +156,17 @@ public:
     }
 
 private:
-    CSvpProfileStore m_store;
+    struct CFolders final : ISvpProfileFolders
+    {
+        explicit CFolders(const std::string& f) : folder(f) {}
+        std::string RecorderFolder() const override { return folder; }
+        SounderModel Model() const override { return SounderModel::QY210; }
+        const std::string& folder;
+    };
+    const std::string m_folder;
+    CFolders m_folders{m_folder};
+    const TFixedLink<ISvpProfileFolders> m_foldersLink{m_folders};
+    CSvpProfileStore m_store{m_foldersLink};
     std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_released = false;

@@ -574,6 +574,7 @@ constexpr SHookLink kHookLinks[] = {
     {"network output: recorder's geo file", app::kAllModels},
     {"lobe: file version and channels", app::kLobeModels},
     {"navigation: decoder's copy of its settings", app::kAllModels},
+    {"profile store: recorder's folder and model", app::kAllModels},
 };
 
 TEST_P(ProgramWiringTest, EachHookLinkAtItsNullIsListedAbsent)
