@@ -64,7 +64,7 @@ bool CProgram::HandOverToRunning(const std::vector<std::string>& arguments)
 
 CProgram::CProgram(Options options)
     : m_options(std::move(options)),
-      m_geographic(std::make_shared<CGeographicInfo>()),
+      m_geographic(std::make_shared<CGeographicInfo>(m_objectInformation)),
       m_paperPrinter(m_options.paperPrinter ? m_options.paperPrinter : std::make_shared<CDefaultPaperPrinter>()),
       m_printerDevices(*m_paperPrinter, [this]() -> QWidget* { return Frame(); }),
       m_channelLinks(m_application, m_environment, m_externalDepth, m_recorder, m_outputs, m_depthTelegramSources,
@@ -105,22 +105,9 @@ CProgram::CProgram(Options options)
     m_installation.SetInstallationDialog(
         [this](CTransceiverInstallation& installation) { RunInstallationDialog(installation); });
 
-    // The recorder's START and STOP lines go to the outputs.
-    m_storeEvents.sendLine = [this](const std::string& line) {
-        m_outputs.TakeText({OutputTextKind::RecorderLine, line});
-    };
-    // The environment's profiles: the applied profile file goes to the
-    // outputs and the recorder, "Constant" to the recorder alone.
-    m_environment.SetProfileSinks(
-        [this](const std::string& text, ULONGLONG time) { m_application.SendToOutputs(text, time); },
-        [this](const std::string& text, ULONGLONG time) {
-            m_recorder.With([&](zv::recording::CStore& store) { store.WriteSvpToFiles(text, time, 0); });
-        });
-    m_geographic->sendAnnotation = [this](const std::string& prefix, const std::string& text) {
-        m_outputs.TakeText({OutputTextKind::ObjectInformation, text, 0, prefix});
-    };
-    // The status bar says that a position mark's object information went out.
-    m_geographic->postStatus = [](const std::string&) { CStatus::PostStatusMessage(ids::OBJECT_INFORMATION_SENT); };
+    m_recorderLines.Set(&m_outputs);
+    m_profileTexts.Set(&m_profileTextSinks);
+    m_objectInformation.Set(&m_objectInformationSink);
     // The profile's mean velocity goes down to the deepest channel, and a
     // source of the external-depth table is its channel's last depth; both
     // come from what the channels told their links.
@@ -145,8 +132,7 @@ CProgram::~CProgram()
     m_pingerMode.Set(nullptr);
     m_application.DestroySensors();
     m_operation.SetHost(nullptr);
-    m_geographic->sendAnnotation = nullptr;
-    m_geographic->postStatus = nullptr;
+    m_objectInformation.Set(nullptr);
     m_environment.SetChannelDepthSource({});
     m_environment.SetDialogRunner({});
     m_channelDepths.Set(nullptr);

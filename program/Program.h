@@ -46,10 +46,12 @@
 #include "program/ProgramDisplay.h"
 #include "program/ProgramEngineExtras.h"
 #include "program/ProgramLobeQueries.h"
+#include "program/ProgramObjectInformation.h"
 #include "program/ProgramOperation.h"
 #include "program/ProgramPingerHost.h"
 #include "program/ProgramProfileFolders.h"
 #include "program/ProgramProfileImport.h"
+#include "program/ProgramProfileTexts.h"
 #include "program/ProgramStoreEvents.h"
 #include "program/ProgramToolWindows.h"
 #include "program/RecorderLink.h"
@@ -273,8 +275,13 @@ private:
     COutputList m_outputs{&m_postProcessingOutput, &m_networkOutput, &m_remoteDisplay, &m_serialOutput,
                           &m_remoteControl};
 
-    // Called into from any thread.
-    CEnvironment m_environment;
+    // Called into from any thread. Its profile texts: the applied profile
+    // file to the outputs and the recorder, "Constant" to the recorder alone
+    // (the application and the recorder's link are made later; used only
+    // once a profile is applied).
+    CProgramProfileTexts m_profileTextSinks{m_application, m_recorder};
+    TLink<IProfileTexts, CNoProfileTexts> m_profileTexts{m_links, "environment: profile texts to outputs and recorder"};
+    CEnvironment m_environment{m_profileTexts};
     // The channels' depths, which the external-depth table's sources read.
     TLink<IChannelDepths, CNoChannelDepths> m_channelDepths{m_links, "external depth: channels' depths"};
     CExternalDepth m_externalDepth{m_channelDepths};
@@ -286,6 +293,11 @@ private:
     // the sensors close never reaches a deleted history. Its users reach it
     // through m_geographicHistory, which holds it while the row's object is
     // there: from start-up until the sensors close.
+    // What it formats of a ping goes to the outputs, and the status bar says
+    // so.
+    CProgramObjectInformation m_objectInformationSink{m_outputs};
+    TLink<IObjectInformation, CNoObjectInformation> m_objectInformation{m_links,
+                                                                        "geographic history: object information"};
     std::shared_ptr<CGeographicInfo> m_geographic;
     TLink<IGeographicHistory, CNoGeographicHistory> m_geographicHistory{m_links, "program: geographic history"};
     // Goes after the sounder and the installation, which hands it addresses.
@@ -297,7 +309,9 @@ private:
     CPrinterDevices m_printerDevices;
     CPrinterDoc m_printerDoc;
     CPrintingLink m_printing{m_printerDoc, [this] { return MessagePaneOn(); }};
-    CProgramStoreEvents m_storeEvents{m_printing, m_environment};
+    // The recorder's START and STOP lines go to the outputs.
+    TLink<IRecorderLines, CNoRecorderLines> m_recorderLines{m_links, "recorder: outputs' START and STOP lines"};
+    CProgramStoreEvents m_storeEvents{m_recorderLines, m_printing, m_environment};
     CRecorderLink m_recorder;
     // Where every newly delivered profile is written before it is offered:
     // the running recorder's folder, else the model's (the application is

@@ -34,7 +34,7 @@ DWORD FormatFromExtension(const std::string& ext)
 
 }  // namespace
 
-CEnvironment::CEnvironment() = default;
+CEnvironment::CEnvironment(const TRoleLink<IProfileTexts>& profileTexts) : m_profileTexts(profileTexts) {}
 
 CEnvironment::~CEnvironment()
 {
@@ -471,14 +471,13 @@ void CEnvironment::RecordCurrentProfile()
 
 void CEnvironment::SendProfileToOutputs(const std::string& text)
 {
-    if (!text.empty() && m_sendToOutputs)
-        m_sendToOutputs(text, CFileTime::Now());
+    if (!text.empty())
+        m_profileTexts->SendToOutputs(text, CFileTime::Now());
 }
 
 void CEnvironment::RecordConstant()
 {
-    if (m_recordText)
-        m_recordText("Constant", CFileTime::Now());
+    m_profileTexts->RecordText("Constant", CFileTime::Now());
 }
 
 SEnvironmentDialogValues CEnvironment::MakeDialogValues() const
@@ -639,13 +638,6 @@ void CEnvironment::ApplyPendingProfile()
 void CEnvironment::SetChannelDepthSource(std::function<double()> source)
 {
     m_depthSource = std::move(source);
-}
-
-void CEnvironment::SetProfileSinks(std::function<void(const std::string&, ULONGLONG)> sendToOutputs,
-                                   std::function<void(const std::string&, ULONGLONG)> recordText)
-{
-    m_sendToOutputs = std::move(sendToOutputs);
-    m_recordText = std::move(recordText);
 }
 
 void CEnvironment::SetDialogRunner(std::function<BOOL(SEnvironmentDialogValues&)> runner)

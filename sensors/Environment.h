@@ -12,7 +12,9 @@
 #pragma once
 
 #include "base/AppIds.h"
+#include "base/RoleLink.h"
 #include "platform/WinTypes.h"
+#include "sensors/ProfileTexts.h"
 #include "sensors/SvpProfile.h"
 
 #include <functional>
@@ -87,7 +89,8 @@ public:
         std::string svpFilePath;  // the model's profile folder when empty
     };
 
-    CEnvironment();
+    // profileTexts: where the profile texts go; outlives the object.
+    explicit CEnvironment(const TRoleLink<IProfileTexts>& profileTexts = NullLink<IProfileTexts, CNoProfileTexts>());
     ~CEnvironment();
     CEnvironment(const CEnvironment&) = delete;
     CEnvironment& operator=(const CEnvironment&) = delete;
@@ -140,10 +143,6 @@ public:
     // lock held: the source must take no channel lock (it reads the depths
     // the channels publish atomically), or two channels can deadlock.
     void SetChannelDepthSource(std::function<double()> source);
-    // Where profile texts go: to the recorder and outputs, and to the
-    // recorder alone ("Constant"); both take the text and a file time.
-    void SetProfileSinks(std::function<void(const std::string&, ULONGLONG)> sendToOutputs,
-                         std::function<void(const std::string&, ULONGLONG)> recordText);
     // Logging has started: with the profile type, the applied profile goes
     // to the outputs and the recorder; with any other, "Constant" is
     // recorded. User-interface thread.
@@ -219,7 +218,6 @@ private:
 
     SounderModel m_modelCode = SounderModel::QY210;
     std::function<double()> m_depthSource;
-    std::function<void(const std::string&, ULONGLONG)> m_sendToOutputs;
-    std::function<void(const std::string&, ULONGLONG)> m_recordText;
+    const TRoleLink<IProfileTexts>& m_profileTexts;
     std::function<BOOL(SEnvironmentDialogValues&)> m_dialog;
 };

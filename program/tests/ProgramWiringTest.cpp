@@ -575,6 +575,9 @@ constexpr SHookLink kHookLinks[] = {
     {"lobe: file version and channels", app::kLobeModels},
     {"navigation: decoder's copy of its settings", app::kAllModels},
     {"profile store: recorder's folder and model", app::kAllModels},
+    {"geographic history: object information", app::kAllModels},
+    {"recorder: outputs' START and STOP lines", app::kAllModels},
+    {"environment: profile texts to outputs and recorder", app::kAllModels},
 };
 
 TEST_P(ProgramWiringTest, EachHookLinkAtItsNullIsListedAbsent)
