@@ -162,8 +162,6 @@ public:
     TLink<IPingerLink, CAbsentPingerLink>& PingerMode() { return m_pingerMode; }
     TSharedLink<INavigationSteps, CAbsentNavigationSteps>& Navigation() { return m_navigation; }
     TSharedLink<IWaterTemperature, CAbsentWaterTemperature>& WaterTemperature() { return m_waterTemperature; }
-    TLink<INetSensors, CAbsentNetSensors>& NetSensors() { return m_netSensors; }
-    TLink<ILobeCommands, CAbsentLobeCommands>& LobeLink() { return m_lobe; }
 
     // The objects, for the links and for tests.
     CPelmaris& Application() { return m_application; }
@@ -185,10 +183,8 @@ public:
     CNmeaDecoder& Decoder() { return m_decoder; }
     CDecoderHost& DecoderHost() { return m_decoderHost; }
     CRecorderLink& Recorder() { return m_recorder; }
-    CSvpProfileStore& ProfileStore() { return m_profileStore; }
     CProgramChannelLinks& ChannelLinks() { return m_channelLinks; }
     const IDepthTelegramSources& DepthTelegramSources() const { return m_depthTelegramSources; }
-    CProgramDepthTelegramSources& DepthTelegramLinks() { return m_depthTelegramSources; }
     zv::recording::CStoreStatusEvents& StoreEvents() { return m_storeEvents; }
     COutputList& Outputs() { return m_outputs; }
     CPrintingLink& Printing() { return m_printing; }

@@ -37,8 +37,8 @@ class CProgramChannelLinks;
 class CProgramDepthTelegramSources;
 class CRawDataLink;
 
-// What the serial sensors ask of the program: whether it replays, when what
-// their lines bring is neither shown nor decoded.
+// What the serial sensors and the outputs ask of the program: whether it
+// replays, when what their lines bring is neither shown nor decoded.
 class CProgramSensorHost final : public ISensorHost
 {
 public:
