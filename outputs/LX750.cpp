@@ -69,8 +69,8 @@ constexpr DoubleSetting kDoubles[] = {
 
 }  // namespace
 
-CLX750::CLX750(HKEY root, const ISpeedSource& speed, std::function<bool()> isReplaying)
-    : m_root(root), m_speed(speed), m_isReplaying(std::move(isReplaying))
+CLX750::CLX750(HKEY root, const ISpeedSource& speed, const TRoleLink<ISensorHost>& replay)
+    : m_root(root), m_speed(speed), m_replay(replay)
 {
     LoadSettings();
     const Settings s = GetSettings();
@@ -352,7 +352,7 @@ void CLX750::SendPingDatagrams(IQYNetPingSource& ping)
     const std::uint64_t pingTime = count > 0 && ping.GetChannelPing(0, first) ? first.pingTime : CFileTime::Now();
     const std::string time = TimeText(pingTime);
 
-    if (m_isReplaying()) {
+    if (m_replay->IsReplaying()) {
         AdvanceReplayLog(pingTime);
     } else {
         std::lock_guard lock(m_logLock);
@@ -432,7 +432,7 @@ void CLX750::Step(double steps, std::uint64_t time, bool send)
 void CLX750::OnVesselLogTimer()
 {
     double knots = 0.0;
-    if (m_isReplaying() || !m_speed.GetSpeedKnots(knots)) {
+    if (m_replay->IsReplaying() || !m_speed.GetSpeedKnots(knots)) {
         // Replaying, or no navigation input: nothing to tick for.
         m_timer.Stop();
         return;
@@ -454,7 +454,7 @@ void CLX750::OnVesselLogTimer()
 void CLX750::UpdateVesselLogTimer()
 {
     double knots = 0.0;
-    if (!m_isReplaying() && m_speed.GetSpeedKnots(knots))
+    if (!m_replay->IsReplaying() && m_speed.GetSpeedKnots(knots))
         m_timer.Start(kVesselLogPeriodMs);
     else
         m_timer.Stop();

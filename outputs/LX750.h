@@ -16,11 +16,13 @@
 // closes and the next send opens again.
 #pragma once
 
+#include "base/RoleLink.h"
 #include "base/StdTimer.h"
 #include "outputs/Output.h"
 #include "outputs/QYNet.h"
 #include "platform/Registry.h"
 #include "platform/Socket.h"
+#include "sensors/SensorHost.h"
 #include "sensors/SpeedWatcher.h"
 
 #include <array>
@@ -76,9 +78,10 @@ public:
 
     // Reads the settings under root\LX750 (null root: defaults only), opens
     // the socket and, when there is a speed, starts the vessel-log timer on
-    // this thread. speed: navigation's speed; isReplaying: whether the
-    // program replays. Both outlive the object.
-    CLX750(HKEY root, const ISpeedSource& speed, std::function<bool()> isReplaying);
+    // this thread. speed: navigation's speed; replay: whether the program
+    // replays. Both outlive the object.
+    CLX750(HKEY root, const ISpeedSource& speed,
+           const TRoleLink<ISensorHost>& replay = NullLink<ISensorHost, CLiveSensorHost>());
     ~CLX750() override;
     CLX750(const CLX750&) = delete;
     CLX750& operator=(const CLX750&) = delete;
@@ -165,7 +168,7 @@ private:
 
     HKEY m_root = nullptr;
     const ISpeedSource& m_speed;
-    const std::function<bool()> m_isReplaying;
+    const TRoleLink<ISensorHost>& m_replay;
 
     mutable std::mutex m_settingsLock;
     Settings m_settings;

@@ -57,7 +57,9 @@ constexpr const char* kEnd = "\r\r\n";
 
 }  // namespace
 
-CLobe::CLobe(Links links) : CSerialDeviceLink(kSettingId, "ASCII_CR", "ASCII"), m_links(std::move(links)) {}
+CLobe::CLobe(const TRoleLink<ILobeQueries>& queries)
+    : CSerialDeviceLink(kSettingId, "ASCII_CR", "ASCII"), m_queries(queries)
+{}
 
 CLobe::~CLobe()
 {
@@ -95,7 +97,7 @@ std::string CLobe::Reply(const std::string& k, std::uint64_t time)
         return {};
     const std::string t = TimeField(time);
     if (StartsWith(k, "/TEST") && ContainsAfterStart(k, "/Version"))
-        return "PR," + t + ",/TEST MENU/Version=TQ250 " + (m_links.fileVersion ? m_links.fileVersion() : "") + kEnd;
+        return "PR," + t + ",/TEST MENU/Version=TQ250 " + m_queries->FileVersion() + kEnd;
     if (StartsWith(k, "/SER") && ContainsAfterStart(k, "/Telegram")) {
         if (!ContainsAfterStart(k, "="))
             return {};
@@ -111,7 +113,7 @@ std::string CLobe::Reply(const std::string& k, std::uint64_t time)
                           : ContainsAfterStart(k, "2") ? 1
                           : ContainsAfterStart(k, "3") ? 2
                                                        : 0;
-        const std::optional<SChannelItems> items = m_links.channelItems ? m_links.channelItems(index) : std::nullopt;
+        const std::optional<SChannelItems> items = m_queries->ChannelItems(index);
         if (!items)
             return {};
         for (const SItem& item : kItems) {

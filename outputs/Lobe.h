@@ -19,13 +19,14 @@
 // targets.
 #pragma once
 
+#include "base/RoleLink.h"
 #include "engine/EchoTraceTelegrams.h"
 #include "outputs/LobeCommands.h"
+#include "outputs/LobeQueries.h"
 #include "serialcom/device/SerialDeviceLink.h"
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,26 +40,10 @@ public:
     static constexpr std::size_t kMonitorLimit = 3000;
     static constexpr std::size_t kMonitorKeep = 1000;
 
-    // What a "/TRANSCEIVER" command answers of one channel.
-    struct SChannelItems
-    {
-        double pulseLength = 0.0;  // s
-        double maxPower = 0.0;     // W
-        double gain = 0.0;         // dB
-        double angleSensitivityAlongship = 0.0, angleSensitivityAthwartship = 0.0;
-        double beamWidthAlongship = 0.0, beamWidthAthwartship = 0.0;  // degrees
-        double offsetAlongship = 0.0, offsetAthwartship = 0.0;        // degrees
-    };
-    // What the commands read of the program, on the user-interface thread.
-    struct Links
-    {
-        // The program's file version, "%u.%u.%u.%u".
-        std::function<std::string()> fileVersion;
-        // A channel's items; none without a running sounder or that channel.
-        std::function<std::optional<SChannelItems>(int channel)> channelItems;
-    };
+    using SChannelItems = SLobeChannelItems;
 
-    explicit CLobe(Links links);
+    // queries: what the commands read of the program; outlives the object.
+    explicit CLobe(const TRoleLink<ILobeQueries>& queries = NullLink<ILobeQueries, CNoLobeQueries>());
     ~CLobe() override;
 
     // Creates and opens the component: 0, or E_NOINTERFACE without it.
@@ -96,7 +81,7 @@ protected:
     void ParseTelegram(const CTarnMessage& message) override;
 
 private:
-    const Links m_links;
+    const TRoleLink<ILobeQueries>& m_queries;
     std::atomic<bool> m_echoTrace{false};
     mutable std::mutex m_monitorLock;
     std::string m_monitor;

@@ -10,12 +10,14 @@
 #pragma once
 
 #include "outputs/Output.h"
+#include "recording/RecorderLines.h"
 
 #include <initializer_list>
 #include <string>
 #include <vector>
 
-class COutputList final : public IOutput
+// It takes the recorder's START and STOP lines as text for its outputs.
+class COutputList final : public IOutput, public IRecorderLines
 {
 public:
     // The entries in order; each outlives the list.
@@ -28,6 +30,7 @@ public:
     void TakeText(const OutputText& text) override;
     void TakeProfile(const std::string& text, std::uint64_t time) override;
     void RestoreDefaults() override;
+    void SendLine(const std::string& line) override { TakeText({OutputTextKind::RecorderLine, line}); }
 
     // The names of the entries the program has no output for, in order.
     std::vector<std::string> AbsentOutputs() const;

@@ -88,7 +88,8 @@ constexpr DoubleSetting kDoubles[] = {
 
 }  // namespace
 
-CQYNet::CQYNet(HKEY root) : m_root(root)
+CQYNet::CQYNet(HKEY root, const CQYNetPort::Links& links, const TRoleLink<IGeoFile>& geoFile)
+    : m_root(root), m_geoFile(geoFile), m_port(links)
 {
     LoadSettings();
     const Settings s = GetSettings();
@@ -460,8 +461,7 @@ void CQYNet::SendAnnotation(const std::string& prefix, const std::string& text)
     const std::string line = prefix + "," + TimeText(CFileTime::Now()) + "," + text;
     if (GetSettings().AnnotationDatagram)
         SendText(line);
-    if (writeGeoLine)
-        writeGeoLine(line);
+    m_geoFile->WriteGeoLine(line);
 }
 
 void CQYNet::TakePing(const OutputPing& ping)

@@ -12,6 +12,7 @@
 // error never silences the output for good.
 #pragma once
 
+#include "outputs/GeoFile.h"
 #include "outputs/Output.h"
 #include "outputs/QYNetPort.h"
 #include "platform/Registry.h"
@@ -19,7 +20,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -87,7 +87,10 @@ public:
 
     // Reads the settings under root\QYNet (null root: defaults only) and
     // opens the sending socket; the receiving socket is made by CreateSocket.
-    explicit CQYNet(HKEY root = nullptr);
+    // links: what the receiving socket feeds; geoFile: where the object
+    // positions sent are written too.
+    explicit CQYNet(HKEY root = nullptr, const CQYNetPort::Links& links = {},
+                    const TRoleLink<IGeoFile>& geoFile = NullLink<IGeoFile, CNoGeoFile>());
     ~CQYNet() override;
     CQYNet(const CQYNet&) = delete;
     CQYNet& operator=(const CQYNet&) = delete;
@@ -125,9 +128,6 @@ public:
     void TakeProfile(const std::string& text, std::uint64_t time) override;
     void RestoreDefaults() override;
 
-    // The recorder's geo file, fed by SendAnnotation.
-    std::function<void(const std::string& line)> writeGeoLine;
-
     // The per-ping "$," telegram: the first channel's ping time, each slot's
     // bottom and transducer depth in cm, the environment's sound velocity.
     static std::string PingTelegram(IQYNetPingSource& ping);
@@ -144,6 +144,7 @@ private:
     void SendDepthDatagram(int n, const SQYNetChannelPing& c, const std::string& time, const Settings& s);
 
     HKEY m_root = nullptr;
+    const TRoleLink<IGeoFile>& m_geoFile;
     mutable std::mutex m_settingsLock;
     Settings m_settings;
 

@@ -56,10 +56,10 @@ bool CQYNetPort::OnReceive(int timeoutMs)
 
 void CQYNetPort::OnDatagram(const std::string& text, std::uint64_t received)
 {
-    if (m_links.isReplaying && m_links.isReplaying())
+    if (m_links.replay->IsReplaying())
         return;
-    if (!ParseSvpDatagram(text) && m_links.parseNmea)
-        m_links.parseNmea(text, received);
+    if (!ParseSvpDatagram(text))
+        m_links.telegrams->ParseNmeaTelegram(text, received, kNmeaFromNetwork);
 }
 
 int CQYNetPort::Import(int format)
@@ -67,7 +67,7 @@ int CQYNetPort::Import(int format)
     m_profile.Clear();
     const int points = m_profile.Import(format, m_buffer);
     m_buffer.clear();
-    if (points <= 0 || !m_links.storeProfile)
+    if (points <= 0)
         return 0;
     return m_profiles.Push(m_profile) ? 1 : 0;
 }

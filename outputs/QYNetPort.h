@@ -9,16 +9,32 @@
 // the port's other telegrams must not wait for a disk.
 #pragma once
 
+#include "base/RoleLink.h"
 #include "platform/Socket.h"
+#include "sensors/NmeaTelegrams.h"
+#include "sensors/SensorHost.h"
 #include "sensors/SvpProfile.h"
+#include "sensors/SvpProfileImport.h"
 #include "sensors/SvpProfileQueue.h"
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+
+// What the network output's receiving port feeds; each link outlives the
+// port.
+struct SQYNetPortLinks
+{
+    // Whether the program replays, when nothing is taken.
+    const TRoleLink<ISensorHost>& replay = NullLink<ISensorHost, CLiveSensorHost>();
+    // The decoder, given source codes 2, 1, 2.
+    const TRoleLink<INmeaTelegrams>& telegrams = NullLink<INmeaTelegrams, CNoNmeaTelegrams>();
+    // Where an imported profile is stored and announced, on the profile
+    // queue's worker.
+    const TRoleLink<ISvpProfileImport>& profiles = NullLink<ISvpProfileImport, CNoSvpProfileImport>();
+};
 
 class CQYNetPort
 {
@@ -27,24 +43,13 @@ public:
     // A profile that has not ended within this much text is no profile.
     static constexpr std::size_t kMaxProfileText = 1 << 20;
 
-    struct Links
-    {
-        std::function<bool()> isReplaying;
-        // The decoder with source codes 2, 1, 2.
-        std::function<void(const std::string& text, std::uint64_t received)> parseNmea;
-        // Stores the imported profile as an .asvp file and announces it to
-        // the environment; answers whether it did. Runs on the profile
-        // queue's worker.
-        std::function<bool(const CSvpProfile& profile)> storeProfile;
-    };
+    using Links = SQYNetPortLinks;
 
-    CQYNetPort() = default;
+    explicit CQYNetPort(const Links& links = {}) : m_links(links) {}
     ~CQYNetPort();
     CQYNetPort(const CQYNetPort&) = delete;
     CQYNetPort& operator=(const CQYNetPort&) = delete;
 
-    // Before the first datagram: the queue's worker reads the links.
-    void SetLinks(Links links) { m_links = std::move(links); }
     // Binds the local port (0 picks a free one) on the given address.
     bool Create(std::uint16_t port, std::uint32_t address = 0);
     // Starts a reader that calls OnReceive for every datagram.
@@ -71,7 +76,7 @@ public:
 private:
     int Import(int format);
 
-    Links m_links;
+    const Links m_links;
     CSocket m_socket;
     std::thread m_reader;
     std::vector<char> m_receive = std::vector<char>(kReceiveBuffer + 1);
@@ -79,6 +84,5 @@ private:
     std::string m_buffer;
     // Last: its worker ends before the links it calls.
     CSvpProfileQueue m_profiles{
-        [this](const CSvpProfile& profile) { return m_links.storeProfile && m_links.storeProfile(profile); },
-        "Network input"};
+        [this](const CSvpProfile& profile) { return m_links.profiles->StoreAndAnnounce(profile); }, "Network input"};
 };

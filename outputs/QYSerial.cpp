@@ -113,8 +113,8 @@ void CQYSerial::Settings::KeepAtMostTwo()
 }
 
 CQYSerial::CQYSerial(const ISensorHost& host, const IDepthTelegramSources& sources,
-                     std::function<bool(const CSvpProfile&)> storeProfile)
-    : CSerialSensor(kSettingId, host, 0, 0), m_sources(sources), m_storeProfile(std::move(storeProfile))
+                     const TRoleLink<ISvpProfileImport>& profiles)
+    : CSerialSensor(kSettingId, host, 0, 0), m_sources(sources), m_profiles(profiles)
 {}
 
 CQYSerial::~CQYSerial()
@@ -512,8 +512,8 @@ void CQYSerial::ImportAndStore(int format, const std::string& text)
     m_gathering = false;
     if (!GetSettings().SVPInput)
         return;
-    if (m_profile.Import(format, gathered) > 0 && m_storeProfile)
-        m_storeProfile(m_profile);
+    if (m_profile.Import(format, gathered) > 0)
+        m_profiles->StoreAndAnnounce(m_profile);
 }
 
 void CQYSerial::StoreSvpProfile()

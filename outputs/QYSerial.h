@@ -16,9 +16,11 @@
 // waits there); the profile being gathered under the link's parse lock.
 #pragma once
 
+#include "base/RoleLink.h"
 #include "outputs/Output.h"
 #include "sensors/SerialSensor.h"
 #include "sensors/SvpProfile.h"
+#include "sensors/SvpProfileImport.h"
 #include "serialcom/device/DepthTelegramHub.h"
 #include "serialcom/device/DepthTelegramSources.h"
 
@@ -58,10 +60,10 @@ public:
         static int CountOn(const std::array<std::uint32_t, 4>& channels);
     };
 
-    // storeProfile: writes a received profile and announces it (the road
-    // every profile takes); false when nothing was stored.
+    // profiles: where a received profile is written and announced (the
+    // road every profile takes); outlives the object.
     CQYSerial(const ISensorHost& host, const IDepthTelegramSources& sources,
-              std::function<bool(const CSvpProfile&)> storeProfile);
+              const TRoleLink<ISvpProfileImport>& profiles = NullLink<ISvpProfileImport, CNoSvpProfileImport>());
     ~CQYSerial() override;
 
     // The device link: 0 when the component is there (a port that did not
@@ -127,7 +129,7 @@ private:
     void StopTimer();
 
     const IDepthTelegramSources& m_sources;
-    std::function<bool(const CSvpProfile&)> m_storeProfile;
+    const TRoleLink<ISvpProfileImport>& m_profiles;
 
     mutable std::mutex m_settingsLock;
     Settings m_settings;

@@ -7,9 +7,7 @@
 
 #include <cstdio>
 
-CRDDialog::CRDDialog(std::function<bool()> isReplaying)
-    : CSerialDeviceLink(kSettingId, "", ""), m_isReplaying(std::move(isReplaying))
-{}
+CRDDialog::CRDDialog(const TRoleLink<ISensorHost>& replay) : CSerialDeviceLink(kSettingId, "", ""), m_replay(replay) {}
 
 CRDDialog::~CRDDialog()
 {
@@ -139,7 +137,7 @@ void CRDDialog::SendDepth(IQYNetPingSource& ping)
         if (first.pingTime >= m_lastOutput && first.pingTime - m_lastOutput < kMinimumSpacing && m_lastOutput != 0)
             return;
         m_lastOutput = first.pingTime;
-        m_replayPingTime = m_isReplaying && m_isReplaying() ? first.pingTime : 0;
+        m_replayPingTime = m_replay->IsReplaying() ? first.pingTime : 0;
     }
     const int channel = static_cast<int>(s.RemoteChannel);
     SQYNetChannelPing c;

@@ -11,8 +11,10 @@
 // ping-data thread under the object's lock.
 #pragma once
 
+#include "base/RoleLink.h"
 #include "outputs/Output.h"
 #include "outputs/QYNet.h"
+#include "sensors/SensorHost.h"
 #include "serialcom/device/SerialDeviceLink.h"
 
 #include <cstdint>
@@ -37,8 +39,8 @@ public:
         bool operator==(const Settings&) const = default;
     };
 
-    // isReplaying: whether the program replays; outlives the object.
-    explicit CRDDialog(std::function<bool()> isReplaying);
+    // replay: whether the program replays; outlives the object.
+    explicit CRDDialog(const TRoleLink<ISensorHost>& replay = NullLink<ISensorHost, CLiveSensorHost>());
     ~CRDDialog() override;
 
     // Opens the serial device: 0, or E_NOINTERFACE without the component.
@@ -80,7 +82,7 @@ protected:
 private:
     void SetTransmitProtocol();
 
-    const std::function<bool()> m_isReplaying;
+    const TRoleLink<ISensorHost>& m_replay;
     mutable std::mutex m_lock;
     Settings m_settings;
     HKEY m_key = nullptr;

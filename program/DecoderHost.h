@@ -29,6 +29,7 @@ public:
     bool GetNavigationSettings(SNavigationSettings& settings) override;
     // Navigation's settings changed, or the object came or went.
     void NavigationSettingsChanged() { m_navigationSettings.Invalidate(); }
+    INavigationSettingsReaders& NavigationSettings() { return m_navigationSettings; }
     bool IsClockRequest() override;
     void EndForceUpdate() override;
     void SetClockTime(const SYSTEMTIME& time, const std::string& clockText, const std::string& dateText) override;

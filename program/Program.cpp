@@ -64,16 +64,9 @@ bool CProgram::HandOverToRunning(const std::vector<std::string>& arguments)
 
 CProgram::CProgram(Options options)
     : m_options(std::move(options)),
-      m_geographic(std::make_shared<CGeographicInfo>()),
+      m_geographic(std::make_shared<CGeographicInfo>(m_objectInformation)),
       m_paperPrinter(m_options.paperPrinter ? m_options.paperPrinter : std::make_shared<CDefaultPaperPrinter>()),
       m_printerDevices(*m_paperPrinter, [this]() -> QWidget* { return Frame(); }),
-      m_profileStore(
-          [this] {
-              std::string folder;
-              m_recorder.With([&](zv::recording::CStore& store) { folder = store.RecordingFolder(); });
-              return folder;
-          },
-          [this] { return m_application.GetSounderType(); }),
       m_channelLinks(m_application, m_environment, m_externalDepth, m_recorder, m_outputs, m_links, m_pingerMode,
                      m_detectionDialogs, m_colorScaleDialogs),
       m_decoderHost(*this),
@@ -143,22 +136,9 @@ CProgram::CProgram(Options options)
     m_installation.SetInstallationDialog(
         [this](CTransceiverInstallation& installation) { RunInstallationDialog(installation); });
 
-    // The recorder's START and STOP lines go to the outputs.
-    m_storeEvents.sendLine = [this](const std::string& line) {
-        m_outputs.TakeText({OutputTextKind::RecorderLine, line});
-    };
-    // The environment's profiles: the applied profile file goes to the
-    // outputs and the recorder, "Constant" to the recorder alone.
-    m_environment.SetProfileSinks(
-        [this](const std::string& text, ULONGLONG time) { m_application.SendToOutputs(text, time); },
-        [this](const std::string& text, ULONGLONG time) {
-            m_recorder.With([&](zv::recording::CStore& store) { store.WriteSvpToFiles(text, time, 0); });
-        });
-    m_geographic->sendAnnotation = [this](const std::string& prefix, const std::string& text) {
-        m_outputs.TakeText({OutputTextKind::ObjectInformation, text, 0, prefix});
-    };
-    // The status bar says that a position mark's object information went out.
-    m_geographic->postStatus = [](const std::string&) { CStatus::PostStatusMessage(ids::OBJECT_INFORMATION_SENT); };
+    m_recorderLines.Set(&m_outputs);
+    m_profileTexts.Set(&m_profileTextSinks);
+    m_objectInformation.Set(&m_objectInformationSink);
     // The profile's mean velocity goes down to the deepest channel, and a
     // source of the external-depth table is its channel's last depth; both
     // come from what the channels told their links.
@@ -172,6 +152,13 @@ CProgram::CProgram(Options options)
     m_replayDialogs.Set(&m_replayHost);
     m_annotation.Set(&m_annotationHost);
     m_recorderApplication.Set(&m_storeApplication);
+    m_replaying.Set(&m_sensorHost);
+    m_profileFolders.Set(&m_profileFolderSource);
+    m_navigationSettings.Set(&m_decoderHost.NavigationSettings());
+    m_networkTelegrams.Set(&m_decoder);
+    m_receivedProfiles.Set(&m_profileImport);
+    m_geoFile.Set(&m_recorder);
+    m_lobeQueries.Set(&m_lobeProgram);
 }
 
 CProgram::~CProgram()
@@ -184,8 +171,7 @@ CProgram::~CProgram()
     m_pingerMode.Set(nullptr);
     m_application.DestroySensors();
     m_operation.SetHost(nullptr);
-    m_geographic->sendAnnotation = nullptr;
-    m_geographic->postStatus = nullptr;
+    m_objectInformation.Set(nullptr);
     m_environmentDepths.Set(nullptr);
     m_environment.SetDialogRunner({});
     m_channelDepths.Set(nullptr);
@@ -203,40 +189,48 @@ CProgram::~CProgram()
 
 void CProgram::FillSensorTable()
 {
+    // The creation table is the application's, a std::function per row: the
+    // program fills the rows of the objects it makes, each handed what it
+    // joins its sensor or output to. A row runs once the whole program is
+    // there, operation control included.
     for (SensorObjectRow& row : m_application.sensorTable) {
         switch (row.id) {
         case SensorId::Navigation:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CNavigationObject>(
-                    *this, m_sensorRelease.MakeShared<CNavigation>(m_sensorHost, m_depthTelegramSources));
+            row.create = [this](CPelmaris& app) {
+                auto navigation =
+                    m_sensorRelease.MakeShared<CNavigation>(m_sensorHost, m_depthTelegramSources, m_navigationSettings);
+                return std::make_unique<CNavigationObject>(app, navigation, m_navigation, m_navigationSettings,
+                                                           m_channelLinks);
             };
             break;
         case SensorId::Trawl:
-            row.create = [this](CPelmaris& application) {
-                return std::make_unique<CTrawlObject>(
-                    *this, m_sensorRelease.MakeShared<CTrawl>(application.GetSounderType(), m_depthTelegramSources));
+            row.create = [this](CPelmaris& app) {
+                auto trawl = m_sensorRelease.MakeShared<CTrawl>(app.GetSounderType(), m_depthTelegramSources);
+                return std::make_unique<CTrawlObject>(app, trawl, m_channelLinks,
+                                                      m_sounderHost.TransceiverServices().TrawlLink());
             };
             break;
         case SensorId::PurseSeine:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CPurseSeineObject>(
-                    *this, m_sensorRelease.MakeShared<CPurseSeine>(m_depthTelegramSources));
+            row.create = [this](CPelmaris& app) {
+                auto seine = m_sensorRelease.MakeShared<CPurseSeine>(m_depthTelegramSources);
+                return std::make_unique<CPurseSeineObject>(app, seine, m_channelLinks, m_netSensors);
             };
             break;
         case SensorId::Heave:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CHeaveObject>(
-                    *this, m_sensorRelease.MakeShared<CHeave>(m_sensorHost, m_depthTelegramSources));
+            row.create = [this](CPelmaris& app) {
+                auto heave = m_sensorRelease.MakeShared<CHeave>(m_sensorHost, m_depthTelegramSources);
+                return std::make_unique<CHeaveObject>(app, heave, m_channelLinks,
+                                                      m_sounderHost.TransceiverServices().AnalogMotionLink());
             };
             break;
         case SensorId::Heading:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CHeadingObject>(*this, m_sensorRelease.MakeShared<CGyroCompass>(m_sensorHost));
+            row.create = [this](CPelmaris& app) {
+                return std::make_unique<CHeadingObject>(app, m_sensorRelease.MakeShared<CGyroCompass>(m_sensorHost));
             };
             break;
         case SensorId::NmeaDepth:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CNmeaDepthObject>(*this, m_sensorRelease.MakeShared<CNmeaDepth>(m_sensorHost));
+            row.create = [this](CPelmaris& app) {
+                return std::make_unique<CNmeaDepthObject>(app, m_sensorRelease.MakeShared<CNmeaDepth>(m_sensorHost));
             };
             break;
         case SensorId::GeographicInfo:
@@ -254,49 +248,43 @@ void CProgram::FillSensorTable()
             };
             break;
         case SensorId::LX750:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CPostProcessingObject>(
-                    *this, m_postProcessingOutput,
-                    std::make_shared<CLX750>(CRegistrySupport::UserRootKey(), m_channelLinks,
-                                             [this] { return m_application.IsReplaying(); }));
+            row.create = [this](CPelmaris& app) {
+                auto output = std::make_shared<CLX750>(CRegistrySupport::UserRootKey(), m_channelLinks, m_replaying);
+                return std::make_unique<CPostProcessingObject>(app, m_postProcessingOutput, output, m_channelLinks);
             };
             break;
         case SensorId::RawDataOutput:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CRawDataOutputObject>(
-                    *this, std::make_shared<CQYTriton>(CRegistrySupport::UserRootKey(), m_sounderHost.RawData(),
-                                                       m_options.rawDataConfigurationPeriodMs));
+            row.create = [this](CPelmaris& app) {
+                auto output = std::make_shared<CQYTriton>(CRegistrySupport::UserRootKey(), m_sounderHost.RawData(),
+                                                          m_options.rawDataConfigurationPeriodMs);
+                return std::make_unique<CRawDataOutputObject>(app, output, m_sounderHost.RawData());
             };
             break;
         case SensorId::NetworkOutput:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CNetworkOutputObject>(
-                    *this, m_networkOutput, std::make_shared<CQYNet>(CRegistrySupport::UserRootKey()));
+            row.create = [this](CPelmaris& app) {
+                auto net = std::make_shared<CQYNet>(
+                    CRegistrySupport::UserRootKey(),
+                    CQYNetPort::Links{m_replaying, m_networkTelegrams, m_receivedProfiles}, m_geoFile);
+                return std::make_unique<CNetworkOutputObject>(app, m_networkOutput, net);
             };
             break;
         case SensorId::SerialOutput:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CSerialOutputObject>(
-                    *this, m_serialOutput,
-                    m_sensorRelease.MakeShared<CQYSerial>(
-                        m_sensorHost, m_depthTelegramSources, [this](const CSvpProfile& profile) {
-                            return m_profileStore.StoreAndAnnounce(profile, m_environment);
-                        }));
+            row.create = [this](CPelmaris& app) {
+                auto hub =
+                    m_sensorRelease.MakeShared<CQYSerial>(m_sensorHost, m_depthTelegramSources, m_receivedProfiles);
+                return std::make_unique<CSerialOutputObject>(app, m_serialOutput, hub, m_depthTelegramSources);
             };
             break;
         case SensorId::RemoteDisplay:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CRemoteDisplayObject>(
-                    *this, m_remoteDisplay,
-                    std::make_shared<CRDDialog>([this] { return m_application.IsReplaying(); }));
+            row.create = [this](CPelmaris& app) {
+                auto display = std::make_shared<CRDDialog>(m_replaying);
+                return std::make_unique<CRemoteDisplayObject>(app, m_remoteDisplay, display, m_operation);
             };
             break;
         case SensorId::Lobe:
-            row.create = [this](CPelmaris&) {
-                CLobe::Links links;
-                links.fileVersion = [this] { return m_application.GetFileVersionText(); };
-                links.channelItems = [this](int channel) { return CLobeObject::ChannelItems(*this, channel); };
-                return std::make_unique<CLobeObject>(*this, std::make_shared<CLobe>(std::move(links)));
+            row.create = [this](CPelmaris& app) {
+                return std::make_unique<CLobeObject>(app, std::make_shared<CLobe>(m_lobeQueries), m_lobe,
+                                                     m_channelLinks);
             };
             break;
         case SensorId::RemoteControl:
@@ -306,15 +294,16 @@ void CProgram::FillSensorTable()
             };
             break;
         case SensorId::Temperature:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CTemperatureObject>(
-                    *this, m_sensorRelease.MakeShared<CTemperature>(m_environment, m_sensorHost));
+            row.create = [this](CPelmaris& app) {
+                auto temperature = m_sensorRelease.MakeShared<CTemperature>(m_environment, m_sensorHost);
+                return std::make_unique<CTemperatureObject>(app, temperature, m_waterTemperature,
+                                                            m_sounderHost.TransceiverServices().ThermistorLink());
             };
             break;
         case SensorId::SvpProbe:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CSvpProbeObject>(
-                    *this, m_sensorRelease.MakeShared<CSvpProbe>(m_environment, m_profileStore, m_sensorHost));
+            row.create = [this](CPelmaris& app) {
+                auto probe = m_sensorRelease.MakeShared<CSvpProbe>(m_environment, m_profileStore, m_sensorHost);
+                return std::make_unique<CSvpProbeObject>(app, probe);
             };
             break;
         default:

@@ -46,8 +46,13 @@
 #include "program/ProgramDepthTelegramSources.h"
 #include "program/ProgramDisplay.h"
 #include "program/ProgramEngineExtras.h"
+#include "program/ProgramLobeQueries.h"
+#include "program/ProgramObjectInformation.h"
 #include "program/ProgramOperation.h"
 #include "program/ProgramPingerHost.h"
+#include "program/ProgramProfileFolders.h"
+#include "program/ProgramProfileImport.h"
+#include "program/ProgramProfileTexts.h"
 #include "program/ProgramReplayHost.h"
 #include "program/ProgramStoreApplication.h"
 #include "program/ProgramStoreEvents.h"
@@ -161,8 +166,6 @@ public:
     TLink<IPingerLink, CAbsentPingerLink>& PingerMode() { return m_pingerMode; }
     TSharedLink<INavigationSteps, CAbsentNavigationSteps>& Navigation() { return m_navigation; }
     TSharedLink<IWaterTemperature, CAbsentWaterTemperature>& WaterTemperature() { return m_waterTemperature; }
-    TLink<INetSensors, CAbsentNetSensors>& NetSensors() { return m_netSensors; }
-    TLink<ILobeCommands, CAbsentLobeCommands>& LobeLink() { return m_lobe; }
 
     // The objects, for the links and for tests.
     CPelmaris& Application() { return m_application; }
@@ -184,10 +187,8 @@ public:
     CNmeaDecoder& Decoder() { return m_decoder; }
     CDecoderHost& DecoderHost() { return m_decoderHost; }
     CRecorderLink& Recorder() { return m_recorder; }
-    CSvpProfileStore& ProfileStore() { return m_profileStore; }
     CProgramChannelLinks& ChannelLinks() { return m_channelLinks; }
     const IDepthTelegramSources& DepthTelegramSources() const { return m_depthTelegramSources; }
-    CProgramDepthTelegramSources& DepthTelegramLinks() { return m_depthTelegramSources; }
     zv::recording::CStoreStatusEvents& StoreEvents() { return m_storeEvents; }
     COutputList& Outputs() { return m_outputs; }
     CPrintingLink& Printing() { return m_printing; }
@@ -277,8 +278,13 @@ private:
     // The channels' depths, the deepest of which the profile's mean velocity
     // reaches down to.
     TLink<IChannelDepths, CNoChannelDepths> m_environmentDepths{m_links, "environment: channels' depths"};
-    // Called into from any thread.
-    CEnvironment m_environment{m_environmentDepths};
+    // Called into from any thread. Its profile texts: the applied profile
+    // file to the outputs and the recorder, "Constant" to the recorder alone
+    // (the application and the recorder's link are made later; used only
+    // once a profile is applied).
+    CProgramProfileTexts m_profileTextSinks{m_application, m_recorder};
+    TLink<IProfileTexts, CNoProfileTexts> m_profileTexts{m_links, "environment: profile texts to outputs and recorder"};
+    CEnvironment m_environment{m_environmentDepths, m_profileTexts};
     // The channels' depths, which the external-depth table's sources read.
     TLink<IChannelDepths, CNoChannelDepths> m_channelDepths{m_links, "external depth: channels' depths"};
     CExternalDepth m_externalDepth{m_channelDepths};
@@ -290,6 +296,11 @@ private:
     // the sensors close never reaches a deleted history. Its users reach it
     // through m_geographicHistory, which holds it while the row's object is
     // there: from start-up until the sensors close.
+    // What it formats of a ping goes to the outputs, and the status bar says
+    // so.
+    CProgramObjectInformation m_objectInformationSink{m_outputs};
+    TLink<IObjectInformation, CNoObjectInformation> m_objectInformation{m_links,
+                                                                        "geographic history: object information"};
     std::shared_ptr<CGeographicInfo> m_geographic;
     TLink<IGeographicHistory, CNoGeographicHistory> m_geographicHistory{m_links, "program: geographic history"};
     // Goes after the sounder and the installation, which hands it addresses.
@@ -301,10 +312,17 @@ private:
     CPrinterDevices m_printerDevices;
     CPrinterDoc m_printerDoc;
     CPrintingLink m_printing{m_printerDoc, [this] { return MessagePaneOn(); }};
-    CProgramStoreEvents m_storeEvents{m_printing, m_environment};
+    // The recorder's START and STOP lines go to the outputs.
+    TLink<IRecorderLines, CNoRecorderLines> m_recorderLines{m_links, "recorder: outputs' START and STOP lines"};
+    CProgramStoreEvents m_storeEvents{m_recorderLines, m_printing, m_environment};
     CRecorderLink m_recorder;
-    // Where every newly delivered profile is written before it is offered.
-    CSvpProfileStore m_profileStore;
+    // Where every newly delivered profile is written before it is offered:
+    // the running recorder's folder, else the model's (the application is
+    // made later; asked only once a profile comes).
+    CProgramProfileFolders m_profileFolderSource{m_recorder, m_application};
+    TLink<ISvpProfileFolders, CNoSvpProfileFolders> m_profileFolders{m_links,
+                                                                     "profile store: recorder's folder and model"};
+    CSvpProfileStore m_profileStore{m_profileFolders};
     CProgramDepthTelegramSources m_depthTelegramSources{m_environment, m_application, m_links};
     CProgramChannelLinks m_channelLinks;
     CDecoderHost m_decoderHost;
@@ -321,6 +339,22 @@ private:
     CPelmaris m_application;
     // What the serial sensors ask of the program while their lines arrive.
     CProgramSensorHost m_sensorHost{m_application};
+    // The decoder's copy of navigation's settings, which navigation tells of
+    // each change.
+    TLink<INavigationSettingsReaders, CNoNavigationSettingsReaders> m_navigationSettings{
+        m_links, "navigation: decoder's copy of its settings"};
+    // What the outputs the creation table makes reach of the program:
+    // whether it replays, the decoder for the network input's telegrams, the
+    // store for the profiles they receive, the recorder's geo file, and what
+    // the lobe link's commands read (of operation control, made later: asked
+    // only once a command comes).
+    TLink<ISensorHost, CLiveSensorHost> m_replaying{m_links, "outputs: whether the program replays"};
+    TLink<INmeaTelegrams, CNoNmeaTelegrams> m_networkTelegrams{m_links, "network output: telegram decoder"};
+    CProgramProfileImport m_profileImport{m_profileStore, m_environment};
+    TLink<ISvpProfileImport, CNoSvpProfileImport> m_receivedProfiles{m_links, "outputs: profile store"};
+    TLink<IGeoFile, CNoGeoFile> m_geoFile{m_links, "network output: recorder's geo file"};
+    CProgramLobeQueries m_lobeProgram{m_application, m_operation};
+    TLink<ILobeQueries, CNoLobeQueries> m_lobeQueries{m_links, "lobe: file version and channels", kLobeModels};
     // The serial sensors end on this thread, the user-interface thread, with
     // their monitors' windows, though a ping or a telegram holds the last
     // share; after what they point into, so none outlives it.

@@ -12,8 +12,8 @@ namespace app {
 class CProgramStoreEvents final : public zv::recording::CStoreStatusEvents
 {
 public:
-    CProgramStoreEvents(CPrintingLink& printing, CEnvironment& environment)
-        : m_printing(printing), m_environment(environment)
+    CProgramStoreEvents(const TRoleLink<IRecorderLines>& lines, CPrintingLink& printing, CEnvironment& environment)
+        : CStoreStatusEvents(lines), m_printing(printing), m_environment(environment)
     {}
 
     void LoggingStarted() override

@@ -53,4 +53,9 @@ zv::recording::CStore* CRecorderLink::Current()
     return m_recorder;
 }
 
+void CRecorderLink::WriteGeoLine(const std::string& line)
+{
+    With([&](zv::recording::CStore& store) { store.WriteGeoLine(line); });
+}
+
 }  // namespace app

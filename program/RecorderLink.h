@@ -4,9 +4,12 @@
 // reach it after it has gone.
 #pragma once
 
+#include "outputs/GeoFile.h"
+
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 class IPingRecorder;
 
@@ -17,7 +20,7 @@ class CStore;
 
 namespace app {
 
-class CRecorderLink
+class CRecorderLink final : public IGeoFile
 {
 public:
     // The recorder as the sounder will own it: known here until it is gone.
@@ -28,6 +31,8 @@ public:
     // The recorder now (null when none), for a caller on the user-interface
     // thread that looks it up again after each message loop.
     zv::recording::CStore* Current();
+    // IGeoFile: into the running recorder's geo file; nowhere without one.
+    void WriteGeoLine(const std::string& line) override;
 
 private:
     class CLinked;

@@ -1,7 +1,6 @@
 #include "program/SensorAdapters.h"
 
 #include "app/ui/MainFrame.h"
-#include "engine/Channel.h"
 #include "outputs/ui/LX750Dialog.h"
 #include "outputs/ui/LobeDialog.h"
 #include "outputs/ui/QYNetDialog.h"
@@ -11,8 +10,9 @@
 #include "platform/FileTime.h"
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
-#include "program/Program.h"
-#include "recording/Store.h"
+#include "program/ProgramChannelLinks.h"
+#include "program/ProgramDepthTelegramSources.h"
+#include "program/RawDataLink.h"
 #include "sensors/ui/GyroCompassDialog.h"
 #include "sensors/ui/HeaveDialog.h"
 #include "sensors/ui/NavigationDialog.h"
@@ -28,10 +28,10 @@ namespace {
 
 // The installed channels' names, in channel order, as the output dialogs
 // label their channels.
-std::vector<std::string> InstalledChannels(CProgram& program)
+std::vector<std::string> InstalledChannels(CPelmaris& application)
 {
     std::vector<std::string> channels;
-    for (const auto& transceiver : program.Application().Operation().GetInstalledTransceivers())
+    for (const auto& transceiver : application.Operation().GetInstalledTransceivers())
         channels.insert(channels.end(), transceiver.channels.begin(), transceiver.channels.end());
     return channels;
 }
@@ -47,20 +47,17 @@ void CNavigationObject::Start()
 {
     const std::shared_ptr<CNavigation>& navigation = Shared();
     // The decoder keeps the settings it reads until navigation says they
-    // changed.
-    CDecoderHost& decoder = m_program.DecoderHost();
-    navigation->SetSettingsChanged([&decoder] { decoder.NavigationSettingsChanged(); });
-    m_program.Navigation().Set(navigation);
-    decoder.NavigationSettingsChanged();
-    m_program.ChannelLinks().SetNavigation(navigation, navigation);
+    // changed, or another object took its place.
+    m_steps.Set(navigation);
+    m_settingsReaders->NavigationSettingsChanged();
+    m_channels.SetNavigation(navigation, navigation);
 }
 
 void CNavigationObject::Unlink()
 {
-    m_program.ChannelLinks().SetNavigation(nullptr, nullptr);
-    m_program.Navigation().Set(nullptr);
-    m_program.DecoderHost().NavigationSettingsChanged();
-    Get()->SetSettingsChanged({});
+    m_channels.SetNavigation(nullptr, nullptr);
+    m_steps.Set(nullptr);
+    m_settingsReaders->NavigationSettingsChanged();
 }
 
 void CNavigationObject::Close()
@@ -72,19 +69,19 @@ void CNavigationObject::Close()
 
 void CNavigationObject::RunSettingsDialog()
 {
-    CNavigationDialog::Run(*Get(), m_program.Frame());
+    CNavigationDialog::Run(*Get(), Frame());
 }
 
 void CTrawlObject::Start()
 {
-    m_program.ChannelLinks().SetTrawlLine(Shared());
-    m_program.SounderHost().TransceiverServices().TrawlLink().Set(Shared());
+    m_channels.SetTrawlLine(Shared());
+    m_units.Set(Shared());
 }
 
 void CTrawlObject::Unlink()
 {
-    m_program.SounderHost().TransceiverServices().TrawlLink().Set(nullptr);
-    m_program.ChannelLinks().SetTrawlLine(nullptr);
+    m_units.Set(nullptr);
+    m_channels.SetTrawlLine(nullptr);
 }
 
 void CTrawlObject::Close()
@@ -95,21 +92,21 @@ void CTrawlObject::Close()
 
 void CTrawlObject::RunSettingsDialog()
 {
-    CTrawlDialog::Run(*Get(), m_program.Frame());
+    CTrawlDialog::Run(*Get(), Frame());
 }
 
 void CPurseSeineObject::Start()
 {
-    m_program.ChannelLinks().SetPurseSeineLine(Shared());
+    m_channels.SetPurseSeineLine(Shared());
     // The echograms read the marks on the user-interface thread, where the
     // object also goes.
-    m_program.NetSensors().Set(Get());
+    m_echograms.Set(Get());
 }
 
 void CPurseSeineObject::Unlink()
 {
-    m_program.NetSensors().Set(nullptr);
-    m_program.ChannelLinks().SetPurseSeineLine(nullptr);
+    m_echograms.Set(nullptr);
+    m_channels.SetPurseSeineLine(nullptr);
 }
 
 void CPurseSeineObject::Close()
@@ -120,7 +117,7 @@ void CPurseSeineObject::Close()
 
 void CPurseSeineObject::RunSettingsDialog()
 {
-    CPurseSeineDialog::Run(*Get(), m_program.Frame());
+    CPurseSeineDialog::Run(*Get(), Frame());
 }
 
 void CHeaveObject::Start()
@@ -128,14 +125,14 @@ void CHeaveObject::Start()
     // The result is not looked at: a line that did not open is chosen
     // again in the dialog.
     Get()->OpenPort();
-    m_program.ChannelLinks().SetHeave(Shared(), Shared());
-    m_program.SounderHost().TransceiverServices().AnalogMotionLink().Set(Shared());
+    m_channels.SetHeave(Shared(), Shared());
+    m_units.Set(Shared());
 }
 
 void CHeaveObject::Unlink()
 {
-    m_program.SounderHost().TransceiverServices().AnalogMotionLink().Set(nullptr);
-    m_program.ChannelLinks().SetHeave(nullptr, nullptr);
+    m_units.Set(nullptr);
+    m_channels.SetHeave(nullptr, nullptr);
 }
 
 void CHeaveObject::Close()
@@ -146,24 +143,24 @@ void CHeaveObject::Close()
 
 void CHeaveObject::RunSettingsDialog()
 {
-    CHeaveDialog::Run(*Get(), m_program.Frame());
+    CHeaveDialog::Run(*Get(), Frame());
 }
 
 void CHeadingObject::RunSettingsDialog()
 {
-    CGyroCompassDialog::Run(*Get(), m_program.Frame());
+    CGyroCompassDialog::Run(*Get(), Frame());
 }
 
 void CTemperatureObject::Start()
 {
-    m_program.WaterTemperature().Set(Shared());
-    m_program.SounderHost().TransceiverServices().ThermistorLink().Set(Shared());
+    m_readers.Set(Shared());
+    m_units.Set(Shared());
 }
 
 void CTemperatureObject::Unlink()
 {
-    m_program.SounderHost().TransceiverServices().ThermistorLink().Set(nullptr);
-    m_program.WaterTemperature().Set(nullptr);
+    m_units.Set(nullptr);
+    m_readers.Set(nullptr);
 }
 
 void CTemperatureObject::Close()
@@ -174,92 +171,68 @@ void CTemperatureObject::Close()
 
 void CTemperatureObject::RunSettingsDialog()
 {
-    CTemperatureDialog::Run(*Get(), m_program.Frame());
+    CTemperatureDialog::Run(*Get(), Frame());
 }
 
 void CSvpProbeObject::RunSettingsDialog()
 {
-    CSvpProbeDialog::Run(*Get(), m_program.Frame());
+    CSvpProbeDialog::Run(*Get(), Frame());
 }
 
 void CNmeaDepthObject::RunSettingsDialog()
 {
-    CNmeaDepthDialog::Run(*Get(), m_program.Frame());
-}
-
-CNetworkOutputObject::CNetworkOutputObject(CProgram& program, COutputSlot& slot, std::shared_ptr<CQYNet> net)
-    : TOutputObject(slot, std::move(net)), m_program(program)
-{}
-
-void CNetworkOutputObject::Start()
-{
-    CQYNetPort::Links links;
-    links.isReplaying = [this] { return m_program.Application().IsReplaying(); };
-    links.parseNmea = [this](const std::string& text, std::uint64_t received) {
-        m_program.ParseNmeaTelegram(text, received, kNmeaFromNetwork);
-    };
-    links.storeProfile = [this](const CSvpProfile& profile) { return StoreProfile(profile); };
-    Get()->Port().SetLinks(std::move(links));
-    // The object positions it sends go into the running recorder's geo file.
-    Get()->writeGeoLine = [this](const std::string& line) {
-        m_program.Recorder().With([&](zv::recording::CStore& store) { store.WriteGeoLine(line); });
-    };
-    Get()->CreateSocket();
+    CNmeaDepthDialog::Run(*Get(), Frame());
 }
 
 void CNetworkOutputObject::RunSettingsDialog()
 {
-    outputsui::CQYNetDialog::OnNetworkInterface(*Get(), InstalledChannels(m_program), m_program.Frame());
+    outputsui::CQYNetDialog::OnNetworkInterface(*Get(), InstalledChannels(Application()), Frame());
 }
 
-bool CNetworkOutputObject::StoreProfile(const CSvpProfile& profile)
+CSerialOutputObject::CSerialOutputObject(CPelmaris& application, COutputSlot& slot, std::shared_ptr<CQYSerial> hub,
+                                         CProgramDepthTelegramSources& depthTelegrams)
+    : TProgramOutputObject(application, slot, std::move(hub)), m_depthTelegrams(depthTelegrams)
 {
-    return m_program.ProfileStore().StoreAndAnnounce(profile, m_program.Environment());
-}
-
-CSerialOutputObject::CSerialOutputObject(CProgram& program, COutputSlot& slot, std::shared_ptr<CQYSerial> hub)
-    : TOutputObject(slot, std::move(hub)), m_program(program)
-{
-    m_program.DepthTelegramLinks().SetHub(Get());
+    m_depthTelegrams.SetHub(Get());
 }
 
 CSerialOutputObject::~CSerialOutputObject()
 {
-    m_program.DepthTelegramLinks().SetHub(nullptr);
+    m_depthTelegrams.SetHub(nullptr);
 }
 
 void CSerialOutputObject::Close()
 {
-    m_program.DepthTelegramLinks().SetHub(nullptr);
+    m_depthTelegrams.SetHub(nullptr);
     Get()->Close();
 }
 
 void CSerialOutputObject::RunSettingsDialog()
 {
-    outputsui::CQYSerialDialog::Run(*Get(), InstalledChannels(m_program), m_program.Frame());
+    outputsui::CQYSerialDialog::Run(*Get(), InstalledChannels(Application()), Frame());
 }
 
 void CRemoteDisplayObject::RunSettingsDialog()
 {
     std::array<COperationControl::ChannelDisplay, 8> displays;
     int arrangement = 0, extra = 0;
-    m_program.Operation().GetChannelDisplays(displays, arrangement, extra);
+    m_operation.GetChannelDisplays(displays, arrangement, extra);
     outputsui::CRemoteDisplayDialog::Channels channels;
     for (std::size_t i = 0; i < channels.size(); ++i)
         channels[i] = {displays[i].sLongChannelID, displays[i].bExists != 0};
-    outputsui::CRemoteDisplayDialog::Run(*Get(), channels, m_program.Frame());
+    outputsui::CRemoteDisplayDialog::Run(*Get(), channels, Frame());
 }
 
 void CLobeObject::Start()
 {
-    m_program.LobeLink().Set(Get());
-    m_program.ChannelLinks().SetLobeTelegrams(Get());
+    m_commands.Set(Get());
+    m_channels.SetLobeTelegrams(Get());
 }
 
 void CLobeObject::Unlink()
 {
-    m_program.ChannelLinks().SetLobeTelegrams(nullptr);
-    m_program.LobeLink().Set(nullptr);
+    m_channels.SetLobeTelegrams(nullptr);
+    m_commands.Set(nullptr);
 }
 
 void CLobeObject::Close()
@@ -270,61 +243,41 @@ void CLobeObject::Close()
 
 void CLobeObject::RunSettingsDialog()
 {
-    outputsui::CLobeDialog::Run(*Get(), m_program.Frame());
+    outputsui::CLobeDialog::Run(*Get(), Frame());
 }
 
-std::optional<CLobe::SChannelItems> CLobeObject::ChannelItems(CProgram& program, int index)
+CPostProcessingObject::CPostProcessingObject(CPelmaris& application, COutputSlot& slot, std::shared_ptr<CLX750> output,
+                                             CProgramChannelLinks& channels)
+    : TProgramOutputObject(application, slot, std::move(output)), m_channels(channels)
 {
-    const CEchoSounder* sounder = program.Operation().GetEchoSounder();
-    const CChannel* channel = sounder ? sounder->GetChannel(index) : nullptr;
-    const CTransceiver* transceiver = channel ? channel->GetTransceiver() : nullptr;
-    if (!transceiver)
-        return std::nullopt;
-    std::string description, name;
-    double frequency = 0.0, twoWayBeamAngle = 0.0, bandwidth = 0.0, soundVelocity = 0.0, temperature = 0.0;
-    int beamType = 0;
-    CLobe::SChannelItems items;
-    if (!transceiver->GetChannelParameters(
-            channel, description, name, frequency, items.gain, twoWayBeamAngle, bandwidth, items.beamWidthAlongship,
-            items.beamWidthAthwartship, items.angleSensitivityAlongship, items.angleSensitivityAthwartship,
-            items.offsetAlongship, items.offsetAthwartship, beamType, soundVelocity, temperature))
-        return std::nullopt;
-    double txPower = 0.0, gain = 0.0, transducerDepth = 0.0;
-    transceiver->GetChannelValues(channel, items.pulseLength, txPower, gain, transducerDepth);
-    items.maxPower = transceiver->GetMaxPower(channel);
-    return items;
-}
-
-CPostProcessingObject::CPostProcessingObject(CProgram& program, COutputSlot& slot, std::shared_ptr<CLX750> output)
-    : TOutputObject(slot, std::move(output)), m_program(program)
-{
-    m_program.ChannelLinks().SetSpeedWatcher(Get());
+    m_channels.SetSpeedWatcher(Get());
 }
 
 CPostProcessingObject::~CPostProcessingObject()
 {
-    m_program.ChannelLinks().SetSpeedWatcher(nullptr);
+    m_channels.SetSpeedWatcher(nullptr);
 }
 
 void CPostProcessingObject::RunSettingsDialog()
 {
-    outputsui::CLX750Dialog::Run(*Get(), m_program.Frame());
+    outputsui::CLX750Dialog::Run(*Get(), Frame());
 }
 
-CRawDataOutputObject::CRawDataOutputObject(CProgram& program, std::shared_ptr<CQYTriton> output)
-    : TSensorObject(std::move(output)), m_program(program)
+CRawDataOutputObject::CRawDataOutputObject(CPelmaris& application, std::shared_ptr<CQYTriton> output,
+                                           CRawDataLink& recorders)
+    : TProgramSensorObject(application, std::move(output)), m_recorders(recorders)
 {
-    m_program.SounderHost().RawData().SetOutput(Get());
+    m_recorders.SetOutput(Get());
 }
 
 CRawDataOutputObject::~CRawDataOutputObject()
 {
-    m_program.SounderHost().RawData().SetOutput(nullptr);
+    m_recorders.SetOutput(nullptr);
 }
 
 void CRawDataOutputObject::RunSettingsDialog()
 {
-    outputsui::CQYTritonDialog::Run(*Get(), m_program.Frame());
+    outputsui::CQYTritonDialog::Run(*Get(), Frame());
 }
 
 }  // namespace app

@@ -1,9 +1,12 @@
 // The sensor and output objects that exist today, in the shape the
 // application object creates and closes them. Each is made by its row of the
-// creation table (CProgram::FillSensorTable).
+// creation table (CProgram::FillSensorTable), and is handed there the few
+// links and objects of the program it joins its sensor or output to; its
+// settings dialog opens on the application's main frame.
 #pragma once
 
 #include "app/SensorObject.h"
+#include "app/ui/MainFrame.h"
 #include "engine/Fish.h"
 #include "outputs/LX750.h"
 #include "outputs/Lobe.h"
@@ -13,6 +16,7 @@
 #include "outputs/QYTriton.h"
 #include "outputs/RDDialog.h"
 #include "outputs/RemoteControl.h"
+#include "program/AbsentRoles.h"
 #include "program/Link.h"
 #include "sensors/GeographicInfo.h"
 #include "sensors/GyroCompass.h"
@@ -24,14 +28,17 @@
 #include "sensors/SvpProbe.h"
 #include "sensors/Temperature.h"
 #include "sensors/Trawl.h"
+#include "sounder/OperationControl.h"
 
 namespace app {
 
 class CPelmaris;
-class CProgram;
+class CProgramChannelLinks;
+class CProgramDepthTelegramSources;
+class CRawDataLink;
 
-// What the serial sensors ask of the program: whether it replays, when what
-// their lines bring is neither shown nor decoded.
+// What the serial sensors and the outputs ask of the program: whether it
+// replays, when what their lines bring is neither shown nor decoded.
 class CProgramSensorHost final : public ISensorHost
 {
 public:
@@ -42,18 +49,22 @@ private:
     CPelmaris& m_application;
 };
 
-// A sensor with a settings dialog, made by the program it links into.
+// A sensor with a settings dialog, which opens on the application's main
+// frame.
 template <class Sensor>
 class TProgramSensorObject : public TSensorObject<Sensor>
 {
 public:
-    TProgramSensorObject(CProgram& program, std::shared_ptr<Sensor> sensor)
-        : TSensorObject<Sensor>(std::move(sensor)), m_program(program)
+    TProgramSensorObject(CPelmaris& application, std::shared_ptr<Sensor> sensor)
+        : TSensorObject<Sensor>(std::move(sensor)), m_application(application)
     {}
     bool HasSettingsDialog() const override { return true; }
 
 protected:
-    CProgram& m_program;
+    CMainFrame* Frame() const { return MainFrameOf(m_application); }
+
+private:
+    CPelmaris& m_application;
 };
 
 // The navigation input: the checked open of its serial component, then its
@@ -63,7 +74,14 @@ protected:
 class CNavigationObject final : public TProgramSensorObject<CNavigation>
 {
 public:
-    using TProgramSensorObject::TProgramSensorObject;
+    CNavigationObject(CPelmaris& application, std::shared_ptr<CNavigation> navigation,
+                      TSharedLink<INavigationSteps, CAbsentNavigationSteps>& steps,
+                      const TRoleLink<INavigationSettingsReaders>& settingsReaders, CProgramChannelLinks& channels)
+        : TProgramSensorObject(application, std::move(navigation)),
+          m_steps(steps),
+          m_settingsReaders(settingsReaders),
+          m_channels(channels)
+    {}
     ~CNavigationObject() override { Unlink(); }
     long Setup() override { return Get()->OpenPort(); }
     void TakeKey(HKEY key) override { Get()->Load(key); }
@@ -74,6 +92,9 @@ public:
 
 private:
     void Unlink();
+    TSharedLink<INavigationSteps, CAbsentNavigationSteps>& m_steps;
+    const TRoleLink<INavigationSettingsReaders>& m_settingsReaders;
+    CProgramChannelLinks& m_channels;
 };
 
 // The trawl system's line: the checked open, its settings, and from its
@@ -82,7 +103,10 @@ private:
 class CTrawlObject final : public TProgramSensorObject<CTrawl>
 {
 public:
-    using TProgramSensorObject::TProgramSensorObject;
+    CTrawlObject(CPelmaris& application, std::shared_ptr<CTrawl> trawl, CProgramChannelLinks& channels,
+                 TSharedLink<ITrawlSource, CAbsentTrawlSource>& units)
+        : TProgramSensorObject(application, std::move(trawl)), m_channels(channels), m_units(units)
+    {}
     ~CTrawlObject() override { Unlink(); }
     long Setup() override { return Get()->OpenSerialPort(); }
     void TakeKey(HKEY key) override { Get()->SetSettingsKey(key); }
@@ -93,6 +117,8 @@ public:
 
 private:
     void Unlink();
+    CProgramChannelLinks& m_channels;
+    TSharedLink<ITrawlSource, CAbsentTrawlSource>& m_units;
 };
 
 // The purse seine's net sensors: the checked open of its serial component,
@@ -101,7 +127,10 @@ private:
 class CPurseSeineObject final : public TProgramSensorObject<CPurseSeine>
 {
 public:
-    using TProgramSensorObject::TProgramSensorObject;
+    CPurseSeineObject(CPelmaris& application, std::shared_ptr<CPurseSeine> seine, CProgramChannelLinks& channels,
+                      TLink<INetSensors, CAbsentNetSensors>& echograms)
+        : TProgramSensorObject(application, std::move(seine)), m_channels(channels), m_echograms(echograms)
+    {}
     ~CPurseSeineObject() override { Unlink(); }
     long Setup() override { return Get()->OpenSerialComponent(); }
     void TakeKey(HKEY key) override { Get()->OpenPort(key); }
@@ -112,6 +141,8 @@ public:
 
 private:
     void Unlink();
+    CProgramChannelLinks& m_channels;
+    TLink<INetSensors, CAbsentNetSensors>& m_echograms;
 };
 
 // The motion sensor: no checked set-up; its settings, then its port opened
@@ -121,7 +152,10 @@ private:
 class CHeaveObject final : public TProgramSensorObject<CHeave>
 {
 public:
-    using TProgramSensorObject::TProgramSensorObject;
+    CHeaveObject(CPelmaris& application, std::shared_ptr<CHeave> heave, CProgramChannelLinks& channels,
+                 TSharedLink<IAnalogMotionInput, CAbsentAnalogMotionInput>& units)
+        : TProgramSensorObject(application, std::move(heave)), m_channels(channels), m_units(units)
+    {}
     ~CHeaveObject() override { Unlink(); }
     void TakeKey(HKEY key) override { Get()->Initialise(key); }
     void Start() override;
@@ -132,6 +166,8 @@ public:
 
 private:
     void Unlink();
+    CProgramChannelLinks& m_channels;
+    TSharedLink<IAnalogMotionInput, CAbsentAnalogMotionInput>& m_units;
 };
 
 // A serial input with no checked set-up: its settings, then its port opened
@@ -169,7 +205,11 @@ public:
 class CTemperatureObject final : public TProgramSensorObject<CTemperature>
 {
 public:
-    using TProgramSensorObject::TProgramSensorObject;
+    CTemperatureObject(CPelmaris& application, std::shared_ptr<CTemperature> temperature,
+                       TSharedLink<IWaterTemperature, CAbsentWaterTemperature>& readers,
+                       TSharedLink<IThermistorInput, CAbsentThermistorInput>& units)
+        : TProgramSensorObject(application, std::move(temperature)), m_readers(readers), m_units(units)
+    {}
     ~CTemperatureObject() override { Unlink(); }
     long Setup() override { return Get()->OpenPort(); }
     void TakeKey(HKEY key) override { Get()->LoadSettings(key); }
@@ -180,6 +220,8 @@ public:
 
 private:
     void Unlink();
+    TSharedLink<IWaterTemperature, CAbsentWaterTemperature>& m_readers;
+    TSharedLink<IThermistorInput, CAbsentThermistorInput>& m_units;
 };
 
 // The sound velocity probe: its settings, then its worker and line from
@@ -244,42 +286,53 @@ private:
     COutputSlot& m_slot;
 };
 
-// The network output, behind "Network Interface...": its receiving port feeds the telegram decoder and
-// hands over the profiles it receives; the object positions it sends go
-// into the recorder's geo file as well.
-class CNetworkOutputObject final : public TOutputObject<CQYNet>
+// An output with a settings dialog, which opens on the application's main
+// frame.
+template <class T>
+class TProgramOutputObject : public TOutputObject<T>
 {
 public:
-    CNetworkOutputObject(CProgram& program, COutputSlot& slot, std::shared_ptr<CQYNet> net);
-    // Its reader calls into the program: it ends before the object goes.
-    ~CNetworkOutputObject() override { Get()->Port().Close(); }
-    void Start() override;
+    TProgramOutputObject(CPelmaris& application, COutputSlot& slot, std::shared_ptr<T> output)
+        : TOutputObject<T>(slot, std::move(output)), m_application(application)
+    {}
     bool HasSettingsDialog() const override { return true; }
-    void RunSettingsDialog() override;
-    // A received profile, stored and announced as every road does; false
-    // when it could not be written.
-    bool StoreProfile(const CSvpProfile& profile);
+
+protected:
+    CPelmaris& Application() const { return m_application; }
+    CMainFrame* Frame() const { return MainFrameOf(m_application); }
 
 private:
-    CProgram& m_program;
+    CPelmaris& m_application;
+};
+
+// The network output, behind "Network Interface...": from its start its
+// receiving port feeds what the output was made with.
+class CNetworkOutputObject final : public TProgramOutputObject<CQYNet>
+{
+public:
+    using TProgramOutputObject::TProgramOutputObject;
+    // Its reader calls into the program: it ends before the object goes.
+    ~CNetworkOutputObject() override { Get()->Port().Close(); }
+    void Start() override { Get()->CreateSocket(); }
+    void RunSettingsDialog() override;
 };
 
 // The serial I/O hub: the depth telegrams' heave rule reads it from its
 // making on; its line opens after the whole table (its set-up is deferred),
 // then it takes its key. Behind "Serial Interface...".
-class CSerialOutputObject final : public TOutputObject<CQYSerial>
+class CSerialOutputObject final : public TProgramOutputObject<CQYSerial>
 {
 public:
-    CSerialOutputObject(CProgram& program, COutputSlot& slot, std::shared_ptr<CQYSerial> hub);
+    CSerialOutputObject(CPelmaris& application, COutputSlot& slot, std::shared_ptr<CQYSerial> hub,
+                        CProgramDepthTelegramSources& depthTelegrams);
     ~CSerialOutputObject() override;
     long Setup() override { return Get()->OpenSerialComponent(); }
     void TakeKey(HKEY key) override { Get()->ApplySettings(key); }
     void Close() override;
-    bool HasSettingsDialog() const override { return true; }
     void RunSettingsDialog() override;
 
 private:
-    CProgram& m_program;
+    CProgramDepthTelegramSources& m_depthTelegrams;
 };
 
 // The remote control: from its slot of the output list it takes the
@@ -289,71 +342,72 @@ using CRemoteControlObject = TOutputObject<CRemoteControl>;
 // The remote display: its device opened at start-up (the object dropped
 // without the serial component), then its settings; it takes the pings from
 // its slot of the output list until it goes. Behind "Remote Display...".
-class CRemoteDisplayObject final : public TOutputObject<CRDDialog>
+class CRemoteDisplayObject final : public TProgramOutputObject<CRDDialog>
 {
 public:
-    CRemoteDisplayObject(CProgram& program, COutputSlot& slot, std::shared_ptr<CRDDialog> display)
-        : TOutputObject(slot, std::move(display)), m_program(program)
+    // operation: made after the application; asked only once the dialog
+    // opens.
+    CRemoteDisplayObject(CPelmaris& application, COutputSlot& slot, std::shared_ptr<CRDDialog> display,
+                         const COperationControl& operation)
+        : TProgramOutputObject(application, slot, std::move(display)), m_operation(operation)
     {}
     long Setup() override { return Get()->OpenPort(); }
     void TakeKey(HKEY key) override { Get()->SetSettingsKey(key); }
     void Close() override { Get()->ClosePort(); }
-    bool HasSettingsDialog() const override { return true; }
     void RunSettingsDialog() override;
 
 private:
-    CProgram& m_program;
+    const COperationControl& m_operation;
 };
 
 // The lobe link: its component opened at start-up (the object dropped
 // without it); from its start the main frame hands it the commands its line
 // received and the channels their echo-trace telegrams, until it closes.
 // Behind "Lobe...".
-class CLobeObject final : public TSensorObject<CLobe>
+class CLobeObject final : public TProgramSensorObject<CLobe>
 {
 public:
-    CLobeObject(CProgram& program, std::shared_ptr<CLobe> lobe) : TSensorObject(std::move(lobe)), m_program(program) {}
+    CLobeObject(CPelmaris& application, std::shared_ptr<CLobe> lobe,
+                TLink<ILobeCommands, CAbsentLobeCommands>& commands, CProgramChannelLinks& channels)
+        : TProgramSensorObject(application, std::move(lobe)), m_commands(commands), m_channels(channels)
+    {}
     ~CLobeObject() override { Unlink(); }
     long Setup() override { return Get()->OpenPort(); }
     void Start() override;
     void Close() override;
-    bool HasSettingsDialog() const override { return true; }
     void RunSettingsDialog() override;
-    // What a "/TRANSCEIVER" command reads of a channel of the running
-    // sounder (user-interface thread).
-    static std::optional<CLobe::SChannelItems> ChannelItems(CProgram& program, int channel);
 
 private:
     void Unlink();
-    CProgram& m_program;
+    TLink<ILobeCommands, CAbsentLobeCommands>& m_commands;
+    CProgramChannelLinks& m_channels;
 };
 
 // The post-processing output, behind "LX750...".
-class CPostProcessingObject final : public TOutputObject<CLX750>
+class CPostProcessingObject final : public TProgramOutputObject<CLX750>
 {
 public:
     // The vessel-log timer follows navigation's speed while the object lives.
-    CPostProcessingObject(CProgram& program, COutputSlot& slot, std::shared_ptr<CLX750> output);
+    CPostProcessingObject(CPelmaris& application, COutputSlot& slot, std::shared_ptr<CLX750> output,
+                          CProgramChannelLinks& channels);
     ~CPostProcessingObject() override;
-    bool HasSettingsDialog() const override { return true; }
     void RunSettingsDialog() override;
 
 private:
-    CProgram& m_program;
+    CProgramChannelLinks& m_channels;
 };
 
 // The raw-data output: every recorder's stream reaches it through the
 // sounder host's raw-data link while it exists; behind "Raw Data...".
-class CRawDataOutputObject final : public TSensorObject<CQYTriton>
+class CRawDataOutputObject final : public TProgramSensorObject<CQYTriton>
 {
 public:
-    CRawDataOutputObject(CProgram& program, std::shared_ptr<CQYTriton> output);
+    CRawDataOutputObject(CPelmaris& application, std::shared_ptr<CQYTriton> output, CRawDataLink& recorders);
     ~CRawDataOutputObject() override;
-    bool HasSettingsDialog() const override { return true; }
     void RunSettingsDialog() override;
 
 private:
-    CProgram& m_program;
+    CRawDataLink& m_recorders;
 };
 
 }  // namespace app

@@ -27,7 +27,7 @@ constexpr SText kTexts[] = {
 
 }  // namespace
 
-CStoreStatusEvents::CStoreStatusEvents()
+CStoreStatusEvents::CStoreStatusEvents(const TRoleLink<IRecorderLines>& lines) : m_lines(lines)
 {
     m_noticeWindow = CreateMessageWindow([](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
         if (message != kShowNotice)
@@ -81,8 +81,7 @@ void CStoreStatusEvents::RecordingState(bool active, int lineNumber)
 
 void CStoreStatusEvents::SendLogLine(const std::string& line)
 {
-    if (sendLine)
-        sendLine(line);
+    m_lines->SendLine(line);
 }
 
 void CStoreStatusEvents::Notify(const std::string& text)

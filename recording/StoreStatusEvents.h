@@ -8,10 +8,11 @@
 // shows it.
 #pragma once
 
+#include "base/RoleLink.h"
 #include "platform/MessageDispatcher.h"
+#include "recording/RecorderLines.h"
 #include "recording/StoreInterfaces.h"
 
-#include <functional>
 #include <string>
 
 namespace zv::recording {
@@ -19,8 +20,9 @@ namespace zv::recording {
 class CStoreStatusEvents : public IStoreEvents
 {
 public:
-    // Notices are shown on the thread that makes this object.
-    CStoreStatusEvents();
+    // Notices are shown on the thread that makes this object. lines: where
+    // the START and STOP lines go; outlives the object.
+    explicit CStoreStatusEvents(const TRoleLink<IRecorderLines>& lines = NullLink<IRecorderLines, CNoRecorderLines>());
     ~CStoreStatusEvents() override;
     CStoreStatusEvents(const CStoreStatusEvents&) = delete;
     CStoreStatusEvents& operator=(const CStoreStatusEvents&) = delete;
@@ -34,15 +36,12 @@ public:
     void SendLogLine(const std::string& line) override;
     void Notify(const std::string& text) override;
 
-    // To the program's outputs (the network output sends it as a text
-    // datagram); empty: nowhere. Called on the recorder's threads.
-    std::function<void(const std::string&)> sendLine;
-
 private:
     // A text without a string id still reaches the operator, in the free
     // text pane.
     void PostFreeText(const std::string& text);
 
+    const TRoleLink<IRecorderLines>& m_lines;
     HWND m_noticeWindow = 0;
 };
 

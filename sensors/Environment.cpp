@@ -34,7 +34,9 @@ DWORD FormatFromExtension(const std::string& ext)
 
 }  // namespace
 
-CEnvironment::CEnvironment(const TRoleLink<IChannelDepths>& channelDepths) : m_channelDepths(channelDepths) {}
+CEnvironment::CEnvironment(const TRoleLink<IChannelDepths>& channelDepths, const TRoleLink<IProfileTexts>& profileTexts)
+    : m_channelDepths(channelDepths), m_profileTexts(profileTexts)
+{}
 
 CEnvironment::~CEnvironment()
 {
@@ -471,14 +473,13 @@ void CEnvironment::RecordCurrentProfile()
 
 void CEnvironment::SendProfileToOutputs(const std::string& text)
 {
-    if (!text.empty() && m_sendToOutputs)
-        m_sendToOutputs(text, CFileTime::Now());
+    if (!text.empty())
+        m_profileTexts->SendToOutputs(text, CFileTime::Now());
 }
 
 void CEnvironment::RecordConstant()
 {
-    if (m_recordText)
-        m_recordText("Constant", CFileTime::Now());
+    m_profileTexts->RecordText("Constant", CFileTime::Now());
 }
 
 SEnvironmentDialogValues CEnvironment::MakeDialogValues() const
@@ -635,13 +636,6 @@ void CEnvironment::ApplyPendingProfile()
 
 // ---------------------------------------------------------------------------
 // Wiring
-
-void CEnvironment::SetProfileSinks(std::function<void(const std::string&, ULONGLONG)> sendToOutputs,
-                                   std::function<void(const std::string&, ULONGLONG)> recordText)
-{
-    m_sendToOutputs = std::move(sendToOutputs);
-    m_recordText = std::move(recordText);
-}
 
 void CEnvironment::SetDialogRunner(std::function<BOOL(SEnvironmentDialogValues&)> runner)
 {

@@ -15,6 +15,7 @@
 #include "base/RoleLink.h"
 #include "platform/WinTypes.h"
 #include "sensors/ChannelDepths.h"
+#include "sensors/ProfileTexts.h"
 #include "sensors/SvpProfile.h"
 #include "sensors/WaterModel.h"
 
@@ -94,9 +95,10 @@ public:
     // mean velocity of a profile reaches down to. It is asked inside
     // GetSoundVelocity, which channels call with their own lock held: it
     // must take no channel lock (it reads the depths the channels publish),
-    // or two channels can deadlock.
-    explicit CEnvironment(
-        const TRoleLink<IChannelDepths>& channelDepths = NullLink<IChannelDepths, CNoChannelDepths>());
+    // or two channels can deadlock. profileTexts: where the profile texts
+    // go. Both outlive the object.
+    explicit CEnvironment(const TRoleLink<IChannelDepths>& channelDepths = NullLink<IChannelDepths, CNoChannelDepths>(),
+                          const TRoleLink<IProfileTexts>& profileTexts = NullLink<IProfileTexts, CNoProfileTexts>());
     ~CEnvironment();
     CEnvironment(const CEnvironment&) = delete;
     CEnvironment& operator=(const CEnvironment&) = delete;
@@ -144,10 +146,6 @@ public:
     BOOL AnnounceNewProfile(BOOL autoApply, const std::string& folder, const std::string& fileName);
 
     // ---- wiring by the application, before any sounder runs ----
-    // Where profile texts go: to the recorder and outputs, and to the
-    // recorder alone ("Constant"); both take the text and a file time.
-    void SetProfileSinks(std::function<void(const std::string&, ULONGLONG)> sendToOutputs,
-                         std::function<void(const std::string&, ULONGLONG)> recordText);
     // Logging has started: with the profile type, the applied profile goes
     // to the outputs and the recorder; with any other, "Constant" is
     // recorded. User-interface thread.
@@ -223,7 +221,6 @@ private:
 
     SounderModel m_modelCode = SounderModel::QY210;
     const TRoleLink<IChannelDepths>& m_channelDepths;
-    std::function<void(const std::string&, ULONGLONG)> m_sendToOutputs;
-    std::function<void(const std::string&, ULONGLONG)> m_recordText;
+    const TRoleLink<IProfileTexts>& m_profileTexts;
     std::function<BOOL(SEnvironmentDialogValues&)> m_dialog;
 };

@@ -273,10 +273,8 @@ int CGeographicInfo::FormatPingPosition(double pingsBack, bool withHeading, doub
         }
     }
     // Sent outside the lock: the output takes locks of its own.
-    if (sendAnnotation)
-        sendAnnotation(prefix, text);
-    if (postStatus)
-        postStatus("Object information sent on network ");
+    m_objectInformation->SendAnnotation(prefix, text);
+    m_objectInformation->PostStatus("Object information sent on network ");
     return 1;
 }
 

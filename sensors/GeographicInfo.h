@@ -9,11 +9,12 @@
 // telegrams go on, also bounded to kMaxRecords.
 #pragma once
 
+#include "base/RoleLink.h"
 #include "sensors/GeographicHistory.h"
+#include "sensors/ObjectInformation.h"
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <mutex>
 #include <string>
 
@@ -44,7 +45,12 @@ public:
         bool south = false, west = false;
     };
 
-    CGeographicInfo() = default;
+    // objectInformation: where FormatPingPosition sends what it formats;
+    // outlives the object.
+    explicit CGeographicInfo(
+        const TRoleLink<IObjectInformation>& objectInformation = NullLink<IObjectInformation, CNoObjectInformation>())
+        : m_objectInformation(objectInformation)
+    {}
     ~CGeographicInfo() override = default;
 
     void EnsureHistoryLength(int n) override;
@@ -75,11 +81,6 @@ public:
     std::size_t HeadingCount() const;
     std::size_t CourseCount() const;
 
-    // Where the object information goes (the network output's annotation
-    // datagram) and the status message after it. Set by the program.
-    std::function<void(const std::string& prefix, const std::string& text)> sendAnnotation;
-    std::function<void(const std::string& text)> postStatus;
-
     // Horizontal distance from a slant range r and a depth d.
     static double HorizontalDistance(double r, double d);
     // Interpolation between a newer and an older value at t (helpers shared
@@ -93,6 +94,7 @@ private:
     double HeadingAt(const std::deque<HeadRec>& list, std::uint64_t t) const;  // under m_lock
     bool PositionAt(std::uint64_t t, double& first, double& second) const;     // under m_lock
 
+    const TRoleLink<IObjectInformation>& m_objectInformation;
     mutable std::mutex m_lock;
     std::deque<PingTimeRec> m_pings;  // newest at the front
     std::deque<HeadRec> m_headings;

@@ -55,8 +55,11 @@ std::string CNavigation::RxProtocolName(const Settings& s)
     }
 }
 
-CNavigation::CNavigation(const ISensorHost& host, const IDepthTelegramSources& sources)
-    : CSerialSensor(kSettingId, host, kMonitorCutAbove, kMonitorKeep), m_sources(sources)
+CNavigation::CNavigation(const ISensorHost& host, const IDepthTelegramSources& sources,
+                         const TRoleLink<INavigationSettingsReaders>& settingsReaders)
+    : CSerialSensor(kSettingId, host, kMonitorCutAbove, kMonitorKeep),
+      m_sources(sources),
+      m_settingsReaders(settingsReaders)
 {}
 
 CNavigation::~CNavigation()
@@ -176,21 +179,9 @@ void CNavigation::SetDefaults()
     ApplyProtocols();
 }
 
-void CNavigation::SetSettingsChanged(std::function<void()> changed)
-{
-    std::lock_guard lock(m_settingsLock);
-    m_settingsChanged = std::move(changed);
-}
-
 void CNavigation::TellSettingsChanged()
 {
-    std::function<void()> changed;
-    {
-        std::lock_guard lock(m_settingsLock);
-        changed = m_settingsChanged;
-    }
-    if (changed)
-        changed();
+    m_settingsReaders->NavigationSettingsChanged();
 }
 
 void CNavigation::ApplyProtocols()

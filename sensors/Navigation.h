@@ -13,8 +13,10 @@
 // there when the sounder set the clock.
 #pragma once
 
+#include "base/RoleLink.h"
 #include "platform/FileTime.h"
 #include "sensors/DepthUser.h"
+#include "sensors/NavigationSettingsReaders.h"
 #include "sensors/NavigationSteps.h"
 #include "sensors/SerialSensor.h"
 #include "sensors/SpeedSource.h"
@@ -93,7 +95,11 @@ public:
     // the terminator.
     static std::string RxProtocolName(const Settings& settings);
 
-    CNavigation(const ISensorHost& host, const IDepthTelegramSources& sources);
+    // settingsReaders: told after every change of the settings, on the
+    // changing thread and outside the object's locks; outlives the object.
+    CNavigation(const ISensorHost& host, const IDepthTelegramSources& sources,
+                const TRoleLink<INavigationSettingsReaders>& settingsReaders =
+                    NullLink<INavigationSettingsReaders, CNoNavigationSettingsReaders>());
     ~CNavigation() override;
 
     // The application's steps ---------------------------------------------
@@ -115,9 +121,6 @@ public:
     // Takes the settings, writes them when a key is known (false without
     // one) and applies the protocols.
     bool StoreSettings(const Settings& settings);
-    // Called after every change of the settings, on the changing thread and
-    // outside the object's locks; empty: nobody is told.
-    void SetSettingsChanged(std::function<void()> changed);
     // The receive and transmit protocols of the settings on the component.
     void ApplyProtocols();
     // The depth output dialog's OK: the switch, checksum and channel hold at
@@ -160,9 +163,9 @@ private:
     void TellSettingsChanged();
 
     const IDepthTelegramSources& m_sources;
+    const TRoleLink<INavigationSettingsReaders>& m_settingsReaders;
     mutable std::mutex m_settingsLock;
     Settings m_settings;
-    std::function<void()> m_settingsChanged;
     std::vector<std::string> m_sourceList;
     std::atomic<double> m_measuredSpeed{0.0};
     std::atomic<bool> m_clockRequest{false};

@@ -6,18 +6,20 @@
 // its settings.
 #pragma once
 
+#include "sensors/NavigationSettingsReaders.h"
 #include "sensors/NmeaDecoderHost.h"
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 
-class CNavigationSettingsCache
+class CNavigationSettingsCache final : public INavigationSettingsReaders
 {
 public:
     // The settings changed, or the object went or came: the next Get reads
     // them again. Any thread; never blocks.
     void Invalidate() { m_revision.fetch_add(1, std::memory_order_release); }
+    void NavigationSettingsChanged() override { Invalidate(); }
 
     // The settings into `out`; false (and `out` untouched) while the source
     // had none. `read(SNavigationSettings&) -> bool` asks the source; it

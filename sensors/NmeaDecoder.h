@@ -19,22 +19,14 @@
 
 #include "platform/FileTime.h"
 #include "sensors/NmeaDecoderHost.h"
+#include "sensors/NmeaTelegrams.h"
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
 
-// Source codes of a telegram's road.
-struct SNmeaSource
-{
-    int position, speed, clock;
-};
-inline constexpr SNmeaSource kNmeaFromSerial{1, 0, 1};
-inline constexpr SNmeaSource kNmeaFromNetwork{2, 1, 2};
-inline constexpr SNmeaSource kNmeaFromReplay{3, 3, 3};
-
-class CNmeaDecoder
+class CNmeaDecoder : public INmeaTelegrams
 {
 public:
     // The GGA quality messages and the string ids the status bar shows them by.
@@ -52,7 +44,7 @@ public:
 
     void ParseNmeaTelegram(const std::string& telegram, std::uint64_t received, int positionSource, int speedSource,
                            int clockSource);
-    void ParseNmeaTelegram(const std::string& telegram, std::uint64_t received, SNmeaSource source)
+    void ParseNmeaTelegram(const std::string& telegram, std::uint64_t received, SNmeaSource source) override
     {
         ParseNmeaTelegram(telegram, received, source.position, source.speed, source.clock);
     }

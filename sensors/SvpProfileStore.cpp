@@ -7,17 +7,17 @@
 
 #include <filesystem>
 
-CSvpProfileStore::CSvpProfileStore(std::function<std::string()> recorderFolder, std::function<SounderModel()> model)
-    : m_recorderFolder(std::move(recorderFolder)), m_model(std::move(model)), m_now([] { return CFileTime::Now(); })
+CSvpProfileStore::CSvpProfileStore(const TRoleLink<ISvpProfileFolders>& folders)
+    : m_folders(folders), m_now([] { return CFileTime::Now(); })
 {}
 
 std::optional<CSvpProfileStore::SStored> CSvpProfileStore::Write(const CSvpProfile& profile)
 {
     if (profile.GetCount() <= 0)
         return std::nullopt;
-    std::string folder = m_recorderFolder ? m_recorderFolder() : std::string();
+    std::string folder = m_folders->RecorderFolder();
     if (folder.empty())
-        folder = CPaths::MapWindowsPath(CSvpProfile::GetFolder(m_model ? m_model() : SounderModel::QY210));
+        folder = CPaths::MapWindowsPath(CSvpProfile::GetFolder(m_folders->Model()));
     folder = CPaths::WithTrailingSeparator(folder);
     SYSTEMTIME t{};
     if (!CPaths::CreateFolder(folder) || !CFileTime::ToLocalSystemTime(m_now(), t))

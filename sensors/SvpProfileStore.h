@@ -10,7 +10,9 @@
 #pragma once
 
 #include "base/ModelCodes.h"
+#include "base/RoleLink.h"
 #include "sensors/SvpProfile.h"
+#include "sensors/SvpProfileFolders.h"
 
 #include <cstdint>
 #include <functional>
@@ -29,9 +31,10 @@ public:
         std::string fileName;
     };
 
-    // recorderFolder: the running recorder's folder, empty when none runs;
-    // model: for the profile folder otherwise.
-    CSvpProfileStore(std::function<std::string()> recorderFolder, std::function<SounderModel()> model);
+    // folders: the running recorder's folder, and the model for the
+    // profile folder when none runs; outlives the store.
+    explicit CSvpProfileStore(
+        const TRoleLink<ISvpProfileFolders>& folders = NullLink<ISvpProfileFolders, CNoSvpProfileFolders>());
 
     // Writes the profile under a new name; none when it could not be written
     // (nothing written, or no point in it).
@@ -44,8 +47,7 @@ public:
     void SetClock(std::function<std::uint64_t()> now) { m_now = std::move(now); }
 
 private:
-    std::function<std::string()> m_recorderFolder;
-    std::function<SounderModel()> m_model;
+    const TRoleLink<ISvpProfileFolders>& m_folders;
     std::function<std::uint64_t()> m_now;
     std::mutex m_lock;
 };

@@ -53,18 +53,29 @@ void BM_DecodeSentence(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeSentence)->Unit(benchmark::kMicrosecond);
 
+std::shared_ptr<CNavigation> GgaNavigation(const ISensorHost& host, const IDepthTelegramSources& sources,
+                                           const TRoleLink<INavigationSettingsReaders>& readers)
+{
+    auto navigation = std::make_shared<CNavigation>(host, sources, readers);
+    CNavigation::Settings s = CNavigation::ApplySentence(navigation->GetSettings(), 1);
+    s.PositionSource = CNavigation::kSourceSerial;
+    s.SpeedType = CNavigation::kSpeedSerial;
+    s.DepthOutput = 1;
+    s.ChannelSource = "T38 38 kHz hull port forward";
+    navigation->StoreSettings(s);
+    return navigation;
+}
+
 // The decoder's host as the program's: navigation's settings of each
 // sentence asked of the navigation object behind its shared link (/0), or
 // from the copy kept until navigation tells a change (/1).
 class CNavigationDecoderHost : public CNoNmeaDecoderHost
 {
 public:
-    CNavigationDecoderHost(std::shared_ptr<CNavigation> navigation, CGeographicInfo& geo, bool keepCopy)
-        : m_navigation(std::move(navigation)), m_geo(geo), m_keepCopy(keepCopy)
-    {
-        m_navigation->SetSettingsChanged([this] { m_cache.Invalidate(); });
-    }
-    ~CNavigationDecoderHost() override { m_navigation->SetSettingsChanged({}); }
+    CNavigationDecoderHost(const ISensorHost& sensorHost, const IDepthTelegramSources& sources, CGeographicInfo& geo,
+                           bool keepCopy)
+        : m_navigation(GgaNavigation(sensorHost, sources, m_cacheLink)), m_geo(geo), m_keepCopy(keepCopy)
+    {}
     bool GetNavigationSettings(SNavigationSettings& s) override
     {
         const auto read = [this](SNavigationSettings& fresh) { return Navigation()->GetNavigationSettings(fresh); };
@@ -79,24 +90,14 @@ private:
         std::lock_guard lock(m_linkLock);
         return m_navigation;
     }
+    // Ahead of navigation, which tells it of every change.
+    CNavigationSettingsCache m_cache;
+    const TFixedLink<INavigationSettingsReaders> m_cacheLink{m_cache};
     std::mutex m_linkLock;
     std::shared_ptr<CNavigation> m_navigation;
     CGeographicInfo& m_geo;
     bool m_keepCopy;
-    CNavigationSettingsCache m_cache;
 };
-
-std::shared_ptr<CNavigation> GgaNavigation(const ISensorHost& host, const IDepthTelegramSources& sources)
-{
-    auto navigation = std::make_shared<CNavigation>(host, sources);
-    CNavigation::Settings s = CNavigation::ApplySentence(navigation->GetSettings(), 1);
-    s.PositionSource = CNavigation::kSourceSerial;
-    s.SpeedType = CNavigation::kSpeedSerial;
-    s.DepthOutput = 1;
-    s.ChannelSource = "T38 38 kHz hull port forward";
-    navigation->StoreSettings(s);
-    return navigation;
-}
 
 void BM_DecodeWithNavigation(benchmark::State& state)
 {
@@ -104,7 +105,7 @@ void BM_DecodeWithNavigation(benchmark::State& state)
     geo.EnsureHistoryLength(2000);
     const CLiveSensorHost sensorHost;
     const CNoDepthTelegramSources sources;
-    CNavigationDecoderHost host(GgaNavigation(sensorHost, sources), geo, state.range(0) != 0);
+    CNavigationDecoderHost host(sensorHost, sources, geo, state.range(0) != 0);
     CNmeaDecoder decoder(&host);
     const std::string sentences[] = {
         "$GPGGA,123519,5957.1234,N,01043.5678,E,1,08,0.9,545.4,M,46.9,M,,*45",
@@ -129,7 +130,7 @@ void BM_NavigationSettingsRead(benchmark::State& state)
     CGeographicInfo geo;
     const CLiveSensorHost sensorHost;
     const CNoDepthTelegramSources sources;
-    CNavigationDecoderHost host(GgaNavigation(sensorHost, sources), geo, state.range(0) != 0);
+    CNavigationDecoderHost host(sensorHost, sources, geo, state.range(0) != 0);
     SNavigationSettings s;
     for (auto _ : state) {
         host.GetNavigationSettings(s);

@@ -80,7 +80,7 @@ void BM_PostProcessingPing(benchmark::State& state)
 {
     CSink sink;
     CNoSpeed speed;
-    CLX750 out(nullptr, speed, [] { return false; });
+    CLX750 out(nullptr, speed);
     CLX750::Settings s;
     s.DestPort = sink.Port();
     s.EchoTraceDatagram = s.EchogramDatagram = s.ParameterDatagram = 1;

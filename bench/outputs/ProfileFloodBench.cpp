@@ -31,16 +31,33 @@ void BM_NetworkInputUnderProfileRate(benchmark::State& state)
     for (auto _ : state) {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        CSvpProfileStore store([&] { return folder.string() + "/"; }, [] { return SounderModel::QY210; });
+        const std::string folderText = folder.string() + "/";
+        struct CFolders final : ISvpProfileFolders
+        {
+            explicit CFolders(const std::string& f) : folder(f) {}
+            std::string RecorderFolder() const override { return folder; }
+            SounderModel Model() const override { return SounderModel::QY210; }
+            const std::string& folder;
+        } folders{folderText};
+        const TFixedLink<ISvpProfileFolders> foldersLink(folders);
+        CSvpProfileStore store(foldersLink);
         std::atomic<int> decoded{0};
         int sent = 0;
         {
-            CQYNetPort port;
-            CQYNetPort::Links links;
-            links.isReplaying = [] { return false; };
-            links.parseNmea = [&](const std::string& text, std::uint64_t) { decoded += text[0] == '$'; };
-            links.storeProfile = [&](const CSvpProfile& profile) { return store.Write(profile).has_value(); };
-            port.SetLinks(links);
+            struct CPeer final : INmeaTelegrams, ISvpProfileImport
+            {
+                CPeer(CSvpProfileStore& s, std::atomic<int>& d) : store(s), decoded(d) {}
+                void ParseNmeaTelegram(const std::string& text, std::uint64_t, SNmeaSource) override
+                {
+                    decoded += text[0] == '$';
+                }
+                bool StoreAndAnnounce(const CSvpProfile& profile) override { return store.Write(profile).has_value(); }
+                CSvpProfileStore& store;
+                std::atomic<int>& decoded;
+            } peer(store, decoded);
+            const TFixedLink<INmeaTelegrams> telegrams(peer);
+            const TFixedLink<ISvpProfileImport> stored(peer);
+            CQYNetPort port({.telegrams = telegrams, .profiles = stored});
             port.Create(0, SocketAddress::kLoopback);
             port.StartReader();
             CSocket sender;

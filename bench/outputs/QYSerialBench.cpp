@@ -21,7 +21,7 @@ void BM_QYSerialSendDepth(benchmark::State& state)
 {
     const CLiveSensorHost host;
     const CNoDepthTelegramSources sources;
-    CCountingHub hub(host, sources, {});
+    CCountingHub hub(host, sources);
     CQYSerial::Settings s;
     s.DPTFormat = s.DBTFormat = s.DBSFormat = 1;
     s.AtlasChannel = {1, 1, 0, 0};

@@ -55,7 +55,7 @@ struct SHubOnALine
         if (RunRegSvr(false) != 0)
             return false;
         SetPort(CQYSerial::kSettingId, line->Name());
-        hub = std::make_unique<CQYSerial>(host, sources, nullptr);
+        hub = std::make_unique<CQYSerial>(host, sources);
         if (hub->OpenSerialComponent() != 0 || !hub->IsPortOpen())
             return false;
         CQYSerial::Settings s = hub->GetSettings();
@@ -134,7 +134,7 @@ void BM_QYSerialSendDepthWithoutALine(benchmark::State& state)
     CTempHives hives;
     const CLiveSensorHost host;
     const CNoDepthTelegramSources sources;
-    CLinelessHub hub(host, sources, nullptr);
+    CLinelessHub hub(host, sources);
     CQYSerial::Settings s;
     s.DPTFormat = s.DBTFormat = s.DBSFormat = 1;
     s.AtlasChannel = {1, 1, 0, 0};

@@ -11,23 +11,26 @@
 
 namespace {
 
-CLobe::Links Links()
+// A program of version 1.0.0.0 running two channels.
+class CTwoChannels final : public ILobeQueries
 {
-    CLobe::Links links;
-    links.fileVersion = [] { return std::string("1.0.0.0"); };
-    links.channelItems = [](int channel) -> std::optional<CLobe::SChannelItems> {
+public:
+    std::string FileVersion() const override { return "1.0.0.0"; }
+    std::optional<SLobeChannelItems> ChannelItems(int channel) const override
+    {
         if (channel < 0 || channel > 1)
             return std::nullopt;
-        return CLobe::SChannelItems{0.001, 1000.0, 25.0, 21.0, 21.0, 7.0, 7.0, 0.0, 0.0};
-    };
-    return links;
-}
+        return SLobeChannelItems{0.001, 1000.0, 25.0, 21.0, 21.0, 7.0, 7.0, 0.0, 0.0};
+    }
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static CLobe lobe(Links());
+    static CTwoChannels program;
+    static const TFixedLink<ILobeQueries> queries(program);
+    static CLobe lobe(queries);
     lobe.SetMonitorVisible(true);
     const std::string input(reinterpret_cast<const char*>(data), size);
     std::size_t start = 0;

@@ -21,17 +21,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CFuzzInput in(data, size);
     CFuzzNmeaHost host(in);
     CNmeaDecoder decoder(&host);
-    CQYNetPort port;
-    CQYNetPort::Links links;
-    links.parseNmea = [&decoder](const std::string& text, std::uint64_t received) {
-        decoder.ParseNmeaTelegram(text, received, kNmeaFromNetwork);
-    };
-    links.storeProfile = [](const CSvpProfile& profile) {
-        const CMemoryFile file("");
-        CSvpProfile stored;
-        return profile.WriteAsvp(file.Path()) > 0 && stored.ParseDatagram(file.Path(), CSvpProfile::FormatAsvp) > 0;
-    };
-    port.SetLinks(links);
+    struct CAsvpStore final : ISvpProfileImport
+    {
+        bool StoreAndAnnounce(const CSvpProfile& profile) override
+        {
+            const CMemoryFile file("");
+            CSvpProfile stored;
+            return profile.WriteAsvp(file.Path()) > 0 && stored.ParseDatagram(file.Path(), CSvpProfile::FormatAsvp) > 0;
+        }
+    } store;
+    const TFixedLink<INmeaTelegrams> telegrams(decoder);
+    const TFixedLink<ISvpProfileImport> profiles(store);
+    CQYNetPort port({.telegrams = telegrams, .profiles = profiles});
     const std::uint64_t start = CFileTime::Now();
     std::uint64_t received = start;
     for (; !in.Empty(); received += 1'000'000)

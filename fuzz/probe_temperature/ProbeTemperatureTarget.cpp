@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CFuzzInput in(data, size);
     const std::uint8_t flags = in.Byte();
     CEnvironment environment;
-    CSvpProfileStore store([] { return std::string(); }, [] { return SounderModel::QY210; });
+    CSvpProfileStore store;
     CLiveSensorHost host;
     CSvpProbe probe(environment, store, host);
     if (flags & 0x01)

@@ -29,10 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A real file in the private folder: the store writes a new file and
     // renames it over the old, which a memory file cannot take.
     static const std::string asvp = CFuzzEnvironment::Get().Folder() + "/received.asvp";
-    CQYSerial hub(host, sources, [](const CSvpProfile& profile) {
-        CSvpProfile stored;
-        return profile.WriteAsvp(asvp) > 0 && stored.ParseDatagram(asvp, CSvpProfile::FormatAsvp) > 0;
-    });
+    struct CAsvpStore final : ISvpProfileImport
+    {
+        bool StoreAndAnnounce(const CSvpProfile& profile) override
+        {
+            CSvpProfile stored;
+            return profile.WriteAsvp(asvp) > 0 && stored.ParseDatagram(asvp, CSvpProfile::FormatAsvp) > 0;
+        }
+    } store;
+    const TFixedLink<ISvpProfileImport> profiles(store);
+    CQYSerial hub(host, sources, profiles);
     const std::uint8_t switches = in.Byte();
     CQYSerial::Settings s;
     s.SVPInput = switches & 1;

@@ -3,6 +3,7 @@
 // on its two paths, the forwarded telegrams, the destination and the
 // settings dialog's rules.
 #include "outputs/LX750.h"
+#include "outputs/tests/ReplaySwitch.h"
 
 #include "base/RegistrySupport.h"
 #include "platform/FileTime.h"
@@ -137,10 +138,11 @@ protected:
 
     FakeClock clock;
     FakeSpeed speed;
-    bool replaying = false;
+    CReplaySwitch replay;
+    std::atomic<bool>& replaying = replay.replaying;
     CSocket listener;
     CLX750::Settings settings;
-    CLX750 out{nullptr, speed, [this] { return replaying; }};
+    CLX750 out{nullptr, speed, replay.link};
     FakePing ping;
 };
 
@@ -373,8 +375,9 @@ TEST(LX750VesselLogTimer, RunsOnlyWhileATickCanSail)
     FakeSpeed speed;
     speed.present = false;
     speed.knots = 10.0;
-    bool replaying = false;
-    CLX750 out(nullptr, speed, [&] { return replaying; });
+    CReplaySwitch replay;
+    std::atomic<bool>& replaying = replay.replaying;
+    CLX750 out(nullptr, speed, replay.link);
     EXPECT_FALSE(out.IsVesselLogTimerRunning());
 
     speed.present = true;
@@ -544,7 +547,7 @@ TEST(LX750Settings, DefaultsWrittenBackAndDistanceKept)
               ERROR_SUCCESS);
     FakeSpeed speed;
     {
-        CLX750 out(root, speed, [] { return false; });
+        CLX750 out(root, speed);
         EXPECT_EQ(out.GetSettings().EchogramSurfaceCount, 500u);
         out.SetDistance(12.5);
     }
@@ -562,7 +565,7 @@ TEST(LX750Settings, DefaultsWrittenBackAndDistanceKept)
     EXPECT_EQ(range, 10.0);
     EXPECT_EQ(address, "127.0.0.1");
     EXPECT_EQ(distance, 12.5);
-    CLX750 again(root, speed, [] { return false; });
+    CLX750 again(root, speed);
     EXPECT_EQ(again.GetDistance(), 12.5);
     RegCloseKey(root);
 }

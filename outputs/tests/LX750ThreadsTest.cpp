@@ -5,6 +5,7 @@
 // output at an address that does not parse, at a port nobody listens on and
 // at two sinks in turn.
 #include "outputs/LX750.h"
+#include "outputs/tests/ReplaySwitch.h"
 
 #include "sensors/SpeedSource.h"
 #include "testsupport/NetNamespace.h"
@@ -69,9 +70,11 @@ TEST(LX750Threads, DestinationChangesWhilePingsRunAndNothingIsBroadcast)
 
         Speed speed;
         Ping ping;
-        std::atomic<bool> replaying{false}, stop{false};
+        CReplaySwitch replay;
+        std::atomic<bool>& replaying = replay.replaying;
+        std::atomic<bool> stop{false};
         std::atomic<int> pings{0};
-        CLX750 out(nullptr, speed, [&] { return replaying.load(); });
+        CLX750 out(nullptr, speed, replay.link);
         CLX750::Settings s;
         s.DestAddr = "no.such.address";
         s.DestPort = kSinkA;

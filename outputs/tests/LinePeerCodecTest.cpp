@@ -101,11 +101,13 @@ protected:
         setenv("TZ", "UTC", 1);
         tzset();
     }
-    static CLobe::Links Links()
+    // A program of version 1.20.3.4 running two channels.
+    class CProgramQueries final : public ILobeQueries
     {
-        CLobe::Links links;
-        links.fileVersion = [] { return std::string("1.20.3.4"); };
-        links.channelItems = [](int channel) -> std::optional<CLobe::SChannelItems> {
+    public:
+        std::string FileVersion() const override { return "1.20.3.4"; }
+        std::optional<SLobeChannelItems> ChannelItems(int channel) const override
+        {
             if (channel > 1)
                 return std::nullopt;
             CLobe::SChannelItems c;
@@ -119,10 +121,10 @@ protected:
             c.offsetAlongship = -0.05;
             c.offsetAthwartship = 0.125;
             return c;
-        };
-        return links;
-    }
-    CCapturingLobe lobe{Links()};
+        }
+    } program;
+    const TFixedLink<ILobeQueries> queries{program};
+    CCapturingLobe lobe{queries};
 };
 
 TEST_F(LinePeerLobe, RepliesReadBackAsTheirItems)

@@ -24,11 +24,13 @@ protected:
     void SendText(const std::string& text) override { sent.push_back(text); }
 };
 
-CLobe::Links TwoChannels()
+// A program of version 1.2.3.4 running two channels.
+class CTwoChannels final : public ILobeQueries
 {
-    CLobe::Links links;
-    links.fileVersion = [] { return std::string("1.2.3.4"); };
-    links.channelItems = [](int channel) -> std::optional<CLobe::SChannelItems> {
+public:
+    std::string FileVersion() const override { return "1.2.3.4"; }
+    std::optional<SLobeChannelItems> ChannelItems(int channel) const override
+    {
         if (channel > 1)
             return std::nullopt;
         CLobe::SChannelItems c;
@@ -42,9 +44,8 @@ CLobe::Links TwoChannels()
         c.offsetAlongship = -0.05;
         c.offsetAthwartship = 0.125;
         return c;
-    };
-    return links;
-}
+    }
+};
 
 class Lobe : public ::testing::Test
 {
@@ -54,7 +55,9 @@ protected:
         setenv("TZ", "UTC", 1);
         tzset();
     }
-    CCapturingLobe lobe{TwoChannels()};
+    CTwoChannels program;
+    const TFixedLink<ILobeQueries> queries{program};
+    CCapturingLobe lobe{queries};
 };
 
 TEST_F(Lobe, TimeFieldIsLocalHundredths)

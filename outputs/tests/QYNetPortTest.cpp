@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -16,19 +17,32 @@ std::string Fixture(const char* name)
     return s.str();
 }
 
+// What the port feeds, as the test keeps it: the replay switch, the
+// decoded telegrams and each stored profile's point count.
+struct CPortPeer final : ISensorHost, INmeaTelegrams, ISvpProfileImport
+{
+    bool replaying = false;
+    std::vector<std::string> decoded;
+    std::vector<int> stored;
+    SNmeaSource source{};
+    bool IsReplaying() const override { return replaying; }
+    void ParseNmeaTelegram(const std::string& t, std::uint64_t, SNmeaSource s) override
+    {
+        decoded.push_back(t);
+        source = s;
+    }
+    bool StoreAndAnnounce(const CSvpProfile& p) override
+    {
+        stored.push_back(p.GetCount());
+        return true;
+    }
+};
+
 class QYNetPortTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        CQYNetPort::Links links;
-        links.isReplaying = [this] { return replaying; };
-        links.parseNmea = [this](const std::string& t, std::uint64_t) { decoded.push_back(t); };
-        links.storeProfile = [this](const CSvpProfile& p) {
-            stored.push_back(p.GetCount());
-            return true;
-        };
-        port.SetLinks(links);
         ASSERT_TRUE(port.Create(0, SocketAddress::kLoopback));
         ASSERT_TRUE(sender.Create(CSocket::Udp));
     }
@@ -39,11 +53,15 @@ protected:
         ASSERT_TRUE(port.OnReceive(2000));
         port.WaitStored();
     }
-    CQYNetPort port;
+    CPortPeer peer;
+    const TFixedLink<ISensorHost> replay{peer};
+    const TFixedLink<INmeaTelegrams> telegrams{peer};
+    const TFixedLink<ISvpProfileImport> profiles{peer};
+    CQYNetPort port{{replay, telegrams, profiles}};
     CSocket sender;
-    bool replaying = false;
-    std::vector<std::string> decoded;
-    std::vector<int> stored;
+    bool& replaying = peer.replaying;
+    std::vector<std::string>& decoded = peer.decoded;
+    std::vector<int>& stored = peer.stored;
 };
 
 TEST_F(QYNetPortTest, TakesDatagramsUpTo50000Bytes)
@@ -54,6 +72,8 @@ TEST_F(QYNetPortTest, TakesDatagramsUpTo50000Bytes)
     ASSERT_EQ(decoded.size(), 2u);
     EXPECT_EQ(decoded[0].size(), 50000u);
     EXPECT_EQ(decoded[1], std::string(50000, 'y'));
+    // The network road's source codes.
+    EXPECT_EQ(std::make_tuple(peer.source.position, peer.source.speed, peer.source.clock), std::make_tuple(2, 1, 2));
 }
 
 TEST_F(QYNetPortTest, NothingIsParsedDuringReplay)

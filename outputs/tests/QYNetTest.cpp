@@ -121,7 +121,14 @@ protected:
         return out;
     }
     CSocket listener;
-    CQYNet net;
+    // The recorder's geo file, as the output writes it.
+    struct CGeoLines final : IGeoFile
+    {
+        std::vector<std::string> lines;
+        void WriteGeoLine(const std::string& line) override { lines.push_back(line); }
+    } geoFile;
+    const TFixedLink<IGeoFile> geoLink{geoFile};
+    CQYNet net{nullptr, {}, geoLink};
     CQYNet::Settings settings;
     FakePing ping;
 };
@@ -351,8 +358,7 @@ TEST_F(QYNetTest, SingleTelegramsAndGlForAllButHeadingsAndCourses)
     EXPECT_EQ(got,
               (std::vector<std::string>{"$GPGGA,1,2,N,3,E", "GL,01020345,$GPGGA,1,2,N,3,E", "$HEHDT,10.0,T",
                                         "$GPVTG,054.7,T", "$GPRMC,1,2", "GL,01020345,$GPRMC,1,2", "CS,01020345,mark"}));
-    std::vector<std::string> geo;
-    net.writeGeoLine = [&](const std::string& l) { geo.push_back(l); };
+    const std::vector<std::string>& geo = geoFile.lines;
     net.SendST("ok");
     net.SendSV("3,0,1500");
     net.SendAnnotation("VGR", "5901.0,1001.0,4.00,7");

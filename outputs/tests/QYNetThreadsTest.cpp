@@ -79,15 +79,26 @@ TEST(QYNetThreads, ReaderGoesOnWhileARefusedProfileWaitsForTheOperator)
         ++questions;
         return IDOK;
     });
-    std::atomic<int> decoded{0};
-    CQYNetPort port;
-    CQYNetPort::Links links;
-    links.isReplaying = [] { return false; };
     const std::string telegram = "$GPZDA,120000.00,01,01,2026,00,00*6F";
     // What no profile took goes on to the decoder: the refused texts too.
-    links.parseNmea = [&](const std::string& text, std::uint64_t) { decoded += text == telegram ? 1 : 0; };
-    links.storeProfile = [](const CSvpProfile&) { return true; };
-    port.SetLinks(links);
+    struct CDecoder final : INmeaTelegrams
+    {
+        explicit CDecoder(const std::string& t) : telegram(t) {}
+        void ParseNmeaTelegram(const std::string& text, std::uint64_t, SNmeaSource) override
+        {
+            decoded += text == telegram ? 1 : 0;
+        }
+        const std::string& telegram;
+        std::atomic<int> decoded{0};
+    } decoder(telegram);
+    std::atomic<int>& decoded = decoder.decoded;
+    struct CStore final : ISvpProfileImport
+    {
+        bool StoreAndAnnounce(const CSvpProfile&) override { return true; }
+    } store;
+    const TFixedLink<INmeaTelegrams> telegrams(decoder);
+    const TFixedLink<ISvpProfileImport> profiles(store);
+    CQYNetPort port({.telegrams = telegrams, .profiles = profiles});
     ASSERT_TRUE(port.Create(0, SocketAddress::kLoopback));
     port.StartReader();
     CSocket sender;
@@ -120,9 +131,7 @@ namespace {
 class CHeldStore
 {
 public:
-    explicit CHeldStore(const std::string& folder)
-        : m_store([folder] { return folder; }, [] { return SounderModel::QY210; })
-    {}
+    explicit CHeldStore(const std::string& folder) : m_folder(folder) {}
     bool Write(const CSvpProfile& profile)
     {
         {
@@ -147,7 +156,17 @@ public:
     }
 
 private:
-    CSvpProfileStore m_store;
+    struct CFolders final : ISvpProfileFolders
+    {
+        explicit CFolders(const std::string& f) : folder(f) {}
+        std::string RecorderFolder() const override { return folder; }
+        SounderModel Model() const override { return SounderModel::QY210; }
+        const std::string& folder;
+    };
+    const std::string m_folder;
+    CFolders m_folders{m_folder};
+    const TFixedLink<ISvpProfileFolders> m_foldersLink{m_folders};
+    CSvpProfileStore m_store{m_foldersLink};
     std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_released = false;
@@ -187,13 +206,21 @@ TEST_F(QYNetProfileFlood, NavigationIsDecodedWhileTheStoreIsHeld)
         const std::filesystem::path folder = path_.string() + "-profiles";
         std::filesystem::create_directories(folder);
         CHeldStore held(folder.string() + "/");
-        std::atomic<int> decoded{0};
-        CQYNetPort port;
-        CQYNetPort::Links links;
-        links.isReplaying = [] { return false; };
-        links.parseNmea = [&](const std::string& text, std::uint64_t) { decoded += text.rfind("$GPGGA", 0) == 0; };
-        links.storeProfile = [&](const CSvpProfile& profile) { return held.Write(profile); };
-        port.SetLinks(links);
+        struct CPeer final : INmeaTelegrams, ISvpProfileImport
+        {
+            explicit CPeer(CHeldStore& h) : held(h) {}
+            void ParseNmeaTelegram(const std::string& text, std::uint64_t, SNmeaSource) override
+            {
+                decoded += text.rfind("$GPGGA", 0) == 0;
+            }
+            bool StoreAndAnnounce(const CSvpProfile& profile) override { return held.Write(profile); }
+            CHeldStore& held;
+            std::atomic<int> decoded{0};
+        } peer(held);
+        std::atomic<int>& decoded = peer.decoded;
+        const TFixedLink<INmeaTelegrams> telegrams(peer);
+        const TFixedLink<ISvpProfileImport> profiles(peer);
+        CQYNetPort port({.telegrams = telegrams, .profiles = profiles});
         if (!check(port.Create(0, SocketAddress::kLoopback), "the port bound"))
             return check.failures;
         port.StartReader();

@@ -24,7 +24,7 @@ int main()
 {
     const CLiveSensorHost host;
     const CNoDepthTelegramSources sources;
-    CPrintingHub hub(host, sources, {});
+    CPrintingHub hub(host, sources);
     CQYSerial::Settings s;
     s.DPTFormat = s.DBTFormat = s.DBSFormat = 1;
     hub.StoreSettings(s);

@@ -33,14 +33,29 @@ namespace {
 constexpr std::uint64_t kSecond = 10'000'000;
 constexpr std::uint64_t kStamp = 134'000'000'000'000'000ULL;
 
-class CTestHub final : public CQYSerial
+// The profiles the hub stores, as their text; made ahead of the hub.
+class CStoredProfiles : public ISvpProfileImport
+{
+public:
+    explicit CStoredProfiles(std::vector<std::string>& stored) : m_stored(stored) {}
+    bool StoreAndAnnounce(const CSvpProfile& p) override
+    {
+        m_stored.push_back(p.FormatProfile());
+        return true;
+    }
+
+protected:
+    const TFixedLink<ISvpProfileImport> m_storedLink{*this};
+
+private:
+    std::vector<std::string>& m_stored;
+};
+
+class CTestHub final : private CStoredProfiles, public CQYSerial
 {
 public:
     CTestHub(const ISensorHost& host, const IDepthTelegramSources& sources, std::vector<std::string>& stored)
-        : CQYSerial(host, sources, [&stored](const CSvpProfile& p) {
-              stored.push_back(p.FormatProfile());
-              return true;
-          })
+        : CStoredProfiles(stored), CQYSerial(host, sources, m_storedLink)
     {}
     std::vector<std::string> Take() { return std::exchange(sent, {}); }
     std::vector<std::string> sent;

@@ -74,12 +74,19 @@ TEST(QYSerialThreads, HubSettingsChangeWhileDepthsGoOutAndCastsArrive)
 
     const CLiveSensorHost host;
     const CNoDepthTelegramSources sources;
-    std::atomic<int> stored{0};
-    auto hub = std::make_unique<CQYSerial>(host, sources, [&](const CSvpProfile& profile) {
-        EXPECT_FALSE(profile.FormatProfile().empty());
-        ++stored;
-        return true;
-    });
+    struct CCounted final : ISvpProfileImport
+    {
+        bool StoreAndAnnounce(const CSvpProfile& profile) override
+        {
+            EXPECT_FALSE(profile.FormatProfile().empty());
+            ++stored;
+            return true;
+        }
+        std::atomic<int> stored{0};
+    } store;
+    std::atomic<int>& stored = store.stored;
+    const TFixedLink<ISvpProfileImport> profiles(store);
+    auto hub = std::make_unique<CQYSerial>(host, sources, profiles);
     hub->ApplySettings(key);
     CQYSerial::Settings s = hub->GetSettings();
     s.SVPInput = s.AnnotationInput = s.RemoteIn = s.Status = 1;

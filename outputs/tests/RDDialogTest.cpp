@@ -1,6 +1,7 @@
 // The remote display: which pings go out, in which format, and its settings
 // with the transmit protocol they call for.
 #include "outputs/RDDialog.h"
+#include "outputs/tests/ReplaySwitch.h"
 
 #include "base/RegistrySupport.h"
 #include "platform/TempHives.h"
@@ -60,9 +61,10 @@ protected:
         display.SendDepth(pings);
     }
 
-    bool replaying = false;
+    CReplaySwitch replay;
+    std::atomic<bool>& replaying = replay.replaying;
     CFakePings pings;
-    CCapturingDisplay display{[this] { return replaying; }};
+    CCapturingDisplay display{replay.link};
 };
 
 TEST_F(RDDialog, DepthTexts)
@@ -127,7 +129,7 @@ TEST_F(RDDialog, SettingsAndTransmitProtocol)
     EXPECT_TRUE(reg.GetDword(root, "", "RemoteFormat", value, FALSE));
     EXPECT_EQ(value, 0u);
     display.ApplySettings({1, CRDDialog::kNMEA, 3});
-    CCapturingDisplay other{[] { return false; }};
+    CCapturingDisplay other;
     other.SetSettingsKey(root);
     EXPECT_EQ(other.GetSettings(), (CRDDialog::Settings{1, CRDDialog::kNMEA, 3}));
     other.Reset();

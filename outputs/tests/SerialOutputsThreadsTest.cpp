@@ -6,6 +6,7 @@
 // line meanwhile.
 #include "outputs/Lobe.h"
 #include "outputs/RDDialog.h"
+#include "outputs/tests/ReplaySwitch.h"
 
 #include "base/AppIds.h"
 #include "base/FramePayloads.h"
@@ -43,9 +44,13 @@ protected:
 TEST_F(SerialOutputsThreads, LobeClosesWhileLinesArrive)
 {
     SetPort("Lobe", pty.Name());
-    CLobe::Links links;
-    links.fileVersion = [] { return std::string("1.2.3.4"); };
-    auto lobe = std::make_unique<CLobe>(links);
+    struct CVersion final : ILobeQueries
+    {
+        std::string FileVersion() const override { return "1.2.3.4"; }
+        std::optional<SLobeChannelItems> ChannelItems(int) const override { return std::nullopt; }
+    } program;
+    const TFixedLink<ILobeQueries> queries(program);
+    auto lobe = std::make_unique<CLobe>(queries);
     // The main frame's part: each line's command, handled on this thread.
     int commands = 0;
     const HWND frame = CreateMessageWindow([&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
@@ -136,8 +141,9 @@ TEST_F(SerialOutputsThreads, RemoteDisplayClosesWhileDepthsGoOut)
     ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Zelvar\\Test\\RemoteDisplay", 0, nullptr, 0, KEY_ALL_ACCESS,
                              nullptr, &key, nullptr),
               ERROR_SUCCESS);
-    std::atomic<bool> replaying{false};
-    CRDDialog display([&] { return replaying.load(); });
+    CReplaySwitch replay;
+    std::atomic<bool>& replaying = replay.replaying;
+    CRDDialog display(replay.link);
     ASSERT_EQ(display.OpenPort(), 0);
     display.SetSettingsKey(key);
     RegCloseKey(key);

@@ -578,6 +578,16 @@ constexpr SHookLink kHookLinks[] = {
     {"recorder: application's values", app::kAllModels},
     {"environment: channels' depths", app::kAllModels},
     {"channel links: post-processing output's vessel log", app::kTrawlModels},
+    {"outputs: whether the program replays", app::kAllModels},
+    {"network output: telegram decoder", app::kAllModels},
+    {"outputs: profile store", app::kAllModels},
+    {"network output: recorder's geo file", app::kAllModels},
+    {"lobe: file version and channels", app::kLobeModels},
+    {"navigation: decoder's copy of its settings", app::kAllModels},
+    {"profile store: recorder's folder and model", app::kAllModels},
+    {"geographic history: object information", app::kAllModels},
+    {"recorder: outputs' START and STOP lines", app::kAllModels},
+    {"environment: profile texts to outputs and recorder", app::kAllModels},
 };
 
 TEST_P(ProgramWiringTest, EachHookLinkAtItsNullIsListedAbsent)

@@ -53,9 +53,14 @@ TEST(StoreStatusEvents, ReportsFromAWorkerArriveAsTheFramesMessages)
 {
     ClearMessageBoxRecord();
     Frame frame;
-    CStoreStatusEvents events;
-    std::vector<std::string> lines;
-    events.sendLine = [&](const std::string& line) { lines.push_back(line); };
+    struct CLines final : IRecorderLines
+    {
+        void SendLine(const std::string& line) override { sent.push_back(line); }
+        std::vector<std::string> sent;
+    } outputs;
+    const TFixedLink<IRecorderLines> linesLink(outputs);
+    CStoreStatusEvents events(linesLink);
+    const std::vector<std::string>& lines = outputs.sent;
 
     std::thread worker([&] {
         events.RaiseAlarm(kTextDiskFull);

@@ -32,8 +32,6 @@ protected:
         char pattern[] = "/tmp/environmentXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
-        env.SetProfileSinks([this](const std::string& t, ULONGLONG) { sent.push_back(t); },
-                            [this](const std::string& t, ULONGLONG) { recorded.push_back(t); });
         env.SetDialogRunner([this](SEnvironmentDialogValues& v) {
             shown.push_back(v);
             if (edit)
@@ -110,9 +108,18 @@ protected:
         double GetDeepestChannelDepth() const override { return depth; }
     } deepest;
     const TFixedLink<IChannelDepths> channelDepths{deepest};
-    CEnvironment env{channelDepths};
-    std::vector<std::string> sent;
-    std::vector<std::string> recorded;
+    // The profile texts as the outputs and the recorder took them.
+    struct CTexts final : IProfileTexts
+    {
+        void SendToOutputs(const std::string& t, std::uint64_t) override { sent.push_back(t); }
+        void RecordText(const std::string& t, std::uint64_t) override { recorded.push_back(t); }
+        std::vector<std::string> sent;
+        std::vector<std::string> recorded;
+    } texts;
+    const TFixedLink<IProfileTexts> textsLink{texts};
+    CEnvironment env{channelDepths, textsLink};
+    std::vector<std::string>& sent = texts.sent;
+    std::vector<std::string>& recorded = texts.recorded;
     std::vector<SEnvironmentDialogValues> shown;
     std::function<void(SEnvironmentDialogValues&)> edit;
     BOOL dialogAnswer = FALSE;

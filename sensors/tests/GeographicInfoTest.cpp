@@ -134,11 +134,17 @@ TEST(GeographicInfo, CourseOnlyUntilAHeadingArrives)
 
 TEST(GeographicInfo, PingPositionIsSentAsObjectInformation)
 {
-    CGeographicInfo geo;
-    std::vector<std::pair<std::string, std::string>> sent;
-    std::vector<std::string> status;
-    geo.sendAnnotation = [&](const std::string& p, const std::string& t) { sent.emplace_back(p, t); };
-    geo.postStatus = [&](const std::string& s) { status.push_back(s); };
+    struct CSent final : IObjectInformation
+    {
+        void SendAnnotation(const std::string& p, const std::string& t) override { sent.emplace_back(p, t); }
+        void PostStatus(const std::string& s) override { status.push_back(s); }
+        std::vector<std::pair<std::string, std::string>> sent;
+        std::vector<std::string> status;
+    } out;
+    const TFixedLink<IObjectInformation> outLink(out);
+    CGeographicInfo geo(outLink);
+    const auto& sent = out.sent;
+    const auto& status = out.status;
     geo.EnsureHistoryLength(10);
     geo.AddPing(kT0 - kSecond);  // before any position: refused
     geo.ParseNavigationTelegram("$GPGGA,1,5900.0000,N,01000.0000,E", kT0);

@@ -159,10 +159,23 @@ TEST_F(SerialSensorsTest, HeadingAndDepthInputsPassTheirSentencesOnly)
 TEST_F(SerialSensorsTest, NavigationSettingsHaveTheirTwoKindsOfDefaults)
 {
     HKEY key = MakeKey("Navigation");
-    CNavigation navigation(host, sources);
-    // Whoever keeps a copy of the settings is told of every change.
-    int told = 0;
-    navigation.SetSettingsChanged([&] { ++told; });
+    // Whoever keeps a copy of the settings is told of every change, while
+    // it is linked.
+    struct CReaders final : INavigationSettingsReaders
+    {
+        void NavigationSettingsChanged() override { ++told; }
+        int told = 0;
+    } readers;
+    struct CLink final : TRoleLink<INavigationSettingsReaders>
+    {
+        explicit CLink(INavigationSettingsReaders& null) : TRoleLink(&null) {}
+        using TRoleLink::Store;
+    };
+    CNoNavigationSettingsReaders nobody;
+    CLink link(nobody);
+    link.Store(&readers);
+    int& told = readers.told;
+    CNavigation navigation(host, sources, link);
     EXPECT_EQ(navigation.Load(key), 1);
     EXPECT_EQ(told, 1);
     const CNavigation::Settings read = navigation.GetSettings();
@@ -209,7 +222,7 @@ TEST_F(SerialSensorsTest, NavigationSettingsHaveTheirTwoKindsOfDefaults)
 
     navigation.StoreDepthOutput(1, 1, "T38 38 kHz");
     EXPECT_EQ(told, 4);
-    navigation.SetSettingsChanged({});
+    link.Store(nullptr);
     navigation.StoreSettings(changed);
     EXPECT_EQ(told, 4);
 }

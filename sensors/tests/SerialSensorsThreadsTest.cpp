@@ -128,7 +128,7 @@ TEST_F(LineTest, ProbeUnpolledGetsTwelveReturnsAfterEachReading)
 {
     SetPort("SvpProbe", pty.Name());
     CEnvironment environment;
-    CSvpProfileStore store([] { return std::string(); }, [] { return SounderModel::QY210; });
+    CSvpProfileStore store;
     CSvpProbe probe(environment, store, host);
     ASSERT_EQ(probe.StartReader(), 0);
     ASSERT_TRUE(PumpFor([&] { return probe.GetTxProtocolName() == "ASCII"; }));

@@ -103,7 +103,16 @@ protected:
     CLiveSensorHost host;
     std::string dir;
     std::string recorderFolder;
-    CSvpProfileStore store{[this] { return recorderFolder; }, [] { return SounderModel::QY210; }};
+    // The recorder's folder as the test sets it.
+    struct CFolders final : ISvpProfileFolders
+    {
+        explicit CFolders(const std::string& f) : folder(f) {}
+        std::string RecorderFolder() const override { return folder; }
+        SounderModel Model() const override { return SounderModel::QY210; }
+        const std::string& folder;
+    } folders{recorderFolder};
+    const TFixedLink<ISvpProfileFolders> foldersLink{folders};
+    CSvpProfileStore store{foldersLink};
     HWND frame = 0;
     std::vector<unsigned> statuses;
     int announced = 0;

@@ -144,9 +144,6 @@ public:
         doc.m_start = doc.m_surfaceStart = 0.0;
         doc.m_scale = false;
         program.updateViews = [](CAbstractESDoc& d) { d.UpdateAllViews(); };
-        history.sendAnnotation = [this](const std::string& prefix, const std::string& text) {
-            sent.push_back(prefix + " " + text);
-        };
         context.geographicHistory = &historyLink;
         context.echogramEnvironment = &environment;
         MakeView();
@@ -189,9 +186,20 @@ public:
     WeakChannel samples;
     MouseChannel access;
     FakeEnvironment environment;
-    CGeographicInfo history;
+    // The object information sent, as "prefix text".
+    struct CSent final : IObjectInformation
+    {
+        void SendAnnotation(const std::string& prefix, const std::string& text) override
+        {
+            lines.push_back(prefix + " " + text);
+        }
+        void PostStatus(const std::string&) override {}
+        std::vector<std::string> lines;
+    } objectInformation;
+    const TFixedLink<IObjectInformation> objectInformationLink{objectInformation};
+    CGeographicInfo history{objectInformationLink};
     TFixedLink<IGeographicHistory> historyLink{history};
-    std::vector<std::string> sent;
+    std::vector<std::string>& sent = objectInformation.lines;
     SViewContext context;
     std::unique_ptr<CChannel> channel;
     CEchogramDoc doc{program.Context()};

@@ -176,7 +176,7 @@ TEST_F(LX750DialogTest, CancelChangesNothing)
     public:
         bool GetSpeedKnots(double&) const override { return false; }
     } speed;
-    CLX750 output(nullptr, speed, [] { return false; });
+    CLX750 output(nullptr, speed);
     const CLX750::DialogValues before = output.GetDialogValues();
     QTimer::singleShot(0, [] {
         shelltest::WaitFor([] { return QApplication::activeModalWidget() != nullptr; });

@@ -49,7 +49,7 @@ protected:
     CTempHives hives;
     CLiveSensorHost host;
     CNoDepthTelegramSources sources;
-    CQYSerial hub{host, sources, {}};
+    CQYSerial hub{host, sources};
 };
 
 // Channels not installed: their boxes disabled and cleared, their names on

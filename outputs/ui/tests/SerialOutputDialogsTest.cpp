@@ -33,7 +33,7 @@ protected:
 
 TEST_F(SerialOutputDialogs, LobeMonitorShowsTheLinesWhileOpen)
 {
-    CLobe lobe(CLobe::Links{});
+    CLobe lobe;
     lobe.TakeLine("/TEST MENU/Version", kTime);
     {
         outputsui::CLobeDialog dialog(lobe);
@@ -85,7 +85,7 @@ const outputsui::CRemoteDisplayDialog::Channels kTwoChannels = {{
 
 TEST_F(SerialOutputDialogs, RemoteDisplayDialogFollowsTheChannels)
 {
-    CRDDialog display([] { return false; });
+    CRDDialog display;
     outputsui::CRemoteDisplayDialog dialog(display, {1, CRDDialog::kNMEA, 1}, kTwoChannels);
     EXPECT_EQ(dialog.windowTitle(), "Remote Display");
     EXPECT_EQ(Control<QRadioButton>(dialog, 1353)->text(), "RD 1 Format");
@@ -131,7 +131,7 @@ void WhenDialog(std::function<void(outputsui::CRemoteDisplayDialog&)> act, int t
 TEST_F(SerialOutputDialogs, RemoteDisplayDialogsAnswers)
 {
     CTempHives hives;
-    CRDDialog display([] { return false; });
+    CRDDialog display;
     WhenDialog([](outputsui::CRemoteDisplayDialog& d) {
         Control<QCheckBox>(d, 1360)->click();
         d.reject();

@@ -136,7 +136,16 @@ protected:
     CLiveSensorHost host;
     CPtyPair pty;
     std::string dir;
-    CSvpProfileStore store{[this] { return dir + "rec"; }, [] { return SounderModel::QY210; }};
+    // The recorder's folder, "rec" in the test's folder.
+    struct CFolders final : ISvpProfileFolders
+    {
+        explicit CFolders(const std::string& d) : dir(d) {}
+        std::string RecorderFolder() const override { return dir + "rec"; }
+        SounderModel Model() const override { return SounderModel::QY210; }
+        const std::string& dir;
+    } folders{dir};
+    const TFixedLink<ISvpProfileFolders> foldersLink{folders};
+    CSvpProfileStore store{foldersLink};
     HWND frame = 0;
     int announced = 0;
 };

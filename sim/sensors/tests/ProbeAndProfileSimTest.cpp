@@ -86,17 +86,24 @@ TEST(ProfileTexts, EachKindIsTakenOnceByTheNetworkInput)
     ASSERT_EQ(points.size(), 9u);
     EXPECT_EQ(points.back(), std::make_pair(40.0, 1493.0));
 
-    std::vector<CSvpProfile> stored;
-    std::vector<std::string> decoded;
-    CQYNetPort port;
-    CQYNetPort::Links links;
-    links.isReplaying = [] { return false; };
-    links.parseNmea = [&](const std::string& text, std::uint64_t) { decoded.push_back(text); };
-    links.storeProfile = [&](const CSvpProfile& profile) {
-        stored.push_back(profile);
-        return true;
-    };
-    port.SetLinks(links);
+    struct CPeer final : INmeaTelegrams, ISvpProfileImport
+    {
+        void ParseNmeaTelegram(const std::string& text, std::uint64_t, SNmeaSource) override
+        {
+            decoded.push_back(text);
+        }
+        bool StoreAndAnnounce(const CSvpProfile& profile) override
+        {
+            stored.push_back(profile);
+            return true;
+        }
+        std::vector<CSvpProfile> stored;
+        std::vector<std::string> decoded;
+    } peer;
+    std::vector<CSvpProfile>& stored = peer.stored;
+    const TFixedLink<INmeaTelegrams> telegrams(peer);
+    const TFixedLink<ISvpProfileImport> profiles(peer);
+    CQYNetPort port({.telegrams = telegrams, .profiles = profiles});
     ASSERT_TRUE(port.Create(0, SocketAddress::kLoopback));
 
     // Kinds and the datagrams they go in when asked for four.
