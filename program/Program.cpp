@@ -76,15 +76,30 @@ CProgram::CProgram(Options options)
           [this] { return m_application.GetSounderType(); }),
       m_channelLinks(m_application, m_environment, m_externalDepth, m_recorder, m_outputs, m_depthTelegramSources,
                      m_links, m_pingerMode, m_detectionDialogs, m_colorScaleDialogs),
-      m_decoderHost(*this),
+      m_decoderHost(m_application, m_operation, m_navigation, m_recorder, m_geographicHistory, m_externalDepth,
+                    m_printing, m_outputs),
       m_decoder(&m_decoderHost),
       m_display(m_application, m_environment, m_externalDepth, m_geographicHistory, m_channelLinks, m_pingerMode,
                 m_netSensors),
       m_paperView(m_printerDoc, false, PrinterScreen(), m_paperPrinter.get()),
       m_historyView(m_printerDoc, true, PrinterScreen()),
-      m_applicationHost(*this),
+      m_applicationHost(m_links, m_bootServer, m_environment, m_printing, m_printerDoc, m_recorder, m_outputs,
+                        m_navigation, m_decoder),
       m_sounderHost(*this),
-      m_operationLink(*this)
+      m_operationLink({.application = m_application,
+                       .operation = m_operation,
+                       .installation = m_installation,
+                       .bootServer = m_bootServer,
+                       .sounderHost = m_sounderHost,
+                       .display = m_display,
+                       .printing = m_printing,
+                       .environment = m_environment,
+                       .outputs = m_outputs,
+                       .externalDepth = m_externalDepth,
+                       .recorder = m_recorder,
+                       .pingerMode = m_pingerMode,
+                       .geographicHistory = m_geographicHistory,
+                       .workerStartDelayMs = m_options.workerStartDelayMs})
 {
     if (m_options.arguments.empty())
         m_options.arguments.emplace_back("Ostrival");
@@ -362,8 +377,8 @@ bool CProgram::Start()
         return false;
     // A BOOTP or TFTP port that could not be bound is told once the status
     // bar is there.
-    if (m_bootp)
-        for (unsigned stringId : m_bootp->GetStartFailures())
+    if (const CBootp* bootp = m_bootServer.Get())
+        for (unsigned stringId : bootp->GetStartFailures())
             CStatus::PostStatusMessage(stringId);
     m_helpViewer = std::make_shared<CHelpViewer>(m_options.openHelpExternally);
     m_application.GetHelp().viewer = [viewer = m_helpViewer](const std::string& address) { viewer->Show(address); };
@@ -398,34 +413,6 @@ bool CProgram::Start()
                      [this](QSessionManager&) { m_operationLink.PostStop(0); });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, m_helpKeys.get(), [this] { m_application.CloseSensors(); });
     return true;
-}
-
-void CProgram::StartBootServer()
-{
-    if (m_application.GetSounderType() != SounderModel::QYNVU || m_bootp)
-        return;
-    CBootp::Settings settings;
-    settings.tableFolder = m_application.GetWritableTrListPath();
-    settings.bootFolder = m_application.GetTrListPath();
-    // Below the data root, apart from the transceiver list folder and the
-    // program's folder, where firmware and boot files are looked for.
-    settings.receiveFolder = m_application.GetDataFolder() + "TftpReceived/";
-    settings.network = m_options.bootp;
-    m_bootp = std::make_unique<CBootp>(std::move(settings));
-    m_installation.SetBootAddressSetter([this](const std::string& hardwareAddress, const std::string& ip) {
-        return m_bootp->SetAddress(hardwareAddress, ip);
-    });
-}
-
-void CProgram::UpdateBootUnits()
-{
-    if (!m_bootp)
-        return;
-    std::vector<std::uint32_t> addresses;
-    for (int i = 0; i < m_installation.GetTransceiverCount(); ++i)
-        if (const auto info = m_installation.GetTransceiverInfo(i); info && info->unitAddress != 0)
-            addresses.push_back(info->unitAddress);
-    m_bootp->SetInstalledUnits(std::move(addresses));
 }
 
 void CProgram::SetUpSerialComponent()

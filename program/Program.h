@@ -33,6 +33,7 @@
 #include "outputs/QYTriton.h"
 #include "platform/OwnerThreadRelease.h"
 #include "program/AbsentRoles.h"
+#include "program/BootServer.h"
 #include "program/DecoderHost.h"
 #include "program/HardwareStatusLink.h"
 #include "program/HbxHost.h"
@@ -170,13 +171,7 @@ public:
     const TRoleLink<IGeographicHistory>& GeographicHistory() const { return m_geographicHistory; }
     CTransceiverInstallation& Installation() { return m_installation; }
     // QYNVU's BOOTP server; null for the other models.
-    CBootp* BootServer() const { return m_bootp.get(); }
-    // Hands the BOOTP server the addresses of the installed units, whose
-    // files its TFTP server takes.
-    void UpdateBootUnits();
-    // Start-up, once the paths are read: QYNVU's BOOTP server starts, and
-    // the installation's address change reaches its table.
-    void StartBootServer();
+    CBootp* BootServer() const { return m_bootServer.Get(); }
     CNmeaDecoder& Decoder() { return m_decoder; }
     CDecoderHost& DecoderHost() { return m_decoderHost; }
     CRecorderLink& Recorder() { return m_recorder; }
@@ -205,7 +200,6 @@ public:
     void ParseNmeaTelegram(const std::string& text, std::uint64_t received, SNmeaSource source);
 
 private:
-    friend class CProgramOperation;
     std::unique_ptr<IMainFrame> MakeMainFrame(unsigned menuId);
     void SetUpSerialComponent();
     void FillSensorTable();
@@ -257,8 +251,9 @@ private:
     CPaletteControl m_palettes;
     CEchogramColours m_echogramColours{m_palettes};
     // The channel status dialog and the replay bar; replays post to it from
-    // their trigger threads.
-    CProgramToolWindows m_toolWindows{*this};
+    // their trigger threads. What it reaches is made later, and reached
+    // only once the frame shows the windows.
+    CProgramToolWindows m_toolWindows{m_application, m_operation, m_recorder};
 
     // The outputs, in the order they take a ping; an output object attaches
     // to its slot while it exists, and those not built yet are named nulls.
@@ -277,7 +272,7 @@ private:
     CExternalDepth m_externalDepth{m_channelDepths};
     // Pinger mode, which the channels, operation control, the sounder, the
     // units and the displays reach through m_pingerMode.
-    CProgramPingerHost m_pingerHost{*this};
+    CProgramPingerHost m_pingerHost{m_application, m_options.pingerDialog};
     CPingerMode m_pinger{m_pingerHost};
     // Shared with the application's row, so that a telegram decoded while
     // the sensors close never reaches a deleted history. Its users reach it
@@ -285,8 +280,9 @@ private:
     // there: from start-up until the sensors close.
     std::shared_ptr<CGeographicInfo> m_geographic;
     TLink<IGeographicHistory, CNoGeographicHistory> m_geographicHistory{m_links, "program: geographic history"};
-    // Goes after the sounder and the installation, which hands it addresses.
-    std::unique_ptr<CBootp> m_bootp;
+    // Goes after the sounder and the installation, which hands it addresses;
+    // starts once the application has read the paths.
+    CBootServer m_bootServer{m_application, m_installation, m_options.bootp};
     CTransceiverInstallation m_installation;
     // The history printing: the printing document and the printer it
     // prints on; its two views come once the display's context is there.
@@ -309,7 +305,8 @@ private:
     CPrinterView m_paperView;
     CPrinterView m_historyView;
 
-    CProgramEngineExtras m_engineExtras{*this};
+    // Reaches operation control, made later, only from the frame's commands.
+    CProgramEngineExtras m_engineExtras{m_operation};
     CProgramApplicationHost m_applicationHost;
     CPelmaris m_application;
     // What the serial sensors ask of the program while their lines arrive.
@@ -323,12 +320,12 @@ private:
     CHardwareStatusLink m_hardwareStatus{*this};
     CProgramOperation m_operationLink;
     COperationControl m_operation;
-    CProgramCommands m_commands{*this};
+    CProgramCommands m_commands{m_application, m_operation, m_installation, m_bootServer, m_environment, m_sounderHost};
     // What the remote control reaches; last, so that the requests still
     // queued for the user-interface thread go before what they act on.
-    CRemoteControlHost m_remoteControlHost{*this};
+    CRemoteControlHost m_remoteControlHost{m_application, m_operation, m_recorder, m_printing};
     // What the survey control exchange reaches, last for the same reason.
-    CHbxHost m_hbxHost{*this};
+    CHbxHost m_hbxHost{m_application, m_operation, m_recorder};
 
     std::unique_ptr<CSingleInstance> m_instance;
     std::unique_ptr<CSignalExit> m_signalExit;

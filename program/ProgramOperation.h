@@ -7,8 +7,12 @@
 
 #include "app/OperationLink.h"
 #include "app/Skjerm.h"
+#include "base/RoleLink.h"
 #include "display/ui/ChannelFrameFactory.h"
 #include "engine/ui/OperationDialog.h"
+#include "program/AbsentRoles.h"
+#include "program/Link.h"
+#include "sensors/GeographicHistory.h"
 #include "sounder/OperationHost.h"
 
 #include <QPointer>
@@ -17,16 +21,44 @@
 #include <vector>
 
 class CChannelFrameAbstract;
+class CEnvironment;
+class CExternalDepth;
+class COperationControl;
+class COutputList;
+class CTransceiverInstallation;
 
 namespace app {
 
-class CProgram;
+class CBootServer;
+class CPelmaris;
+class CPrintingLink;
+class CProgramDisplay;
+class CRecorderLink;
+class CSounderHost;
 class CStandardESLayout;
 
 class CProgramOperation final : public IOperationLink, public IOperationHost, public IOperationDialogLinks
 {
 public:
-    explicit CProgramOperation(CProgram& program);
+    struct Collaborators
+    {
+        CPelmaris& application;
+        COperationControl& operation;
+        CTransceiverInstallation& installation;
+        CBootServer& bootServer;
+        CSounderHost& sounderHost;
+        CProgramDisplay& display;
+        CPrintingLink& printing;
+        CEnvironment& environment;
+        COutputList& outputs;
+        CExternalDepth& externalDepth;
+        CRecorderLink& recorder;
+        const TLink<IPingerLink, CAbsentPingerLink>& pingerMode;
+        const TRoleLink<IGeographicHistory>& geographicHistory;
+        // The sounder's workers wait this long before the first ping.
+        int workerStartDelayMs = 0;
+    };
+    explicit CProgramOperation(const Collaborators& collaborators);
     ~CProgramOperation() override;
     CProgramOperation(const CProgramOperation&) = delete;
     CProgramOperation& operator=(const CProgramOperation&) = delete;
@@ -87,7 +119,20 @@ public:
     int RememberedRate() override;
 
 private:
-    CProgram& m_program;
+    CPelmaris& m_application;
+    COperationControl& m_operation;
+    CTransceiverInstallation& m_installation;
+    CBootServer& m_bootServer;
+    CSounderHost& m_sounderHost;
+    CProgramDisplay& m_display;
+    CPrintingLink& m_printing;
+    CEnvironment& m_environment;
+    COutputList& m_outputs;
+    CExternalDepth& m_externalDepth;
+    CRecorderLink& m_recorder;
+    const TLink<IPingerLink, CAbsentPingerLink>& m_pingerMode;
+    const TRoleLink<IGeographicHistory>& m_geographicHistory;
+    const int m_workerStartDelayMs;
     // Where the channel frames of a layout go and what they show; with the
     // display's context of the model, made into the factory of each layout.
     ChannelFrameContext m_frames;
