@@ -5,11 +5,15 @@
 
 namespace app {
 
-CBootServer::CBootServer(CPelmaris& application, CTransceiverInstallation& installation, const CBootp::Network& network)
-    : m_application(application), m_installation(installation), m_network(network)
+CBootServer::CBootServer(CPelmaris& application, CTransceiverInstallation& installation, const CBootp::Network& network,
+                         TLink<IBootAddressTable, CNoBootAddressTable>& table)
+    : m_application(application), m_installation(installation), m_network(network), m_table(table)
 {}
 
-CBootServer::~CBootServer() = default;
+CBootServer::~CBootServer()
+{
+    m_table.Set(nullptr);
+}
 
 void CBootServer::Start()
 {
@@ -23,9 +27,12 @@ void CBootServer::Start()
     settings.receiveFolder = m_application.GetDataFolder() + "TftpReceived/";
     settings.network = m_network;
     m_bootp = std::make_unique<CBootp>(std::move(settings));
-    m_installation.SetBootAddressSetter([this](const std::string& hardwareAddress, const std::string& ip) {
-        return m_bootp->SetAddress(hardwareAddress, ip);
-    });
+    m_table.Set(this);
+}
+
+bool CBootServer::SetBootAddress(const std::string& hardwareAddress, const std::string& ip)
+{
+    return m_bootp && m_bootp->SetAddress(hardwareAddress, ip);
 }
 
 void CBootServer::UpdateUnits()

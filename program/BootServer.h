@@ -1,10 +1,13 @@
 // QYNVU's BOOTP server in the running program: made once the paths are read,
 // it serves the data root's transceiver list folder and takes the files of
-// the installed units. The other models have none.
+// the installed units, and keeps the boot addresses the installation gives
+// the wide-band units. The other models have none.
 //
 // User-interface thread.
 #pragma once
 
+#include "program/Link.h"
+#include "transceivers/BootAddressTable.h"
 #include "transceivers/Bootp.h"
 
 #include <memory>
@@ -15,11 +18,14 @@ namespace app {
 
 class CPelmaris;
 
-class CBootServer
+class CBootServer final : public IBootAddressTable
 {
 public:
-    // The application is made after the server and is read only by Start.
-    CBootServer(CPelmaris& application, CTransceiverInstallation& installation, const CBootp::Network& network);
+    // The application and the installation are made after the server and
+    // are reached only from Start on. table: the installation's link to the
+    // table, set once the server runs.
+    CBootServer(CPelmaris& application, CTransceiverInstallation& installation, const CBootp::Network& network,
+                TLink<IBootAddressTable, CNoBootAddressTable>& table);
     ~CBootServer();
     CBootServer(const CBootServer&) = delete;
     CBootServer& operator=(const CBootServer&) = delete;
@@ -27,6 +33,8 @@ public:
     // Start-up, once the paths are read: QYNVU's server starts, and the
     // installation's address change reaches its table.
     void Start();
+    bool KeepsAddresses() const override { return m_bootp != nullptr; }
+    bool SetBootAddress(const std::string& hardwareAddress, const std::string& ip) override;
     // Hands the server the addresses of the installed units, whose files
     // its TFTP server takes.
     void UpdateUnits();
@@ -37,6 +45,7 @@ private:
     CPelmaris& m_application;
     CTransceiverInstallation& m_installation;
     const CBootp::Network& m_network;
+    TLink<IBootAddressTable, CNoBootAddressTable>& m_table;
     std::unique_ptr<CBootp> m_bootp;
 };
 

@@ -21,7 +21,6 @@
 #include "sensors/ui/EnvironmentDialog.h"
 #include "sensors/ui/SvpGraph.h"
 #include "transceivers/Transceiver.h"
-#include "transceivers/ui/TransceiverInstallDlg.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -99,11 +98,18 @@ CProgram::CProgram(Options options)
                        .recorder = m_recorder,
                        .pingerMode = m_pingerMode,
                        .geographicHistory = m_geographicHistory,
+                       .layoutFrames = m_layoutFrames,
+                       .frameHost = m_frameHost,
+                       .layoutChannels = m_layoutChannels,
+                       .layoutHistory = m_layoutHistory,
                        .workerStartDelayMs = m_options.workerStartDelayMs})
 {
     if (m_options.arguments.empty())
         m_options.arguments.emplace_back("Ostrival");
     m_pingerMode.Set(&m_pinger);
+    m_frameHost.Set(&m_layoutFrames);
+    m_layoutChannels.Set(&m_layoutFrames);
+    m_layoutHistory.Set(&m_layoutFrames);
     m_applicationHost.EngineExtras().Set(&m_engineExtras);
     m_application.SetOperation(&m_operationLink);
     m_application.SetHost(&m_applicationHost);
@@ -124,8 +130,8 @@ CProgram::CProgram(Options options)
     m_application.frameFactory = [this](CPelmaris&, unsigned menuId) { return MakeMainFrame(menuId); };
     FillSensorTable();
     m_environment.SetDialogRunner([this](SEnvironmentDialogValues& values) { return RunEnvironmentDialog(values); });
-    m_installation.SetInstallationDialog(
-        [this](CTransceiverInstallation& installation) { RunInstallationDialog(installation); });
+    m_installationHostLink.Set(&m_installationHost);
+    m_installationDialogLink.Set(&m_installationDialog);
 
     // The recorder's START and STOP lines go to the outputs.
     m_storeEvents.sendLine = [this](const std::string& line) {
@@ -481,23 +487,6 @@ void CProgram::BeginClose()
     CloseQtMessageBoxes();
     if (m_helpViewer)
         m_helpViewer->Close();
-}
-
-void CProgram::RunInstallationDialog(CTransceiverInstallation& installation)
-{
-    // Never on a program that is closing or has no main window to own it.
-    if (m_closing || !Frame())
-        return;
-    // Candidates that answered are drawn in a colour of the palette the
-    // main frame shows.
-    auto paletteColour = [this](int index) {
-        COLORREF colour = 0;
-        if (CMainFrame* frame = Frame())
-            m_palettes.GetEntryColour(frame->GetCurrentPalette(), PALETTEINDEX(static_cast<unsigned>(index)), &colour);
-        return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
-    };
-    CTransceiverInstallDlg dialog(installation, paletteColour, Frame());
-    dialog.exec();
 }
 
 CStandardESLayout* CProgram::Layout() const

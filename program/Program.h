@@ -41,11 +41,14 @@
 #include "program/LinkList.h"
 #include "program/PrintingLink.h"
 #include "program/ProgramApplicationHost.h"
+#include "program/ProgramChannelFrames.h"
 #include "program/ProgramChannelLinks.h"
 #include "program/ProgramCommands.h"
 #include "program/ProgramDepthTelegramSources.h"
 #include "program/ProgramDisplay.h"
 #include "program/ProgramEngineExtras.h"
+#include "program/ProgramInstallationDialog.h"
+#include "program/ProgramInstallationHost.h"
 #include "program/ProgramOperation.h"
 #include "program/ProgramPingerHost.h"
 #include "program/ProgramStoreEvents.h"
@@ -207,9 +210,6 @@ private:
     void ListenForOtherStarts();
     bool MessagePaneOn() const;
     BOOL RunEnvironmentDialog(SEnvironmentDialogValues& values);
-    // The installation dialog, modal on the main frame, over the
-    // installation's channel list.
-    void RunInstallationDialog(CTransceiverInstallation& installation);
     // The one close path of Exit, the end of a session and the exit
     // signals: from here on nothing opens, the open boxes close with their
     // escape answers and the help window goes.
@@ -280,10 +280,20 @@ private:
     // there: from start-up until the sensors close.
     std::shared_ptr<CGeographicInfo> m_geographic;
     TLink<IGeographicHistory, CNoGeographicHistory> m_geographicHistory{m_links, "program: geographic history"};
+    // What the installation reaches of the program: its profile, sounder
+    // and bell, its dialog, and QYNVU's BOOTP server's table.
+    CProgramInstallationHost m_installationHost{m_application, m_operation, m_sounderHost};
+    CProgramInstallationDialog m_installationDialog{m_application, m_palettes, m_closing};
+    TLink<IInstallationHost, CNoInstallationHost> m_installationHostLink{
+        m_links, "transceiver installation: program's profile, sounder and bell"};
+    TLink<IInstallationDialog, CNoInstallationDialog> m_installationDialogLink{
+        m_links, "transceiver installation: installation dialog"};
+    TLink<IBootAddressTable, CNoBootAddressTable> m_bootAddresses{
+        m_links, "transceiver installation: BOOTP server's table", ModelBit(SounderModel::QYNVU)};
     // Goes after the sounder and the installation, which hands it addresses;
     // starts once the application has read the paths.
-    CBootServer m_bootServer{m_application, m_installation, m_options.bootp};
-    CTransceiverInstallation m_installation;
+    CBootServer m_bootServer{m_application, m_installation, m_options.bootp, m_bootAddresses};
+    CTransceiverInstallation m_installation{m_installationHostLink, m_installationDialogLink, m_bootAddresses};
     // The history printing: the printing document and the printer it
     // prints on; its two views come once the display's context is there.
     std::shared_ptr<IPaperPrinter> m_paperPrinter;
@@ -318,6 +328,13 @@ private:
 
     CSounderHost m_sounderHost;
     CHardwareStatusLink m_hardwareStatus{*this};
+    // What the screen layouts and their channel frames read of the running
+    // sounder and tell the history printing.
+    CProgramChannelFrames m_layoutFrames{m_application, m_operation, m_printing};
+    TLink<IChannelFrameHost, CNoChannelFrameHost> m_frameHost{m_links,
+                                                              "channel frames: main window and running sounder"};
+    TLink<ILayoutChannels, CNoLayoutChannels> m_layoutChannels{m_links, "screen layout: running sounder's channels"};
+    TLink<ILayoutHistory, CNoLayoutHistory> m_layoutHistory{m_links, "screen layout: history printing"};
     CProgramOperation m_operationLink;
     COperationControl m_operation;
     CProgramCommands m_commands{m_application, m_operation, m_installation, m_bootServer, m_environment, m_sounderHost};

@@ -5,13 +5,13 @@
 #include "base/ReplayFileList.h"
 #include "display/ESDocList.h"
 #include "display/HistoryPrinting.h"
-#include "display/ui/ChannelFrameAbstract.h"
-#include "display/ui/EchogramView.h"
+#include "display/ui/ChannelFrameFactory.h"
 #include "engine/Channel.h"
 #include "outputs/LX750.h"
 #include "outputs/OutputList.h"
 #include "program/BootServer.h"
 #include "program/PrintingLink.h"
+#include "program/ProgramChannelFrames.h"
 #include "program/ProgramDisplay.h"
 #include "program/RecorderLink.h"
 #include "program/SounderHost.h"
@@ -45,23 +45,12 @@ CProgramOperation::CProgramOperation(const Collaborators& c)
       m_recorder(c.recorder),
       m_pingerMode(c.pingerMode),
       m_geographicHistory(c.geographicHistory),
+      m_layoutFrames(c.layoutFrames),
+      m_frameHost(c.frameHost),
+      m_layoutChannels(c.layoutChannels),
+      m_layoutHistory(c.layoutHistory),
       m_workerStartDelayMs(c.workerStartDelayMs)
-{
-    ChannelFrameContext& frames = m_frames;
-    frames.area = [this]() -> QMdiArea* {
-        CMainFrame* frame = MainFrameOf(m_application);
-        return frame ? frame->MdiArea() : nullptr;
-    };
-    frames.channel = [this](int index) -> CChannel* {
-        CEchoSounder* sounder = m_operation.GetEchoSounder();
-        return sounder ? sounder->GetChannel(index) : nullptr;
-    };
-    frames.documents = [this]() -> CESDocList* {
-        CEchoSounder* sounder = m_operation.GetEchoSounder();
-        return sounder ? dynamic_cast<CESDocList*>(sounder->GetDocuments()) : nullptr;
-    };
-    frames.replaying = [this] { return m_application.IsReplaying(); };
-}
+{}
 
 CProgramOperation::~CProgramOperation() = default;
 
@@ -75,15 +64,7 @@ void CProgramOperation::Init()
     const SounderModel model = application.GetSounderType();
     CTransceiverInstallation& installation = m_installation;
     installation.SetModel(model);
-    installation.SetProfileSource([&application] { return application.GetMcuMode(); });
-    // The sensor objects offer the installed channels for choice.
-    installation.SetChannelListsChanged([&application] { application.UpdateSourceLists(); });
     installation.SetTrListPath(application.GetTrListPath());
-    // The installation is changed only while no sounder runs.
-    installation.SetSounderExists([&operation] { return operation.GetEchoSounder() != nullptr; });
-    // Discovery and the address changes ring the bell where a unit reports
-    // a fault or gives no answer.
-    installation.SetBeeper([this](unsigned hz, unsigned ms) { m_sounderHost.TransceiverServices().Beep(hz, ms); });
     installation.Initialize();
     m_bootServer.UpdateUnits();
     m_sounderHost.Init();
@@ -191,42 +172,24 @@ bool CProgramOperation::GetPowerOff()
 
 bool CProgramOperation::CreateLayout(const Displays& displays, int arrangement)
 {
-    CEchoSounder* sounder = m_operation.GetEchoSounder();
     LayoutSource source;
     for (std::size_t i = 0; i < displays.size(); ++i)
         source.displays[i] = {displays[i].bExists != 0, displays[i].bShown != 0, displays[i].sShortChannelID,
                               displays[i].sLongChannelID};
     source.arrangement = arrangement;
-    source.echoSounderRuns = sounder != nullptr;
+    source.echoSounderRuns = m_operation.GetEchoSounder() != nullptr;
     if (CMainFrame* frame = MainFrameOf(m_application)) {
         source.clientWidth = frame->MdiArea()->width();
         source.clientHeight = frame->MdiArea()->height();
     }
-    source.hasChannel = [sounder](int index) { return sounder && sounder->GetChannel(index) != nullptr; };
     const SounderModel model = m_application.GetSounderType();
-    source.frameKindOf = [model](int) { return CStandardESLayout::FrameKindFor(model, 0); };
-    m_frames.frames = m_display.FrameContext(model);
-    m_layoutFrames.clear();
-    m_frames.frameMade = [this](CChannelFrameAbstract& frame) { m_layoutFrames.emplace_back(&frame); };
-    auto layout = std::make_unique<CStandardESLayout>(model, std::move(source), MakeChannelFrameFactory(m_frames));
+    m_layoutFrames.ForgetFrames();
     // The history printing lets the echograms go, and leaves the sounder's
     // documents, before the frames go; it takes them and joins once the
     // layout is arranged.
-    IHistoryPrinting& printing = m_printing.Printing();
-    layout->onResetHistory = [this, &printing] {
-        printing.ClearViewList();
-        m_layoutFrames.clear();
-    };
-    layout->onDisplayedChannelCount = [this, &printing, sounder](int displayed) {
-        if (displayed <= 0)
-            return;
-        std::vector<IPrintedEchogram*> echograms;
-        for (const QPointer<CChannelFrameAbstract>& frame : m_layoutFrames)
-            if (frame)
-                echograms.insert(echograms.end(), frame->EchogramViews().begin(), frame->EchogramViews().end());
-        printing.CollectEchogramViews(sounder ? dynamic_cast<CESDocList*>(sounder->GetDocuments()) : nullptr,
-                                      echograms);
-    };
+    auto layout = std::make_unique<CStandardESLayout>(
+        model, std::move(source), MakeChannelFrameFactory(m_frameHost, m_display.FrameContext(model)), m_layoutChannels,
+        m_layoutHistory);
     if (!layout->Arrange())
         return false;
     m_layout = std::move(layout);

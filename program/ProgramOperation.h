@@ -5,22 +5,21 @@
 // the program's command targets (CProgramCommands).
 #pragma once
 
+#include "app/LayoutChannels.h"
+#include "app/LayoutHistory.h"
 #include "app/OperationLink.h"
 #include "app/Skjerm.h"
 #include "base/RoleLink.h"
-#include "display/ui/ChannelFrameFactory.h"
+#include "display/ui/ChannelFrameHost.h"
 #include "engine/ui/OperationDialog.h"
 #include "program/AbsentRoles.h"
 #include "program/Link.h"
 #include "sensors/GeographicHistory.h"
 #include "sounder/OperationHost.h"
 
-#include <QPointer>
-
 #include <memory>
 #include <vector>
 
-class CChannelFrameAbstract;
 class CEnvironment;
 class CExternalDepth;
 class COperationControl;
@@ -32,6 +31,7 @@ namespace app {
 class CBootServer;
 class CPelmaris;
 class CPrintingLink;
+class CProgramChannelFrames;
 class CProgramDisplay;
 class CRecorderLink;
 class CSounderHost;
@@ -55,6 +55,11 @@ public:
         CRecorderLink& recorder;
         const TLink<IPingerLink, CAbsentPingerLink>& pingerMode;
         const TRoleLink<IGeographicHistory>& geographicHistory;
+        // What each layout and its frames read and tell.
+        CProgramChannelFrames& layoutFrames;
+        const TRoleLink<IChannelFrameHost>& frameHost;
+        const TRoleLink<ILayoutChannels>& layoutChannels;
+        const TRoleLink<ILayoutHistory>& layoutHistory;
         // The sounder's workers wait this long before the first ping.
         int workerStartDelayMs = 0;
     };
@@ -132,13 +137,12 @@ private:
     CRecorderLink& m_recorder;
     const TLink<IPingerLink, CAbsentPingerLink>& m_pingerMode;
     const TRoleLink<IGeographicHistory>& m_geographicHistory;
+    CProgramChannelFrames& m_layoutFrames;
+    const TRoleLink<IChannelFrameHost>& m_frameHost;
+    const TRoleLink<ILayoutChannels>& m_layoutChannels;
+    const TRoleLink<ILayoutHistory>& m_layoutHistory;
     const int m_workerStartDelayMs;
-    // Where the channel frames of a layout go and what they show; with the
-    // display's context of the model, made into the factory of each layout.
-    ChannelFrameContext m_frames;
     std::unique_ptr<CStandardESLayout> m_layout;
-    // The frames of the layout being built, whose echograms are printed.
-    std::vector<QPointer<CChannelFrameAbstract>> m_layoutFrames;
 };
 
 }  // namespace app

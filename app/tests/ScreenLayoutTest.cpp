@@ -117,9 +117,16 @@ protected:
 
 TEST_F(ScreenLayout, ArrangesShownChannelsInOrderAndSavesThemWhenDeleted)
 {
-    CStandardESLayout layout(SounderModel::RM30, Source({4, 1, 3}, kArrangementHorizontal), Factory());
-    int displayed = -1;
-    layout.onDisplayedChannelCount = [&](int n) { displayed = n; };
+    struct Displayed : ILayoutHistory
+    {
+        void ResetHistory() override {}
+        void DisplayedChannelCount(int n) override { count = n; }
+        int count = -1;
+    } history;
+    const int& displayed = history.count;
+    const TFixedLink<ILayoutHistory> historyLink(history);
+    CStandardESLayout layout(SounderModel::RM30, Source({4, 1, 3}, kArrangementHorizontal), Factory(),
+                             NullLink<ILayoutChannels, CNoLayoutChannels>(), historyLink);
     ASSERT_TRUE(layout.Arrange());
     ASSERT_EQ(placements.size(), 3u);
     EXPECT_EQ(placements[0].channelIndex, 1);
@@ -159,9 +166,13 @@ TEST_F(ScreenLayout, StoredArrangementOutOfRangeUsesTheDefaultAndIsRecorded)
 
 TEST_F(ScreenLayout, MissingChannelIsFatal)
 {
-    auto source = Source({2}, 0);
-    source.hasChannel = [](int) { return false; };
-    CStandardESLayout layout(SounderModel::QY310, source, Factory());
+    struct NoChannel : ILayoutChannels
+    {
+        int FrameKindOf(int) override { return 1; }
+        bool HasChannel(int) override { return false; }
+    } none;
+    const TFixedLink<ILayoutChannels> channels(none);
+    CStandardESLayout layout(SounderModel::QY310, Source({2}, 0), Factory(), channels);
     try {
         layout.Arrange();
         FAIL();

@@ -38,20 +38,20 @@ private:
 };
 }  // namespace
 
-app::FrameFactory MakeChannelFrameFactory(ChannelFrameContext context)
+app::FrameFactory MakeChannelFrameFactory(const TRoleLink<IChannelFrameHost>& host, SFrameContext frames)
 {
-    return [context](const app::FramePlacement& p) -> std::unique_ptr<app::ILayoutFrame> {
-        CChannel* channel = context.channel ? context.channel(p.channelIndex) : nullptr;
+    return [&host, frames](const app::FramePlacement& p) -> std::unique_ptr<app::ILayoutFrame> {
+        CChannel* channel = host->Channel(p.channelIndex);
         if (!channel)
             return nullptr;
         const int w = p.rect.width, h = p.rect.height;
         CChannelFrameAbstract* frame = nullptr;
         if (p.frameKind == 2)
-            frame = new CChannelFrame2(w, h, context.frames);
+            frame = new CChannelFrame2(w, h, frames);
         else
-            frame = new CChannelFrame1(w, h, context.frames);
+            frame = new CChannelFrame1(w, h, frames);
         auto holder = std::make_unique<FrameHolder>(frame);
-        if (QMdiArea* area = context.area ? context.area() : nullptr)
+        if (QMdiArea* area = host->Area())
             area->addSubWindow(frame);
         frame->setGeometry(p.rect.x, p.rect.y, w, h);
         if (!frame->OnCreateClient(w, h))
@@ -60,13 +60,12 @@ app::FrameFactory MakeChannelFrameFactory(ChannelFrameContext context)
         frame->SetSharedMenu(p.menuId);
         // The channel goes in before the documents take pings, so no ping
         // thread ever meets a document half given its channel.
-        const bool replaying = context.replaying && context.replaying();
+        const bool replaying = host->IsReplaying();
         frame->SetChannel(channel, channel->GetChannelName(), channel->GetChannelName(), replaying);
-        if (CESDocList* list = context.documents ? context.documents() : nullptr)
+        if (CESDocList* list = host->Documents())
             frame->AttachDocuments(list);
         frame->show();
-        if (context.frameMade)
-            context.frameMade(*frame);
+        host->FrameMade(*frame);
         return holder;
     };
 }

@@ -4,26 +4,10 @@
 #pragma once
 
 #include "app/Skjerm.h"
+#include "base/RoleLink.h"
+#include "display/ui/ChannelFrameHost.h"
 #include "display/ui/ViewContext.h"
 
-#include <functional>
-#include <string>
-
-class CChannel;
-class CChannelFrameAbstract;
-class CESDocList;
-class QMdiArea;
-
-struct ChannelFrameContext
-{
-    std::function<QMdiArea*()> area;
-    std::function<CChannel*(int index)> channel;
-    std::function<CESDocList*()> documents;
-    std::function<bool()> replaying;
-    // What the frames hand their documents and views.
-    SFrameContext frames;
-    // Told of each frame once it takes pings.
-    std::function<void(CChannelFrameAbstract& frame)> frameMade;
-};
-
-app::FrameFactory MakeChannelFrameFactory(ChannelFrameContext context);
+// host: where the frames go, what they show and who is told of them; it
+// outlives the factory. frames: what they hand their documents and views.
+app::FrameFactory MakeChannelFrameFactory(const TRoleLink<IChannelFrameHost>& host, SFrameContext frames);

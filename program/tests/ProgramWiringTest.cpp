@@ -568,6 +568,12 @@ struct SHookLink
 constexpr SHookLink kHookLinks[] = {
     {"external depth: channels' depths", app::kAllModels},
     {"program: geographic history", app::kAllModels},
+    {"channel frames: main window and running sounder", app::kAllModels},
+    {"screen layout: running sounder's channels", app::kAllModels},
+    {"screen layout: history printing", app::kAllModels},
+    {"transceiver installation: program's profile, sounder and bell", app::kAllModels},
+    {"transceiver installation: installation dialog", app::kAllModels},
+    {"transceiver installation: BOOTP server's table", app::ModelBit(SounderModel::QYNVU)},
 };
 
 TEST_P(ProgramWiringTest, EachHookLinkAtItsNullIsListedAbsent)
