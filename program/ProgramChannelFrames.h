@@ -26,8 +26,7 @@ class CPrintingLink;
 class CProgramChannelFrames final : public IChannelFrameHost, public ILayoutChannels, public ILayoutHistory
 {
 public:
-    // The application and operation control are made later, and read only
-    // once a layout is made.
+    // Operation control is made later, and read only once a layout is made.
     CProgramChannelFrames(CPelmaris& application, COperationControl& operation, CPrintingLink& printing);
 
     // IChannelFrameHost
