@@ -54,8 +54,6 @@ struct FramePlacement
     unsigned menuId = 0;
 };
 
-using FrameFactory = std::function<std::unique_ptr<ILayoutFrame>(const FramePlacement&)>;
-
 class CSkjerm
 {
 public:

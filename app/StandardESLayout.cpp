@@ -68,14 +68,11 @@ std::vector<LayoutRect> ComputeFrameRects(SplitType split, int n, int w, int h)
     return rects;
 }
 
-CStandardESLayout::CStandardESLayout(SounderModel model, LayoutSource source, FrameFactory factory,
+CStandardESLayout::CStandardESLayout(SounderModel model, LayoutSource source,
+                                     const TRoleLink<ILayoutFrameFactory>& factory,
                                      const TRoleLink<ILayoutChannels>& channels,
                                      const TRoleLink<ILayoutHistory>& history)
-    : CSkjerm(model, history),
-      m_model(model),
-      m_source(std::move(source)),
-      m_factory(std::move(factory)),
-      m_channels(channels)
+    : CSkjerm(model, history), m_model(model), m_source(std::move(source)), m_factory(factory), m_channels(channels)
 {}
 
 int CStandardESLayout::FrameKindFor(SounderModel model, int channelAttribute)
@@ -130,10 +127,8 @@ bool CStandardESLayout::Arrange()
         placement.rect = rects[static_cast<std::size_t>(k)];
         placement.frameKind = m_channels->FrameKindOf(channel);
         placement.menuId = m_menuId;
-        if (m_factory) {
-            if (auto frame = m_factory(placement))
-                m_frames.push_back(std::move(frame));
-        }
+        if (auto frame = m_factory->MakeFrame(placement))
+            m_frames.push_back(std::move(frame));
     }
     m_history->DisplayedChannelCount(n);
     return true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/LayoutChannels.h"
+#include "app/LayoutFrameFactory.h"
 #include "app/Skjerm.h"
 
 #include <optional>
@@ -40,9 +41,9 @@ struct LayoutSource
 class CStandardESLayout : public CSkjerm
 {
 public:
-    // channels: the echo sounder's channels, each a frame of the kind it
-    // says.
-    CStandardESLayout(SounderModel model, LayoutSource source, FrameFactory factory,
+    // factory: what makes the frames. channels: the echo sounder's
+    // channels, each a frame of the kind it says.
+    CStandardESLayout(SounderModel model, LayoutSource source, const TRoleLink<ILayoutFrameFactory>& factory,
                       const TRoleLink<ILayoutChannels>& channels = NullLink<ILayoutChannels, CNoLayoutChannels>(),
                       const TRoleLink<ILayoutHistory>& history = NullLink<ILayoutHistory, CNoLayoutHistory>());
 
@@ -60,7 +61,7 @@ public:
 private:
     SounderModel m_model;
     LayoutSource m_source;
-    FrameFactory m_factory;
+    const TRoleLink<ILayoutFrameFactory>& m_factory;
     const TRoleLink<ILayoutChannels>& m_channels;
     int m_usedArrangement = kDefaultArrangement;
     bool m_arrangementReplaced = false;

@@ -90,7 +90,6 @@ CProgram::CProgram(Options options)
                        .installation = m_installation,
                        .bootServer = m_bootServer,
                        .sounderHost = m_sounderHost,
-                       .display = m_display,
                        .printing = m_printing,
                        .environment = m_environment,
                        .outputs = m_outputs,
@@ -99,7 +98,7 @@ CProgram::CProgram(Options options)
                        .pingerMode = m_pingerMode,
                        .geographicHistory = m_geographicHistory,
                        .layoutFrames = m_layoutFrames,
-                       .frameHost = m_frameHost,
+                       .frameFactory = m_layoutFrameFactory,
                        .layoutChannels = m_layoutChannels,
                        .layoutHistory = m_layoutHistory,
                        .workerStartDelayMs = m_options.workerStartDelayMs})
@@ -108,6 +107,7 @@ CProgram::CProgram(Options options)
         m_options.arguments.emplace_back("Ostrival");
     m_pingerMode.Set(&m_pinger);
     m_frameHost.Set(&m_layoutFrames);
+    m_layoutFrameFactory.Set(&m_frameFactory);
     m_layoutChannels.Set(&m_layoutFrames);
     m_layoutHistory.Set(&m_layoutFrames);
     m_applicationHost.EngineExtras().Set(&m_engineExtras);

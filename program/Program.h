@@ -23,6 +23,7 @@
 #include "display/HistoryPrinting.h"
 #include "display/PaletteControl.h"
 #include "display/PrinterDoc.h"
+#include "display/ui/ChannelFrameFactory.h"
 #include "display/ui/ColorScaleDialogs.h"
 #include "display/ui/PaperPrinter.h"
 #include "display/ui/PrinterDevices.h"
@@ -330,9 +331,11 @@ private:
     CHardwareStatusLink m_hardwareStatus{*this};
     // What the screen layouts and their channel frames read of the running
     // sounder and tell the history printing.
-    CProgramChannelFrames m_layoutFrames{m_application, m_operation, m_printing};
+    CProgramChannelFrames m_layoutFrames{m_application, m_operation, m_display, m_printing};
     TLink<IChannelFrameHost, CNoChannelFrameHost> m_frameHost{m_links,
                                                               "channel frames: main window and running sounder"};
+    CChannelFrameFactory m_frameFactory{m_frameHost};
+    TLink<ILayoutFrameFactory, CNoLayoutFrameFactory> m_layoutFrameFactory{m_links, "screen layout: channel frames"};
     TLink<ILayoutChannels, CNoLayoutChannels> m_layoutChannels{m_links, "screen layout: running sounder's channels"};
     TLink<ILayoutHistory, CNoLayoutHistory> m_layoutHistory{m_links, "screen layout: history printing"};
     CProgramOperation m_operationLink;

@@ -7,6 +7,7 @@
 #include "display/ui/ChannelFrameAbstract.h"
 #include "display/ui/EchogramView.h"
 #include "program/PrintingLink.h"
+#include "program/ProgramDisplay.h"
 #include "sounder/OperationControl.h"
 
 #include <QMdiArea>
@@ -14,8 +15,8 @@
 namespace app {
 
 CProgramChannelFrames::CProgramChannelFrames(CPelmaris& application, COperationControl& operation,
-                                             CPrintingLink& printing)
-    : m_application(application), m_operation(operation), m_printing(printing)
+                                             CProgramDisplay& display, CPrintingLink& printing)
+    : m_application(application), m_operation(operation), m_display(display), m_printing(printing)
 {}
 
 QMdiArea* CProgramChannelFrames::Area()
@@ -39,6 +40,11 @@ CESDocList* CProgramChannelFrames::Documents()
 bool CProgramChannelFrames::IsReplaying()
 {
     return m_application.IsReplaying();
+}
+
+SFrameContext CProgramChannelFrames::FrameContext()
+{
+    return m_display.FrameContext(m_application.GetSounderType());
 }
 
 void CProgramChannelFrames::FrameMade(CChannelFrameAbstract& frame)

@@ -22,18 +22,21 @@ namespace app {
 class CPelmaris;
 
 class CPrintingLink;
+class CProgramDisplay;
 
 class CProgramChannelFrames final : public IChannelFrameHost, public ILayoutChannels, public ILayoutHistory
 {
 public:
     // Operation control is made later, and read only once a layout is made.
-    CProgramChannelFrames(CPelmaris& application, COperationControl& operation, CPrintingLink& printing);
+    CProgramChannelFrames(CPelmaris& application, COperationControl& operation, CProgramDisplay& display,
+                          CPrintingLink& printing);
 
     // IChannelFrameHost
     QMdiArea* Area() override;
     CChannel* Channel(int index) override;
     CESDocList* Documents() override;
     bool IsReplaying() override;
+    SFrameContext FrameContext() override;
     void FrameMade(CChannelFrameAbstract& frame) override;
 
     // ILayoutChannels
@@ -50,6 +53,7 @@ public:
 private:
     CPelmaris& m_application;
     COperationControl& m_operation;
+    CProgramDisplay& m_display;
     CPrintingLink& m_printing;
     // The frames of the layout being built, whose echograms are printed.
     std::vector<QPointer<CChannelFrameAbstract>> m_frames;

@@ -5,14 +5,12 @@
 #include "base/ReplayFileList.h"
 #include "display/ESDocList.h"
 #include "display/HistoryPrinting.h"
-#include "display/ui/ChannelFrameFactory.h"
 #include "engine/Channel.h"
 #include "outputs/LX750.h"
 #include "outputs/OutputList.h"
 #include "program/BootServer.h"
 #include "program/PrintingLink.h"
 #include "program/ProgramChannelFrames.h"
-#include "program/ProgramDisplay.h"
 #include "program/RecorderLink.h"
 #include "program/SounderHost.h"
 #include "recording/Store.h"
@@ -37,7 +35,6 @@ CProgramOperation::CProgramOperation(const Collaborators& c)
       m_installation(c.installation),
       m_bootServer(c.bootServer),
       m_sounderHost(c.sounderHost),
-      m_display(c.display),
       m_printing(c.printing),
       m_environment(c.environment),
       m_outputs(c.outputs),
@@ -46,7 +43,7 @@ CProgramOperation::CProgramOperation(const Collaborators& c)
       m_pingerMode(c.pingerMode),
       m_geographicHistory(c.geographicHistory),
       m_layoutFrames(c.layoutFrames),
-      m_frameHost(c.frameHost),
+      m_frameFactory(c.frameFactory),
       m_layoutChannels(c.layoutChannels),
       m_layoutHistory(c.layoutHistory),
       m_workerStartDelayMs(c.workerStartDelayMs)
@@ -187,9 +184,8 @@ bool CProgramOperation::CreateLayout(const Displays& displays, int arrangement)
     // The history printing lets the echograms go, and leaves the sounder's
     // documents, before the frames go; it takes them and joins once the
     // layout is arranged.
-    auto layout = std::make_unique<CStandardESLayout>(
-        model, std::move(source), MakeChannelFrameFactory(m_frameHost, m_display.FrameContext(model)), m_layoutChannels,
-        m_layoutHistory);
+    auto layout = std::make_unique<CStandardESLayout>(model, std::move(source), m_frameFactory, m_layoutChannels,
+                                                      m_layoutHistory);
     if (!layout->Arrange())
         return false;
     m_layout = std::move(layout);

@@ -6,11 +6,11 @@
 #pragma once
 
 #include "app/LayoutChannels.h"
+#include "app/LayoutFrameFactory.h"
 #include "app/LayoutHistory.h"
 #include "app/OperationLink.h"
 #include "app/Skjerm.h"
 #include "base/RoleLink.h"
-#include "display/ui/ChannelFrameHost.h"
 #include "engine/ui/OperationDialog.h"
 #include "program/AbsentRoles.h"
 #include "program/Link.h"
@@ -32,7 +32,6 @@ class CBootServer;
 class CPelmaris;
 class CPrintingLink;
 class CProgramChannelFrames;
-class CProgramDisplay;
 class CRecorderLink;
 class CSounderHost;
 class CStandardESLayout;
@@ -49,7 +48,6 @@ public:
         CTransceiverInstallation& installation;
         CBootServer& bootServer;
         CSounderHost& sounderHost;
-        CProgramDisplay& display;
         CPrintingLink& printing;
         CEnvironment& environment;
         COutputList& outputs;
@@ -59,7 +57,7 @@ public:
         const TRoleLink<IGeographicHistory>& geographicHistory;
         // What each layout and its frames read and tell.
         CProgramChannelFrames& layoutFrames;
-        const TRoleLink<IChannelFrameHost>& frameHost;
+        const TRoleLink<ILayoutFrameFactory>& frameFactory;
         const TRoleLink<ILayoutChannels>& layoutChannels;
         const TRoleLink<ILayoutHistory>& layoutHistory;
         // The sounder's workers wait this long before the first ping.
@@ -131,7 +129,6 @@ private:
     CTransceiverInstallation& m_installation;
     CBootServer& m_bootServer;
     CSounderHost& m_sounderHost;
-    CProgramDisplay& m_display;
     CPrintingLink& m_printing;
     CEnvironment& m_environment;
     COutputList& m_outputs;
@@ -140,7 +137,7 @@ private:
     const TLink<IPingerLink, CAbsentPingerLink>& m_pingerMode;
     const TRoleLink<IGeographicHistory>& m_geographicHistory;
     CProgramChannelFrames& m_layoutFrames;
-    const TRoleLink<IChannelFrameHost>& m_frameHost;
+    const TRoleLink<ILayoutFrameFactory>& m_frameFactory;
     const TRoleLink<ILayoutChannels>& m_layoutChannels;
     const TRoleLink<ILayoutHistory>& m_layoutHistory;
     const int m_workerStartDelayMs;

@@ -103,16 +103,23 @@ protected:
         s.clientHeight = 800;
         return s;
     }
-    FrameFactory Factory()
+    // Records each placement and makes a fake frame for it.
+    struct RecordingFactory : ILayoutFrameFactory
     {
-        return [this](const FramePlacement& p) {
-            placements.push_back(p);
-            return std::make_unique<FakeLayoutFrame>(log, p.channelIndex);
-        };
-    }
+        explicit RecordingFactory(ScreenLayout& test) : m_test(test) {}
+        std::unique_ptr<ILayoutFrame> MakeFrame(const FramePlacement& p) override
+        {
+            m_test.placements.push_back(p);
+            return std::make_unique<FakeLayoutFrame>(m_test.log, p.channelIndex);
+        }
+        ScreenLayout& m_test;
+    };
+    const TRoleLink<ILayoutFrameFactory>& Factory() { return m_factoryLink; }
     ShellEnvironment env;
     std::vector<FramePlacement> placements;
     std::vector<std::string> log;
+    RecordingFactory m_factory{*this};
+    TFixedLink<ILayoutFrameFactory> m_factoryLink{m_factory};
 };
 
 TEST_F(ScreenLayout, ArrangesShownChannelsInOrderAndSavesThemWhenDeleted)

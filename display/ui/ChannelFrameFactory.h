@@ -3,11 +3,18 @@
 // channel set before its documents take pings.
 #pragma once
 
-#include "app/Skjerm.h"
+#include "app/LayoutFrameFactory.h"
 #include "base/RoleLink.h"
 #include "display/ui/ChannelFrameHost.h"
-#include "display/ui/ViewContext.h"
 
-// host: where the frames go, what they show and who is told of them; it
-// outlives the factory. frames: what they hand their documents and views.
-app::FrameFactory MakeChannelFrameFactory(const TRoleLink<IChannelFrameHost>& host, SFrameContext frames);
+class CChannelFrameFactory final : public app::ILayoutFrameFactory
+{
+public:
+    // host: where the frames go, what they show and who is told of them.
+    explicit CChannelFrameFactory(const TRoleLink<IChannelFrameHost>& host) : m_host(host) {}
+
+    std::unique_ptr<app::ILayoutFrame> MakeFrame(const app::FramePlacement& placement) override;
+
+private:
+    const TRoleLink<IChannelFrameHost>& m_host;
+};

@@ -1,8 +1,10 @@
 // What the factory of a layout's channel frames reaches: the main window's
 // MDI area the frames go in, the running sounder's channels and documents
-// they show, whether it replays, and who is told of each frame once it takes
-// pings.
+// they show, whether it replays, what the frames hand their documents and
+// views, and who is told of each frame once it takes pings.
 #pragma once
+
+#include "display/ui/ViewContext.h"
 
 class CChannel;
 class CChannelFrameAbstract;
@@ -20,6 +22,7 @@ public:
     virtual CChannel* Channel(int index) = 0;
     virtual CESDocList* Documents() = 0;
     virtual bool IsReplaying() = 0;
+    virtual SFrameContext FrameContext() = 0;
     virtual void FrameMade(CChannelFrameAbstract& frame) = 0;
 };
 
@@ -31,5 +34,6 @@ public:
     CChannel* Channel(int) override { return nullptr; }
     CESDocList* Documents() override { return nullptr; }
     bool IsReplaying() override { return false; }
+    SFrameContext FrameContext() override { return {}; }
     void FrameMade(CChannelFrameAbstract&) override {}
 };

@@ -569,6 +569,7 @@ constexpr SHookLink kHookLinks[] = {
     {"external depth: channels' depths", app::kAllModels},
     {"program: geographic history", app::kAllModels},
     {"channel frames: main window and running sounder", app::kAllModels},
+    {"screen layout: channel frames", app::kAllModels},
     {"screen layout: running sounder's channels", app::kAllModels},
     {"screen layout: history printing", app::kAllModels},
     {"transceiver installation: program's profile, sounder and bell", app::kAllModels},
