@@ -4,7 +4,9 @@
 
 namespace app {
 
-CSkjerm::CSkjerm(SounderModel model) : m_menuId(ModelInfo(model).mainMenu) {}
+CSkjerm::CSkjerm(SounderModel model, const TRoleLink<ILayoutHistory>& history)
+    : m_history(history), m_menuId(ModelInfo(model).mainMenu)
+{}
 
 CSkjerm::~CSkjerm()
 {
@@ -15,13 +17,11 @@ CSkjerm::~CSkjerm()
 
 int CSkjerm::DeleteLayout()
 {
-    if (onResetHistory)
-        onResetHistory();
+    m_history->ResetHistory();
     for (auto& frame : m_frames)
         frame->SaveSettings();
     m_frames.clear();
-    if (onDisplayedChannelCount)
-        onDisplayedChannelCount(0);
+    m_history->DisplayedChannelCount(0);
     return 0;
 }
 

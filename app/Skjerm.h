@@ -5,7 +5,9 @@
 // through a factory the display installs.
 #pragma once
 
+#include "app/LayoutHistory.h"
 #include "base/AppIds.h"
+#include "base/RoleLink.h"
 
 #include <array>
 #include <functional>
@@ -52,12 +54,11 @@ struct FramePlacement
     unsigned menuId = 0;
 };
 
-using FrameFactory = std::function<std::unique_ptr<ILayoutFrame>(const FramePlacement&)>;
-
 class CSkjerm
 {
 public:
-    explicit CSkjerm(SounderModel model);
+    explicit CSkjerm(SounderModel model,
+                     const TRoleLink<ILayoutHistory>& history = NullLink<ILayoutHistory, CNoLayoutHistory>());
     virtual ~CSkjerm();
     CSkjerm(const CSkjerm&) = delete;
     CSkjerm& operator=(const CSkjerm&) = delete;
@@ -72,12 +73,10 @@ public:
     unsigned MenuId() const { return m_menuId; }
     std::size_t FrameCount() const { return m_frames.size(); }
 
-    // Hooks of the history printing: reset before the frames go, told when
-    // a layout has been built.
-    std::function<void()> onResetHistory;
-    std::function<void(int displayedChannels)> onDisplayedChannelCount;
-
 protected:
+    // The history printing: reset before the frames go, told when a layout
+    // has been built.
+    const TRoleLink<ILayoutHistory>& m_history;
     std::vector<std::unique_ptr<ILayoutFrame>> m_frames;
     unsigned m_menuId;
 };

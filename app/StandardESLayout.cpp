@@ -68,8 +68,11 @@ std::vector<LayoutRect> ComputeFrameRects(SplitType split, int n, int w, int h)
     return rects;
 }
 
-CStandardESLayout::CStandardESLayout(SounderModel model, LayoutSource source, FrameFactory factory)
-    : CSkjerm(model), m_model(model), m_source(std::move(source)), m_factory(std::move(factory))
+CStandardESLayout::CStandardESLayout(SounderModel model, LayoutSource source,
+                                     const TRoleLink<ILayoutFrameFactory>& factory,
+                                     const TRoleLink<ILayoutChannels>& channels,
+                                     const TRoleLink<ILayoutHistory>& history)
+    : CSkjerm(model, history), m_model(model), m_source(std::move(source)), m_factory(factory), m_channels(channels)
 {}
 
 int CStandardESLayout::FrameKindFor(SounderModel model, int channelAttribute)
@@ -117,20 +120,17 @@ bool CStandardESLayout::Arrange()
     const auto rects = ComputeFrameRects(ChooseSplit(m_usedArrangement, n, w, h), n, w, h);
     for (int k = 0; k < n; ++k) {
         const int channel = channels[static_cast<std::size_t>(k)];
-        if (m_source.hasChannel && !m_source.hasChannel(channel))
+        if (!m_channels->HasChannel(channel))
             EchosounderFatalError("Skjerm", __LINE__, "GetChannel(%d) is NULL", channel);
         FramePlacement placement;
         placement.channelIndex = channel;
         placement.rect = rects[static_cast<std::size_t>(k)];
-        placement.frameKind = m_source.frameKindOf ? m_source.frameKindOf(channel) : 1;
+        placement.frameKind = m_channels->FrameKindOf(channel);
         placement.menuId = m_menuId;
-        if (m_factory) {
-            if (auto frame = m_factory(placement))
-                m_frames.push_back(std::move(frame));
-        }
+        if (auto frame = m_factory->MakeFrame(placement))
+            m_frames.push_back(std::move(frame));
     }
-    if (onDisplayedChannelCount)
-        onDisplayedChannelCount(n);
+    m_history->DisplayedChannelCount(n);
     return true;
 }
 

@@ -2,6 +2,8 @@
 // stacked, side by side, or chosen from the client area's shape.
 #pragma once
 
+#include "app/LayoutChannels.h"
+#include "app/LayoutFrameFactory.h"
 #include "app/Skjerm.h"
 
 #include <optional>
@@ -34,16 +36,16 @@ struct LayoutSource
     bool echoSounderRuns = false;
     int clientWidth = 0;
     int clientHeight = 0;
-    // Frame kind of a channel (1 or 2); null: kind 1 for every channel.
-    std::function<int(int channelIndex)> frameKindOf;
-    // Whether the echo sounder has the channel; null: it has every one.
-    std::function<bool(int channelIndex)> hasChannel;
 };
 
 class CStandardESLayout : public CSkjerm
 {
 public:
-    CStandardESLayout(SounderModel model, LayoutSource source, FrameFactory factory);
+    // factory: what makes the frames. channels: the echo sounder's
+    // channels, each a frame of the kind it says.
+    CStandardESLayout(SounderModel model, LayoutSource source, const TRoleLink<ILayoutFrameFactory>& factory,
+                      const TRoleLink<ILayoutChannels>& channels = NullLink<ILayoutChannels, CNoLayoutChannels>(),
+                      const TRoleLink<ILayoutHistory>& history = NullLink<ILayoutHistory, CNoLayoutHistory>());
 
     bool Arrange() override;
 
@@ -59,7 +61,8 @@ public:
 private:
     SounderModel m_model;
     LayoutSource m_source;
-    FrameFactory m_factory;
+    const TRoleLink<ILayoutFrameFactory>& m_factory;
+    const TRoleLink<ILayoutChannels>& m_channels;
     int m_usedArrangement = kDefaultArrangement;
     bool m_arrangementReplaced = false;
 };

@@ -1,36 +1,40 @@
 #include "program/DecoderHost.h"
 
+#include "app/Pelmaris.h"
 #include "base/AppIds.h"
 #include "base/Status.h"
 #include "display/HistoryPrinting.h"
+#include "outputs/OutputList.h"
 #include "platform/ClockSetter.h"
 #include "platform/FileTime.h"
 #include "platform/MessageDispatcher.h"
-#include "program/Program.h"
+#include "program/PrintingLink.h"
+#include "program/RecorderLink.h"
 #include "recording/Store.h"
 #include "sensors/Annotation.h"
 #include "sensors/NmeaDecoder.h"
+#include "sounder/OperationControl.h"
 
 namespace app {
 
 SounderModel CDecoderHost::GetModel()
 {
-    return m_program.Application().GetSounderType();
+    return m_application.GetSounderType();
 }
 
 bool CDecoderHost::HasMainWindow()
 {
-    return m_program.Application().GetMainWindow() != 0;
+    return m_application.GetMainWindow() != 0;
 }
 
 void CDecoderHost::AddAnnotation(const std::string& text, std::uint64_t time)
 {
-    m_program.Application().AddAnnotation(text, time);
+    m_application.AddAnnotation(text, time);
 }
 
 void CDecoderHost::ShowPositionText(const std::string& text)
 {
-    CPelmaris& application = m_program.Application();
+    CPelmaris& application = m_application;
     application.SetPositionText(text);
     if (HWND frame = application.GetMainWindow())
         ::PostMessage(frame, WM_ES_STATUSTEXT, ids::ES_STATUS_TEXT_PANE, 0, MakePayload<std::string>(text));
@@ -38,7 +42,7 @@ void CDecoderHost::ShowPositionText(const std::string& text)
 
 void CDecoderHost::SetTide(double metres)
 {
-    m_program.Application().tide = metres;
+    m_application.tide = metres;
 }
 
 void CDecoderHost::PostStatusMessage(const std::string& text)
@@ -63,32 +67,32 @@ bool CDecoderHost::GetNavigationSettings(SNavigationSettings& s)
 {
     // Without a navigation object nothing is decoded.
     return m_navigationSettings.Get(
-        s, [this](SNavigationSettings& fresh) { return m_program.Navigation()->GetNavigationSettings(fresh); });
+        s, [this](SNavigationSettings& fresh) { return m_navigation->GetNavigationSettings(fresh); });
 }
 
 bool CDecoderHost::IsClockRequest()
 {
-    return m_program.Navigation()->IsClockRequest();
+    return m_navigation->IsClockRequest();
 }
 
 void CDecoderHost::EndForceUpdate()
 {
-    m_program.Navigation()->EndForceUpdate();
+    m_navigation->EndForceUpdate();
 }
 
 void CDecoderHost::SetClockTime(const SYSTEMTIME& time, const std::string& clockText, const std::string& dateText)
 {
-    m_program.Navigation()->SetClockTime(time, clockText, dateText);
+    m_navigation->SetClockTime(time, clockText, dateText);
 }
 
 void CDecoderHost::SetMeasuredSpeed(double knots)
 {
-    m_program.Navigation()->SetMeasuredSpeed(knots);
+    m_navigation->SetMeasuredSpeed(knots);
 }
 
 bool CDecoderHost::IsSounderRunning()
 {
-    return m_program.Application().GetEchoSounder() != nullptr;
+    return m_application.GetEchoSounder() != nullptr;
 }
 
 bool CDecoderHost::IsClockRequestPending()
@@ -96,21 +100,20 @@ bool CDecoderHost::IsClockRequestPending()
     // The decoder runs on the network reader and the replay's trigger thread
     // too, while the user-interface thread may delete the sounder.
     bool pending = false;
-    m_program.Operation().WithRunningSounder(
-        [&](CEchoSounder& sounder) { pending = sounder.IsPcClockRequestPending(); });
+    m_operation.WithRunningSounder([&](CEchoSounder& sounder) { pending = sounder.IsPcClockRequestPending(); });
     return pending;
 }
 
 void CDecoderHost::SetPingRecord(std::uint64_t received, std::uint64_t telegram)
 {
-    m_program.Operation().WithRunningSounder([&](CEchoSounder& sounder) { sounder.SetPingRecord(received, telegram); });
+    m_operation.WithRunningSounder([&](CEchoSounder& sounder) { sounder.SetPingRecord(received, telegram); });
 }
 
 bool CDecoderHost::GetNavigationAnnotation(std::uint32_t& interval)
 {
     // The running sounder's annotations; without a sounder there are none.
     bool on = false;
-    m_program.Operation().WithRunningSounder([&](CEchoSounder& sounder) {
+    m_operation.WithRunningSounder([&](CEchoSounder& sounder) {
         if (const CAnnotation* annotation = sounder.GetAnnotation()) {
             interval = annotation->GetNavigationInterval();
             on = annotation->GetNavigation();
@@ -121,54 +124,54 @@ bool CDecoderHost::GetNavigationAnnotation(std::uint32_t& interval)
 
 bool CDecoderHost::HasRecorder()
 {
-    return m_program.Recorder().With([](zv::recording::CStore&) {});
+    return m_recorder.With([](zv::recording::CStore&) {});
 }
 
 void CDecoderHost::SetHeaderValue(double antennaHeight)
 {
-    m_program.Recorder().With([&](zv::recording::CStore& store) { store.SetHeaderValue(antennaHeight); });
+    m_recorder.With([&](zv::recording::CStore& store) { store.SetHeaderValue(antennaHeight); });
 }
 
 void CDecoderHost::WriteNmeaToFiles(const std::string& sentence, std::uint64_t received)
 {
-    m_program.Recorder().With([&](zv::recording::CStore& store) { store.WriteNmeaToFiles(sentence, received); });
+    m_recorder.With([&](zv::recording::CStore& store) { store.WriteNmeaToFiles(sentence, received); });
 }
 
 void CDecoderHost::WriteNmeaDatagram(const std::string& sentence, std::uint64_t received)
 {
     // A position-like sentence the decoder did not handle: one sentence
     // datagram in every open file, and nothing in the side products.
-    m_program.Recorder().With([&](zv::recording::CStore& store) { store.WriteNmeaDatagram(sentence, received); });
+    m_recorder.With([&](zv::recording::CStore& store) { store.WriteNmeaDatagram(sentence, received); });
 }
 
 IGeographicHistory* CDecoderHost::GetGeographicInfo()
 {
-    return &*m_program.GeographicHistory();
+    return &*m_geographicHistory;
 }
 
 CExternalDepth* CDecoderHost::GetExternalDepth()
 {
-    return &m_program.ExternalDepth();
+    return &m_externalDepth;
 }
 
 void CDecoderHost::PrintText(const std::string& text, std::uint64_t)
 {
-    m_program.Printing().Printing().PrintNavigationText(text);
+    m_printing.Printing().PrintNavigationText(text);
 }
 
 void CDecoderHost::RemoteControl(const std::string& telegram, std::uint64_t received)
 {
-    m_program.Outputs().TakeText({OutputTextKind::RemoteCommand, telegram, received});
+    m_outputs.TakeText({OutputTextKind::RemoteCommand, telegram, received});
 }
 
 void CDecoderHost::ForwardToPostProcessing(const std::string& text)
 {
-    m_program.Outputs().TakeText({OutputTextKind::PositionForward, text});
+    m_outputs.TakeText({OutputTextKind::PositionForward, text});
 }
 
 void CDecoderHost::RelayToOutputs(const std::string& telegram, std::uint64_t time)
 {
-    m_program.Outputs().TakeText({OutputTextKind::NavigationRelay, telegram, time});
+    m_outputs.TakeText({OutputTextKind::NavigationRelay, telegram, time});
 }
 
 }  // namespace app

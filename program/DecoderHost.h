@@ -5,17 +5,39 @@
 // update, measured speed, clock pane) go through the program's link to it.
 #pragma once
 
+#include "base/RoleLink.h"
+#include "program/AbsentRoles.h"
+#include "program/Link.h"
 #include "sensors/NavigationSettingsCache.h"
 #include "sensors/NmeaDecoderHost.h"
 
+class COperationControl;
+class COutputList;
+
 namespace app {
 
-class CProgram;
+class CPelmaris;
+class CPrintingLink;
+class CRecorderLink;
 
 class CDecoderHost final : public INmeaDecoderHost
 {
 public:
-    explicit CDecoderHost(CProgram& program) : m_program(program) {}
+    // The application and operation control are made after the decoder's
+    // host and reached only once telegrams come.
+    CDecoderHost(CPelmaris& application, COperationControl& operation,
+                 const TSharedLink<INavigationSteps, CAbsentNavigationSteps>& navigation, CRecorderLink& recorder,
+                 const TRoleLink<IGeographicHistory>& geographicHistory, CExternalDepth& externalDepth,
+                 CPrintingLink& printing, COutputList& outputs)
+        : m_application(application),
+          m_operation(operation),
+          m_navigation(navigation),
+          m_recorder(recorder),
+          m_geographicHistory(geographicHistory),
+          m_externalDepth(externalDepth),
+          m_printing(printing),
+          m_outputs(outputs)
+    {}
 
     SounderModel GetModel() override;
     bool HasMainWindow() override;
@@ -51,7 +73,14 @@ public:
     void RelayToOutputs(const std::string& telegram, std::uint64_t time) override;
 
 private:
-    CProgram& m_program;
+    CPelmaris& m_application;
+    COperationControl& m_operation;
+    const TSharedLink<INavigationSteps, CAbsentNavigationSteps>& m_navigation;
+    CRecorderLink& m_recorder;
+    const TRoleLink<IGeographicHistory>& m_geographicHistory;
+    CExternalDepth& m_externalDepth;
+    CPrintingLink& m_printing;
+    COutputList& m_outputs;
     CNavigationSettingsCache m_navigationSettings;
 };
 

@@ -11,16 +11,18 @@
 
 #include <memory>
 
+class COperationControl;
 class QObject;
 
 namespace app {
 
-class CProgram;
+class CPelmaris;
+class CRecorderLink;
 
 class CHbxHost final : public IHbxHost
 {
 public:
-    explicit CHbxHost(CProgram& program);
+    CHbxHost(CPelmaris& application, COperationControl& operation, CRecorderLink& recorder);
     ~CHbxHost() override;
     CHbxHost(const CHbxHost&) = delete;
     CHbxHost& operator=(const CHbxHost&) = delete;
@@ -33,7 +35,9 @@ public:
     void StatusText(const std::string& text) override;
 
 private:
-    CProgram& m_program;
+    CPelmaris& m_application;
+    COperationControl& m_operation;
+    CRecorderLink& m_recorder;
     std::unique_ptr<QObject> m_receiver;
 };
 

@@ -21,7 +21,6 @@
 #include "sensors/ui/EnvironmentDialog.h"
 #include "sensors/ui/SvpGraph.h"
 #include "transceivers/Transceiver.h"
-#include "transceivers/ui/TransceiverInstallDlg.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -69,13 +68,15 @@ CProgram::CProgram(Options options)
       m_printerDevices(*m_paperPrinter, [this]() -> QWidget* { return Frame(); }),
       m_channelLinks(m_application, m_environment, m_externalDepth, m_recorder, m_outputs, m_links, m_pingerMode,
                      m_detectionDialogs, m_colorScaleDialogs),
-      m_decoderHost(*this),
+      m_decoderHost(m_application, m_operation, m_navigation, m_recorder, m_geographicHistory, m_externalDepth,
+                    m_printing, m_outputs),
       m_decoder(&m_decoderHost),
       m_display(m_application, m_environment, m_externalDepth, m_geographicHistory, m_channelLinks, m_pingerMode,
                 m_netSensors),
       m_paperView(m_printerDoc, false, PrinterScreen(), m_paperPrinter.get()),
       m_historyView(m_printerDoc, true, PrinterScreen()),
-      m_applicationHost(*this),
+      m_applicationHost(m_links, m_bootServer, m_environment, m_printing, m_printerDoc, m_recorder, m_outputs,
+                        m_navigation, m_decoder),
       // Operation control and the survey control exchange's host are made
       // after the sounder host, which reaches them only once the program runs.
       m_sounderHost({.application = m_application,
@@ -108,11 +109,31 @@ CProgram::CProgram(Options options)
                      .hbx = m_options.hbx,
                      .storeDialog = m_options.storeDialog,
                      .echogramDialog = m_options.echogramDialog}),
-      m_operationLink(*this)
+      m_operationLink({.application = m_application,
+                       .operation = m_operation,
+                       .installation = m_installation,
+                       .bootServer = m_bootServer,
+                       .sounderHost = m_sounderHost,
+                       .printing = m_printing,
+                       .environment = m_environment,
+                       .outputs = m_outputs,
+                       .externalDepth = m_externalDepth,
+                       .recorder = m_recorder,
+                       .pingerMode = m_pingerMode,
+                       .geographicHistory = m_geographicHistory,
+                       .layoutFrames = m_layoutFrames,
+                       .frameFactory = m_layoutFrameFactory,
+                       .layoutChannels = m_layoutChannels,
+                       .layoutHistory = m_layoutHistory,
+                       .workerStartDelayMs = m_options.workerStartDelayMs})
 {
     if (m_options.arguments.empty())
         m_options.arguments.emplace_back("Ostrival");
     m_pingerMode.Set(&m_pinger);
+    m_frameHost.Set(&m_layoutFrames);
+    m_layoutFrameFactory.Set(&m_frameFactory);
+    m_layoutChannels.Set(&m_layoutFrames);
+    m_layoutHistory.Set(&m_layoutFrames);
     m_applicationHost.EngineExtras().Set(&m_engineExtras);
     m_application.SetOperation(&m_operationLink);
     m_application.SetHost(&m_applicationHost);
@@ -133,8 +154,8 @@ CProgram::CProgram(Options options)
     m_application.frameFactory = [this](CPelmaris&, unsigned menuId) { return MakeMainFrame(menuId); };
     FillSensorTable();
     m_environment.SetDialogRunner([this](SEnvironmentDialogValues& values) { return RunEnvironmentDialog(values); });
-    m_installation.SetInstallationDialog(
-        [this](CTransceiverInstallation& installation) { RunInstallationDialog(installation); });
+    m_installationHostLink.Set(&m_installationHost);
+    m_installationDialogLink.Set(&m_installationDialog);
 
     m_recorderLines.Set(&m_outputs);
     m_profileTexts.Set(&m_profileTextSinks);
@@ -398,8 +419,8 @@ bool CProgram::Start()
         return false;
     // A BOOTP or TFTP port that could not be bound is told once the status
     // bar is there.
-    if (m_bootp)
-        for (unsigned stringId : m_bootp->GetStartFailures())
+    if (const CBootp* bootp = m_bootServer.Get())
+        for (unsigned stringId : bootp->GetStartFailures())
             CStatus::PostStatusMessage(stringId);
     m_helpViewer = std::make_shared<CHelpViewer>(m_options.openHelpExternally);
     m_application.GetHelp().viewer = [viewer = m_helpViewer](const std::string& address) { viewer->Show(address); };
@@ -434,34 +455,6 @@ bool CProgram::Start()
                      [this](QSessionManager&) { m_operationLink.PostStop(0); });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, m_helpKeys.get(), [this] { m_application.CloseSensors(); });
     return true;
-}
-
-void CProgram::StartBootServer()
-{
-    if (m_application.GetSounderType() != SounderModel::QYNVU || m_bootp)
-        return;
-    CBootp::Settings settings;
-    settings.tableFolder = m_application.GetWritableTrListPath();
-    settings.bootFolder = m_application.GetTrListPath();
-    // Below the data root, apart from the transceiver list folder and the
-    // program's folder, where firmware and boot files are looked for.
-    settings.receiveFolder = m_application.GetDataFolder() + "TftpReceived/";
-    settings.network = m_options.bootp;
-    m_bootp = std::make_unique<CBootp>(std::move(settings));
-    m_installation.SetBootAddressSetter([this](const std::string& hardwareAddress, const std::string& ip) {
-        return m_bootp->SetAddress(hardwareAddress, ip);
-    });
-}
-
-void CProgram::UpdateBootUnits()
-{
-    if (!m_bootp)
-        return;
-    std::vector<std::uint32_t> addresses;
-    for (int i = 0; i < m_installation.GetTransceiverCount(); ++i)
-        if (const auto info = m_installation.GetTransceiverInfo(i); info && info->unitAddress != 0)
-            addresses.push_back(info->unitAddress);
-    m_bootp->SetInstalledUnits(std::move(addresses));
 }
 
 void CProgram::SetUpSerialComponent()
@@ -530,23 +523,6 @@ void CProgram::BeginClose()
     CloseQtMessageBoxes();
     if (m_helpViewer)
         m_helpViewer->Close();
-}
-
-void CProgram::RunInstallationDialog(CTransceiverInstallation& installation)
-{
-    // Never on a program that is closing or has no main window to own it.
-    if (m_closing || !Frame())
-        return;
-    // Candidates that answered are drawn in a colour of the palette the
-    // main frame shows.
-    auto paletteColour = [this](int index) {
-        COLORREF colour = 0;
-        if (CMainFrame* frame = Frame())
-            m_palettes.GetEntryColour(frame->GetCurrentPalette(), PALETTEINDEX(static_cast<unsigned>(index)), &colour);
-        return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
-    };
-    CTransceiverInstallDlg dialog(installation, paletteColour, Frame());
-    dialog.exec();
 }
 
 CStandardESLayout* CProgram::Layout() const

@@ -23,6 +23,7 @@
 #include "display/HistoryPrinting.h"
 #include "display/PaletteControl.h"
 #include "display/PrinterDoc.h"
+#include "display/ui/ChannelFrameFactory.h"
 #include "display/ui/ColorScaleDialogs.h"
 #include "display/ui/PaperPrinter.h"
 #include "display/ui/PrinterDevices.h"
@@ -33,6 +34,7 @@
 #include "outputs/QYTriton.h"
 #include "platform/OwnerThreadRelease.h"
 #include "program/AbsentRoles.h"
+#include "program/BootServer.h"
 #include "program/DecoderHost.h"
 #include "program/HardwareStatusLink.h"
 #include "program/HbxHost.h"
@@ -41,11 +43,14 @@
 #include "program/PrintingLink.h"
 #include "program/ProgramAnnotationHost.h"
 #include "program/ProgramApplicationHost.h"
+#include "program/ProgramChannelFrames.h"
 #include "program/ProgramChannelLinks.h"
 #include "program/ProgramCommands.h"
 #include "program/ProgramDepthTelegramSources.h"
 #include "program/ProgramDisplay.h"
 #include "program/ProgramEngineExtras.h"
+#include "program/ProgramInstallationDialog.h"
+#include "program/ProgramInstallationHost.h"
 #include "program/ProgramLobeQueries.h"
 #include "program/ProgramObjectInformation.h"
 #include "program/ProgramOperation.h"
@@ -177,13 +182,7 @@ public:
     const TRoleLink<IGeographicHistory>& GeographicHistory() const { return m_geographicHistory; }
     CTransceiverInstallation& Installation() { return m_installation; }
     // QYNVU's BOOTP server; null for the other models.
-    CBootp* BootServer() const { return m_bootp.get(); }
-    // Hands the BOOTP server the addresses of the installed units, whose
-    // files its TFTP server takes.
-    void UpdateBootUnits();
-    // Start-up, once the paths are read: QYNVU's BOOTP server starts, and
-    // the installation's address change reaches its table.
-    void StartBootServer();
+    CBootp* BootServer() const { return m_bootServer.Get(); }
     CNmeaDecoder& Decoder() { return m_decoder; }
     CDecoderHost& DecoderHost() { return m_decoderHost; }
     CRecorderLink& Recorder() { return m_recorder; }
@@ -210,7 +209,6 @@ public:
     void ParseNmeaTelegram(const std::string& text, std::uint64_t received, SNmeaSource source);
 
 private:
-    friend class CProgramOperation;
     std::unique_ptr<IMainFrame> MakeMainFrame(unsigned menuId);
     void SetUpSerialComponent();
     void FillSensorTable();
@@ -218,9 +216,6 @@ private:
     void ListenForOtherStarts();
     bool MessagePaneOn() const;
     BOOL RunEnvironmentDialog(SEnvironmentDialogValues& values);
-    // The installation dialog, modal on the main frame, over the
-    // installation's channel list.
-    void RunInstallationDialog(CTransceiverInstallation& installation);
     // The one close path of Exit, the end of a session and the exit
     // signals: from here on nothing opens, the open boxes close with their
     // escape answers and the help window goes.
@@ -262,8 +257,9 @@ private:
     CPaletteControl m_palettes;
     CEchogramColours m_echogramColours{m_palettes};
     // The channel status dialog and the replay bar; replays post to it from
-    // their trigger threads.
-    CProgramToolWindows m_toolWindows{*this};
+    // their trigger threads. What it reaches is made later, and reached
+    // only once the frame shows the windows.
+    CProgramToolWindows m_toolWindows{m_application, m_operation, m_recorder};
 
     // The outputs, in the order they take a ping; an output object attaches
     // to its slot while it exists, and those not built yet are named nulls.
@@ -290,7 +286,7 @@ private:
     CExternalDepth m_externalDepth{m_channelDepths};
     // Pinger mode, which the channels, operation control, the sounder, the
     // units and the displays reach through m_pingerMode.
-    CProgramPingerHost m_pingerHost{*this};
+    CProgramPingerHost m_pingerHost{m_application, m_options.pingerDialog};
     CPingerMode m_pinger{m_pingerHost};
     // Shared with the application's row, so that a telegram decoded while
     // the sensors close never reaches a deleted history. Its users reach it
@@ -303,9 +299,20 @@ private:
                                                                         "geographic history: object information"};
     std::shared_ptr<CGeographicInfo> m_geographic;
     TLink<IGeographicHistory, CNoGeographicHistory> m_geographicHistory{m_links, "program: geographic history"};
-    // Goes after the sounder and the installation, which hands it addresses.
-    std::unique_ptr<CBootp> m_bootp;
-    CTransceiverInstallation m_installation;
+    // What the installation reaches of the program: its profile, sounder
+    // and bell, its dialog, and QYNVU's BOOTP server's table.
+    CProgramInstallationHost m_installationHost{m_application, m_operation, m_sounderHost};
+    CProgramInstallationDialog m_installationDialog{m_application, m_palettes, m_closing};
+    TLink<IInstallationHost, CNoInstallationHost> m_installationHostLink{
+        m_links, "transceiver installation: program's profile, sounder and bell"};
+    TLink<IInstallationDialog, CNoInstallationDialog> m_installationDialogLink{
+        m_links, "transceiver installation: installation dialog"};
+    TLink<IBootAddressTable, CNoBootAddressTable> m_bootAddresses{
+        m_links, "transceiver installation: BOOTP server's table", ModelBit(SounderModel::QYNVU)};
+    // Goes after the sounder and the installation, which hands it addresses;
+    // starts once the application has read the paths.
+    CBootServer m_bootServer{m_application, m_installation, m_options.bootp, m_bootAddresses};
+    CTransceiverInstallation m_installation{m_installationHostLink, m_installationDialogLink, m_bootAddresses};
     // The history printing: the printing document and the printer it
     // prints on; its two views come once the display's context is there.
     std::shared_ptr<IPaperPrinter> m_paperPrinter;
@@ -334,7 +341,8 @@ private:
     CPrinterView m_paperView;
     CPrinterView m_historyView;
 
-    CProgramEngineExtras m_engineExtras{*this};
+    // Reaches operation control, made later, only from the frame's commands.
+    CProgramEngineExtras m_engineExtras{m_operation};
     CProgramApplicationHost m_applicationHost;
     CPelmaris m_application;
     // What the serial sensors ask of the program while their lines arrive.
@@ -387,14 +395,23 @@ private:
     // program runs.
     CHardwareStatusLink m_hardwareStatus{m_installation, m_application,
                                          m_sounderHost.TransceiverServices().HardwareStatusLink(), m_operation};
+    // What the screen layouts and their channel frames read of the running
+    // sounder and tell the history printing.
+    CProgramChannelFrames m_layoutFrames{m_application, m_operation, m_display, m_printing};
+    TLink<IChannelFrameHost, CNoChannelFrameHost> m_frameHost{m_links,
+                                                              "channel frames: main window and running sounder"};
+    CChannelFrameFactory m_frameFactory{m_frameHost};
+    TLink<ILayoutFrameFactory, CNoLayoutFrameFactory> m_layoutFrameFactory{m_links, "screen layout: channel frames"};
+    TLink<ILayoutChannels, CNoLayoutChannels> m_layoutChannels{m_links, "screen layout: running sounder's channels"};
+    TLink<ILayoutHistory, CNoLayoutHistory> m_layoutHistory{m_links, "screen layout: history printing"};
     CProgramOperation m_operationLink;
     COperationControl m_operation;
-    CProgramCommands m_commands{*this};
+    CProgramCommands m_commands{m_application, m_operation, m_installation, m_bootServer, m_environment, m_sounderHost};
     // What the remote control reaches; last, so that the requests still
     // queued for the user-interface thread go before what they act on.
-    CRemoteControlHost m_remoteControlHost{*this};
+    CRemoteControlHost m_remoteControlHost{m_application, m_operation, m_recorder, m_printing};
     // What the survey control exchange reaches, last for the same reason.
-    CHbxHost m_hbxHost{*this};
+    CHbxHost m_hbxHost{m_application, m_operation, m_recorder};
 
     std::unique_ptr<CSingleInstance> m_instance;
     std::unique_ptr<CSignalExit> m_signalExit;

@@ -1,73 +1,88 @@
 #include "program/ProgramApplicationHost.h"
 
 #include "display/HistoryPrinting.h"
+#include "display/PrinterDoc.h"
+#include "outputs/OutputList.h"
 #include "platform/FileTime.h"
-#include "program/Program.h"
+#include "program/BootServer.h"
+#include "program/PrintingLink.h"
+#include "program/RecorderLink.h"
 #include "recording/Store.h"
+#include "sensors/Environment.h"
+#include "sensors/NmeaDecoder.h"
 
 namespace app {
 
-CProgramApplicationHost::CProgramApplicationHost(CProgram& program)
-    : m_program(program), m_engineExtras(program.Links(), "application host: engine extras")
+CProgramApplicationHost::CProgramApplicationHost(
+    CLinkList& links, CBootServer& bootServer, CEnvironment& environment, CPrintingLink& printing,
+    CPrinterDoc& printerDoc, CRecorderLink& recorder, COutputList& outputs,
+    const TSharedLink<INavigationSteps, CAbsentNavigationSteps>& navigation, CNmeaDecoder& decoder)
+    : m_bootServer(bootServer),
+      m_environment(environment),
+      m_printing(printing),
+      m_printerDoc(printerDoc),
+      m_recorder(recorder),
+      m_outputs(outputs),
+      m_navigation(navigation),
+      m_decoder(decoder),
+      m_engineExtras(links, "application host: engine extras")
 {}
 
 void CProgramApplicationHost::PathsRead()
 {
-    m_program.StartBootServer();
+    m_bootServer.Start();
 }
 
 void CProgramApplicationHost::LoadUserSettings()
 {
-    m_program.Environment().LoadUserSettings();
-    m_program.Printing().Printing().SetDefaults();
+    m_environment.LoadUserSettings();
+    m_printing.Printing().SetDefaults();
 }
 
 void CProgramApplicationHost::AnnotationToOutputs(const std::string& text, std::uint64_t fileTime)
 {
-    m_program.Recorder().With([&](zv::recording::CStore& store) { store.WriteAnnotationDatagram(text, fileTime); });
-    m_program.Printing().Printing().PrintAnnotationText(text);
-    m_program.Outputs().TakeText({OutputTextKind::Annotation, text, fileTime});
+    m_recorder.With([&](zv::recording::CStore& store) { store.WriteAnnotationDatagram(text, fileTime); });
+    m_printing.Printing().PrintAnnotationText(text);
+    m_outputs.TakeText({OutputTextKind::Annotation, text, fileTime});
 }
 
 void CProgramApplicationHost::ProfileToOutputs(const std::string& text, std::uint64_t fileTime)
 {
     // A profile for the outputs is the real-time one.
-    m_program.Recorder().With([&](zv::recording::CStore& store) { store.WriteSvpToFiles(text, fileTime, 3); });
-    m_program.Outputs().TakeProfile(text, fileTime);
+    m_recorder.With([&](zv::recording::CStore& store) { store.WriteSvpToFiles(text, fileTime, 3); });
+    m_outputs.TakeProfile(text, fileTime);
 }
 
 std::optional<bool> CProgramApplicationHost::RefreshPrintingDocument()
 {
-    return m_program.Printing().Refresh();
+    return m_printing.Refresh();
 }
 
 void CProgramApplicationHost::OpenHistoryDialog()
 {
-    m_program.PrinterDoc().OpenHistoryDialog();
+    m_printerDoc.OpenHistoryDialog();
 }
 
 int CProgramApplicationHost::RecordProfile(const std::string& text)
 {
-    return m_program.Recorder().With(
-               [&](zv::recording::CStore& store) { store.WriteSvpToFiles(text, CFileTime::Now(), 0); })
-               ? 1
-               : 0;
+    return m_recorder.With([&](zv::recording::CStore& store) { store.WriteSvpToFiles(text, CFileTime::Now(), 0); }) ? 1
+                                                                                                                    : 0;
 }
 
 bool CProgramApplicationHost::NavigationExpectsPositions()
 {
-    return m_program.Navigation()->ExpectsPositions();
+    return m_navigation->ExpectsPositions();
 }
 
 void CProgramApplicationHost::GetPositionTimes(std::uint64_t& position, std::uint64_t& other)
 {
-    position = m_program.Decoder().GetLastPositionTime();
-    other = m_program.Decoder().GetLastOtherPositionTime();
+    position = m_decoder.GetLastPositionTime();
+    other = m_decoder.GetLastOtherPositionTime();
 }
 
 void CProgramApplicationHost::ClockWasSet()
 {
-    m_program.Navigation()->EndForceUpdate();
+    m_navigation->EndForceUpdate();
 }
 
 }  // namespace app

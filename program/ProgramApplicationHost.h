@@ -10,14 +10,25 @@
 #include "program/AbsentRoles.h"
 #include "program/Link.h"
 
+class CEnvironment;
+class CNmeaDecoder;
+class COutputList;
+class CPrinterDoc;
+
 namespace app {
 
-class CProgram;
+class CBootServer;
+class CPrintingLink;
+class CRecorderLink;
 
 class CProgramApplicationHost final : public IApplicationHost
 {
 public:
-    explicit CProgramApplicationHost(CProgram& program);
+    CProgramApplicationHost(CLinkList& links, CBootServer& bootServer, CEnvironment& environment,
+                            CPrintingLink& printing, CPrinterDoc& printerDoc, CRecorderLink& recorder,
+                            COutputList& outputs,
+                            const TSharedLink<INavigationSteps, CAbsentNavigationSteps>& navigation,
+                            CNmeaDecoder& decoder);
 
     void PathsRead() override;
     void LoadUserSettings() override;
@@ -37,7 +48,14 @@ public:
     TLink<IEngineExtras, CAbsentEngineExtras>& EngineExtras() { return m_engineExtras; }
 
 private:
-    CProgram& m_program;
+    CBootServer& m_bootServer;
+    CEnvironment& m_environment;
+    CPrintingLink& m_printing;
+    CPrinterDoc& m_printerDoc;
+    CRecorderLink& m_recorder;
+    COutputList& m_outputs;
+    const TSharedLink<INavigationSteps, CAbsentNavigationSteps>& m_navigation;
+    CNmeaDecoder& m_decoder;
     TLink<IEngineExtras, CAbsentEngineExtras> m_engineExtras;
 };
 

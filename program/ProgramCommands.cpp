@@ -4,8 +4,12 @@
 #include "app/ui/LayoutDialog.h"
 #include "app/ui/MainFrame.h"
 #include "app/widgets/FolderDlg.h"
-#include "program/Program.h"
+#include "program/BootServer.h"
+#include "program/SounderHost.h"
+#include "sensors/Environment.h"
 #include "sensors/ui/AnnotationDialog.h"
+#include "sounder/OperationControl.h"
+#include "transceivers/TransceiverInstallation.h"
 #include "transceivers/ui/TrInstModeDialog.h"
 
 #include <QDir>
@@ -28,7 +32,7 @@ bool CProgramCommands::OnUpdateCommand(CCmdUI& ui)
 
 QWidget* CProgramCommands::DialogParent() const
 {
-    return m_program.Frame();
+    return MainFrameOf(m_application);
 }
 
 // ---------------------------------------------------------------------------
@@ -50,7 +54,7 @@ bool CProgramCommands::OperationCommand(unsigned id)
         OnUser(false);
         return true;
     default:
-        return m_program.Operation().OnCommand(id);
+        return m_operation.OnCommand(id);
     }
 }
 
@@ -72,7 +76,7 @@ bool CProgramCommands::OperationUpdate(CCmdUI& ui)
 
 void CProgramCommands::OnLayout()
 {
-    COperationControl& operation = m_program.Operation();
+    COperationControl& operation = m_operation;
     std::array<COperationControl::ChannelDisplay, 8> inForce;
     int arrangement = 0;
     int extra = 0;
@@ -95,7 +99,7 @@ void CProgramCommands::OnFactorySettings()
 
 void CProgramCommands::OnUser(bool create)
 {
-    COperationControl& operation = m_program.Operation();
+    COperationControl& operation = m_operation;
     CFolderDlg dialog(DialogParent());
     dialog.title = create ? "New User" : "Load User";
     dialog.labelText = "Create User";
@@ -113,7 +117,7 @@ void CProgramCommands::OnUser(bool create)
 
 bool CProgramCommands::InstallationCommand(unsigned id)
 {
-    CTransceiverInstallation& installation = m_program.Installation();
+    CTransceiverInstallation& installation = m_installation;
     switch (id) {
     case cmd::TRANSCEIVER: {
         CTrInstModeDialog dialog(DialogParent());
@@ -127,7 +131,7 @@ bool CProgramCommands::InstallationCommand(unsigned id)
         // The stop before it deleted the sounder; it runs again on what is
         // installed now.
         installation.RunInstallation(1);
-        m_program.UpdateBootUnits();
+        m_bootServer.UpdateUnits();
         if (installation.GetTransceiverCount() > 0)
             COperationControl::PostRestart();
         return true;
@@ -148,8 +152,8 @@ bool CProgramCommands::EnvironmentCommand(unsigned id)
 {
     if (id != cmd::ENVIRONMENT)
         return false;
-    if (m_program.Environment().HasDialog())
-        m_program.Environment().OnEnvironment();
+    if (m_environment.HasDialog())
+        m_environment.OnEnvironment();
     return true;
 }
 
@@ -157,9 +161,8 @@ bool CProgramCommands::EnvironmentUpdate(CCmdUI& ui)
 {
     if (ui.id != cmd::ENVIRONMENT)
         return false;
-    CEnvironment& environment = m_program.Environment();
-    ui.Enable(environment.HasDialog() &&
-              environment.IsEnvironmentCommandEnabled(m_program.Application().IsReplaying()) != 0);
+    CEnvironment& environment = m_environment;
+    ui.Enable(environment.HasDialog() && environment.IsEnvironmentCommandEnabled(m_application.IsReplaying()) != 0);
     return true;
 }
 
@@ -175,12 +178,12 @@ bool IsOutputCommand(unsigned id)
 
 bool CProgramCommands::OutputCommand(unsigned id)
 {
-    return IsOutputCommand(id) && m_program.Application().OnSensorCommand(id);
+    return IsOutputCommand(id) && m_application.OnSensorCommand(id);
 }
 
 bool CProgramCommands::OutputUpdate(CCmdUI& ui)
 {
-    return IsOutputCommand(ui.id) && m_program.Application().OnUpdateSensorCommand(ui);
+    return IsOutputCommand(ui.id) && m_application.OnUpdateSensorCommand(ui);
 }
 
 // ---------------------------------------------------------------------------
@@ -188,25 +191,25 @@ bool CProgramCommands::OutputUpdate(CCmdUI& ui)
 
 bool CProgramCommands::SounderCommand(unsigned id)
 {
-    CEchoSounder* sounder = m_program.Operation().GetEchoSounder();
+    CEchoSounder* sounder = m_operation.GetEchoSounder();
     if (!sounder)
         return false;
     if (IPingRecorder* recorder = sounder->GetRecorder(); recorder && recorder->OnCommand(id))
         return true;
     switch (id) {
     case cmd::STORE:
-        if (!m_program.Application().IsReplaying())
-            m_program.SounderHost().OnStore();
+        if (!m_application.IsReplaying())
+            m_sounderHost.OnStore();
         return true;
     case cmd::ECHOGRAM_STORAGE:
-        m_program.SounderHost().OnEchogramStorage();
+        m_sounderHost.OnEchogramStorage();
         return true;
     case cmd::EVENT_ANNOTATION:
         if (CAnnotation* annotation = sounder->GetAnnotation())
             annotation->OnEvent();
         return true;
     case cmd::ANNOTATION:
-        if (CAnnotation* annotation = sounder->GetAnnotation(); annotation && !m_program.Application().IsReplaying())
+        if (CAnnotation* annotation = sounder->GetAnnotation(); annotation && !m_application.IsReplaying())
             CAnnotationDialog::Run(*annotation, DialogParent());
         return true;
     default:
@@ -216,11 +219,11 @@ bool CProgramCommands::SounderCommand(unsigned id)
 
 bool CProgramCommands::SounderUpdate(CCmdUI& ui)
 {
-    CEchoSounder* sounder = m_program.Operation().GetEchoSounder();
+    CEchoSounder* sounder = m_operation.GetEchoSounder();
     switch (ui.id) {
     case cmd::STORE:
     case cmd::ANNOTATION:
-        ui.Enable(sounder && !m_program.Application().IsReplaying());
+        ui.Enable(sounder && !m_application.IsReplaying());
         return true;
     case cmd::ECHOGRAM_STORAGE:
         ui.Enable(sounder && sounder->GetRecorder());

@@ -9,16 +9,29 @@
 
 #include "base/CommandTarget.h"
 
+class CEnvironment;
+class COperationControl;
+class CTransceiverInstallation;
 class QWidget;
 
 namespace app {
 
-class CProgram;
+class CBootServer;
+class CPelmaris;
+class CSounderHost;
 
 class CProgramCommands final : public ICommandTarget
 {
 public:
-    explicit CProgramCommands(CProgram& program) : m_program(program) {}
+    CProgramCommands(CPelmaris& application, COperationControl& operation, CTransceiverInstallation& installation,
+                     CBootServer& bootServer, CEnvironment& environment, CSounderHost& sounderHost)
+        : m_application(application),
+          m_operation(operation),
+          m_installation(installation),
+          m_bootServer(bootServer),
+          m_environment(environment),
+          m_sounderHost(sounderHost)
+    {}
 
     bool OnCommand(unsigned id) override;
     bool OnUpdateCommand(CCmdUI& ui) override;
@@ -49,7 +62,12 @@ private:
     bool SounderUpdate(CCmdUI& ui);
     QWidget* DialogParent() const;
 
-    CProgram& m_program;
+    CPelmaris& m_application;
+    COperationControl& m_operation;
+    CTransceiverInstallation& m_installation;
+    CBootServer& m_bootServer;
+    CEnvironment& m_environment;
+    CSounderHost& m_sounderHost;
 };
 
 }  // namespace app

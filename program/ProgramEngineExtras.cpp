@@ -2,8 +2,8 @@
 
 #include "base/AppIds.h"
 #include "engine/Channel.h"
-#include "program/Program.h"
 #include "sounder/EchoSounder.h"
+#include "sounder/OperationControl.h"
 
 namespace app {
 
@@ -14,7 +14,7 @@ bool CProgramEngineExtras::HasExtra(unsigned commandId)
 
 void CProgramEngineExtras::SetSecondLayer(bool on)
 {
-    CEchoSounder* sounder = m_program.Operation().GetEchoSounder();
+    CEchoSounder* sounder = m_operation.GetEchoSounder();
     if (!sounder)
         return;
     for (int i = 0; i < sounder->GetChannelCount(); ++i)

@@ -6,14 +6,16 @@
 
 #include "engine/EngineExtras.h"
 
-namespace app {
+class COperationControl;
 
-class CProgram;
+namespace app {
 
 class CProgramEngineExtras final : public IEngineExtras
 {
 public:
-    explicit CProgramEngineExtras(CProgram& program) : m_program(program) {}
+    // Operation control is made after the extras and reached only once the
+    // frame's commands come.
+    explicit CProgramEngineExtras(COperationControl& operation) : m_operation(operation) {}
 
     bool HasExtra(unsigned commandId) override;
     // User-interface thread, where the sounder is made and deleted.
@@ -22,7 +24,7 @@ public:
     void FrequencySweep() override {}
 
 private:
-    CProgram& m_program;
+    COperationControl& m_operation;
 };
 
 }  // namespace app

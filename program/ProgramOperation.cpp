@@ -5,36 +5,49 @@
 #include "base/ReplayFileList.h"
 #include "display/ESDocList.h"
 #include "display/HistoryPrinting.h"
-#include "display/ui/ChannelFrameAbstract.h"
-#include "display/ui/EchogramView.h"
 #include "engine/Channel.h"
 #include "outputs/LX750.h"
-#include "program/Program.h"
+#include "outputs/OutputList.h"
+#include "program/BootServer.h"
+#include "program/PrintingLink.h"
+#include "program/ProgramChannelFrames.h"
+#include "program/RecorderLink.h"
+#include "program/SounderHost.h"
 #include "recording/Store.h"
 #include "recording/ui/ReplayFileDialog.h"
+#include "sensors/Environment.h"
+#include "sensors/ExternalDepth.h"
+#include "sensors/Heave.h"
+#include "sensors/Navigation.h"
+#include "sensors/PurseSeine.h"
+#include "sensors/Trawl.h"
+#include "sounder/OperationControl.h"
+#include "transceivers/TransceiverInstallation.h"
 
 #include <QGuiApplication>
 #include <QMdiArea>
 
 namespace app {
 
-CProgramOperation::CProgramOperation(CProgram& program) : m_program(program)
-{
-    ChannelFrameContext& frames = m_frames;
-    frames.area = [&program]() -> QMdiArea* {
-        CMainFrame* frame = program.Frame();
-        return frame ? frame->MdiArea() : nullptr;
-    };
-    frames.channel = [&program](int index) -> CChannel* {
-        CEchoSounder* sounder = program.Operation().GetEchoSounder();
-        return sounder ? sounder->GetChannel(index) : nullptr;
-    };
-    frames.documents = [&program]() -> CESDocList* {
-        CEchoSounder* sounder = program.Operation().GetEchoSounder();
-        return sounder ? dynamic_cast<CESDocList*>(sounder->GetDocuments()) : nullptr;
-    };
-    frames.replaying = [&program] { return program.Application().IsReplaying(); };
-}
+CProgramOperation::CProgramOperation(const Collaborators& c)
+    : m_application(c.application),
+      m_operation(c.operation),
+      m_installation(c.installation),
+      m_bootServer(c.bootServer),
+      m_sounderHost(c.sounderHost),
+      m_printing(c.printing),
+      m_environment(c.environment),
+      m_outputs(c.outputs),
+      m_externalDepth(c.externalDepth),
+      m_recorder(c.recorder),
+      m_pingerMode(c.pingerMode),
+      m_geographicHistory(c.geographicHistory),
+      m_layoutFrames(c.layoutFrames),
+      m_frameFactory(c.frameFactory),
+      m_layoutChannels(c.layoutChannels),
+      m_layoutHistory(c.layoutHistory),
+      m_workerStartDelayMs(c.workerStartDelayMs)
+{}
 
 CProgramOperation::~CProgramOperation() = default;
 
@@ -43,31 +56,22 @@ CProgramOperation::~CProgramOperation() = default;
 
 void CProgramOperation::Init()
 {
-    CPelmaris& application = m_program.Application();
-    COperationControl& operation = m_program.Operation();
+    CPelmaris& application = m_application;
+    COperationControl& operation = m_operation;
     const SounderModel model = application.GetSounderType();
-    CTransceiverInstallation& installation = m_program.Installation();
+    CTransceiverInstallation& installation = m_installation;
     installation.SetModel(model);
-    installation.SetProfileSource([&application] { return application.GetMcuMode(); });
-    // The sensor objects offer the installed channels for choice.
-    installation.SetChannelListsChanged([&application] { application.UpdateSourceLists(); });
     installation.SetTrListPath(application.GetTrListPath());
-    // The installation is changed only while no sounder runs.
-    installation.SetSounderExists([&operation] { return operation.GetEchoSounder() != nullptr; });
-    // Discovery and the address changes ring the bell where a unit reports
-    // a fault or gives no answer.
-    installation.SetBeeper(
-        [this](unsigned hz, unsigned ms) { m_program.SounderHost().TransceiverServices().Beep(hz, ms); });
     installation.Initialize();
-    m_program.UpdateBootUnits();
-    m_program.SounderHost().Init();
+    m_bootServer.UpdateUnits();
+    m_sounderHost.Init();
 
     CEchoSounder::Context context;
     context.installation = &installation;
-    context.host = &m_program.SounderHost();
+    context.host = &m_sounderHost;
     context.model = model;
-    context.transceiverTypes = &m_program.SounderHost().TransceiverTypes();
-    context.workerStartDelayMs = m_program.GetOptions().workerStartDelayMs;
+    context.transceiverTypes = &m_sounderHost.TransceiverTypes();
+    context.workerStartDelayMs = m_workerStartDelayMs;
     if (!application.GetAdapterList().empty())
         context.adapterAddress = application.GetAdapterList().front();
     context.productVersion = application.GetFileVersionText();
@@ -82,12 +86,12 @@ void CProgramOperation::Init()
 
 int CProgramOperation::GetTransceiverCount()
 {
-    return m_program.Installation().GetTransceiverCount();
+    return m_installation.GetTransceiverCount();
 }
 
 std::vector<IOperationLink::InstalledTransceiver> CProgramOperation::GetInstalledTransceivers()
 {
-    CTransceiverInstallation& installation = m_program.Installation();
+    CTransceiverInstallation& installation = m_installation;
     std::vector<InstalledTransceiver> installed;
     for (int t = 0; t < installation.GetTransceiverCount(); ++t) {
         const auto info = installation.GetTransceiverInfo(t);
@@ -119,45 +123,45 @@ void CProgramOperation::PostStop(unsigned followUp)
 
 void CProgramOperation::PostStopAndExit()
 {
-    m_program.Operation().PostCommand4002();
+    m_operation.PostCommand4002();
 }
 
 void CProgramOperation::QueueCommand(unsigned code, LPARAM parameter)
 {
-    m_program.Operation().HandleMessage(WM_ES_OPERATIONCOMMAND, code, parameter);
+    m_operation.HandleMessage(WM_ES_OPERATIONCOMMAND, code, parameter);
 }
 
 void CProgramOperation::ExecuteCommand(unsigned code, LPARAM parameter)
 {
-    m_program.Operation().HandleMessage(WM_ES_EXECUTECOMMAND, code, parameter);
+    m_operation.HandleMessage(WM_ES_EXECUTECOMMAND, code, parameter);
 }
 
 CEchoSounder* CProgramOperation::GetEchoSounder()
 {
-    return m_program.Operation().GetEchoSounder();
+    return m_operation.GetEchoSounder();
 }
 
 std::uint64_t CProgramOperation::GetLatestPingTime()
 {
     std::uint64_t time = 0;
-    m_program.Operation().WithRunningSounder([&](CEchoSounder& sounder) { time = sounder.GetLatestPingTime(); });
+    m_operation.WithRunningSounder([&](CEchoSounder& sounder) { time = sounder.GetLatestPingTime(); });
     return time;
 }
 
 bool CProgramOperation::IsReplaying()
 {
-    COperationControl& operation = m_program.Operation();
+    COperationControl& operation = m_operation;
     return operation.GetEchoSounder() && operation.GetMode() == CEchoSounder::kReplay;
 }
 
 void CProgramOperation::SetPowerOff(bool on)
 {
-    m_program.Operation().SetPowerOff(on);
+    m_operation.SetPowerOff(on);
 }
 
 bool CProgramOperation::GetPowerOff()
 {
-    return m_program.Operation().GetPowerOff();
+    return m_operation.GetPowerOff();
 }
 
 // ---------------------------------------------------------------------------
@@ -165,42 +169,23 @@ bool CProgramOperation::GetPowerOff()
 
 bool CProgramOperation::CreateLayout(const Displays& displays, int arrangement)
 {
-    CEchoSounder* sounder = m_program.Operation().GetEchoSounder();
     LayoutSource source;
     for (std::size_t i = 0; i < displays.size(); ++i)
         source.displays[i] = {displays[i].bExists != 0, displays[i].bShown != 0, displays[i].sShortChannelID,
                               displays[i].sLongChannelID};
     source.arrangement = arrangement;
-    source.echoSounderRuns = sounder != nullptr;
-    if (CMainFrame* frame = m_program.Frame()) {
+    source.echoSounderRuns = m_operation.GetEchoSounder() != nullptr;
+    if (CMainFrame* frame = MainFrameOf(m_application)) {
         source.clientWidth = frame->MdiArea()->width();
         source.clientHeight = frame->MdiArea()->height();
     }
-    source.hasChannel = [sounder](int index) { return sounder && sounder->GetChannel(index) != nullptr; };
-    const SounderModel model = m_program.Application().GetSounderType();
-    source.frameKindOf = [model](int) { return CStandardESLayout::FrameKindFor(model, 0); };
-    m_frames.frames = m_program.Display().FrameContext(model);
-    m_layoutFrames.clear();
-    m_frames.frameMade = [this](CChannelFrameAbstract& frame) { m_layoutFrames.emplace_back(&frame); };
-    auto layout = std::make_unique<CStandardESLayout>(model, std::move(source), MakeChannelFrameFactory(m_frames));
+    const SounderModel model = m_application.GetSounderType();
+    m_layoutFrames.ForgetFrames();
     // The history printing lets the echograms go, and leaves the sounder's
     // documents, before the frames go; it takes them and joins once the
     // layout is arranged.
-    IHistoryPrinting& printing = m_program.Printing().Printing();
-    layout->onResetHistory = [this, &printing] {
-        printing.ClearViewList();
-        m_layoutFrames.clear();
-    };
-    layout->onDisplayedChannelCount = [this, &printing, sounder](int displayed) {
-        if (displayed <= 0)
-            return;
-        std::vector<IPrintedEchogram*> echograms;
-        for (const QPointer<CChannelFrameAbstract>& frame : m_layoutFrames)
-            if (frame)
-                echograms.insert(echograms.end(), frame->EchogramViews().begin(), frame->EchogramViews().end());
-        printing.CollectEchogramViews(sounder ? dynamic_cast<CESDocList*>(sounder->GetDocuments()) : nullptr,
-                                      echograms);
-    };
+    auto layout = std::make_unique<CStandardESLayout>(model, std::move(source), m_frameFactory, m_layoutChannels,
+                                                      m_layoutHistory);
     if (!layout->Arrange())
         return false;
     m_layout = std::move(layout);
@@ -216,13 +201,13 @@ void CProgramOperation::DeleteLayout()
 
 void CProgramOperation::ClearPendingNewLayout()
 {
-    if (CMainFrame* frame = m_program.Frame())
+    if (CMainFrame* frame = MainFrameOf(m_application))
         frame->ClearNewLayoutPending();
 }
 
 void CProgramOperation::StopPingTimer()
 {
-    if (CMainFrame* frame = m_program.Frame())
+    if (CMainFrame* frame = MainFrameOf(m_application))
         frame->StopPingTimer();
 }
 
@@ -240,7 +225,7 @@ void CProgramOperation::StatusBarStarting()
 
 void CProgramOperation::EnableMessagePane(bool sync)
 {
-    if (CMainFrame* frame = m_program.Frame())
+    if (CMainFrame* frame = MainFrameOf(m_application))
         frame->EnableMessagePane(sync);
 }
 
@@ -252,72 +237,72 @@ bool CProgramOperation::ShiftOrSecondaryButtonHeld()
 
 std::string CProgramOperation::GetProfile()
 {
-    return m_program.Application().GetMcuMode();
+    return m_application.GetMcuMode();
 }
 
 void CProgramOperation::SetProfile(const std::string& profile)
 {
-    m_program.Application().SetMcuMode(profile);
+    m_application.SetMcuMode(profile);
 }
 
 void CProgramOperation::SetSettingsFolder(const std::string& folder)
 {
-    m_program.Application().SetSerializePath(folder);
+    m_application.SetSerializePath(folder);
 }
 
 void CProgramOperation::CloseSensors()
 {
-    m_program.Application().CloseSensors();
+    m_application.CloseSensors();
 }
 
 void CProgramOperation::PowerOff()
 {
-    m_program.Application().PowerOffComputer();
+    m_application.PowerOffComputer();
 }
 
 void CProgramOperation::FactoryDefaults()
 {
-    m_program.Environment().SetDefaults();
-    if (CNavigation* navigation = m_program.Application().Sensor<CNavigation>(SensorId::Navigation))
+    m_environment.SetDefaults();
+    if (CNavigation* navigation = m_application.Sensor<CNavigation>(SensorId::Navigation))
         navigation->SetDefaults();
-    if (CPurseSeine* seine = m_program.Application().Sensor<CPurseSeine>(SensorId::PurseSeine))
+    if (CPurseSeine* seine = m_application.Sensor<CPurseSeine>(SensorId::PurseSeine))
         seine->ResetOutput();
-    if (CHeave* heave = m_program.Application().Sensor<CHeave>(SensorId::Heave))
+    if (CHeave* heave = m_application.Sensor<CHeave>(SensorId::Heave))
         heave->SetDefaults();
-    if (CTrawl* trawl = m_program.Application().Sensor<CTrawl>(SensorId::Trawl))
+    if (CTrawl* trawl = m_application.Sensor<CTrawl>(SensorId::Trawl))
         trawl->ResetData();
-    m_program.Printing().Printing().ResetSettings();
-    m_program.Outputs().RestoreDefaults();
+    m_printing.Printing().ResetSettings();
+    m_outputs.RestoreDefaults();
 }
 
 void CProgramOperation::HistorySaving(bool on)
 {
-    m_program.Printing().HistorySaving(on);
+    m_printing.HistorySaving(on);
 }
 
 bool CProgramOperation::HasPingerMode()
 {
-    return !m_program.PingerMode().IsAbsent();
+    return !m_pingerMode.IsAbsent();
 }
 
 bool CProgramOperation::SynchronisePinger()
 {
-    return m_program.PingerMode()->Synchronise();
+    return m_pingerMode->Synchronise();
 }
 
 void CProgramOperation::SetPingerActive(bool active)
 {
-    m_program.PingerMode()->SetActive(active);
+    m_pingerMode->SetActive(active);
 }
 
 void CProgramOperation::NameExternalDepthSource(int source, const std::string& shortId)
 {
-    m_program.ExternalDepth().SetSourceName(source, shortId);
+    m_externalDepth.SetSourceName(source, shortId);
 }
 
 void CProgramOperation::ResetGeographicHistory()
 {
-    m_program.GeographicHistory()->Reset();
+    m_geographicHistory->Reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -325,7 +310,7 @@ void CProgramOperation::ResetGeographicHistory()
 
 bool CProgramOperation::RunOperationDialog(SOperationDialogValues& values)
 {
-    COperationDialog dialog(values, *this, m_program.Frame());
+    COperationDialog dialog(values, *this, MainFrameOf(m_application));
     if (dialog.exec() != QDialog::Accepted)
         return false;
     values = dialog.Values();
@@ -342,19 +327,19 @@ std::vector<std::string> CProgramOperation::InstalledChannelNames()
 
 bool CProgramOperation::GetEnvironmentUpdateFlag()
 {
-    return m_program.Environment().GetUpdateFlag() != FALSE;
+    return m_environment.GetUpdateFlag() != FALSE;
 }
 
 void CProgramOperation::SetEnvironmentUpdateFlag(bool on)
 {
-    m_program.Environment().SetUpdateFlag(on ? TRUE : FALSE);
+    m_environment.SetUpdateFlag(on ? TRUE : FALSE);
 }
 
 void CProgramOperation::SounderChanged()
 {
     // The vessel log's timer ticks only while live: a replay moves the log
     // by its pings.
-    if (CLX750* lx750 = m_program.Application().Sensor<CLX750>(app::SensorId::LX750))
+    if (CLX750* lx750 = m_application.Sensor<CLX750>(app::SensorId::LX750))
         lx750->UpdateVesselLogTimer();
 }
 
@@ -366,28 +351,28 @@ bool CProgramOperation::ChooseReplayFiles(QWidget* parent, int& loop, int& saveD
 
 bool CProgramOperation::IsRecording()
 {
-    const zv::recording::CStore* recorder = m_program.Recorder().Current();
+    const zv::recording::CStore* recorder = m_recorder.Current();
     return recorder && recorder->GetMode() != 0;
 }
 
 std::string CProgramOperation::GetHistoryPath()
 {
-    return m_program.Application().GetHistoryPath();
+    return m_application.GetHistoryPath();
 }
 
 void CProgramOperation::SetHistoryPath(const std::string& path)
 {
-    m_program.Application().SetHistoryPath(path);
+    m_application.SetHistoryPath(path);
 }
 
 void CProgramOperation::RememberRate(int rate)
 {
-    m_program.Application().storedPingMode = rate;
+    m_application.storedPingMode = rate;
 }
 
 int CProgramOperation::RememberedRate()
 {
-    return m_program.Application().storedPingMode.load();
+    return m_application.storedPingMode.load();
 }
 
 }  // namespace app

@@ -5,28 +5,65 @@
 // the program's command targets (CProgramCommands).
 #pragma once
 
+#include "app/LayoutChannels.h"
+#include "app/LayoutFrameFactory.h"
+#include "app/LayoutHistory.h"
 #include "app/OperationLink.h"
 #include "app/Skjerm.h"
-#include "display/ui/ChannelFrameFactory.h"
+#include "base/RoleLink.h"
 #include "engine/ui/OperationDialog.h"
+#include "program/AbsentRoles.h"
+#include "program/Link.h"
+#include "sensors/GeographicHistory.h"
 #include "sounder/OperationHost.h"
-
-#include <QPointer>
 
 #include <memory>
 #include <vector>
 
-class CChannelFrameAbstract;
+class CEnvironment;
+class CExternalDepth;
+class COperationControl;
+class COutputList;
+class CTransceiverInstallation;
 
 namespace app {
 
-class CProgram;
+class CBootServer;
+class CPelmaris;
+class CPrintingLink;
+class CProgramChannelFrames;
+class CRecorderLink;
+class CSounderHost;
 class CStandardESLayout;
 
 class CProgramOperation final : public IOperationLink, public IOperationHost, public IOperationDialogLinks
 {
 public:
-    explicit CProgramOperation(CProgram& program);
+    // Operation control is made after its link, and reached only once the
+    // application has the link initialise it.
+    struct Collaborators
+    {
+        CPelmaris& application;
+        COperationControl& operation;
+        CTransceiverInstallation& installation;
+        CBootServer& bootServer;
+        CSounderHost& sounderHost;
+        CPrintingLink& printing;
+        CEnvironment& environment;
+        COutputList& outputs;
+        CExternalDepth& externalDepth;
+        CRecorderLink& recorder;
+        const TLink<IPingerLink, CAbsentPingerLink>& pingerMode;
+        const TRoleLink<IGeographicHistory>& geographicHistory;
+        // What each layout and its frames read and tell.
+        CProgramChannelFrames& layoutFrames;
+        const TRoleLink<ILayoutFrameFactory>& frameFactory;
+        const TRoleLink<ILayoutChannels>& layoutChannels;
+        const TRoleLink<ILayoutHistory>& layoutHistory;
+        // The sounder's workers wait this long before the first ping.
+        int workerStartDelayMs = 0;
+    };
+    explicit CProgramOperation(const Collaborators& collaborators);
     ~CProgramOperation() override;
     CProgramOperation(const CProgramOperation&) = delete;
     CProgramOperation& operator=(const CProgramOperation&) = delete;
@@ -87,13 +124,24 @@ public:
     int RememberedRate() override;
 
 private:
-    CProgram& m_program;
-    // Where the channel frames of a layout go and what they show; with the
-    // display's context of the model, made into the factory of each layout.
-    ChannelFrameContext m_frames;
+    CPelmaris& m_application;
+    COperationControl& m_operation;
+    CTransceiverInstallation& m_installation;
+    CBootServer& m_bootServer;
+    CSounderHost& m_sounderHost;
+    CPrintingLink& m_printing;
+    CEnvironment& m_environment;
+    COutputList& m_outputs;
+    CExternalDepth& m_externalDepth;
+    CRecorderLink& m_recorder;
+    const TLink<IPingerLink, CAbsentPingerLink>& m_pingerMode;
+    const TRoleLink<IGeographicHistory>& m_geographicHistory;
+    CProgramChannelFrames& m_layoutFrames;
+    const TRoleLink<ILayoutFrameFactory>& m_frameFactory;
+    const TRoleLink<ILayoutChannels>& m_layoutChannels;
+    const TRoleLink<ILayoutHistory>& m_layoutHistory;
+    const int m_workerStartDelayMs;
     std::unique_ptr<CStandardESLayout> m_layout;
-    // The frames of the layout being built, whose echograms are printed.
-    std::vector<QPointer<CChannelFrameAbstract>> m_layoutFrames;
 };
 
 }  // namespace app

@@ -3,25 +3,24 @@
 #include "app/ui/MainFrame.h"
 #include "engine/ui/PingerDialog.h"
 #include "platform/MessageDispatcher.h"
-#include "program/Program.h"
 
 namespace app {
 
 std::string CProgramPingerHost::GetSerializePath()
 {
-    return m_program.Application().GetSerializePath();
+    return m_application.GetSerializePath();
 }
 
 bool CProgramPingerHost::IsReplaying()
 {
-    return m_program.Application().IsReplaying();
+    return m_application.IsReplaying();
 }
 
 bool CProgramPingerHost::RunPingerDialog(SPingerDialogValues& values)
 {
-    if (m_program.GetOptions().pingerDialog)
-        return m_program.GetOptions().pingerDialog(values);
-    CPingerDialog dialog(values, m_program.Frame());
+    if (m_dialog)
+        return m_dialog(values);
+    CPingerDialog dialog(values, MainFrameOf(m_application));
     if (dialog.exec() != QDialog::Accepted)
         return false;
     values = dialog.Values();

@@ -5,14 +5,21 @@
 
 #include "engine/PingerMode.h"
 
+#include <functional>
+
 namespace app {
 
-class CProgram;
+class CPelmaris;
 
 class CProgramPingerHost final : public IPingerModeHost
 {
 public:
-    explicit CProgramPingerHost(CProgram& program) : m_program(program) {}
+    // The set-up dialog: a test's stand-in, or empty for the real one. The
+    // application is made after pinger mode's host and reached only once
+    // pinger mode runs.
+    CProgramPingerHost(CPelmaris& application, const std::function<bool(SPingerDialogValues&)>& dialog)
+        : m_application(application), m_dialog(dialog)
+    {}
 
     std::string GetSerializePath() override;
     bool IsReplaying() override;
@@ -20,7 +27,8 @@ public:
     void PostToFrame(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
 
 private:
-    CProgram& m_program;
+    CPelmaris& m_application;
+    const std::function<bool(SPingerDialogValues&)>& m_dialog;
 };
 
 }  // namespace app

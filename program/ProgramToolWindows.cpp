@@ -5,9 +5,10 @@
 #include "engine/ui/ChannelStatusDialog.h"
 #include "engine/ui/PingerReadyDialog.h"
 #include "engine/ui/PingerSyncDialog.h"
-#include "program/Program.h"
+#include "program/RecorderLink.h"
 #include "recording/Store.h"
 #include "recording/ui/ReplayButtons.h"
+#include "sounder/OperationControl.h"
 #include "transceivers/Transceiver.h"
 
 #include <algorithm>
@@ -30,7 +31,8 @@ using ReplayTable = std::array<zv::recording::FileTime, zv::recording::CReplayRe
 
 }  // namespace
 
-CProgramToolWindows::CProgramToolWindows(CProgram& program) : m_program(program)
+CProgramToolWindows::CProgramToolWindows(CPelmaris& application, COperationControl& operation, CRecorderLink& recorder)
+    : m_application(application), m_operation(operation), m_recorder(recorder)
 {
     m_window = CreateMessageWindow([this](HWND, UINT message, WPARAM, LPARAM) { return OnOwnMessage(message); });
 }
@@ -58,7 +60,7 @@ CPingerSyncDialog* CProgramToolWindows::PingerSync() const
 void CProgramToolWindows::ShowPingerReady()
 {
     if (!m_pingerReady) {
-        m_pingerReady = new CPingerReadyDialog(m_program.Frame());
+        m_pingerReady = new CPingerReadyDialog(MainFrameOf(m_application));
         m_pingerReady->setWindowFlag(Qt::Tool);
         // Closed, it goes; the next "ready" makes it again.
         QObject::connect(m_pingerReady, &CPingerReadyDialog::closed, m_pingerReady, [this] {
@@ -73,7 +75,7 @@ void CProgramToolWindows::ShowPingerReady()
 CPingerSyncDialog& CProgramToolWindows::MakePingerSync()
 {
     if (!m_pingerSync) {
-        m_pingerSync = new CPingerSyncDialog(m_program.Frame());
+        m_pingerSync = new CPingerSyncDialog(MainFrameOf(m_application));
         m_pingerSync->setWindowFlag(Qt::Tool);
     }
     return *m_pingerSync;
@@ -164,14 +166,14 @@ void CProgramToolWindows::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 void CProgramToolWindows::ShowChannelStatus(bool shown)
 {
     // Its columns are the running sounder's channels: none without one.
-    if (!m_program.Operation().GetEchoSounder())
+    if (!m_operation.GetEchoSounder())
         return;
     if (!m_status) {
-        m_status = new CChannelStatusDialog(m_program.Frame());
+        m_status = new CChannelStatusDialog(MainFrameOf(m_application));
         m_status->setWindowFlag(Qt::Tool);
         QObject::connect(m_status, &CChannelStatusDialog::closed, m_status, [this] {
             m_statusHeight = m_status->height();
-            if (CMainFrame* frame = m_program.Frame())
+            if (CMainFrame* frame = MainFrameOf(m_application))
                 frame->StatusWindowClosed();
         });
     }
@@ -184,16 +186,16 @@ void CProgramToolWindows::ShowChannelStatus(bool shown)
 
 void CProgramToolWindows::FillChannelStatus()
 {
-    CEchoSounder* sounder = m_program.Operation().GetEchoSounder();
+    CEchoSounder* sounder = m_operation.GetEchoSounder();
     if (!sounder)
         return;
     std::array<COperationControl::ChannelDisplay, 8> displays;
     int arrangement = 0, extra = 0;
-    m_program.Operation().GetChannelDisplays(displays, arrangement, extra);
+    m_operation.GetChannelDisplays(displays, arrangement, extra);
     std::array<std::string, CChannelStatusDialog::kChannels> ids;
     for (std::size_t i = 0; i < ids.size(); ++i)
         ids[i] = displays[i].sShortChannelID;
-    m_status->SetChannelIds(ids, m_program.Application().IsReplaying());
+    m_status->SetChannelIds(ids, m_application.IsReplaying());
     const int count = sounder->GetChannelCount();
     m_status->SetChannelCount(count);
     for (int i = 0; i < std::min(count, CChannelStatusDialog::kChannels); ++i)
@@ -215,7 +217,7 @@ void CProgramToolWindows::DeleteChannelStatus()
 void CProgramToolWindows::ShowReplayButtons(bool shown)
 {
     if (!m_bar) {
-        m_bar = new zv::recording::CReplayButtons(m_program.Frame());
+        m_bar = new zv::recording::CReplayButtons(MainFrameOf(m_application));
         m_bar->setWindowFlag(Qt::Tool);
         QObject::connect(m_bar, &zv::recording::CReplayButtons::positionRequested, m_bar,
                          [this](int position) { RequestPosition(position); });
@@ -227,7 +229,7 @@ void CProgramToolWindows::ShowReplayButtons(bool shown)
 
 void CProgramToolWindows::TakeRecState()
 {
-    zv::recording::CStore* recorder = m_program.Recorder().Current();
+    zv::recording::CStore* recorder = m_recorder.Current();
     m_bar->SetRec(recorder && recorder->IsReplayExtractOn());
 }
 
@@ -235,8 +237,8 @@ void CProgramToolWindows::RequestPosition(int position)
 {
     // The bar outlives replays: the position goes to the replay running now,
     // if any.
-    CEchoSounder* sounder = m_program.Operation().GetEchoSounder();
-    if (!sounder || !m_program.Application().IsReplaying() || sounder->GetTransceiverCount() == 0)
+    CEchoSounder* sounder = m_operation.GetEchoSounder();
+    if (!sounder || !m_application.IsReplaying() || sounder->GetTransceiverCount() == 0)
         return;
     if (CTransceiver* replay = sounder->GetTransceiver(0))
         replay->RequestPosition(position);

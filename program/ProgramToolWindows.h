@@ -22,14 +22,19 @@ namespace zv::recording {
 class CReplayButtons;
 }
 
+class COperationControl;
+
 namespace app {
 
-class CProgram;
+class CPelmaris;
+class CRecorderLink;
 
 class CProgramToolWindows final : public IToolWindows
 {
 public:
-    explicit CProgramToolWindows(CProgram& program);
+    // The application, the recorder's link and operation control are made
+    // after the tool windows and reached only once the frame shows them.
+    CProgramToolWindows(CPelmaris& application, COperationControl& operation, CRecorderLink& recorder);
     ~CProgramToolWindows() override;
     CProgramToolWindows(const CProgramToolWindows&) = delete;
     CProgramToolWindows& operator=(const CProgramToolWindows&) = delete;
@@ -61,7 +66,9 @@ private:
     void ShowPingerReady();
     CPingerSyncDialog& MakePingerSync();
 
-    CProgram& m_program;
+    CPelmaris& m_application;
+    COperationControl& m_operation;
+    CRecorderLink& m_recorder;
     HWND m_window = 0;
     QPointer<CChannelStatusDialog> m_status;
     QPointer<zv::recording::CReplayButtons> m_bar;

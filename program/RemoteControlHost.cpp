@@ -1,17 +1,26 @@
 #include "program/RemoteControlHost.h"
 
+#include "app/Pelmaris.h"
 #include "base/AppIds.h"
 #include "display/HistoryPrinting.h"
 #include "platform/MessageDispatcher.h"
-#include "program/Program.h"
+#include "program/PrintingLink.h"
+#include "program/RecorderLink.h"
 #include "recording/Store.h"
 #include "sounder/EchoSounder.h"
+#include "sounder/OperationControl.h"
 
 #include <QObject>
 
 namespace app {
 
-CRemoteControlHost::CRemoteControlHost(CProgram& program) : m_program(program), m_receiver(std::make_unique<QObject>())
+CRemoteControlHost::CRemoteControlHost(CPelmaris& application, COperationControl& operation, CRecorderLink& recorder,
+                                       CPrintingLink& printing)
+    : m_application(application),
+      m_operation(operation),
+      m_recorder(recorder),
+      m_printing(printing),
+      m_receiver(std::make_unique<QObject>())
 {}
 
 CRemoteControlHost::~CRemoteControlHost() = default;
@@ -19,13 +28,13 @@ CRemoteControlHost::~CRemoteControlHost() = default;
 bool CRemoteControlHost::IsRecording()
 {
     bool recording = false;
-    m_program.Recorder().With([&](zv::recording::CStore& store) { recording = store.GetMode() != 0; });
+    m_recorder.With([&](zv::recording::CStore& store) { recording = store.GetMode() != 0; });
     return recording;
 }
 
 void CRemoteControlHost::PostRecordToggle()
 {
-    if (HWND frame = m_program.Application().GetMainWindow())
+    if (HWND frame = m_application.GetMainWindow())
         ::PostMessage(frame, WM_COMMAND, cmd::RECORD_TOGGLE, 0);
 }
 
@@ -34,7 +43,7 @@ void CRemoteControlHost::RequestPingMode(int mode, double intervalSeconds, DWORD
     QMetaObject::invokeMethod(
         m_receiver.get(),
         [this, mode, intervalSeconds, trigger] {
-            COperationControl& operation = m_program.Operation();
+            COperationControl& operation = m_operation;
             // The survey-control mode of the sounder that runs now; none
             // runs: the request came for one that has gone.
             if (const CEchoSounder* sounder = operation.GetEchoSounder())
@@ -48,14 +57,14 @@ void CRemoteControlHost::RequestHistory(bool on)
     QMetaObject::invokeMethod(
         m_receiver.get(),
         [this, on] {
-            IHistoryPrinting& printing = m_program.Printing().Printing();
+            IHistoryPrinting& printing = m_printing.Printing();
             if (on == printing.HasPrintingView())
                 return;
             if (on)
                 printing.StartPrinting();
             else
                 printing.StopPrinting();
-            m_program.Application().historyFlag = on ? 1 : 0;
+            m_application.historyFlag = on ? 1 : 0;
         },
         Qt::QueuedConnection);
 }

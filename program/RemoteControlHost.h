@@ -11,16 +11,20 @@
 
 #include <memory>
 
+class COperationControl;
 class QObject;
 
 namespace app {
 
-class CProgram;
+class CPelmaris;
+class CPrintingLink;
+class CRecorderLink;
 
 class CRemoteControlHost final : public IRemoteControlHost
 {
 public:
-    explicit CRemoteControlHost(CProgram& program);
+    CRemoteControlHost(CPelmaris& application, COperationControl& operation, CRecorderLink& recorder,
+                       CPrintingLink& printing);
     ~CRemoteControlHost() override;
     CRemoteControlHost(const CRemoteControlHost&) = delete;
     CRemoteControlHost& operator=(const CRemoteControlHost&) = delete;
@@ -31,7 +35,10 @@ public:
     void RequestHistory(bool on) override;
 
 private:
-    CProgram& m_program;
+    CPelmaris& m_application;
+    COperationControl& m_operation;
+    CRecorderLink& m_recorder;
+    CPrintingLink& m_printing;
     // The requests' receiver on the user-interface thread; what is still
     // queued for it goes with it.
     std::unique_ptr<QObject> m_receiver;

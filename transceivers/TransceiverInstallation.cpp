@@ -24,7 +24,14 @@ const char* const kChannelsKey = "Installed Transceiver Channels";
 
 }  // namespace
 
-CTransceiverInstallation::CTransceiverInstallation() : m_discovery(std::make_unique<CUnitDiscovery>(*this)) {}
+CTransceiverInstallation::CTransceiverInstallation(const TRoleLink<IInstallationHost>& host,
+                                                   const TRoleLink<IInstallationDialog>& dialog,
+                                                   const TRoleLink<IBootAddressTable>& bootAddresses)
+    : m_host(host),
+      m_dialog(dialog),
+      m_bootAddresses(bootAddresses),
+      m_discovery(std::make_unique<CUnitDiscovery>(*this))
+{}
 
 CTransceiverInstallation::~CTransceiverInstallation()
 {
@@ -292,8 +299,7 @@ CTransceiverInstallation::CommitChannels(std::vector<std::unique_ptr<CTrList>>& 
     }
     m_reg.CloseKey(channels);
     Refresh();
-    if (m_channelListsChanged)
-        m_channelListsChanged();
+    m_host->ChannelListsChanged();
     return kCommitted;
 }
 
@@ -540,8 +546,7 @@ void CTransceiverInstallation::RunInstallation(int mode)
 
     const auto adapters = CNetworkAdapters::List();
     m_maskedPcAddress = adapters.empty() ? std::string() : MaskedAddressText(adapters.front().address);
-    if (m_dialog)
-        m_dialog(*this);
+    m_dialog->Run(*this);
     // What the dialog did not show already (there may be no dialog).
     ReportTrListFindings();
 }

@@ -7,12 +7,15 @@
 #pragma once
 
 #include "base/RegistrySupport.h"
+#include "base/RoleLink.h"
+#include "transceivers/BootAddressTable.h"
+#include "transceivers/InstallationDialog.h"
+#include "transceivers/InstallationHost.h"
 #include "transceivers/TrList.h"
 #include "transceivers/TrListFile.h"
 #include "transceivers/TransceiverRecords.h"
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,14 +31,19 @@ public:
     static constexpr WORD kUnitPort = 12345;
     static constexpr WORD kDiscoveryPort = 12346;
 
-    CTransceiverInstallation();
+    // host: the program it runs in (profile, whether a sounder exists, who
+    // is told of changed channels, the bell). dialog: the installation
+    // dialog. bootAddresses: the BOOTP server's table.
+    explicit CTransceiverInstallation(
+        const TRoleLink<IInstallationHost>& host = NullLink<IInstallationHost, CNoInstallationHost>(),
+        const TRoleLink<IInstallationDialog>& dialog = NullLink<IInstallationDialog, CNoInstallationDialog>(),
+        const TRoleLink<IBootAddressTable>& bootAddresses = NullLink<IBootAddressTable, CNoBootAddressTable>());
     ~CTransceiverInstallation();
     CTransceiverInstallation(const CTransceiverInstallation&) = delete;
     CTransceiverInstallation& operator=(const CTransceiverInstallation&) = delete;
 
-    // What the application tells the installation: the current user profile
-    // (McuModus), the one-channel restriction and the model code.
-    void SetProfileSource(std::function<std::string()> profile) { m_profile = std::move(profile); }
+    // What the application tells the installation: the one-channel
+    // restriction and the model code.
     void SetChannelRestriction(bool on, const std::string& description)
     {
         m_restrict = on;
@@ -46,28 +54,10 @@ public:
     // The folder of "TrList.ini" (and of the BOOTP server's table).
     void SetTrListPath(const std::string& path) { m_trListPath = path; }
     const std::string& GetTrListPath() const { return m_trListPath; }
-    // Whether an echo sounder exists: the installation is changed only
-    // while none does.
-    void SetSounderExists(std::function<bool()> exists) { m_sounderExists = std::move(exists); }
-    // The installation dialog, which the user interface provides; it works
-    // on the installation's channel list while it is open.
-    using InstallationDialog = std::function<void(CTransceiverInstallation&)>;
-    void SetInstallationDialog(InstallationDialog dialog) { m_dialog = std::move(dialog); }
-    // Gives a wide-band unit, known by its hardware address
-    // ("aa:bb:cc:dd:ee:ff"), its boot address ("a.b.c.d"): the BOOTP
-    // server's table, which only QYNVU has. False when it is not kept.
-    using BootAddressSetter = std::function<bool(const std::string& hardwareAddress, const std::string& ip)>;
-    void SetBootAddressSetter(BootAddressSetter setter) { m_bootAddressSetter = std::move(setter); }
-    const BootAddressSetter& GetBootAddressSetter() const { return m_bootAddressSetter; }
-    // The PC's bell (Hz, ms), which discovery and the address changes ring
-    // when a unit reports a fault or an answer is missing. Unset: silence.
-    using Beeper = std::function<void(unsigned hz, unsigned ms)>;
-    void SetBeeper(Beeper beeper) { m_beeper = std::move(beeper); }
-    void Beep(unsigned hz, unsigned ms) const
-    {
-        if (m_beeper)
-            m_beeper(hz, ms);
-    }
+    // The BOOTP server's table, which only QYNVU has.
+    IBootAddressTable& BootAddresses() const { return *m_bootAddresses; }
+    // The PC's bell (Hz, ms).
+    void Beep(unsigned hz, unsigned ms) const { m_host->Beep(hz, ms); }
     // The search for units on the network (its broadcast address and waits
     // can be set).
     CUnitDiscovery& Discovery() { return *m_discovery; }
@@ -88,7 +78,7 @@ public:
     std::vector<std::unique_ptr<CTrList>>& ChannelList() { return m_channelList; }
     int GetMode() const { return m_mode; }
     // Mode 1 and no echo sounder.
-    bool ChangesAllowed() const { return m_mode == 1 && !(m_sounderExists && m_sounderExists()); }
+    bool ChangesAllowed() const { return m_mode == 1 && !m_host->SounderExists(); }
     // The ISA card answered and fits the model's market segment.
     bool IsCardPresent() const { return m_cardPresent; }
     // The PC's own address with its host part masked ("192.168.1.xxx").
@@ -114,7 +104,6 @@ public:
     enum CommitResult { kCommitted, kTooManyChannels, kCancelled };
     CommitResult CommitChannels(std::vector<std::unique_ptr<CTrList>>& entries, DWORD enableDeckUnit,
                                 const std::string& deckUnitIp);
-    void SetChannelListsChanged(std::function<void()> hook) { m_channelListsChanged = std::move(hook); }
 
     std::unique_ptr<CTrList> ReadChannelEntry(const std::string& subKey, HKEY parent);
     void WriteChannelEntry(const CTrList& entry, HKEY parent);
@@ -159,7 +148,7 @@ private:
     std::string ProbeCard();
     // The card's code word as "TrList.ini" names it ("%0.3d").
     std::string CardCodeText() const;
-    std::string Profile() const { return m_profile ? m_profile() : std::string(); }
+    std::string Profile() const { return m_host->GetProfile(); }
 
     CRegistrySupport m_reg;
     HKEY m_installationKey = nullptr;
@@ -172,18 +161,16 @@ private:
     std::array<Row, kMaxTransceivers> m_rows{};
     int m_transceiverCount = 0;
     CTrListFile m_trList;
-    std::function<std::string()> m_profile;
+    const TRoleLink<IInstallationHost>& m_host;
+    const TRoleLink<IInstallationDialog>& m_dialog;
+    const TRoleLink<IBootAddressTable>& m_bootAddresses;
     bool m_restrict = false;
     std::string m_restrictName;
     SounderModel m_model = SounderModel::QY310;
     DWORD m_enableDeckUnit = 0;
     std::string m_deckUnitIp = "192.168.0.114";
     bool m_initialized = false;
-    std::function<void()> m_channelListsChanged;
     std::string m_trListPath;
-    std::function<bool()> m_sounderExists;
-    InstallationDialog m_dialog;
-    BootAddressSetter m_bootAddressSetter;
     int m_mode = 0;
     bool m_cardPresent = false;
     WORD m_cardCode = 0;
@@ -192,6 +179,5 @@ private:
     DWORD m_cardIrq = 0;
     std::string m_maskedPcAddress;
     bool m_missingListReported = false;
-    Beeper m_beeper;
     std::unique_ptr<CUnitDiscovery> m_discovery;
 };

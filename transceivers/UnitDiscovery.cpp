@@ -524,8 +524,8 @@ void CUnitDiscovery::ChangeUnitAddress(CTrList& entry, const std::string& typedA
 {
     // The unit takes its address from the BOOTP server when it restarts;
     // without the server a reset would leave it with none.
-    const auto& setter = m_installation.GetBootAddressSetter();
-    if (!setter) {
+    IBootAddressTable& table = m_installation.BootAddresses();
+    if (!table.KeepsAddresses()) {
         MessageBox(0,
                    "This unit takes its IP address from the BOOTP server, which this echosounder does not run.\n"
                    "The address is not changed.",
@@ -548,7 +548,7 @@ void CUnitDiscovery::ChangeUnitAddress(CTrList& entry, const std::string& typedA
     }
     if (MessageBox(0, "Change the unit IP address?", "", MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
-    if (!setter(HardwareAddressText(*hardware), SocketAddress::IpText(newAddress))) {
+    if (!table.SetBootAddress(HardwareAddressText(*hardware), SocketAddress::IpText(newAddress))) {
         MessageBox(0, "The BOOTP server did not take the new address.\nThe address is not changed.", "",
                    MB_OK | MB_ICONEXCLAMATION);
         return;

@@ -103,23 +103,37 @@ protected:
         s.clientHeight = 800;
         return s;
     }
-    FrameFactory Factory()
+    // Records each placement and makes a fake frame for it.
+    struct RecordingFactory : ILayoutFrameFactory
     {
-        return [this](const FramePlacement& p) {
-            placements.push_back(p);
-            return std::make_unique<FakeLayoutFrame>(log, p.channelIndex);
-        };
-    }
+        explicit RecordingFactory(ScreenLayout& test) : m_test(test) {}
+        std::unique_ptr<ILayoutFrame> MakeFrame(const FramePlacement& p) override
+        {
+            m_test.placements.push_back(p);
+            return std::make_unique<FakeLayoutFrame>(m_test.log, p.channelIndex);
+        }
+        ScreenLayout& m_test;
+    };
+    const TRoleLink<ILayoutFrameFactory>& Factory() { return m_factoryLink; }
     ShellEnvironment env;
     std::vector<FramePlacement> placements;
     std::vector<std::string> log;
+    RecordingFactory m_factory{*this};
+    TFixedLink<ILayoutFrameFactory> m_factoryLink{m_factory};
 };
 
 TEST_F(ScreenLayout, ArrangesShownChannelsInOrderAndSavesThemWhenDeleted)
 {
-    CStandardESLayout layout(SounderModel::RM30, Source({4, 1, 3}, kArrangementHorizontal), Factory());
-    int displayed = -1;
-    layout.onDisplayedChannelCount = [&](int n) { displayed = n; };
+    struct Displayed : ILayoutHistory
+    {
+        void ResetHistory() override {}
+        void DisplayedChannelCount(int n) override { count = n; }
+        int count = -1;
+    } history;
+    const int& displayed = history.count;
+    const TFixedLink<ILayoutHistory> historyLink(history);
+    CStandardESLayout layout(SounderModel::RM30, Source({4, 1, 3}, kArrangementHorizontal), Factory(),
+                             NullLink<ILayoutChannels, CNoLayoutChannels>(), historyLink);
     ASSERT_TRUE(layout.Arrange());
     ASSERT_EQ(placements.size(), 3u);
     EXPECT_EQ(placements[0].channelIndex, 1);
@@ -159,9 +173,13 @@ TEST_F(ScreenLayout, StoredArrangementOutOfRangeUsesTheDefaultAndIsRecorded)
 
 TEST_F(ScreenLayout, MissingChannelIsFatal)
 {
-    auto source = Source({2}, 0);
-    source.hasChannel = [](int) { return false; };
-    CStandardESLayout layout(SounderModel::QY310, source, Factory());
+    struct NoChannel : ILayoutChannels
+    {
+        int FrameKindOf(int) override { return 1; }
+        bool HasChannel(int) override { return false; }
+    } none;
+    const TFixedLink<ILayoutChannels> channels(none);
+    CStandardESLayout layout(SounderModel::QY310, Source({2}, 0), Factory(), channels);
     try {
         layout.Arrange();
         FAIL();

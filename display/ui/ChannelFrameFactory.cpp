@@ -38,35 +38,34 @@ private:
 };
 }  // namespace
 
-app::FrameFactory MakeChannelFrameFactory(ChannelFrameContext context)
+std::unique_ptr<app::ILayoutFrame> CChannelFrameFactory::MakeFrame(const app::FramePlacement& p)
 {
-    return [context](const app::FramePlacement& p) -> std::unique_ptr<app::ILayoutFrame> {
-        CChannel* channel = context.channel ? context.channel(p.channelIndex) : nullptr;
-        if (!channel)
-            return nullptr;
-        const int w = p.rect.width, h = p.rect.height;
-        CChannelFrameAbstract* frame = nullptr;
-        if (p.frameKind == 2)
-            frame = new CChannelFrame2(w, h, context.frames);
-        else
-            frame = new CChannelFrame1(w, h, context.frames);
-        auto holder = std::make_unique<FrameHolder>(frame);
-        if (QMdiArea* area = context.area ? context.area() : nullptr)
-            area->addSubWindow(frame);
-        frame->setGeometry(p.rect.x, p.rect.y, w, h);
-        if (!frame->OnCreateClient(w, h))
-            return nullptr;
-        frame->setWindowTitle("Name not set");
-        frame->SetSharedMenu(p.menuId);
-        // The channel goes in before the documents take pings, so no ping
-        // thread ever meets a document half given its channel.
-        const bool replaying = context.replaying && context.replaying();
-        frame->SetChannel(channel, channel->GetChannelName(), channel->GetChannelName(), replaying);
-        if (CESDocList* list = context.documents ? context.documents() : nullptr)
-            frame->AttachDocuments(list);
-        frame->show();
-        if (context.frameMade)
-            context.frameMade(*frame);
-        return holder;
-    };
+    IChannelFrameHost& host = *m_host;
+    CChannel* channel = host.Channel(p.channelIndex);
+    if (!channel)
+        return nullptr;
+    const SFrameContext frames = host.FrameContext();
+    const int w = p.rect.width, h = p.rect.height;
+    CChannelFrameAbstract* frame = nullptr;
+    if (p.frameKind == 2)
+        frame = new CChannelFrame2(w, h, frames);
+    else
+        frame = new CChannelFrame1(w, h, frames);
+    auto holder = std::make_unique<FrameHolder>(frame);
+    if (QMdiArea* area = host.Area())
+        area->addSubWindow(frame);
+    frame->setGeometry(p.rect.x, p.rect.y, w, h);
+    if (!frame->OnCreateClient(w, h))
+        return nullptr;
+    frame->setWindowTitle("Name not set");
+    frame->SetSharedMenu(p.menuId);
+    // The channel goes in before the documents take pings, so no ping
+    // thread ever meets a document half given its channel.
+    const bool replaying = host.IsReplaying();
+    frame->SetChannel(channel, channel->GetChannelName(), channel->GetChannelName(), replaying);
+    if (CESDocList* list = host.Documents())
+        frame->AttachDocuments(list);
+    frame->show();
+    host.FrameMade(*frame);
+    return holder;
 }

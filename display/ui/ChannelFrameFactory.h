@@ -3,27 +3,18 @@
 // channel set before its documents take pings.
 #pragma once
 
-#include "app/Skjerm.h"
-#include "display/ui/ViewContext.h"
+#include "app/LayoutFrameFactory.h"
+#include "base/RoleLink.h"
+#include "display/ui/ChannelFrameHost.h"
 
-#include <functional>
-#include <string>
-
-class CChannel;
-class CChannelFrameAbstract;
-class CESDocList;
-class QMdiArea;
-
-struct ChannelFrameContext
+class CChannelFrameFactory final : public app::ILayoutFrameFactory
 {
-    std::function<QMdiArea*()> area;
-    std::function<CChannel*(int index)> channel;
-    std::function<CESDocList*()> documents;
-    std::function<bool()> replaying;
-    // What the frames hand their documents and views.
-    SFrameContext frames;
-    // Told of each frame once it takes pings.
-    std::function<void(CChannelFrameAbstract& frame)> frameMade;
-};
+public:
+    // host: where the frames go, what they show and who is told of them.
+    explicit CChannelFrameFactory(const TRoleLink<IChannelFrameHost>& host) : m_host(host) {}
 
-app::FrameFactory MakeChannelFrameFactory(ChannelFrameContext context);
+    std::unique_ptr<app::ILayoutFrame> MakeFrame(const app::FramePlacement& placement) override;
+
+private:
+    const TRoleLink<IChannelFrameHost>& m_host;
+};

@@ -588,6 +588,13 @@ constexpr SHookLink kHookLinks[] = {
     {"geographic history: object information", app::kAllModels},
     {"recorder: outputs' START and STOP lines", app::kAllModels},
     {"environment: profile texts to outputs and recorder", app::kAllModels},
+    {"channel frames: main window and running sounder", app::kAllModels},
+    {"screen layout: channel frames", app::kAllModels},
+    {"screen layout: running sounder's channels", app::kAllModels},
+    {"screen layout: history printing", app::kAllModels},
+    {"transceiver installation: program's profile, sounder and bell", app::kAllModels},
+    {"transceiver installation: installation dialog", app::kAllModels},
+    {"transceiver installation: BOOTP server's table", app::ModelBit(SounderModel::QYNVU)},
 };
 
 TEST_P(ProgramWiringTest, EachHookLinkAtItsNullIsListedAbsent)

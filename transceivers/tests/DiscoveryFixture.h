@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "platform/TempHives.h"
 #include "transceivers/TransceiverInstallation.h"
+#include "transceivers/tests/InstallationTestRoles.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -231,10 +232,10 @@ public:
             throw std::runtime_error("list folder");
         m_folder = pattern;
         std::ofstream(m_folder + "/TrList.ini", std::ios::binary) << TrListText();
-        installation = std::make_unique<CTransceiverInstallation>();
+        roles.beeper = [this](unsigned hz, unsigned ms) { beeps.emplace_back(hz, ms); };
+        installation = std::make_unique<CTransceiverInstallation>(roles.hostLink, roles.dialogLink, roles.bootLink);
         installation->SetModel(model);
         installation->SetTrListPath(m_folder + "/");
-        installation->SetBeeper([this](unsigned hz, unsigned ms) { beeps.emplace_back(hz, ms); });
         installation->Initialize();
         ClearMessageBoxRecord();
     }
@@ -276,6 +277,8 @@ public:
         return texts;
     }
 
+    // What the installation reaches of its program, as each test gives it.
+    CInstallationTestRoles roles;
     std::unique_ptr<CTransceiverInstallation> installation;
     std::vector<std::pair<unsigned, unsigned>> beeps;
 

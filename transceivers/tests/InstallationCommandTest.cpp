@@ -86,10 +86,11 @@ TEST(InstallationCommand, TheAddressShownIsTheFirstAdaptersMaskedByItsClass)
     CInstallationRig rig(SounderModel::TOTAL, false);
     CTransceiverInstallation& inst = *rig.installation;
     std::vector<std::pair<std::string, bool>> shown;
-    inst.SetInstallationDialog(
-        [&shown](CTransceiverInstallation& i) { shown.emplace_back(i.GetMaskedPcAddress(), i.ChangesAllowed()); });
+    rig.roles.dialog = [&shown](CTransceiverInstallation& i) {
+        shown.emplace_back(i.GetMaskedPcAddress(), i.ChangesAllowed());
+    };
     bool sounder = false;
-    inst.SetSounderExists([&sounder] { return sounder; });
+    rig.roles.sounderExists = [&sounder] { return sounder; };
     {
         CScopedVariable adapters(CNetworkAdapters::kOverrideVariable, "eth1=172.16.5.9/16;eth0=10.0.0.2/8");
         inst.RunInstallation(1);
@@ -198,7 +199,7 @@ TEST(InstallationCommand, MergesTheRegistrysChannelsWithTheUnitsThatAnswer)
         rig.Install(answering);
         rig.Install(Channel(TransceiverType::HXU, "HXU-H 1 0010F3000009", 1, "silent 1"));
         int dialogs = 0;
-        inst.SetInstallationDialog([&](CTransceiverInstallation& i) {
+        rig.roles.dialog = [&](CTransceiverInstallation& i) {
             ++dialogs;
             check(i.GetMaskedPcAddress() == "127.xxx.xxx.xxx", "masked " + i.GetMaskedPcAddress());
             // The sounder being inspected asks whenever it starts; the
@@ -208,7 +209,7 @@ TEST(InstallationCommand, MergesTheRegistrysChannelsWithTheUnitsThatAnswer)
             check(!i.ChannelList().empty() && i.ChannelList().front().get() == shown &&
                       shown->description == "answering 1",
                   "a query leaves the dialog's list as it is");
-        });
+        };
         inst.RunInstallation(1);
         check(dialogs == 1, "the dialog opened");
         const auto listed = Listed(inst);
@@ -258,11 +259,11 @@ TEST(InstallationCommand, CardChannelsCarryTheNumberTheCardsCheckCompares)
     rig.Install(kept);
 
     std::vector<std::pair<std::string, std::string>> offered;
-    inst.SetInstallationDialog([&](CTransceiverInstallation& i) {
+    rig.roles.dialog = [&](CTransceiverInstallation& i) {
         for (const auto& e : i.ChannelList())
             offered.emplace_back(e->description, e->hwVersion);
         i.CommitChannels(i.ChannelList(), 0, "127.0.0.1");
-    });
+    };
     inst.RunInstallation(1);
     ASSERT_TRUE(inst.IsCardPresent());
     EXPECT_EQ(offered, (std::vector<std::pair<std::string, std::string>>{{"card 1", "1"},
@@ -302,12 +303,12 @@ TEST(InstallationCommand, ARunShowsWhatTheListGetsWrongInOneBox)
     rig.UseList(list);
     std::vector<std::size_t> boxesDuringDialog;
     std::vector<std::vector<std::string>> choices;
-    inst.SetInstallationDialog([&](CTransceiverInstallation& i) {
+    rig.roles.dialog = [&](CTransceiverInstallation& i) {
         boxesDuringDialog.push_back(CInstallationRig::Boxes().size());
         choices.clear();
         for (const auto& e : i.ChannelList())
             choices.push_back(e->transducerChoices);
-    });
+    };
     inst.RunInstallation(1);
     EXPECT_EQ(choices, std::vector<std::vector<std::string>>{{"NONE"}})
         << "the card's first channel is no candidate; its second has no fit transducer";

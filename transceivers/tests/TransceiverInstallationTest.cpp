@@ -3,6 +3,7 @@
 #include "base/EchosounderError.h"
 #include "platform/MessageBox.h"
 #include "platform/TempHives.h"
+#include "transceivers/tests/InstallationTestRoles.h"
 
 #include <gtest/gtest.h>
 
@@ -197,9 +198,10 @@ TEST_F(Installation, RecordsHandedOutAreCopies)
 
 TEST_F(Installation, ProfilesAndTheOneChannelRestriction)
 {
-    CTransceiverInstallation inst;
     std::string profile = "Survey";
-    inst.SetProfileSource([&] { return profile; });
+    CInstallationTestRoles roles;
+    roles.profile = [&] { return profile; };
+    CTransceiverInstallation inst(roles.hostLink);
     inst.Initialize();
     Install(inst, "UNIT-A", 1);
     Install(inst, "UNIT-A", 2);

@@ -543,10 +543,10 @@ TEST(UnitAddressChange, TheBootServerTakesTheAddressAndTheUnitIsReset)
         CInstallationRig rig(SounderModel::QYNVU);
         CTransceiverInstallation& inst = *rig.installation;
         std::vector<std::pair<std::string, std::string>> given;
-        inst.SetBootAddressSetter([&given](const std::string& hardware, const std::string& ip) {
+        rig.roles.bootAddress = [&given](const std::string& hardware, const std::string& ip) {
             given.emplace_back(hardware, ip);
             return true;
-        });
+        };
         rig.Install(NvuEntry(1, kNvuAddress, true));
         rig.List().push_back(std::make_unique<CTrList>(NvuEntry(1, kNvuAddress, true)));
         rig.List().push_back(std::make_unique<CTrList>(NvuEntry(2, kNvuAddress, false)));
@@ -593,8 +593,9 @@ TEST(UnitAddressChange, TheUnitBootsFromTheProgramsBootServerAndIsFoundAtItsNewA
 
         CInstallationRig rig(SounderModel::QYNVU);
         CTransceiverInstallation& inst = *rig.installation;
-        inst.SetBootAddressSetter(
-            [&server](const std::string& hardware, const std::string& ip) { return server.SetAddress(hardware, ip); });
+        rig.roles.bootAddress = [&server](const std::string& hardware, const std::string& ip) {
+            return server.SetAddress(hardware, ip);
+        };
         rig.List().push_back(std::make_unique<CTrList>(NvuEntry(1, kNvuAddress, false)));
         inst.ChangeUnitAddress(*rig.List()[0], "127.0.0.9");
         check(zv::test::WaitUntil([&] { return nvu.GetBoots() + nvu.GetFailedBoots() > 0; }), "the unit booted");
@@ -627,10 +628,10 @@ TEST(UnitAddressChange, RefusedWhereNoBootServerCanGiveTheAddress)
     // A server that keeps no such unit, an invalid address, an Ethernet
     // address that cannot be read: refused too, nothing moves.
     int asked = 0;
-    inst.SetBootAddressSetter([&asked](const std::string&, const std::string&) {
+    rig.roles.bootAddress = [&asked](const std::string&, const std::string&) {
         ++asked;
         return false;
-    });
+    };
     ClearMessageBoxRecord();
     inst.ChangeUnitAddress(entry, "127.0.0.7");
     EXPECT_EQ(asked, 1);

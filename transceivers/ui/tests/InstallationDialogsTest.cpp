@@ -20,6 +20,7 @@
 #include "testsupport/ui/QtTestApp.h"
 #include "transceivers/TransceiverInstallation.h"
 #include "transceivers/tests/DruDriverInstall.h"
+#include "transceivers/tests/InstallationTestRoles.h"
 #include "transceivers/tests/TestInstallation.h"
 
 #include <QCheckBox>
@@ -148,7 +149,7 @@ protected:
     void Make(SounderModel model, const char* root)
     {
         ASSERT_TRUE(reg.OpenRootKeys(std::string("Zelvar\\EchoSounder\\") + root + "\\1.0\\"));
-        installation = std::make_unique<CTransceiverInstallation>();
+        installation = std::make_unique<CTransceiverInstallation>(roles.hostLink, roles.dialogLink, roles.bootLink);
         installation->SetModel(model);
         installation->SetTrListPath(folder.string() + "/");
         installation->Initialize();
@@ -173,7 +174,7 @@ protected:
     void Run(int mode, const std::function<void(CTransceiverInstallation&)>& before,
              const std::function<void(CTransceiverInstallDlg&)>& drive)
     {
-        installation->SetInstallationDialog([&](CTransceiverInstallation& inst) {
+        roles.dialog = [&](CTransceiverInstallation& inst) {
             if (before)
                 before(inst);
             CTransceiverInstallDlg dialog(inst, [this](int index) {
@@ -185,7 +186,7 @@ protected:
             QCoreApplication::processEvents();
             drive(dialog);
             dialog.close();
-        });
+        };
         installation->RunInstallation(mode);
     }
 
@@ -223,6 +224,8 @@ protected:
     CTempHives hives;
     CRegistrySupport reg;
     fs::path folder;
+    // What the installation reaches of its program, as each test gives it.
+    CInstallationTestRoles roles;
     std::unique_ptr<CTransceiverInstallation> installation;
     std::vector<int> askedIndices;
 };
@@ -299,7 +302,7 @@ TEST_F(InstallationDialogs, InspectModeAndARunningSounderChangeNothing)
     Make(SounderModel::RM30, "RM30");
     InstallTestChannels(*installation, "KEPT", 1);
     bool sounder = false;
-    installation->SetSounderExists([&] { return sounder; });
+    roles.sounderExists = [&] { return sounder; };
     for (int mode : {0, 1}) {
         SCOPED_TRACE(mode == 0 ? "inspect" : "modify with a running sounder");
         sounder = mode == 1;
@@ -641,7 +644,8 @@ TEST(InstallationDialogsNetwork, NewUnitAddressTypedInTheAddressDialogMovesTheUn
         if (!check(sim.Start(), "HXU simulator on 127.0.0.2"))
             return check.failures;
 
-        CTransceiverInstallation installation;
+        CInstallationTestRoles unitRoles;
+        CTransceiverInstallation installation(unitRoles.hostLink, unitRoles.dialogLink, unitRoles.bootLink);
         installation.SetModel(SounderModel::RM30);
         installation.SetTrListPath(folder.string() + "/");
         installation.Initialize();
@@ -652,7 +656,7 @@ TEST(InstallationDialogsNetwork, NewUnitAddressTypedInTheAddressDialogMovesTheUn
         });
         std::array<int, 4> typed{127, 0, 0, 2};
         std::array<int, 4> offered{};
-        installation.SetInstallationDialog([&](CTransceiverInstallation& inst) {
+        unitRoles.dialog = [&](CTransceiverInstallation& inst) {
             std::vector<std::unique_ptr<CTrList>> built;
             inst.TrListFile().BuildFromTrList(kUnit, kUnitAddress, "Rev 2.1", "127.0.0.1", {}, built);
             for (auto& e : built)
@@ -683,7 +687,7 @@ TEST(InstallationDialogsNetwork, NewUnitAddressTypedInTheAddressDialogMovesTheUn
             check(address->text() == "127.0.0.9", "its address field shows it, not " + address->text().toStdString());
             check(list->item(1)->text().toStdString() == inst.ChannelList()[1]->description, "its line");
             dialog.reject();
-        });
+        };
         installation.RunInstallation(1);
         check(asked == std::vector<std::string>{"Change the HXU IP address?", "HXU was  reprogrammed correctly!"},
               "the question and the unit's answer");

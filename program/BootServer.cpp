@@ -1,0 +1,49 @@
+#include "program/BootServer.h"
+
+#include "app/Pelmaris.h"
+#include "transceivers/TransceiverInstallation.h"
+
+namespace app {
+
+CBootServer::CBootServer(CPelmaris& application, CTransceiverInstallation& installation, const CBootp::Network& network,
+                         TLink<IBootAddressTable, CNoBootAddressTable>& table)
+    : m_application(application), m_installation(installation), m_network(network), m_table(table)
+{}
+
+CBootServer::~CBootServer()
+{
+    m_table.Set(nullptr);
+}
+
+void CBootServer::Start()
+{
+    if (m_application.GetSounderType() != SounderModel::QYNVU || m_bootp)
+        return;
+    CBootp::Settings settings;
+    settings.tableFolder = m_application.GetWritableTrListPath();
+    settings.bootFolder = m_application.GetTrListPath();
+    // Below the data root, apart from the transceiver list folder and the
+    // program's folder, where firmware and boot files are looked for.
+    settings.receiveFolder = m_application.GetDataFolder() + "TftpReceived/";
+    settings.network = m_network;
+    m_bootp = std::make_unique<CBootp>(std::move(settings));
+    m_table.Set(this);
+}
+
+bool CBootServer::SetBootAddress(const std::string& hardwareAddress, const std::string& ip)
+{
+    return m_bootp && m_bootp->SetAddress(hardwareAddress, ip);
+}
+
+void CBootServer::UpdateUnits()
+{
+    if (!m_bootp)
+        return;
+    std::vector<std::uint32_t> addresses;
+    for (int i = 0; i < m_installation.GetTransceiverCount(); ++i)
+        if (const auto info = m_installation.GetTransceiverInfo(i); info && info->unitAddress != 0)
+            addresses.push_back(info->unitAddress);
+    m_bootp->SetInstalledUnits(std::move(addresses));
+}
+
+}  // namespace app

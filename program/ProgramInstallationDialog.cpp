@@ -1,0 +1,25 @@
+#include "program/ProgramInstallationDialog.h"
+
+#include "app/ui/MainFrame.h"
+#include "display/PaletteControl.h"
+#include "transceivers/ui/TransceiverInstallDlg.h"
+
+namespace app {
+
+void CProgramInstallationDialog::Run(CTransceiverInstallation& installation)
+{
+    // Never on a program that is closing or has no main window to own it.
+    CMainFrame* frame = MainFrameOf(m_application);
+    if (m_closing || !frame)
+        return;
+    auto paletteColour = [this](int index) {
+        COLORREF colour = 0;
+        if (CMainFrame* shown = MainFrameOf(m_application))
+            m_palettes.GetEntryColour(shown->GetCurrentPalette(), PALETTEINDEX(static_cast<unsigned>(index)), &colour);
+        return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+    };
+    CTransceiverInstallDlg dialog(installation, paletteColour, frame);
+    dialog.exec();
+}
+
+}  // namespace app

@@ -1,0 +1,31 @@
+// The installation dialog of the running program, modal on the main frame,
+// over the installation's channel list; candidates that answered are drawn
+// in a colour of the palette the main frame shows.
+#pragma once
+
+#include "transceivers/InstallationDialog.h"
+
+class CPaletteControl;
+
+namespace app {
+
+class CPelmaris;
+
+class CProgramInstallationDialog final : public IInstallationDialog
+{
+public:
+    // closing: the program is closing, and opens no dialog any more. The
+    // application is made later, and reached only once the command runs.
+    CProgramInstallationDialog(CPelmaris& application, CPaletteControl& palettes, const bool& closing)
+        : m_application(application), m_palettes(palettes), m_closing(closing)
+    {}
+
+    void Run(CTransceiverInstallation& installation) override;
+
+private:
+    CPelmaris& m_application;
+    CPaletteControl& m_palettes;
+    const bool& m_closing;
+};
+
+}  // namespace app
