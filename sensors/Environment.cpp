@@ -34,7 +34,7 @@ DWORD FormatFromExtension(const std::string& ext)
 
 }  // namespace
 
-CEnvironment::CEnvironment() = default;
+CEnvironment::CEnvironment(const TRoleLink<IEnvironmentDialogRunner>& dialog) : m_dialog(dialog) {}
 
 CEnvironment::~CEnvironment()
 {
@@ -524,7 +524,7 @@ void CEnvironment::TakeDialogValues(const SEnvironmentDialogValues& v)
 
 BOOL CEnvironment::RunDialog(SEnvironmentDialogValues& values)
 {
-    return m_dialog ? m_dialog(values) : FALSE;
+    return m_dialog->RunEnvironmentDialog(values);
 }
 
 void CEnvironment::FinishDialog()
@@ -646,11 +646,6 @@ void CEnvironment::SetProfileSinks(std::function<void(const std::string&, ULONGL
 {
     m_sendToOutputs = std::move(sendToOutputs);
     m_recordText = std::move(recordText);
-}
-
-void CEnvironment::SetDialogRunner(std::function<BOOL(SEnvironmentDialogValues&)> runner)
-{
-    m_dialog = std::move(runner);
 }
 
 void CEnvironment::SetModelCode(SounderModel model)

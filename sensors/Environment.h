@@ -12,7 +12,9 @@
 #pragma once
 
 #include "base/AppIds.h"
+#include "base/RoleLink.h"
 #include "platform/WinTypes.h"
+#include "sensors/EnvironmentDialogRunner.h"
 #include "sensors/SvpProfile.h"
 
 #include <functional>
@@ -87,7 +89,9 @@ public:
         std::string svpFilePath;  // the model's profile folder when empty
     };
 
-    CEnvironment();
+    // dialog: the environment dialog "Environment..." and a new profile run.
+    explicit CEnvironment(const TRoleLink<IEnvironmentDialogRunner>& dialog =
+                              NullLink<IEnvironmentDialogRunner, CNoEnvironmentDialogRunner>());
     ~CEnvironment();
     CEnvironment(const CEnvironment&) = delete;
     CEnvironment& operator=(const CEnvironment&) = delete;
@@ -148,10 +152,8 @@ public:
     // to the outputs and the recorder; with any other, "Constant" is
     // recorded. User-interface thread.
     void RecordCurrentProfile();
-    // Runs the environment dialog; answers TRUE on OK.
-    void SetDialogRunner(std::function<BOOL(SEnvironmentDialogValues&)> runner);
-    // Whether a dialog runner is set; "Environment..." is greyed without.
-    bool HasDialog() const { return static_cast<bool>(m_dialog); }
+    // Whether there is a dialog to run; "Environment..." is greyed without.
+    bool HasDialog() const { return m_dialog->HasEnvironmentDialog(); }
     // The application's model, for the default profile folder.
     void SetModelCode(SounderModel model);
 
@@ -221,5 +223,5 @@ private:
     std::function<double()> m_depthSource;
     std::function<void(const std::string&, ULONGLONG)> m_sendToOutputs;
     std::function<void(const std::string&, ULONGLONG)> m_recordText;
-    std::function<BOOL(SEnvironmentDialogValues&)> m_dialog;
+    const TRoleLink<IEnvironmentDialogRunner>& m_dialog;
 };

@@ -55,7 +55,8 @@ int ScreenDepth()
 
 }  // namespace
 
-CMainFrame::CMainFrame(CPelmaris& app, unsigned menuId) : m_app(app), m_menuId(menuId), m_mdi(new QMdiArea(this))
+CMainFrame::CMainFrame(CPelmaris& app, unsigned menuId, const Links& links)
+    : m_app(app), m_menuId(menuId), m_links(links), m_mdi(new QMdiArea(this))
 {
     setObjectName("MainFrame");
     setCentralWidget(m_mdi);
@@ -70,7 +71,7 @@ CMainFrame::CMainFrame(CPelmaris& app, unsigned menuId) : m_app(app), m_menuId(m
     m_title = Strings().Load(m_titleStringId);
     setWindowTitle(QString::fromStdString(m_title));
 
-    m_status = std::make_unique<CStatus>(app.GetSounderType());
+    m_status = std::make_unique<CStatus>(app.GetSounderType(), nullptr, links.statusTexts);
     m_statusWidget = new CStatusBarWidget(*m_status, this);
     m_status->SetOwner(m_statusWidget);
     m_status->beep = [](unsigned, unsigned) { QApplication::beep(); };  // returns at once
@@ -355,7 +356,7 @@ bool CMainFrame::FrameUpdate(CCmdUI& ui)
 void CMainFrame::SelectPalette(int palette)
 {
     m_palette = palette;
-    m_paletteValue = selectPalette ? selectPalette(palette) : palette;
+    m_paletteValue = m_links.palettes->SelectPalette(palette);
     if (!m_paletteLimited)
         Broadcast(WM_ES_BACKGROUNDCOLOR, static_cast<WPARAM>(m_paletteValue), PaletteParam());
     ApplyColourScheme(m_colourScheme);
@@ -364,8 +365,7 @@ void CMainFrame::SelectPalette(int palette)
 void CMainFrame::ApplyColourScheme(int scheme)
 {
     m_colourScheme = scheme;
-    if (applyEchogramColours)
-        applyEchogramColours(ColourSet(), scheme);
+    m_links.palettes->ApplyEchogramColours(ColourSet(), scheme);
     if (!m_paletteLimited)
         Broadcast(WM_ES_BACKGROUNDCOLOR, static_cast<WPARAM>(m_paletteValue), PaletteParam());
 }
@@ -489,8 +489,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 {
     if (m_closing) {
         event->accept();
-        if (closed)
-            closed();
+        m_links.close->MainFrameClosed();
         return;
     }
     event->ignore();
@@ -550,18 +549,14 @@ void CMainFrame::UpdateClock()
 {
     const QString now = QLocale::system().toString(QTime::currentTime(), QLocale::ShortFormat);
     m_status->SetPaneText(ids::CLOCK_PANE, now.toStdString());
-    if (waterTemperature) {
-        const auto celsius = waterTemperature();
-        m_status->SetPaneText(ids::WATER_TEMPERATURE,
-                              celsius ? CTemperatureUnit::FormatTemperature(*celsius) : std::string());
-    }
+    const auto celsius = m_links.waterTemperature->GetWaterTemperature();
+    m_status->SetPaneText(ids::WATER_TEMPERATURE,
+                          celsius ? CTemperatureUnit::FormatTemperature(*celsius) : std::string());
     if (m_app.GetEchoSounder()) {
-        if (soundVelocity)
-            m_status->SetPaneText(ids::SOUND_VELOCITY, m_app.IsReplaying()
-                                                           ? std::string()
-                                                           : CNumberText::Format("%.1f m/s", soundVelocity()));
-        if (pingRateText)
-            m_status->SetPaneText(ids::PING_RATE, pingRateText());
+        if (const auto velocity = m_links.sounderValues->GetSoundVelocity())
+            m_status->SetPaneText(ids::SOUND_VELOCITY,
+                                  m_app.IsReplaying() ? std::string() : CNumberText::Format("%.1f m/s", *velocity));
+        m_status->SetPaneText(ids::PING_RATE, m_links.sounderValues->GetPingRateText());
     }
 }
 
@@ -651,13 +646,11 @@ LRESULT CMainFrame::OnCommand(UINT, WPARAM wParam, LPARAM)
 LRESULT CMainFrame::OnTimer(UINT, WPARAM wParam, LPARAM)
 {
     if (wParam == TIMER_WORKLOAD) {
-        if (sampleWorkload)
-            sampleWorkload();
+        m_links.workload->Sample();
         if (historyPrinting)
             m_status->SetPrintingIndicator(historyPrinting->IsPaperPrinting());
     } else if (wParam == TIMER_PING) {
-        if (notifyDocuments)
-            notifyDocuments(m_asyncCounter);
+        m_links.sounderValues->NotifyDocuments(m_asyncCounter);
     } else if (wParam == TIMER_STATUSBAR) {
         UpdateClock();
     }
@@ -741,8 +734,8 @@ LRESULT CMainFrame::OnColourTable(UINT, WPARAM, LPARAM)
 LRESULT CMainFrame::OnTelegram(UINT, WPARAM, LPARAM)
 {
     if (const TimedText* telegram = CurrentPayload<TimedText>()) {
-        if (!m_app.IsReplaying() && decodeTelegram)
-            decodeTelegram(telegram->text, telegram->fileTime);
+        if (!m_app.IsReplaying())
+            m_links.telegrams->DecodeTelegram(telegram->text, telegram->fileTime);
     }
     return 0;
 }
@@ -751,8 +744,8 @@ LRESULT CMainFrame::OnLobeCommand(UINT, WPARAM, LPARAM)
 {
     if (const TimedText* command = CurrentPayload<TimedText>()) {
         const SounderModel type = m_app.GetSounderType();
-        if ((type == SounderModel::TQ30 || type == SounderModel::TOTAL) && lobeCommand)
-            lobeCommand(command->text, command->fileTime);
+        if (type == SounderModel::TQ30 || type == SounderModel::TOTAL)
+            m_links.telegrams->SendLobeCommand(command->text, command->fileTime);
     }
     return 1;
 }
@@ -765,8 +758,7 @@ LRESULT CMainFrame::OnHistoryMessage(UINT, WPARAM wParam, LPARAM lParam)
 
 LRESULT CMainFrame::OnEnvironmentChanged(UINT, WPARAM, LPARAM)
 {
-    if (environmentChanged)
-        environmentChanged();
+    m_links.environment->ApplyNewProfile();
     return 0;
 }
 

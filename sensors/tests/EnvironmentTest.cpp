@@ -1,4 +1,5 @@
 #include "sensors/Environment.h"
+#include "sensors/tests/TestEnvironmentDialog.h"
 
 #include "base/RegistrySupport.h"
 #include "platform/MessageBox.h"
@@ -34,12 +35,12 @@ protected:
         dir = pattern;
         env.SetProfileSinks([this](const std::string& t, ULONGLONG) { sent.push_back(t); },
                             [this](const std::string& t, ULONGLONG) { recorded.push_back(t); });
-        env.SetDialogRunner([this](SEnvironmentDialogValues& v) {
+        dialog.run = [this](SEnvironmentDialogValues& v) {
             shown.push_back(v);
             if (edit)
                 edit(v);
             return dialogAnswer;
-        });
+        };
     }
     void TearDown() override
     {
@@ -102,7 +103,9 @@ protected:
     fs::path dir;
     HWND mainFrame = 0;
     std::vector<Posted> posted;
-    CEnvironment env;
+    CTestEnvironmentDialog dialog;
+    TFixedLink<IEnvironmentDialogRunner> dialogLink{dialog};
+    CEnvironment env{dialogLink};
     std::vector<std::string> sent;
     std::vector<std::string> recorded;
     std::vector<SEnvironmentDialogValues> shown;
@@ -455,11 +458,11 @@ TEST_F(EnvironmentTest, ProfilesArrivingWhileTheQuestionIsOpenWaitAsTheNewestAnd
     EXPECT_TRUE(Posts().empty());
 
     // One that comes while the dialog is open is asked about after it.
-    env.SetDialogRunner([this](SEnvironmentDialogValues&) {
+    dialog.run = [this](SEnvironmentDialogValues&) {
         env.SetPendingProfile(FALSE, dir.string(), "a.asvp");
         env.ApplyNewProfile();
         return FALSE;
-    });
+    };
     env.ApplyNewProfile();
     EXPECT_EQ(questions, 2);
     auto posts = Posts();
@@ -602,12 +605,14 @@ TEST_F(EnvironmentTest, StoredValuesThatMakeNoSenseAreNotTaken)
 TEST_F(EnvironmentTest, DialogChangesAndShutdownAreStored)
 {
     {
-        CEnvironment local;
-        local.SetDialogRunner([](SEnvironmentDialogValues& v) {
+        CTestEnvironmentDialog localDialog;
+        localDialog.run = [](SEnvironmentDialogValues& v) {
             v.constantVelocity = 1488.5;
             v.salinity = 7.0;
             return TRUE;
-        });
+        };
+        const TFixedLink<IEnvironmentDialogRunner> localDialogLink(localDialog);
+        CEnvironment local(localDialogLink);
         local.LoadUserSettings();
         local.OnEnvironment();
         EXPECT_EQ(StoredText("SvpConstant"), "1488.500000");

@@ -1,0 +1,48 @@
+// Makes the application's main frame once the model is chosen, from its
+// menu, with the links its messages and timers reach, and connects it to
+// what shows on it: the tool windows, the display's views, the history
+// printing, the message boxes and the printing's two views.
+//
+// User-interface thread.
+#pragma once
+
+#include "app/MainFrameFactory.h"
+#include "app/ui/MainFrame.h"
+
+class CEnvironment;
+class CPrinterView;
+
+namespace app {
+
+class CPrintingLink;
+class CProgramDisplay;
+class CProgramToolWindows;
+
+class CProgramMainFrames final : public IMainFrameFactory
+{
+public:
+    CProgramMainFrames(const CMainFrame::Links& links, CEnvironment& environment, CProgramToolWindows& toolWindows,
+                       CProgramDisplay& display, CPrintingLink& printing, CPrinterView& paperView,
+                       CPrinterView& historyView)
+        : m_links(links),
+          m_environment(environment),
+          m_toolWindows(toolWindows),
+          m_display(display),
+          m_printing(printing),
+          m_paperView(paperView),
+          m_historyView(historyView)
+    {}
+
+    std::unique_ptr<IMainFrame> MakeMainFrame(CPelmaris& application, unsigned menuId) override;
+
+private:
+    const CMainFrame::Links m_links;
+    CEnvironment& m_environment;
+    CProgramToolWindows& m_toolWindows;
+    CProgramDisplay& m_display;
+    CPrintingLink& m_printing;
+    CPrinterView& m_paperView;
+    CPrinterView& m_historyView;
+};
+
+}  // namespace app
