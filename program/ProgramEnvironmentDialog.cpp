@@ -9,13 +9,22 @@ namespace app {
 
 BOOL CProgramEnvironmentDialog::RunEnvironmentDialog(SEnvironmentDialogValues& values)
 {
-    CEnvironmentDialog::Live live;
-    live.sensorTemperature = [this] { return m_waterTemperature->GetTemperature(); };
-    live.probeVelocity = [this] { return m_environment.GetProbeVelocity(); };
-    live.editProfile = [this](SSvpEditRequest& request) {
-        CSvpGraph::Run(request, m_application.GetSounderType(), MainFrameOf(m_application));
-    };
-    return CEnvironmentDialog::Run(values, std::move(live), MainFrameOf(m_application));
+    return CEnvironmentDialog::Run(values, *this, MainFrameOf(m_application));
+}
+
+std::optional<double> CProgramEnvironmentDialog::GetSensorTemperature() const
+{
+    return m_waterTemperature->GetTemperature();
+}
+
+std::optional<double> CProgramEnvironmentDialog::GetProbeVelocity() const
+{
+    return m_environment.GetProbeVelocity();
+}
+
+void CProgramEnvironmentDialog::EditProfile(SSvpEditRequest& request)
+{
+    CSvpGraph::Run(request, m_application.GetSounderType(), MainFrameOf(m_application));
 }
 
 }  // namespace app

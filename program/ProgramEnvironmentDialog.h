@@ -8,6 +8,7 @@
 #include "program/AbsentRoles.h"
 #include "program/Link.h"
 #include "sensors/EnvironmentDialogRunner.h"
+#include "sensors/ui/EnvironmentLiveValues.h"
 
 class CEnvironment;
 
@@ -15,7 +16,9 @@ namespace app {
 
 class CPelmaris;
 
-class CProgramEnvironmentDialog final : public IEnvironmentDialogRunner
+// It is the dialog's live values too: the temperature sensor's and the
+// probe's, and the profile editor behind "Edit...".
+class CProgramEnvironmentDialog final : public IEnvironmentDialogRunner, public IEnvironmentLiveValues
 {
 public:
     CProgramEnvironmentDialog(CPelmaris& application, CEnvironment& environment,
@@ -25,6 +28,14 @@ public:
 
     bool HasEnvironmentDialog() const override { return true; }
     BOOL RunEnvironmentDialog(SEnvironmentDialogValues& values) override;
+
+    // IEnvironmentLiveValues
+    std::optional<double> GetSensorTemperature() const override;
+    std::optional<double> GetProbeVelocity() const override;
+    // The system's file dialog chooses.
+    std::optional<std::string> ChooseFile(const std::string&) override { return std::nullopt; }
+    bool CanEditProfile() const override { return true; }
+    void EditProfile(SSvpEditRequest& request) override;
 
 private:
     CPelmaris& m_application;

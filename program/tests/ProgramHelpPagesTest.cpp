@@ -338,7 +338,8 @@ TEST_F(ProgramHelpPages, F1InEveryDialogOpensItsPageWhichNamesEveryCaption)
     Open(CAnnotationDialog(CAnnotation::Settings{}));
     Open(CDepthOutputDialog({"T38 38 kHz"}, CDepthOutputDialog::Values{}));
     SEnvironmentDialogValues environment;
-    Open(CEnvironmentDialog(environment, {}));
+    CNoEnvironmentLiveValues noLiveValues;
+    Open(CEnvironmentDialog(environment, noLiveValues));
     SSvpEditRequest svp;
     Open(CSvpGraph(svp, SounderModel::QY310));
     Open(CSensorSetup(0.0, 0.0, 0.0, false));
