@@ -107,6 +107,8 @@ CProgram::CProgram(Options options)
     m_frameWorkload.Set(&m_application.GetWorkload());
     m_frameClose.Set(&m_close);
     m_statusTextLink.Set(&m_statusTexts);
+    m_frameToolWindows.Set(&m_toolWindows);
+    m_frameHistoryPrinting.Set(&m_printing.Printing());
     m_contextHelp.Set(&m_application.GetHelp());
     m_instanceLineLink.Set(&m_instanceLines);
     m_exitSignal.Set(&m_close);

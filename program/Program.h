@@ -349,6 +349,8 @@ private:
     TLink<IWorkloadSampling, CNoWorkloadSampling> m_frameWorkload{m_links, "main frame: workload"};
     TLink<IMainFrameClose, CNoMainFrameClose> m_frameClose{m_links, "main frame: the program's close"};
     TLink<IStatusTextSink, CNoStatusTextSink> m_statusTextLink{m_links, "status bar: printing and outputs"};
+    TLink<IToolWindows, CNoToolWindows> m_frameToolWindows{m_links, "main frame: tool windows"};
+    TLink<IHistoryPrinting, CAbsentHistoryPrinting> m_frameHistoryPrinting{m_links, "main frame: history printing"};
     CProgramMainFrames m_mainFrames{{.palettes = m_framePalettes,
                                      .sounderValues = m_frameSounderValues,
                                      .waterTemperature = m_frameWaterTemperature,
@@ -356,11 +358,11 @@ private:
                                      .telegrams = m_frameTelegrams,
                                      .workload = m_frameWorkload,
                                      .close = m_frameClose,
-                                     .statusTexts = m_statusTextLink},
+                                     .statusTexts = m_statusTextLink,
+                                     .toolWindows = m_frameToolWindows,
+                                     .historyPrinting = m_frameHistoryPrinting},
                                     m_environment,
-                                    m_toolWindows,
                                     m_display,
-                                    m_printing,
                                     m_paperView,
                                     m_historyView};
     TLink<IMainFrameFactory, CNoMainFrameFactory> m_frameFactory{m_links, "application: main frame factory"};

@@ -2,9 +2,7 @@
 
 #include "app/ui/QtMessageBox.h"
 #include "display/ui/PrinterView.h"
-#include "program/PrintingLink.h"
 #include "program/ProgramDisplay.h"
-#include "program/ProgramToolWindows.h"
 #include "sensors/Environment.h"
 
 namespace app {
@@ -14,10 +12,8 @@ std::unique_ptr<IMainFrame> CProgramMainFrames::MakeMainFrame(CPelmaris& applica
     // The model is chosen by now: the frame is made from its menu.
     m_environment.SetModelCode(application.GetSounderType());
     auto frame = std::make_unique<CMainFrame>(application, menuId, m_links);
-    frame->toolWindows = &m_toolWindows;
     // The views of the layouts to come register with this frame.
     m_display.SetMainFrame(frame.get());
-    frame->historyPrinting = &m_printing.Printing();
     // Boxes open on it while no modal window is up, whatever window the
     // desktop has active.
     SetQtMessageBoxMainWindow(frame.get());

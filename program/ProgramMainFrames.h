@@ -1,7 +1,7 @@
 // Makes the application's main frame once the model is chosen, from its
 // menu, with the links its messages and timers reach, and connects it to
-// what shows on it: the tool windows, the display's views, the history
-// printing, the message boxes and the printing's two views.
+// what shows on it: the display's views, the message boxes and the
+// printing's two views.
 //
 // User-interface thread.
 #pragma once
@@ -14,21 +14,16 @@ class CPrinterView;
 
 namespace app {
 
-class CPrintingLink;
 class CProgramDisplay;
-class CProgramToolWindows;
 
 class CProgramMainFrames final : public IMainFrameFactory
 {
 public:
-    CProgramMainFrames(const CMainFrame::Links& links, CEnvironment& environment, CProgramToolWindows& toolWindows,
-                       CProgramDisplay& display, CPrintingLink& printing, CPrinterView& paperView,
-                       CPrinterView& historyView)
+    CProgramMainFrames(const CMainFrame::Links& links, CEnvironment& environment, CProgramDisplay& display,
+                       CPrinterView& paperView, CPrinterView& historyView)
         : m_links(links),
           m_environment(environment),
-          m_toolWindows(toolWindows),
           m_display(display),
-          m_printing(printing),
           m_paperView(paperView),
           m_historyView(historyView)
     {}
@@ -38,9 +33,7 @@ public:
 private:
     const CMainFrame::Links m_links;
     CEnvironment& m_environment;
-    CProgramToolWindows& m_toolWindows;
     CProgramDisplay& m_display;
-    CPrintingLink& m_printing;
     CPrinterView& m_paperView;
     CPrinterView& m_historyView;
 };

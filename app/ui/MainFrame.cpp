@@ -335,11 +335,11 @@ bool CMainFrame::FrameUpdate(CCmdUI& ui)
         ui.SetCheck(m_status->AlarmDialogsEnabled());
         return true;
     case cmd::REPLAY_CONTROL:
-        ui.Enable(m_app.IsReplaying() && toolWindows && toolWindows->HasReplayButtons());
+        ui.Enable(m_app.IsReplaying() && m_links.toolWindows->HasReplayButtons());
         ui.SetCheck(m_replayControlFlag != 0);
         return true;
     case cmd::STATUS_WINDOW:
-        ui.Enable(m_app.GetEchoSounder() != nullptr && toolWindows && toolWindows->HasChannelStatus());
+        ui.Enable(m_app.GetEchoSounder() != nullptr && m_links.toolWindows->HasChannelStatus());
         ui.SetCheck(m_statusWindowFlag != 0);
         return true;
     case cmd::APP_EXIT:
@@ -382,8 +382,7 @@ EchogramColourSet CMainFrame::ColourSet() const
 
 void CMainFrame::ToolWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (toolWindows)
-        toolWindows->OnMessage(message, wParam, lParam);
+    m_links.toolWindows->OnMessage(message, wParam, lParam);
 }
 
 void CMainFrame::Broadcast(UINT message, WPARAM wParam, LPARAM lParam)
@@ -536,12 +535,12 @@ void CMainFrame::OnPaneClicked(unsigned paneId)
 {
     if ((paneId == ids::LINE_COUNTER || paneId == ids::EVENT_COUNTER) && m_app.GetEchoSounder())
         ::PostMessage(m_hwnd, WM_COMMAND, paneId == ids::LINE_COUNTER ? cmd::RECORD_TOGGLE : cmd::EVENT_ANNOTATION, 0);
-    else if (paneId == ids::H_COUNTER && historyPrinting) {
+    else if (paneId == ids::H_COUNTER) {
         // History saving off when it runs, on when it does not.
-        if (historyPrinting->HasPrintingView())
-            historyPrinting->StopPrinting();
+        if (m_links.historyPrinting->HasPrintingView())
+            m_links.historyPrinting->StopPrinting();
         else
-            historyPrinting->StartPrinting();
+            m_links.historyPrinting->StartPrinting();
     }
 }
 
@@ -647,8 +646,7 @@ LRESULT CMainFrame::OnTimer(UINT, WPARAM wParam, LPARAM)
 {
     if (wParam == TIMER_WORKLOAD) {
         m_links.workload->Sample();
-        if (historyPrinting)
-            m_status->SetPrintingIndicator(historyPrinting->IsPaperPrinting());
+        m_status->SetPrintingIndicator(m_links.historyPrinting->IsPaperPrinting());
     } else if (wParam == TIMER_PING) {
         m_links.sounderValues->NotifyDocuments(m_asyncCounter);
     } else if (wParam == TIMER_STATUSBAR) {
@@ -692,8 +690,7 @@ LRESULT CMainFrame::OnExecuteCommand(UINT, WPARAM wParam, LPARAM lParam)
 
 LRESULT CMainFrame::OnOperationCommand(UINT, WPARAM wParam, LPARAM lParam)
 {
-    if (toolWindows)
-        toolWindows->DeleteChannelStatus();
+    m_links.toolWindows->DeleteChannelStatus();
     m_app.Operation().QueueCommand(static_cast<unsigned>(wParam), lParam);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "base/RoleLink.h"
 #include "base/Status.h"
 #include "base/StatusTextSink.h"
+#include "display/HistoryPrinting.h"
 
 #include <QMainWindow>
 
@@ -29,7 +30,6 @@
 #include <optional>
 #include <set>
 
-class IHistoryPrinting;
 class QMdiArea;
 class QMenu;
 class QAction;
@@ -56,6 +56,10 @@ struct SMainFrameLinks
     const TRoleLink<IMainFrameClose>& close = NullLink<IMainFrameClose, CNoMainFrameClose>();
     // The status bar's texts beside the bar.
     const TRoleLink<IStatusTextSink>& statusTexts = NullLink<IStatusTextSink, CNoStatusTextSink>();
+    // 0x47C-0x484 and 0x486.
+    const TRoleLink<IToolWindows>& toolWindows = NullLink<IToolWindows, CNoToolWindows>();
+    // The H counter's click and timer 106.
+    const TRoleLink<IHistoryPrinting>& historyPrinting = NullLink<IHistoryPrinting, CAbsentHistoryPrinting>();
 };
 
 class CMainFrame : public QMainWindow, public IMainFrame
@@ -118,10 +122,6 @@ public:
     QAction* FindAction(unsigned id) const;
     // Titles of the menu bar's pop-ups.
     QStringList MenuTitles() const;
-
-    // Work of later subsystems behind the frame's messages; null: nothing.
-    IToolWindows* toolWindows = nullptr;          // 0x47C-0x484, 0x486; null: none
-    IHistoryPrinting* historyPrinting = nullptr;  // H counter's click, timer 106; null: none
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -580,6 +580,8 @@ constexpr SHookLink kHookLinks[] = {
     {"main frame: workload", app::kAllModels},
     {"main frame: the program's close", app::kAllModels},
     {"status bar: printing and outputs", app::kAllModels},
+    {"main frame: tool windows", app::kAllModels},
+    {"main frame: history printing", app::kAllModels},
     {"application: main frame factory", app::kAllModels},
     {"help: page viewer", app::kAllModels},
     {"help keys: help", app::kAllModels},
