@@ -98,8 +98,7 @@ void CHelp::ShowHelp(unsigned context, unsigned command)
 
 void CHelp::ShowPage(const std::string& page)
 {
-    if (viewer)
-        viewer(Address(m_folder, page));
+    m_viewer->Show(Address(m_folder, page));
 }
 
 }  // namespace app

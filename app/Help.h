@@ -2,14 +2,23 @@
 // Help menu) into one page of the HTML help shipped with the program.
 #pragma once
 
-#include <functional>
+#include "app/ContextHelp.h"
+#include "app/HelpPageViewer.h"
+#include "base/RoleLink.h"
+
 #include <string>
 
 namespace app {
 
-class CHelp
+class CHelp final : public IContextHelp
 {
 public:
+    // viewer: opens an address for the operator; the user interface has
+    // one. Without a viewer nothing is shown.
+    explicit CHelp(const TRoleLink<IHelpPageViewer>& viewer = NullLink<IHelpPageViewer, CNoHelpPageViewer>())
+        : m_viewer(viewer)
+    {}
+
     // Help commands of the class library.
     static constexpr unsigned HELP_CONTEXT = 1;
     static constexpr unsigned HELP_CONTEXTPOPUP = 8;
@@ -37,12 +46,11 @@ public:
 
     void ShowHelp(unsigned context, unsigned command);
     void ShowPage(const std::string& page);
-
-    // Opens an address in a viewer; the user interface installs one. Without
-    // a viewer nothing is shown.
-    std::function<void(const std::string& address)> viewer;
+    // IContextHelp: the page of the context, as a help command 1 opens it.
+    void ShowContextHelp(unsigned context) override { ShowHelp(context, HELP_CONTEXT); }
 
 private:
+    const TRoleLink<IHelpPageViewer>& m_viewer;
     std::string m_folder;
 };
 

@@ -65,11 +65,12 @@ CPelmaris* GetPelmaris()
     return g_app;
 }
 
-CPelmaris::CPelmaris()
+CPelmaris::CPelmaris(const TRoleLink<IMainFrameFactory>& frames, const TRoleLink<IHelpPageViewer>& helpViewer)
     : sensorTable(SensorObjectTable()),
       m_userRegistry(std::make_unique<CRegistrySupport>()),
+      m_frames(frames),
       m_workload(std::make_unique<CWorkload>()),
-      m_help(std::make_unique<CHelp>()),
+      m_help(std::make_unique<CHelp>(helpViewer)),
       m_shellOperation(std::make_unique<CShellOperation>(*this)),
       m_operation(m_shellOperation.get())
 {
@@ -192,8 +193,7 @@ BOOL CPelmaris::InitInstance(const std::vector<std::string>& argv)
         m_language = 1033;
     m_help->SetHelpFolder(HelpFolder());
 
-    if (frameFactory)
-        m_frame = frameFactory(*this, m_mainMenuId);
+    m_frame = m_frames->MakeMainFrame(*this, m_mainMenuId);
     if (!m_frame) {
         ::MessageBox(0, "create main MDI Frame window failed", m_programName.c_str(), MB_ICONSTOP);
         return FALSE;

@@ -4,11 +4,14 @@
 
 #include "app/ApplicationHost.h"
 #include "app/Help.h"
+#include "app/HelpPageViewer.h"
+#include "app/MainFrameFactory.h"
 #include "app/MainFrameInterface.h"
 #include "app/SensorObjects.h"
 #include "app/ShellOperation.h"
 #include "base/AppIds.h"
 #include "base/CommandTarget.h"
+#include "base/RoleLink.h"
 #include "base/SettingsFolder.h"
 #include "platform/Registry.h"
 #include "platform/WinTypes.h"
@@ -37,7 +40,10 @@ inline constexpr int SW_SHOWNORMAL = 1;
 class CPelmaris : public ICommandTarget
 {
 public:
-    CPelmaris();
+    // frames: builds the main frame from a menu resource (the program's Qt
+    // frame, or a test's). helpViewer: what opens the help's pages.
+    explicit CPelmaris(const TRoleLink<IMainFrameFactory>& frames = NullLink<IMainFrameFactory, CNoMainFrameFactory>(),
+                       const TRoleLink<IHelpPageViewer>& helpViewer = NullLink<IHelpPageViewer, CNoHelpPageViewer>());
     ~CPelmaris() override;
     CPelmaris(const CPelmaris&) = delete;
     CPelmaris& operator=(const CPelmaris&) = delete;
@@ -46,9 +52,6 @@ public:
     // message loop; FALSE: end the program.
     BOOL InitInstance(const std::vector<std::string>& argv);
 
-    // Builds the main frame from a menu resource; null: failed. Set by the
-    // program (the Qt frame) or by tests before InitInstance.
-    std::function<std::unique_ptr<IMainFrame>(CPelmaris&, unsigned menuId)> frameFactory;
     // Operation control and the program around the shell. Both outlive this
     // object; without them the shell runs on its own (CShellOperation,
     // CShellHost).
@@ -282,6 +285,7 @@ private:
     std::string m_positionText;
     std::unique_ptr<CRegistrySupport> m_userRegistry;
     HKEY m_userRoot = nullptr;
+    const TRoleLink<IMainFrameFactory>& m_frames;
     std::unique_ptr<CWorkload> m_workload;
     std::unique_ptr<CHelp> m_help;
     int m_greyScale = 1;

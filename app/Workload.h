@@ -4,13 +4,14 @@
 // monotonic clock, so setting the wall clock never makes the load jump.
 #pragma once
 
+#include "app/WorkloadSampling.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>
 #include <functional>
 #include <mutex>
 
-class CWorkload
+class CWorkload final : public IWorkloadSampling
 {
 public:
     // Reads the process's kernel and user time in 100 ns units; false when
@@ -22,7 +23,7 @@ public:
     static CWorkload* CreateObject() { return new CWorkload; }
 
     // Takes one sample; the first only primes the previous values.
-    void Sample();
+    void Sample() override;
     // The last measured load; 0.5 until two samples have been taken.
     double GetLoad() const;
 

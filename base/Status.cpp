@@ -100,7 +100,8 @@ bool IsMoving(unsigned id)
 
 }  // namespace
 
-CStatus::CStatus(SounderModel model, IStatusTimers* timers) : m_timers(timers)
+CStatus::CStatus(SounderModel model, IStatusTimers* timers, const TRoleLink<IStatusTextSink>& texts)
+    : m_timers(timers), m_texts(texts)
 {
     if (!m_timers) {
         m_ownTimers = std::make_unique<DispatcherTimers>();
@@ -177,8 +178,7 @@ void CStatus::ShowNextStatus()
     m_statusText = Strings().Find(m_statusQueue.front()).value_or("Unknown Status Message");
     if (m_messagesEnabled)
         m_owner->ShowStatusText(m_statusText);
-    if (forwardText)
-        forwardText(m_statusText);
+    m_texts->ForwardText(m_statusText);
     if (m_beepStatus && beep)
         beep(1000, 100);
     m_statusTimer = m_timers->Start(kStatusShowMs, [this] { StatusShown(); });
@@ -212,8 +212,7 @@ void CStatus::ShowNextAlarm()
     CDiagRecord record(recordSource, recordComponent, recordVersion, "Status", 269);
     record.ReportText(id, m_alarmText);
     m_owner->ShowAlarmText(m_alarmText);
-    if (forwardText)
-        forwardText(m_alarmText);
+    m_texts->ForwardText(m_alarmText);
     if (m_beepAlarm && beep)
         beep(500, 1000);
     m_alarmTimer = m_timers->Start(kAlarmShowMs, [this] { AlarmOver(); });

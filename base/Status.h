@@ -6,6 +6,8 @@
 #pragma once
 
 #include "base/AppIds.h"
+#include "base/RoleLink.h"
+#include "base/StatusTextSink.h"
 #include "platform/WinTypes.h"
 
 #include <cstdint>
@@ -65,7 +67,10 @@ public:
 class CStatus
 {
 public:
-    explicit CStatus(SounderModel model, IStatusTimers* timers = nullptr);
+    // texts: where each status and alarm text goes beside the bar (the
+    // printing and the outputs).
+    explicit CStatus(SounderModel model, IStatusTimers* timers = nullptr,
+                     const TRoleLink<IStatusTextSink>& texts = NullLink<IStatusTextSink, CNoStatusTextSink>());
     ~CStatus();
     CStatus(const CStatus&) = delete;
     CStatus& operator=(const CStatus&) = delete;
@@ -116,9 +121,7 @@ public:
     const std::string& CurrentStatusText() const { return m_statusText; }
     const std::string& CurrentAlarmText() const { return m_alarmText; }
 
-    // Where each status and alarm text goes beside the bar (the network and
-    // serial outputs), and how a beep is made; both set by the application.
-    std::function<void(const std::string&)> forwardText;
+    // How a beep is made; set by the window that shows the bar.
     std::function<void(unsigned hz, unsigned ms)> beep;
     // Names that the alarm's diagnostic record carries.
     std::string recordSource = "Ostrival";
@@ -141,6 +144,7 @@ private:
     std::vector<StatusPane> m_panes;
     IStatusOwner* m_owner = nullptr;
     IStatusTimers* m_timers;
+    const TRoleLink<IStatusTextSink>& m_texts;
     std::unique_ptr<IStatusTimers> m_ownTimers;
     std::deque<unsigned> m_statusQueue;
     std::deque<unsigned> m_alarmQueue;

@@ -54,7 +54,7 @@ public:
 class CAbsentHistoryPrinting final : public IHistoryPrinting
 {
 public:
-    explicit CAbsentHistoryPrinting(const char* name) : m_name(name) {}
+    explicit CAbsentHistoryPrinting(const char* name = "history printing") : m_name(name) {}
     const char* Name() const { return m_name; }
 
     void SetDefaults() override {}

@@ -40,7 +40,9 @@ std::string WithSeparator(std::string folder)
 
 }  // namespace
 
-CPrinterDoc::CPrinterDoc(const SDisplayContext& context) : m_context(context) {}
+CPrinterDoc::CPrinterDoc(const SDisplayContext& context, const TRoleLink<IPrintingShell>& shell)
+    : m_context(context), m_shell(shell)
+{}
 
 CPrinterDoc::~CPrinterDoc()
 {
@@ -48,11 +50,6 @@ CPrinterDoc::~CPrinterDoc()
     DetachFromSource();
     // The pages given to the worker are written while the document is whole.
     m_worker.WaitIdle();
-}
-
-void CPrinterDoc::SetHistoryPathSource(std::function<std::string()> source)
-{
-    m_historyPath = std::move(source);
 }
 
 void CPrinterDoc::AddPageView(IPrinterPageView* view)
@@ -117,8 +114,8 @@ void CPrinterDoc::SetDefaults()
     }
     PublishSwitches();
     RefreshHistoryFolder();
-    if (m_settings.printerOn && refreshMainFrame)
-        refreshMainFrame();
+    if (m_settings.printerOn)
+        m_shell->RefreshPrinting();
 }
 
 void CPrinterDoc::PublishSwitches()
@@ -346,9 +343,7 @@ void CPrinterDoc::OnFilePrint()
     const DWORD print = v.print ? 1 : 0;
     if (print != m_settings.printerOn) {
         m_settings.printerOn = print;
-        if (refreshMainFrame)
-            refreshMainFrame();
-        else
+        if (!m_shell->RefreshPrinting())
             ApplyPrinterOn();
     }
     WriteSettings();
@@ -359,7 +354,7 @@ void CPrinterDoc::OnFilePrint()
 
 void CPrinterDoc::RefreshHistoryFolder()
 {
-    std::string folder = m_historyPath ? m_historyPath() : std::string();
+    std::string folder = m_shell->GetHistoryPath();
     if (folder.empty()) {
         // None named: the program folder's "History", if there is one, else
         // the program folder itself. The file system is asked; the

@@ -17,10 +17,12 @@
 #pragma once
 
 #include "base/CommandTarget.h"
+#include "base/RoleLink.h"
 #include "display/AbstractESDoc.h"
 #include "display/DisplayContext.h"
 #include "display/HistoryPrinting.h"
 #include "display/PrinterWorker.h"
+#include "display/PrintingShell.h"
 #include "platform/Registry.h"
 #include "platform/WinTypes.h"
 
@@ -124,15 +126,12 @@ public:
         std::array<int, 2> height{};
     };
 
-    explicit CPrinterDoc(const SDisplayContext& context = {});
+    // shell: the history folder its settings name, read at every settings
+    // refresh and history start, and the main frame's refresh.
+    explicit CPrinterDoc(const SDisplayContext& context = {},
+                         const TRoleLink<IPrintingShell>& shell = NullLink<IPrintingShell, CNoPrintingShell>());
     ~CPrinterDoc() override;
 
-    // Hooks of the program, set before start-up ends.
-    // The folder the settings name for history files; empty: none named.
-    // Read at every settings refresh and history start.
-    void SetHistoryPathSource(std::function<std::string()> source);
-    // The application refreshes the printing and its indicator.
-    std::function<void()> refreshMainFrame;
     void SetDevices(IPrinterDevices* devices) { m_devices = devices; }
     // The registry key the "Printer" key lies under; by default the user's root.
     void SetRootKey(HKEY root) { m_root = root; }
@@ -226,7 +225,7 @@ private:
     const SDisplayContext m_context;
     HKEY m_root = 0;
     IPrinterDevices* m_devices = nullptr;
-    std::function<std::string()> m_historyPath;
+    const TRoleLink<IPrintingShell>& m_shell;
     SSettings m_settings;
     std::atomic<int> m_pingCounter{0};
     std::atomic<bool> m_jobsRunning{false};

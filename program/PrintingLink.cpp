@@ -10,8 +10,8 @@ namespace {
 constexpr UINT kReplayFileOpened = WM_USER + 1;
 }  // namespace
 
-CPrintingLink::CPrintingLink(IHistoryPrinting& printing, std::function<bool()> messagePaneOn)
-    : m_printing(printing), m_messagePaneOn(std::move(messagePaneOn))
+CPrintingLink::CPrintingLink(IHistoryPrinting& printing, const TRoleLink<IMessagePane>& messagePane)
+    : m_printing(printing), m_messagePane(messagePane)
 {
     m_window = CreateMessageWindow([this](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
         if (message == kReplayFileOpened)
@@ -37,7 +37,7 @@ void CPrintingLink::HistorySaving(bool on)
 
 void CPrintingLink::RecordingLine(bool active)
 {
-    if (!m_messagePaneOn())
+    if (!m_messagePane->IsMessagePaneOn())
         return;
     if (m_printing.HasPrintingView())
         m_printing.StopPrinting();
@@ -52,7 +52,7 @@ void CPrintingLink::PostReplayFileOpened()
 
 void CPrintingLink::ReplayFileOpened()
 {
-    if (!m_messagePaneOn() || !m_printing.HasPrintingView())
+    if (!m_messagePane->IsMessagePaneOn() || !m_printing.HasPrintingView())
         return;
     m_printing.StopPrinting();
     m_printing.StartPrinting();

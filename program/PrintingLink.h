@@ -9,9 +9,9 @@
 // file comes on its trigger thread and is posted there.
 #pragma once
 
+#include "base/RoleLink.h"
 #include "platform/WinTypes.h"
-
-#include <functional>
+#include "program/MessagePane.h"
 
 class IHistoryPrinting;
 
@@ -20,8 +20,8 @@ namespace app {
 class CPrintingLink
 {
 public:
-    // messagePaneOn: whether the main frame's message pane is on.
-    CPrintingLink(IHistoryPrinting& printing, std::function<bool()> messagePaneOn);
+    // messagePane: whether the main frame's message pane is on.
+    CPrintingLink(IHistoryPrinting& printing, const TRoleLink<IMessagePane>& messagePane);
     ~CPrintingLink();
     CPrintingLink(const CPrintingLink&) = delete;
     CPrintingLink& operator=(const CPrintingLink&) = delete;
@@ -42,7 +42,7 @@ private:
     void ReplayFileOpened();
 
     IHistoryPrinting& m_printing;
-    const std::function<bool()> m_messagePaneOn;
+    const TRoleLink<IMessagePane>& m_messagePane;
     HWND m_window = 0;
 };
 

@@ -18,8 +18,6 @@
 #include "program/SensorAdapters.h"
 #include "program/SerialComponent.h"
 #include "recording/Store.h"
-#include "sensors/ui/EnvironmentDialog.h"
-#include "sensors/ui/SvpGraph.h"
 #include "transceivers/Transceiver.h"
 
 #include <QApplication>
@@ -65,7 +63,7 @@ CProgram::CProgram(Options options)
     : m_options(std::move(options)),
       m_geographic(std::make_shared<CGeographicInfo>(m_objectInformation)),
       m_paperPrinter(m_options.paperPrinter ? m_options.paperPrinter : std::make_shared<CDefaultPaperPrinter>()),
-      m_printerDevices(*m_paperPrinter, [this]() -> QWidget* { return Frame(); }),
+      m_printerDevices(*m_paperPrinter, m_printingDialogs),
       m_channelLinks(m_application, m_environment, m_externalDepth, m_recorder, m_outputs, m_links, m_pingerMode,
                      m_detectionDialogs, m_colorScaleDialogs),
       m_decoderHost(m_application, m_operation, m_navigation, m_recorder, m_geographicHistory, m_externalDepth,
@@ -142,18 +140,25 @@ CProgram::CProgram(Options options)
     m_application.commandTargets.insert(m_application.commandTargets.begin(), &m_commands);
     m_application.commandTargets.insert(m_application.commandTargets.begin(), &m_printerDoc);
     m_printerDoc.SetDevices(&m_printerDevices);
-    m_printerDevices.historyContext = [this](CHistoryDialog::SContext& context) {
-        context.rm30 = m_application.GetSounderType() == SounderModel::RM30;
-        if (CMainFrame* frame = Frame()) {
-            context.palette = m_palettes.GetLogPalette(frame->GetCurrentPalette());
-            context.documentName = frame->windowTitle().toStdString();
-        }
-    };
-    m_printerDoc.SetHistoryPathSource([this] { return m_application.GetHistoryPath(); });
-    m_printerDoc.refreshMainFrame = [this] { m_application.RefreshMainFrame(); };
-    m_application.frameFactory = [this](CPelmaris&, unsigned menuId) { return MakeMainFrame(menuId); };
+    m_printingDialogs.Set(&m_mainWindow);
+    m_printingShell.Set(&m_printingShellSource);
+    m_messagePane.Set(&m_mainWindow);
+    m_mainFrameFactory.Set(&m_mainFrames);
+    m_framePalettes.Set(&m_echogramColours);
+    m_frameSounderValues.Set(&m_frameValues);
+    m_frameWaterTemperature.Set(&m_frameValues);
+    m_frameEnvironment.Set(&m_frameValues);
+    m_frameTelegrams.Set(&m_telegramRoads);
+    m_frameWorkload.Set(&m_application.GetWorkload());
+    m_frameClose.Set(&m_close);
+    m_statusTextLink.Set(&m_statusTexts);
+    m_frameToolWindows.Set(&m_toolWindows);
+    m_frameHistoryPrinting.Set(&m_printing.Printing());
+    m_contextHelp.Set(&m_application.GetHelp());
+    m_instanceLineLink.Set(&m_instanceLines);
+    m_exitSignal.Set(&m_close);
     FillSensorTable();
-    m_environment.SetDialogRunner([this](SEnvironmentDialogValues& values) { return RunEnvironmentDialog(values); });
+    m_environmentDialog.Set(&m_environmentDialogRunner);
     m_installationHostLink.Set(&m_installationHost);
     m_installationDialogLink.Set(&m_installationDialog);
 
@@ -194,7 +199,7 @@ CProgram::~CProgram()
     m_operation.SetHost(nullptr);
     m_objectInformation.Set(nullptr);
     m_environmentDepths.Set(nullptr);
-    m_environment.SetDialogRunner({});
+    m_environmentDialog.Set(nullptr);
     m_channelDepths.Set(nullptr);
     m_replayConditions.Set(nullptr);
     m_replayEnvironmentLink.Set(nullptr);
@@ -204,8 +209,14 @@ CProgram::~CProgram()
     m_replayDialogs.Set(nullptr);
     m_annotation.Set(nullptr);
     m_recorderApplication.Set(nullptr);
-    if (CMainFrame* frame = Frame())
-        frame->closed = nullptr;
+    // The frame goes with the application, after the running sounder's
+    // values and without ending the loop.
+    m_frameSounderValues.Set(nullptr);
+    m_frameClose.Set(nullptr);
+    // What asks the application is not asked once it has gone.
+    m_printingShell.Set(nullptr);
+    m_printingDialogs.Set(nullptr);
+    m_messagePane.Set(nullptr);
 }
 
 void CProgram::FillSensorTable()
@@ -345,72 +356,6 @@ std::vector<std::string> CProgram::AbsentLinks() const
     return absent;
 }
 
-std::unique_ptr<IMainFrame> CProgram::MakeMainFrame(unsigned menuId)
-{
-    // The model is chosen by now: the frame is made from its menu.
-    const SounderModel model = m_application.GetSounderType();
-    m_environment.SetModelCode(model);
-    auto frame = std::make_unique<CMainFrame>(m_application, menuId);
-    ConnectFrame(*frame);
-    return frame;
-}
-
-void CProgram::ConnectFrame(CMainFrame& frame)
-{
-    frame.selectPalette = [this](int palette) {
-        m_palettes.SelectPalette(palette);
-        return m_palettes.GetCurrentPalette();
-    };
-    frame.paletteBlock = [this](int palette) { return reinterpret_cast<LPARAM>(m_palettes.GetLogPalette(palette)); };
-    frame.applyEchogramColours = [this](EchogramColourSet set, int threshold) {
-        m_echogramColours.Apply(set, threshold);
-    };
-    frame.toolWindows = &m_toolWindows;
-    // The asynchronous display modes wake the running sounder's documents.
-    frame.notifyDocuments = [this](int flag) {
-        CEchoSounder* sounder = m_operation.GetEchoSounder();
-        if (IPingDocuments* documents = sounder ? sounder->GetDocuments() : nullptr)
-            documents->Notify(flag);
-    };
-    frame.lobeCommand = [this](const std::string& command, std::uint64_t time) {
-        m_lobe->HandleCommand(command, time);
-    };
-    frame.waterTemperature = [this] { return m_waterTemperature->GetTemperature(); };
-    // The views of the layouts to come register with this frame.
-    m_display.SetMainFrame(&frame);
-    frame.sampleWorkload = [this] { m_application.GetWorkload().Sample(); };
-    frame.environmentChanged = [this] { m_environment.ApplyNewProfile(); };
-    frame.soundVelocity = [this] { return m_environment.GetSoundVelocity(); };
-    frame.pingRateText = [this] {
-        const CEchoSounder* sounder = m_operation.GetEchoSounder();
-        return sounder ? sounder->GetPingRateText() : std::string();
-    };
-    frame.decodeTelegram = [this](const std::string& text, std::uint64_t received) {
-        ParseNmeaTelegram(text, received, kNmeaFromSerial);
-    };
-    // Every status and alarm text is also printed and goes to the outputs.
-    if (CStatus* status = frame.GetStatus())
-        status->forwardText = [this](const std::string& text) {
-            m_printing.Printing().PrintStatusText(text);
-            m_outputs.TakeText({OutputTextKind::Status, text});
-        };
-    frame.historyPrinting = &m_printing.Printing();
-    // The main frame's last close ends the program: the help window, an
-    // outside window the exit does not wait for, goes with it, and no other
-    // open window keeps the loop running.
-    frame.closed = [this] {
-        m_frameClosed = true;
-        BeginClose();
-        QCoreApplication::quit();
-    };
-    // Boxes open on it while no modal window is up, whatever window the
-    // desktop has active.
-    SetQtMessageBoxMainWindow(&frame);
-    // The printing's views take the frame's palettes like every view.
-    frame.AddDescendant(m_paperView.GetSafeHwnd());
-    frame.AddDescendant(m_historyView.GetSafeHwnd());
-}
-
 bool CProgram::Start()
 {
     // The sensor objects that start-up creates use the serial component.
@@ -422,28 +367,12 @@ bool CProgram::Start()
     if (const CBootp* bootp = m_bootServer.Get())
         for (unsigned stringId : bootp->GetStartFailures())
             CStatus::PostStatusMessage(stringId);
-    m_helpViewer = std::make_shared<CHelpViewer>(m_options.openHelpExternally);
-    m_application.GetHelp().viewer = [viewer = m_helpViewer](const std::string& address) { viewer->Show(address); };
-    auto helpKeys = std::make_unique<CHelpKeyFilter>(
-        [this](unsigned context) { m_application.GetHelp().ShowHelp(context, CHelp::HELP_CONTEXT); });
+    m_helpPages.Set(&m_helpViewer);
+    auto helpKeys = std::make_unique<CHelpKeyFilter>(m_contextHelp);
     qApp->installEventFilter(helpKeys.get());
     m_helpKeys = std::move(helpKeys);
-    if (m_options.exitOnSignals) {
-        // The orderly close of the exit message: state saved, recorder
-        // closed, exit code 0.
-        // Once the frame has gone there is nothing left to save: the loop
-        // ends at once, whatever window is still open.
-        m_signalExit = std::make_unique<CSignalExit>([this] {
-            // No one is there to answer: what is open closes as its escape
-            // answers, and nothing new opens on the way out.
-            BeginClose();
-            const HWND frame = m_application.GetMainWindow();
-            if (frame && !m_frameClosed)
-                ::PostMessage(frame, ::RegisterWindowMessage(kExitMessageName), 0, 0);
-            else
-                QCoreApplication::quit();
-        });
-    }
+    if (m_options.exitOnSignals)
+        m_signalExit = std::make_unique<CSignalExit>(m_exitSignal);
     // Last: a second start that finds this one finds it whole.
     if (m_options.singleInstance)
         ListenForOtherStarts();
@@ -470,14 +399,7 @@ void CProgram::SetUpSerialComponent()
 
 void CProgram::ListenForOtherStarts()
 {
-    m_instance = std::make_unique<CSingleInstance>();
-    const UINT exitMessage = ::RegisterWindowMessage(kExitMessageName);
-    m_instance->onLine = [this, exitMessage](const std::string& line) {
-        if (line == kExitMessageName)
-            ::PostMessage(m_application.GetMainWindow(), exitMessage, 0, 0);
-        else
-            m_application.OnDDECommand(line);
-    };
+    m_instance = std::make_unique<CSingleInstance>(m_instanceLineLink);
     m_instance->Listen(CSingleInstance::SocketName(ExecutableModelName(m_options.arguments[0])));
 }
 
@@ -496,33 +418,6 @@ std::optional<std::string> CProgram::PowerOffAtExit() const
 CMainFrame* CProgram::Frame() const
 {
     return MainFrameOf(m_application);
-}
-
-bool CProgram::MessagePaneOn() const
-{
-    const CMainFrame* frame = Frame();
-    return frame && frame->IsMessagePaneEnabled();
-}
-
-BOOL CProgram::RunEnvironmentDialog(SEnvironmentDialogValues& values)
-{
-    // The live values of the temperature sensor and the probe, and the
-    // profile editor behind "Edit...".
-    CEnvironmentDialog::Live live;
-    live.sensorTemperature = [this] { return m_waterTemperature->GetTemperature(); };
-    live.probeVelocity = [this] { return m_environment.GetProbeVelocity(); };
-    live.editProfile = [this](SSvpEditRequest& request) {
-        CSvpGraph::Run(request, m_application.GetSounderType(), Frame());
-    };
-    return CEnvironmentDialog::Run(values, std::move(live), Frame());
-}
-
-void CProgram::BeginClose()
-{
-    m_closing = true;
-    CloseQtMessageBoxes();
-    if (m_helpViewer)
-        m_helpViewer->Close();
 }
 
 CStandardESLayout* CProgram::Layout() const

@@ -45,22 +45,31 @@
 #include "program/ProgramApplicationHost.h"
 #include "program/ProgramChannelFrames.h"
 #include "program/ProgramChannelLinks.h"
+#include "program/ProgramClosing.h"
 #include "program/ProgramCommands.h"
 #include "program/ProgramDepthTelegramSources.h"
 #include "program/ProgramDisplay.h"
 #include "program/ProgramEngineExtras.h"
+#include "program/ProgramEnvironmentDialog.h"
+#include "program/ProgramFrameValues.h"
 #include "program/ProgramInstallationDialog.h"
 #include "program/ProgramInstallationHost.h"
+#include "program/ProgramInstanceLines.h"
 #include "program/ProgramLobeQueries.h"
+#include "program/ProgramMainFrames.h"
+#include "program/ProgramMainWindow.h"
 #include "program/ProgramObjectInformation.h"
 #include "program/ProgramOperation.h"
 #include "program/ProgramPingerHost.h"
+#include "program/ProgramPrintingShell.h"
 #include "program/ProgramProfileFolders.h"
 #include "program/ProgramProfileImport.h"
 #include "program/ProgramProfileTexts.h"
 #include "program/ProgramReplayHost.h"
+#include "program/ProgramStatusTexts.h"
 #include "program/ProgramStoreApplication.h"
 #include "program/ProgramStoreEvents.h"
+#include "program/ProgramTelegramRoads.h"
 #include "program/ProgramToolWindows.h"
 #include "program/RecorderLink.h"
 #include "program/RemoteControlHost.h"
@@ -203,23 +212,20 @@ public:
     CProgramDisplay& Display() { return m_display; }
     ITransceiverDialogs& TransceiverDialogs() { return m_transceiverDialogs; }
     const Options& GetOptions() const { return m_options; }
+    // Where tests put their own help viewer and environment dialog, and
+    // what the main frame's palettes are.
+    TLink<IHelpPageViewer, CNoHelpPageViewer>& HelpPages() { return m_helpPages; }
+    TLink<IEnvironmentDialogRunner, CNoEnvironmentDialogRunner>& EnvironmentDialog() { return m_environmentDialog; }
+    TLink<IFramePalettes, CNoFramePalettes>& FramePalettes() { return m_framePalettes; }
     // The screen layout of the running sounder; null while none is shown.
     CStandardESLayout* Layout() const;
     // A telegram of the given road (serial 1,0,1; network 2,1,2; replay 3,3,3).
     void ParseNmeaTelegram(const std::string& text, std::uint64_t received, SNmeaSource source);
 
 private:
-    std::unique_ptr<IMainFrame> MakeMainFrame(unsigned menuId);
     void SetUpSerialComponent();
     void FillSensorTable();
-    void ConnectFrame(CMainFrame& frame);
     void ListenForOtherStarts();
-    bool MessagePaneOn() const;
-    BOOL RunEnvironmentDialog(SEnvironmentDialogValues& values);
-    // The one close path of Exit, the end of a session and the exit
-    // signals: from here on nothing opens, the open boxes close with their
-    // escape answers and the help window goes.
-    void BeginClose();
 
     // The message boxes, a service of the process by nature, installed for
     // the program's life.
@@ -256,6 +262,13 @@ private:
     // Outlives the main frame, whose palette broadcasts point into it.
     CPaletteControl m_palettes;
     CEchogramColours m_echogramColours{m_palettes};
+    // The help's own window, which the close path closes; the help reaches
+    // it from start-up on.
+    CHelpViewer m_helpViewer{m_options.openHelpExternally};
+    TLink<IHelpPageViewer, CNoHelpPageViewer> m_helpPages{m_links, "help: page viewer"};
+    // The close path of the main frame and the exit signals; it asks the
+    // application (made later) only when the program closes.
+    CProgramClosing m_close{m_application, m_helpViewer};
     // The channel status dialog and the replay bar; replays post to it from
     // their trigger threads. What it reaches is made later, and reached
     // only once the frame shows the windows.
@@ -280,7 +293,11 @@ private:
     // once a profile is applied).
     CProgramProfileTexts m_profileTextSinks{m_application, m_recorder};
     TLink<IProfileTexts, CNoProfileTexts> m_profileTexts{m_links, "environment: profile texts to outputs and recorder"};
-    CEnvironment m_environment{m_environmentDepths, m_profileTexts};
+    // The environment dialog; what it shows of the application (made later)
+    // is asked only when it runs.
+    TLink<IEnvironmentDialogRunner, CNoEnvironmentDialogRunner> m_environmentDialog{m_links, "environment: dialog"};
+    CProgramEnvironmentDialog m_environmentDialogRunner{m_application, m_environment, m_waterTemperature};
+    CEnvironment m_environment{m_environmentDepths, m_profileTexts, m_environmentDialog};
     // The channels' depths, which the external-depth table's sources read.
     TLink<IChannelDepths, CNoChannelDepths> m_channelDepths{m_links, "external depth: channels' depths"};
     CExternalDepth m_externalDepth{m_channelDepths};
@@ -302,7 +319,7 @@ private:
     // What the installation reaches of the program: its profile, sounder
     // and bell, its dialog, and QYNVU's BOOTP server's table.
     CProgramInstallationHost m_installationHost{m_application, m_operation, m_sounderHost};
-    CProgramInstallationDialog m_installationDialog{m_application, m_palettes, m_closing};
+    CProgramInstallationDialog m_installationDialog{m_application, m_palettes, m_close};
     TLink<IInstallationHost, CNoInstallationHost> m_installationHostLink{
         m_links, "transceiver installation: program's profile, sounder and bell"};
     TLink<IInstallationDialog, CNoInstallationDialog> m_installationDialogLink{
@@ -316,9 +333,16 @@ private:
     // The history printing: the printing document and the printer it
     // prints on; its two views come once the display's context is there.
     std::shared_ptr<IPaperPrinter> m_paperPrinter;
+    // The main frame as it is (the application is made later and asked only
+    // when a dialog opens or a recording line comes).
+    CProgramMainWindow m_mainWindow{m_application, m_palettes};
+    TLink<IPrintingDialogsOwner, CNoPrintingDialogsOwner> m_printingDialogs{m_links, "printing dialogs: main window"};
     CPrinterDevices m_printerDevices;
-    CPrinterDoc m_printerDoc;
-    CPrintingLink m_printing{m_printerDoc, [this] { return MessagePaneOn(); }};
+    CProgramPrintingShell m_printingShellSource{m_application};
+    TLink<IPrintingShell, CNoPrintingShell> m_printingShell{m_links, "printing document: application"};
+    CPrinterDoc m_printerDoc{{}, m_printingShell};
+    TLink<IMessagePane, CNoMessagePane> m_messagePane{m_links, "history printing: message pane"};
+    CPrintingLink m_printing{m_printerDoc, m_messagePane};
     // The recorder's START and STOP lines go to the outputs.
     TLink<IRecorderLines, CNoRecorderLines> m_recorderLines{m_links, "recorder: outputs' START and STOP lines"};
     CProgramStoreEvents m_storeEvents{m_recorderLines, m_printing, m_environment};
@@ -344,7 +368,42 @@ private:
     // Reaches operation control, made later, only from the frame's commands.
     CProgramEngineExtras m_engineExtras{m_operation};
     CProgramApplicationHost m_applicationHost;
-    CPelmaris m_application;
+    // What the main frame's messages and timers reach. The running sounder's
+    // values come from operation control, which is made later and asked
+    // only once the frame runs its timers.
+    CProgramFrameValues m_frameValues{m_operation, m_environment, m_waterTemperature};
+    CProgramTelegramRoads m_telegramRoads{m_decoder, m_lobe};
+    CProgramStatusTexts m_statusTexts{m_printing, m_outputs};
+    TLink<IFramePalettes, CNoFramePalettes> m_framePalettes{m_links, "main frame: palettes"};
+    TLink<IRunningSounderValues, CNoRunningSounderValues> m_frameSounderValues{m_links,
+                                                                               "main frame: running sounder's values"};
+    TLink<IWaterTemperatureReading, CNoWaterTemperatureReading> m_frameWaterTemperature{
+        m_links, "main frame: water temperature"};
+    TLink<IEnvironmentChanges, CNoEnvironmentChanges> m_frameEnvironment{m_links, "main frame: environment's profile"};
+    TLink<ITelegramRoads, CNoTelegramRoads> m_frameTelegrams{m_links, "main frame: telegram roads"};
+    TLink<IWorkloadSampling, CNoWorkloadSampling> m_frameWorkload{m_links, "main frame: workload"};
+    TLink<IMainFrameClose, CNoMainFrameClose> m_frameClose{m_links, "main frame: the program's close"};
+    TLink<IStatusTextSink, CNoStatusTextSink> m_statusTextLink{m_links, "status bar: printing and outputs"};
+    TLink<IToolWindows, CNoToolWindows> m_frameToolWindows{m_links, "main frame: tool windows"};
+    TLink<IHistoryPrinting, CAbsentHistoryPrinting> m_frameHistoryPrinting{m_links, "main frame: history printing"};
+    CProgramMainFrames m_mainFrames{{.palettes = m_framePalettes,
+                                     .sounderValues = m_frameSounderValues,
+                                     .waterTemperature = m_frameWaterTemperature,
+                                     .environment = m_frameEnvironment,
+                                     .telegrams = m_frameTelegrams,
+                                     .workload = m_frameWorkload,
+                                     .close = m_frameClose,
+                                     .statusTexts = m_statusTextLink,
+                                     .toolWindows = m_frameToolWindows,
+                                     .historyPrinting = m_frameHistoryPrinting},
+                                    m_environment,
+                                    m_display,
+                                    m_paperView,
+                                    m_historyView};
+    TLink<IMainFrameFactory, CNoMainFrameFactory> m_mainFrameFactory{m_links, "application: main frame factory"};
+    CPelmaris m_application{m_mainFrameFactory, m_helpPages};
+    // The help's pages for F1 in a dialog.
+    TLink<IContextHelp, CNoContextHelp> m_contextHelp{m_links, "help keys: help"};
     // What the serial sensors ask of the program while their lines arrive.
     CProgramSensorHost m_sensorHost{m_application};
     // The decoder's copy of navigation's settings, which navigation tells of
@@ -413,15 +472,12 @@ private:
     // What the survey control exchange reaches, last for the same reason.
     CHbxHost m_hbxHost{m_application, m_operation, m_recorder};
 
+    CProgramInstanceLines m_instanceLines{m_application};
+    TLink<IInstanceLines, CNoInstanceLines> m_instanceLineLink{m_links, "single instance: open and exit lines"};
     std::unique_ptr<CSingleInstance> m_instance;
+    TLink<IExitSignal, CNoExitSignal> m_exitSignal{m_links, "signal exit: the program's close"};
     std::unique_ptr<CSignalExit> m_signalExit;
     std::unique_ptr<QObject> m_helpKeys;
-    // Shared with the help's viewer function, which the application keeps.
-    std::shared_ptr<CHelpViewer> m_helpViewer;
-    // The main frame has closed for good: a signal then ends the loop itself.
-    bool m_frameClosed = false;
-    // Closing: no box or dialog opens any more.
-    bool m_closing = false;
 };
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include "app/ui/MainFrame.h"
 #include "display/PaletteControl.h"
+#include "program/ProgramClosing.h"
 #include "transceivers/ui/TransceiverInstallDlg.h"
 
 namespace app {
@@ -10,7 +11,7 @@ void CProgramInstallationDialog::Run(CTransceiverInstallation& installation)
 {
     // Never on a program that is closing or has no main window to own it.
     CMainFrame* frame = MainFrameOf(m_application);
-    if (m_closing || !frame)
+    if (m_closing.IsClosing() || !frame)
         return;
     auto paletteColour = [this](int index) {
         COLORREF colour = 0;

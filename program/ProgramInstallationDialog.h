@@ -10,13 +10,14 @@ class CPaletteControl;
 namespace app {
 
 class CPelmaris;
+class CProgramClosing;
 
 class CProgramInstallationDialog final : public IInstallationDialog
 {
 public:
-    // closing: the program is closing, and opens no dialog any more. The
-    // application is made later, and reached only once the command runs.
-    CProgramInstallationDialog(CPelmaris& application, CPaletteControl& palettes, const bool& closing)
+    // closing: once it says so, no dialog opens any more. The application is
+    // made later, and reached only once the command runs.
+    CProgramInstallationDialog(CPelmaris& application, CPaletteControl& palettes, const CProgramClosing& closing)
         : m_application(application), m_palettes(palettes), m_closing(closing)
     {}
 
@@ -25,7 +26,7 @@ public:
 private:
     CPelmaris& m_application;
     CPaletteControl& m_palettes;
-    const bool& m_closing;
+    const CProgramClosing& m_closing;
 };
 
 }  // namespace app

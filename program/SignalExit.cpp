@@ -35,7 +35,7 @@ extern "C" void OnExitSignal(int signo)
 
 }  // namespace
 
-CSignalExit::CSignalExit(std::function<void()> onSignal) : m_onSignal(std::move(onSignal))
+CSignalExit::CSignalExit(const TRoleLink<IExitSignal>& onSignal) : m_onSignal(onSignal)
 {
     if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
@@ -67,10 +67,9 @@ void CSignalExit::OnReadable()
     char bytes[16];
     while (::read(m_pipe[0], bytes, sizeof bytes) > 0) {
     }
-    if (m_onSignal) {
-        auto onSignal = std::move(m_onSignal);
-        m_onSignal = nullptr;
-        onSignal();
+    if (!m_signalled) {
+        m_signalled = true;
+        m_onSignal->OnExitSignal();
     }
 }
 

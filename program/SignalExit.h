@@ -5,8 +5,10 @@
 // it at once, as the signal's default does.
 #pragma once
 
+#include "base/RoleLink.h"
+#include "program/ExitSignal.h"
+
 #include <csignal>
-#include <functional>
 #include <memory>
 
 class QSocketNotifier;
@@ -17,8 +19,9 @@ class CSignalExit
 {
 public:
     // Takes over the three signals for as long as it lives; only one may
-    // live at a time. onSignal runs on the constructing thread, once.
-    explicit CSignalExit(std::function<void()> onSignal);
+    // live at a time. The signal reaches onSignal on the constructing
+    // thread, once.
+    explicit CSignalExit(const TRoleLink<IExitSignal>& onSignal);
     ~CSignalExit();
     CSignalExit(const CSignalExit&) = delete;
     CSignalExit& operator=(const CSignalExit&) = delete;
@@ -29,7 +32,8 @@ public:
 private:
     void OnReadable();
 
-    std::function<void()> m_onSignal;
+    const TRoleLink<IExitSignal>& m_onSignal;
+    bool m_signalled = false;
     int m_pipe[2] = {-1, -1};
     std::unique_ptr<QSocketNotifier> m_notifier;
 };

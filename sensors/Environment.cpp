@@ -34,8 +34,9 @@ DWORD FormatFromExtension(const std::string& ext)
 
 }  // namespace
 
-CEnvironment::CEnvironment(const TRoleLink<IChannelDepths>& channelDepths, const TRoleLink<IProfileTexts>& profileTexts)
-    : m_channelDepths(channelDepths), m_profileTexts(profileTexts)
+CEnvironment::CEnvironment(const TRoleLink<IChannelDepths>& channelDepths, const TRoleLink<IProfileTexts>& profileTexts,
+                           const TRoleLink<IEnvironmentDialogRunner>& dialog)
+    : m_channelDepths(channelDepths), m_profileTexts(profileTexts), m_dialog(dialog)
 {}
 
 CEnvironment::~CEnvironment()
@@ -525,7 +526,7 @@ void CEnvironment::TakeDialogValues(const SEnvironmentDialogValues& v)
 
 BOOL CEnvironment::RunDialog(SEnvironmentDialogValues& values)
 {
-    return m_dialog ? m_dialog(values) : FALSE;
+    return m_dialog->RunEnvironmentDialog(values);
 }
 
 void CEnvironment::FinishDialog()
@@ -636,11 +637,6 @@ void CEnvironment::ApplyPendingProfile()
 
 // ---------------------------------------------------------------------------
 // Wiring
-
-void CEnvironment::SetDialogRunner(std::function<BOOL(SEnvironmentDialogValues&)> runner)
-{
-    m_dialog = std::move(runner);
-}
 
 void CEnvironment::SetModelCode(SounderModel model)
 {

@@ -15,6 +15,7 @@
 #include "base/RoleLink.h"
 #include "platform/WinTypes.h"
 #include "sensors/ChannelDepths.h"
+#include "sensors/EnvironmentDialogRunner.h"
 #include "sensors/ProfileTexts.h"
 #include "sensors/SvpProfile.h"
 #include "sensors/WaterModel.h"
@@ -96,9 +97,12 @@ public:
     // GetSoundVelocity, which channels call with their own lock held: it
     // must take no channel lock (it reads the depths the channels publish),
     // or two channels can deadlock. profileTexts: where the profile texts
-    // go. Both outlive the object.
+    // go. dialog: the environment dialog "Environment..." and a new profile
+    // run. Each outlives the object.
     explicit CEnvironment(const TRoleLink<IChannelDepths>& channelDepths = NullLink<IChannelDepths, CNoChannelDepths>(),
-                          const TRoleLink<IProfileTexts>& profileTexts = NullLink<IProfileTexts, CNoProfileTexts>());
+                          const TRoleLink<IProfileTexts>& profileTexts = NullLink<IProfileTexts, CNoProfileTexts>(),
+                          const TRoleLink<IEnvironmentDialogRunner>& dialog =
+                              NullLink<IEnvironmentDialogRunner, CNoEnvironmentDialogRunner>());
     ~CEnvironment();
     CEnvironment(const CEnvironment&) = delete;
     CEnvironment& operator=(const CEnvironment&) = delete;
@@ -150,10 +154,8 @@ public:
     // to the outputs and the recorder; with any other, "Constant" is
     // recorded. User-interface thread.
     void RecordCurrentProfile();
-    // Runs the environment dialog; answers TRUE on OK.
-    void SetDialogRunner(std::function<BOOL(SEnvironmentDialogValues&)> runner);
-    // Whether a dialog runner is set; "Environment..." is greyed without.
-    bool HasDialog() const { return static_cast<bool>(m_dialog); }
+    // Whether there is a dialog to run; "Environment..." is greyed without.
+    bool HasDialog() const { return m_dialog->HasEnvironmentDialog(); }
     // The application's model, for the default profile folder.
     void SetModelCode(SounderModel model);
 
@@ -222,5 +224,5 @@ private:
     SounderModel m_modelCode = SounderModel::QY210;
     const TRoleLink<IChannelDepths>& m_channelDepths;
     const TRoleLink<IProfileTexts>& m_profileTexts;
-    std::function<BOOL(SEnvironmentDialogValues&)> m_dialog;
+    const TRoleLink<IEnvironmentDialogRunner>& m_dialog;
 };

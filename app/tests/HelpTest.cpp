@@ -8,12 +8,21 @@ using namespace app;
 
 namespace {
 
+// The addresses the help opened.
+class OpenedPages : public IHelpPageViewer
+{
+public:
+    void Show(const std::string& address) override { opened.push_back(address); }
+    std::vector<std::string> opened;
+};
+
 TEST(HelpTest, RequestsOpenTheirPages)
 {
-    CHelp help;
+    OpenedPages pages;
+    const TFixedLink<IHelpPageViewer> viewer(pages);
+    CHelp help(viewer);
     help.SetHelpFolder("/opt/z/Language/1033/help");
-    std::vector<std::string> opened;
-    help.viewer = [&](const std::string& address) { opened.push_back(address); };
+    const std::vector<std::string>& opened = pages.opened;
 
     help.ShowHelp(CHelp::kContextBase + 150, CHelp::HELP_CONTEXT);  // F1 in the Layout dialog
     help.ShowHelp(0x20086, CHelp::HELP_CONTEXTPOPUP);

@@ -17,10 +17,10 @@ namespace {
 TEST(PelmarisSensorsThreadsTest, LookupsFromWorkersMeetClosingAndDestroyingObjects)
 {
     ShellEnvironment env;
-    CPelmaris pelmaris;
-    pelmaris.frameFactory = [](CPelmaris&, unsigned) -> std::unique_ptr<IMainFrame> {
-        return std::make_unique<FakeFrame>();
-    };
+    TestFrameFactory frames;
+    frames.make = [](CPelmaris&, unsigned) -> std::unique_ptr<IMainFrame> { return std::make_unique<FakeFrame>(); };
+    const TFixedLink<IMainFrameFactory> framesLink(frames);
+    CPelmaris pelmaris(framesLink);
     for (auto& row : pelmaris.sensorTable)
         row.create = [](CPelmaris&) -> std::unique_ptr<CSensorObject> {
             return std::make_unique<TSensorObject<int>>(std::make_shared<int>(1));

@@ -41,12 +41,12 @@ protected:
     // Every row gets a probe; setupResult decides its checked set-up.
     std::unique_ptr<CPelmaris> Make(std::map<SensorId, long> setupResult = {})
     {
-        auto pelmaris = std::make_unique<CPelmaris>();
-        pelmaris->frameFactory = [this](CPelmaris&, unsigned) -> std::unique_ptr<IMainFrame> {
+        frames.make = [this](CPelmaris&, unsigned) -> std::unique_ptr<IMainFrame> {
             auto f = std::make_unique<FakeFrame>();
             frame = f.get();
             return f;
         };
+        auto pelmaris = std::make_unique<CPelmaris>(framesLink);
         for (auto& row : pelmaris->sensorTable) {
             const std::string name = row.name;
             std::optional<long> rc;
@@ -63,6 +63,8 @@ protected:
     bool Logged(const std::string& entry) const { return std::find(log.begin(), log.end(), entry) != log.end(); }
 
     ShellEnvironment env;
+    TestFrameFactory frames;
+    TFixedLink<IMainFrameFactory> framesLink{frames};
     FakeFrame* frame = nullptr;
     std::vector<std::string> log;
 };

@@ -25,14 +25,13 @@ protected:
     // A fresh application object with the fake frame.
     std::unique_ptr<CPelmaris> Make()
     {
-        auto pelmaris = std::make_unique<CPelmaris>();
-        pelmaris->frameFactory = [this](CPelmaris&, unsigned menuId) -> std::unique_ptr<IMainFrame> {
+        frames.make = [this](CPelmaris&, unsigned menuId) -> std::unique_ptr<IMainFrame> {
             menu = menuId;
             auto f = std::make_unique<FakeFrame>();
             frame = f.get();
             return f;
         };
-        return pelmaris;
+        return std::make_unique<CPelmaris>(framesLink);
     }
 
     // A user value under the model's root, read without write-back.
@@ -77,6 +76,8 @@ protected:
     }
 
     ShellEnvironment env;
+    TestFrameFactory frames;
+    TFixedLink<IMainFrameFactory> framesLink{frames};
     FakeFrame* frame = nullptr;
     unsigned menu = 0;
 };
@@ -157,8 +158,8 @@ TEST_F(PelmarisStartup, UnknownExecutableNameEndsStartUpWithABox)
 
 TEST_F(PelmarisStartup, FrameThatCannotBeCreatedEndsStartUp)
 {
-    CPelmaris pelmaris;
-    pelmaris.frameFactory = [](CPelmaris&, unsigned) { return std::unique_ptr<IMainFrame>(); };
+    frames.make = [](CPelmaris&, unsigned) { return std::unique_ptr<IMainFrame>(); };
+    CPelmaris pelmaris(framesLink);
     EXPECT_FALSE(pelmaris.InitInstance({"QY310"}));
     const auto boxes = MessageBoxRecord();
     ASSERT_FALSE(boxes.empty());

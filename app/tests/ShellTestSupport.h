@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -186,6 +187,18 @@ private:
 // The shell's own operation link with a number of installed transceivers and
 // a running sounder the test chooses (never started: only its presence is
 // read).
+// The main frame a test makes: what `make` returns; unset, none is made.
+class TestFrameFactory final : public app::IMainFrameFactory
+{
+public:
+    std::unique_ptr<app::IMainFrame> MakeMainFrame(app::CPelmaris& application, unsigned menuId) override
+    {
+        return make ? make(application, menuId) : nullptr;
+    }
+
+    std::function<std::unique_ptr<app::IMainFrame>(app::CPelmaris&, unsigned menuId)> make;
+};
+
 class FakeOperation : public app::CShellOperation
 {
 public:

@@ -52,10 +52,18 @@ public:
     int changes = 0;
 };
 
+// The texts the bar hands on beside itself.
+class ForwardedTexts : public IStatusTextSink
+{
+public:
+    void ForwardText(const std::string& text) override { texts.push_back(text); }
+    std::vector<std::string> texts;
+};
+
 class StatusBar : public ::testing::Test
 {
 protected:
-    StatusBar() : status(SounderModel::QY310, &timers) { status.SetOwner(&owner); }
+    StatusBar() : status(SounderModel::QY310, &timers, forwardedLink) { status.SetOwner(&owner); }
     int Records(const std::string& text) const
     {
         const std::string log = env.EventLog();
@@ -67,13 +75,14 @@ protected:
     ShellEnvironment env;
     ManualTimers timers;
     RecordingOwner owner;
+    ForwardedTexts forwardedTexts;
+    TFixedLink<IStatusTextSink> forwardedLink{forwardedTexts};
     CStatus status;
 };
 
 TEST_F(StatusBar, AlarmsShowInTurnForTenSecondsEachAndAreRecordedOncePerRaise)
 {
-    std::vector<std::string> forwarded;
-    status.forwardText = [&](const std::string& t) { forwarded.push_back(t); };
+    const std::vector<std::string>& forwarded = forwardedTexts.texts;
     status.AddMessage(45066, MESSAGE_TYPE_ALARM);  // Bottom lost
     status.AddMessage(45066, MESSAGE_TYPE_ALARM);  // already queued: no second entry
     status.AddMessage(45067, MESSAGE_TYPE_ALARM);

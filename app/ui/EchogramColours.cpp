@@ -64,6 +64,17 @@ void CEchogramColours::Apply(EchogramColourSet set, int threshold)
         m_palettes.SelectPalette(current);
 }
 
+int CEchogramColours::SelectPalette(int palette)
+{
+    m_palettes.SelectPalette(palette);
+    return m_palettes.GetCurrentPalette();
+}
+
+LPARAM CEchogramColours::GetPaletteBlock(int palette) const
+{
+    return reinterpret_cast<LPARAM>(m_palettes.GetLogPalette(palette));
+}
+
 void CEchogramColours::ApplyGrey()
 {
     bool illegal = false;

@@ -34,8 +34,7 @@ bool CHelpKeyFilter::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
         if (const unsigned context = ContextOf(watched)) {
-            if (m_showHelp)
-                m_showHelp(context);
+            m_help->ShowContextHelp(context);
             return true;
         }
     }

@@ -6,9 +6,10 @@
 // itself.
 #pragma once
 
-#include <QObject>
+#include "app/ContextHelp.h"
+#include "base/RoleLink.h"
 
-#include <functional>
+#include <QObject>
 
 namespace app {
 
@@ -16,8 +17,9 @@ class CHelpKeyFilter : public QObject
 {
     Q_OBJECT
 public:
-    explicit CHelpKeyFilter(std::function<void(unsigned context)> showHelp, QObject* parent = nullptr)
-        : QObject(parent), m_showHelp(std::move(showHelp))
+    // help: shows the page of a context.
+    explicit CHelpKeyFilter(const TRoleLink<IContextHelp>& help, QObject* parent = nullptr)
+        : QObject(parent), m_help(help)
     {}
     // The help context of a widget's dialog; 0 when it has none.
     static unsigned ContextOf(const QObject* widget);
@@ -26,7 +28,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::function<void(unsigned)> m_showHelp;
+    const TRoleLink<IContextHelp>& m_help;
 };
 
 }  // namespace app

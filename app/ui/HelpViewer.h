@@ -3,6 +3,8 @@
 // between the shipped pages and hands any other link to the desktop.
 #pragma once
 
+#include "app/HelpPageViewer.h"
+
 #include <QPointer>
 #include <QTextBrowser>
 #include <QUrl>
@@ -12,7 +14,7 @@
 
 namespace app {
 
-class CHelpViewer
+class CHelpViewer final : public IHelpPageViewer
 {
 public:
     // Opens an address outside the program; false when nothing could.
@@ -24,7 +26,7 @@ public:
     CHelpViewer& operator=(const CHelpViewer&) = delete;
 
     // The page at this address (a file of the help folder).
-    void Show(const std::string& address);
+    void Show(const std::string& address) override;
 
     // The own window; null until a page was shown in it.
     QTextBrowser* Window() const { return m_window; }

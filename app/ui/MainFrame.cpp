@@ -55,7 +55,8 @@ int ScreenDepth()
 
 }  // namespace
 
-CMainFrame::CMainFrame(CPelmaris& app, unsigned menuId) : m_app(app), m_menuId(menuId), m_mdi(new QMdiArea(this))
+CMainFrame::CMainFrame(CPelmaris& app, unsigned menuId, const Links& links)
+    : m_app(app), m_menuId(menuId), m_links(links), m_mdi(new QMdiArea(this))
 {
     setObjectName("MainFrame");
     setCentralWidget(m_mdi);
@@ -70,7 +71,7 @@ CMainFrame::CMainFrame(CPelmaris& app, unsigned menuId) : m_app(app), m_menuId(m
     m_title = Strings().Load(m_titleStringId);
     setWindowTitle(QString::fromStdString(m_title));
 
-    m_status = std::make_unique<CStatus>(app.GetSounderType());
+    m_status = std::make_unique<CStatus>(app.GetSounderType(), nullptr, links.statusTexts);
     m_statusWidget = new CStatusBarWidget(*m_status, this);
     m_status->SetOwner(m_statusWidget);
     m_status->beep = [](unsigned, unsigned) { QApplication::beep(); };  // returns at once
@@ -334,11 +335,11 @@ bool CMainFrame::FrameUpdate(CCmdUI& ui)
         ui.SetCheck(m_status->AlarmDialogsEnabled());
         return true;
     case cmd::REPLAY_CONTROL:
-        ui.Enable(m_app.IsReplaying() && toolWindows && toolWindows->HasReplayButtons());
+        ui.Enable(m_app.IsReplaying() && m_links.toolWindows->HasReplayButtons());
         ui.SetCheck(m_replayControlFlag != 0);
         return true;
     case cmd::STATUS_WINDOW:
-        ui.Enable(m_app.GetEchoSounder() != nullptr && toolWindows && toolWindows->HasChannelStatus());
+        ui.Enable(m_app.GetEchoSounder() != nullptr && m_links.toolWindows->HasChannelStatus());
         ui.SetCheck(m_statusWindowFlag != 0);
         return true;
     case cmd::APP_EXIT:
@@ -355,7 +356,7 @@ bool CMainFrame::FrameUpdate(CCmdUI& ui)
 void CMainFrame::SelectPalette(int palette)
 {
     m_palette = palette;
-    m_paletteValue = selectPalette ? selectPalette(palette) : palette;
+    m_paletteValue = m_links.palettes->SelectPalette(palette);
     if (!m_paletteLimited)
         Broadcast(WM_ES_BACKGROUNDCOLOR, static_cast<WPARAM>(m_paletteValue), PaletteParam());
     ApplyColourScheme(m_colourScheme);
@@ -364,8 +365,7 @@ void CMainFrame::SelectPalette(int palette)
 void CMainFrame::ApplyColourScheme(int scheme)
 {
     m_colourScheme = scheme;
-    if (applyEchogramColours)
-        applyEchogramColours(ColourSet(), scheme);
+    m_links.palettes->ApplyEchogramColours(ColourSet(), scheme);
     if (!m_paletteLimited)
         Broadcast(WM_ES_BACKGROUNDCOLOR, static_cast<WPARAM>(m_paletteValue), PaletteParam());
 }
@@ -382,8 +382,7 @@ EchogramColourSet CMainFrame::ColourSet() const
 
 void CMainFrame::ToolWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (toolWindows)
-        toolWindows->OnMessage(message, wParam, lParam);
+    m_links.toolWindows->OnMessage(message, wParam, lParam);
 }
 
 void CMainFrame::Broadcast(UINT message, WPARAM wParam, LPARAM lParam)
@@ -489,8 +488,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 {
     if (m_closing) {
         event->accept();
-        if (closed)
-            closed();
+        m_links.close->MainFrameClosed();
         return;
     }
     event->ignore();
@@ -537,12 +535,12 @@ void CMainFrame::OnPaneClicked(unsigned paneId)
 {
     if ((paneId == ids::LINE_COUNTER || paneId == ids::EVENT_COUNTER) && m_app.GetEchoSounder())
         ::PostMessage(m_hwnd, WM_COMMAND, paneId == ids::LINE_COUNTER ? cmd::RECORD_TOGGLE : cmd::EVENT_ANNOTATION, 0);
-    else if (paneId == ids::H_COUNTER && historyPrinting) {
+    else if (paneId == ids::H_COUNTER) {
         // History saving off when it runs, on when it does not.
-        if (historyPrinting->HasPrintingView())
-            historyPrinting->StopPrinting();
+        if (m_links.historyPrinting->HasPrintingView())
+            m_links.historyPrinting->StopPrinting();
         else
-            historyPrinting->StartPrinting();
+            m_links.historyPrinting->StartPrinting();
     }
 }
 
@@ -550,18 +548,14 @@ void CMainFrame::UpdateClock()
 {
     const QString now = QLocale::system().toString(QTime::currentTime(), QLocale::ShortFormat);
     m_status->SetPaneText(ids::CLOCK_PANE, now.toStdString());
-    if (waterTemperature) {
-        const auto celsius = waterTemperature();
-        m_status->SetPaneText(ids::WATER_TEMPERATURE,
-                              celsius ? CTemperatureUnit::FormatTemperature(*celsius) : std::string());
-    }
+    const auto celsius = m_links.waterTemperature->GetWaterTemperature();
+    m_status->SetPaneText(ids::WATER_TEMPERATURE,
+                          celsius ? CTemperatureUnit::FormatTemperature(*celsius) : std::string());
     if (m_app.GetEchoSounder()) {
-        if (soundVelocity)
-            m_status->SetPaneText(ids::SOUND_VELOCITY, m_app.IsReplaying()
-                                                           ? std::string()
-                                                           : CNumberText::Format("%.1f m/s", soundVelocity()));
-        if (pingRateText)
-            m_status->SetPaneText(ids::PING_RATE, pingRateText());
+        if (const auto velocity = m_links.sounderValues->GetSoundVelocity())
+            m_status->SetPaneText(ids::SOUND_VELOCITY,
+                                  m_app.IsReplaying() ? std::string() : CNumberText::Format("%.1f m/s", *velocity));
+        m_status->SetPaneText(ids::PING_RATE, m_links.sounderValues->GetPingRateText());
     }
 }
 
@@ -651,13 +645,10 @@ LRESULT CMainFrame::OnCommand(UINT, WPARAM wParam, LPARAM)
 LRESULT CMainFrame::OnTimer(UINT, WPARAM wParam, LPARAM)
 {
     if (wParam == TIMER_WORKLOAD) {
-        if (sampleWorkload)
-            sampleWorkload();
-        if (historyPrinting)
-            m_status->SetPrintingIndicator(historyPrinting->IsPaperPrinting());
+        m_links.workload->Sample();
+        m_status->SetPrintingIndicator(m_links.historyPrinting->IsPaperPrinting());
     } else if (wParam == TIMER_PING) {
-        if (notifyDocuments)
-            notifyDocuments(m_asyncCounter);
+        m_links.sounderValues->NotifyDocuments(m_asyncCounter);
     } else if (wParam == TIMER_STATUSBAR) {
         UpdateClock();
     }
@@ -699,8 +690,7 @@ LRESULT CMainFrame::OnExecuteCommand(UINT, WPARAM wParam, LPARAM lParam)
 
 LRESULT CMainFrame::OnOperationCommand(UINT, WPARAM wParam, LPARAM lParam)
 {
-    if (toolWindows)
-        toolWindows->DeleteChannelStatus();
+    m_links.toolWindows->DeleteChannelStatus();
     m_app.Operation().QueueCommand(static_cast<unsigned>(wParam), lParam);
     return 0;
 }
@@ -741,8 +731,8 @@ LRESULT CMainFrame::OnColourTable(UINT, WPARAM, LPARAM)
 LRESULT CMainFrame::OnTelegram(UINT, WPARAM, LPARAM)
 {
     if (const TimedText* telegram = CurrentPayload<TimedText>()) {
-        if (!m_app.IsReplaying() && decodeTelegram)
-            decodeTelegram(telegram->text, telegram->fileTime);
+        if (!m_app.IsReplaying())
+            m_links.telegrams->DecodeTelegram(telegram->text, telegram->fileTime);
     }
     return 0;
 }
@@ -751,8 +741,8 @@ LRESULT CMainFrame::OnLobeCommand(UINT, WPARAM, LPARAM)
 {
     if (const TimedText* command = CurrentPayload<TimedText>()) {
         const SounderModel type = m_app.GetSounderType();
-        if ((type == SounderModel::TQ30 || type == SounderModel::TOTAL) && lobeCommand)
-            lobeCommand(command->text, command->fileTime);
+        if (type == SounderModel::TQ30 || type == SounderModel::TOTAL)
+            m_links.telegrams->SendLobeCommand(command->text, command->fileTime);
     }
     return 1;
 }
@@ -765,8 +755,7 @@ LRESULT CMainFrame::OnHistoryMessage(UINT, WPARAM wParam, LPARAM lParam)
 
 LRESULT CMainFrame::OnEnvironmentChanged(UINT, WPARAM, LPARAM)
 {
-    if (environmentChanged)
-        environmentChanged();
+    m_links.environment->ApplyNewProfile();
     return 0;
 }
 

@@ -4,12 +4,22 @@
 // work to the user-interface thread.
 #pragma once
 
+#include "app/EnvironmentChanges.h"
 #include "app/MainFrameInterface.h"
 #include "app/MenuResources.h"
 #include "app/Pelmaris.h"
+#include "app/RunningSounderValues.h"
+#include "app/TelegramRoads.h"
+#include "app/WaterTemperatureReading.h"
+#include "app/WorkloadSampling.h"
 #include "app/ui/EchogramColours.h"
+#include "app/ui/FramePalettes.h"
+#include "app/ui/MainFrameClose.h"
 #include "app/ui/ToolWindows.h"
+#include "base/RoleLink.h"
 #include "base/Status.h"
+#include "base/StatusTextSink.h"
+#include "display/HistoryPrinting.h"
 
 #include <QMainWindow>
 
@@ -20,7 +30,6 @@
 #include <optional>
 #include <set>
 
-class IHistoryPrinting;
 class QMdiArea;
 class QMenu;
 class QAction;
@@ -29,11 +38,38 @@ namespace app {
 
 class CStatusBarWidget;
 
+// What the frame's messages and timers reach beyond the shell; each
+// link holds its named null where nothing is linked (the frame alone).
+struct SMainFrameLinks
+{
+    const TRoleLink<IFramePalettes>& palettes = NullLink<IFramePalettes, CNoFramePalettes>();
+    // Timer 32784 (with the async counter) and the status bar's values
+    // while a sounder runs.
+    const TRoleLink<IRunningSounderValues>& sounderValues = NullLink<IRunningSounderValues, CNoRunningSounderValues>();
+    const TRoleLink<IWaterTemperatureReading>& waterTemperature =
+        NullLink<IWaterTemperatureReading, CNoWaterTemperatureReading>();
+    const TRoleLink<IEnvironmentChanges>& environment = NullLink<IEnvironmentChanges, CNoEnvironmentChanges>();
+    // 0x478 and 0x479.
+    const TRoleLink<ITelegramRoads>& telegrams = NullLink<ITelegramRoads, CNoTelegramRoads>();
+    // Timer 106.
+    const TRoleLink<IWorkloadSampling>& workload = NullLink<IWorkloadSampling, CNoWorkloadSampling>();
+    const TRoleLink<IMainFrameClose>& close = NullLink<IMainFrameClose, CNoMainFrameClose>();
+    // The status bar's texts beside the bar.
+    const TRoleLink<IStatusTextSink>& statusTexts = NullLink<IStatusTextSink, CNoStatusTextSink>();
+    // 0x47C-0x484 and 0x486.
+    const TRoleLink<IToolWindows>& toolWindows = NullLink<IToolWindows, CNoToolWindows>();
+    // The H counter's click and timer 106.
+    const TRoleLink<IHistoryPrinting>& historyPrinting = NullLink<IHistoryPrinting, CAbsentHistoryPrinting>();
+};
+
 class CMainFrame : public QMainWindow, public IMainFrame
 {
     Q_OBJECT
 public:
-    CMainFrame(CPelmaris& app, unsigned menuId);
+    using Links = SMainFrameLinks;
+
+    CMainFrame(CPelmaris& app, unsigned menuId, const Links& links = {});
+    const Links& GetLinks() const { return m_links; }
     ~CMainFrame() override;
 
     // IMainFrame
@@ -56,7 +92,7 @@ public:
     int GetCurrentPalette() const { return m_palette; }
     // The palette block of the current palette as views take it with
     // WM_ES_BACKGROUNDCOLOR; 0 where no palette control is plugged in.
-    LPARAM PaletteParam() const { return paletteBlock ? paletteBlock(m_palette) : 0; }
+    LPARAM PaletteParam() const { return m_links.palettes->GetPaletteBlock(m_palette); }
     int AsyncState() const { return m_asyncState; }
     bool PaletteLimited() const { return m_paletteLimited; }
     bool NewLayoutPending() const { return m_newLayoutPending; }
@@ -86,26 +122,6 @@ public:
     QAction* FindAction(unsigned id) const;
     // Titles of the menu bar's pop-ups.
     QStringList MenuTitles() const;
-
-    // Work of later subsystems behind the frame's messages; null: nothing.
-    std::function<void(int flag)> notifyDocuments;                          // timer 32784, with the async counter
-    std::function<void()> sampleWorkload;                                   // timer 106
-    std::function<void(const std::string&, std::uint64_t)> decodeTelegram;  // 0x478
-    std::function<void(const std::string&, std::uint64_t)> lobeCommand;     // 0x479
-    std::function<void()> environmentChanged;                               // 0x47B
-    IToolWindows* toolWindows = nullptr;                                    // 0x47C-0x484, 0x486; null: none
-    IHistoryPrinting* historyPrinting = nullptr;                            // H counter's click, timer 106; null: none
-    std::function<int(int palette)> selectPalette;                          // palette value of a palette
-    std::function<LPARAM(int palette)> paletteBlock;                        // what views take with 0x476
-    // Writes the colour set into the palettes, with the first `threshold`
-    // echogram colours given the background.
-    std::function<void(EchogramColourSet set, int threshold)> applyEchogramColours;
-    // Values the status bar shows every second; null: the pane stays as is.
-    std::function<std::optional<double>()> waterTemperature;  // nullopt: no valid value
-    std::function<double()> soundVelocity;                    // while a sounder runs
-    std::function<std::string()> pingRateText;                // while a sounder runs
-    // The frame has closed for good, after stop and exit: the program ends.
-    std::function<void()> closed;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -163,6 +179,7 @@ private:
 
     CPelmaris& m_app;
     unsigned m_menuId;
+    const Links m_links;
     HWND m_hwnd = 0;
     UINT m_exitMessage = 0;
     UINT m_helpMessage = 0;

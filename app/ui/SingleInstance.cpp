@@ -34,7 +34,8 @@ bool CSingleInstance::SendToRunning(const QString& socketName, const std::string
     return true;
 }
 
-CSingleInstance::CSingleInstance(QObject* parent) : QObject(parent)
+CSingleInstance::CSingleInstance(const TRoleLink<IInstanceLines>& lines, QObject* parent)
+    : QObject(parent), m_lines(lines)
 {
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* peer = m_server.nextPendingConnection()) {
@@ -44,8 +45,7 @@ CSingleInstance::CSingleInstance(QObject* parent) : QObject(parent)
                     QByteArray line = peer->readLine(kMaxLine);
                     while (line.endsWith('\n') || line.endsWith('\r'))
                         line.chop(1);
-                    if (onLine)
-                        onLine(line.toStdString());
+                    m_lines->TakeLine(line.toStdString());
                 }
                 if (peer->bytesAvailable() > kMaxLine)
                     peer->abort();  // no line end in sight: not a peer of ours

@@ -4,10 +4,12 @@
 // program without powering the PC off. Each message is one line of UTF-8.
 #pragma once
 
+#include "app/ui/InstanceLines.h"
+#include "base/RoleLink.h"
+
 #include <QLocalServer>
 #include <QObject>
 
-#include <functional>
 #include <string>
 
 namespace app {
@@ -23,13 +25,14 @@ public:
     // Sends one line to a running program; false when none listens.
     static bool SendToRunning(const QString& socketName, const std::string& line, int timeoutMs = 2000);
 
-    explicit CSingleInstance(QObject* parent = nullptr);
+    // lines: what takes each line a peer sends.
+    explicit CSingleInstance(const TRoleLink<IInstanceLines>& lines = NullLink<IInstanceLines, CNoInstanceLines>(),
+                             QObject* parent = nullptr);
     // Starts listening; false when another program holds the name.
     bool Listen(const QString& socketName);
 
-    std::function<void(const std::string& line)> onLine;
-
 private:
+    const TRoleLink<IInstanceLines>& m_lines;
     QLocalServer m_server;
 };
 

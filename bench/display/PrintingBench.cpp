@@ -17,6 +17,7 @@
 #include "display/PrinterDoc.h"
 #include "display/tests/StubEchogramChannel.h"
 #include "display/tests/TempFolder.h"
+#include "display/tests/TestPrintingShell.h"
 #include "display/ui/EchogramView.h"
 #include "display/ui/PaperPrinter.h"
 #include "display/ui/PrinterDevices.h"
@@ -106,9 +107,11 @@ void BM_PrintedPingOfFourEchograms(benchmark::State& state)
         echograms.push_back(std::make_unique<Echogram>());
         views.push_back(echograms.back()->view.get());
     }
-    CPrinterDoc printer(Context());
+    CTestPrintingShell shell;
+    shell.historyPath = [&] { return folder.File("history"); };
+    const TFixedLink<IPrintingShell> shellLink(shell);
+    CPrinterDoc printer(Context(), shellLink);
     printer.SetDevices(&devices);
-    printer.SetHistoryPathSource([&] { return folder.File("history"); });
     {
         CPrinterView paperView(printer, false, QSize(1920, 1080), &paper);
         CPrinterView historyView(printer, true, QSize(1920, 1080));
@@ -172,9 +175,11 @@ void BM_PingThreadWaitWithPrinting(benchmark::State& state)
         echograms.push_back(std::make_unique<Echogram>(context));
         views.push_back(echograms.back()->view.get());
     }
-    CPrinterDoc printer(context);
+    CTestPrintingShell shell;
+    shell.historyPath = [&] { return folder.File("history"); };
+    const TFixedLink<IPrintingShell> shellLink(shell);
+    CPrinterDoc printer(context, shellLink);
     printer.SetDevices(&devices);
-    printer.SetHistoryPathSource([&] { return folder.File("history"); });
     CPrinterView paperView(printer, false, QSize(1920, 1080), &paper);
     CPrinterView historyView(printer, true, QSize(1920, 1080));
     printer.CollectEchogramViews(nullptr, views);

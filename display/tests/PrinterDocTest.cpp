@@ -4,6 +4,7 @@
 #include "display/PrinterDoc.h"
 #include "display/tests/TempFolder.h"
 #include "display/tests/TestDisplayContext.h"
+#include "display/tests/TestPrintingShell.h"
 
 #include "base/AppIds.h"
 #include "base/RegistrySupport.h"
@@ -115,7 +116,9 @@ protected:
     CRegistrySupport reg;
     HKEY root = 0;
     CTestDisplayContext context;
-    CPrinterDoc doc{context.Context()};
+    CTestPrintingShell shell;
+    TFixedLink<IPrintingShell> shellLink{shell};
+    CPrinterDoc doc{context.Context(), shellLink};
     CFakeDevices devices;
     CFakePageView paper{false}, history{true};
 };
@@ -231,7 +234,7 @@ TEST_F(PrinterDocTest, PaperFollowsPrinterOnAndAJobThatCannotStartClearsItInMemo
 {
     ASSERT_TRUE(reg.SetDword(root, "Printer", "PrinterOn", 1));
     int refreshes = 0;
-    doc.refreshMainFrame = [&] {
+    shell.refresh = [&] {
         ++refreshes;
         doc.ApplyPrinterOn();
     };
@@ -327,7 +330,7 @@ TEST_F(PrinterDocTest, TheHistoryFolderIsScannedWhenItChangesAndNumbersFollowThe
     const std::string folder = tmp.File("history");
     std::filesystem::create_directories(folder);
     std::string named = folder;
-    doc.SetHistoryPathSource([&] { return named; });
+    shell.historyPath = [&] { return named; };
     const std::string cwd = std::filesystem::current_path().string();
     doc.RefreshHistoryFolder();
     EXPECT_EQ(doc.GetHistoryFileNumber(), 0) << "an empty folder";
@@ -348,7 +351,7 @@ TEST_F(PrinterDocTest, TheHistoryFolderIsScannedWhenItChangesAndNumbersFollowThe
     doc.RefreshHistoryFolder();
     EXPECT_EQ(doc.GetHistoryFiles().size(), 0u) << "the same folder is not scanned again";
     named = folder + "/";
-    doc.SetHistoryPathSource([&] { return folder + "/./"; });
+    shell.historyPath = [&] { return folder + "/./"; };
     doc.RefreshHistoryFolder();
     ASSERT_EQ(doc.GetHistoryFiles().size(), 4u);
     EXPECT_EQ(doc.GetNewestHistoryFile(), 2) << "H0005 sorts second and is the newest";
@@ -373,7 +376,7 @@ TEST_F(PrinterDocTest, HistoryDialogOpensOnARefreshedFolderAndCopiesTheListAfres
     const std::string folder = tmp.File("history");
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "/H0001-D20260101-T000000.bmp") << "x";
-    doc.SetHistoryPathSource([&] { return folder; });
+    shell.historyPath = [&] { return folder; };
     // A page written while the dialog is open reaches its next copy, and a
     // copy taken before stays as it was.
     IPrinterDevices::SHistoryFiles before, after;

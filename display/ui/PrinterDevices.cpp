@@ -3,8 +3,8 @@
 #include "display/ui/PaperPrinter.h"
 #include "display/ui/PrintDlg.h"
 
-CPrinterDevices::CPrinterDevices(IPaperPrinter& paper, std::function<QWidget*()> parent)
-    : m_paper(paper), m_parent(std::move(parent))
+CPrinterDevices::CPrinterDevices(IPaperPrinter& paper, const TRoleLink<IPrintingDialogsOwner>& owner)
+    : m_paper(paper), m_owner(owner)
 {}
 
 bool CPrinterDevices::GetPrinterDefaults(bool)
@@ -15,7 +15,7 @@ bool CPrinterDevices::GetPrinterDefaults(bool)
 
 bool CPrinterDevices::RunPrintDialog(SPrintDialogValues& values)
 {
-    QWidget* parent = m_parent ? m_parent() : nullptr;
+    QWidget* parent = m_owner->GetDialogParent();
     CPrintDlg dialog(
         values, m_paper.HasPrinter(),
         [this, parent](bool& landscape) { return m_paper.RunPageSetup(parent, landscape); }, parent);
@@ -33,8 +33,7 @@ void CPrinterDevices::RunHistoryDialog(std::function<SHistoryFiles()> files, con
     context.list = std::move(files);
     context.printer = &m_paper;
     context.historyFolder = folder;
-    if (historyContext)
-        historyContext(context);
-    CHistoryDialog dialog(std::move(context), m_parent ? m_parent() : nullptr);
+    m_owner->FillHistoryContext(context);
+    CHistoryDialog dialog(std::move(context), m_owner->GetDialogParent());
     dialog.exec();
 }

@@ -3,29 +3,28 @@
 // with the printer set-up behind "Print Setup..".
 #pragma once
 
+#include "base/RoleLink.h"
 #include "display/PrinterDoc.h"
 #include "display/ui/HistoryDialog.h"
+#include "display/ui/PrintingDialogsOwner.h"
 
 #include <functional>
 
 class IPaperPrinter;
-class QWidget;
 
 class CPrinterDevices final : public IPrinterDevices
 {
 public:
-    // parent: the window the dialogs belong to; none: top level.
-    CPrinterDevices(IPaperPrinter& paper, std::function<QWidget*()> parent = {});
+    // owner: the window the dialogs belong to, and what the history dialog
+    // takes from the program at every opening.
+    explicit CPrinterDevices(IPaperPrinter& paper, const TRoleLink<IPrintingDialogsOwner>& owner =
+                                                       NullLink<IPrintingDialogsOwner, CNoPrintingDialogsOwner>());
 
     bool GetPrinterDefaults(bool landscape) override;
     bool RunPrintDialog(SPrintDialogValues& values) override;
     void RunHistoryDialog(std::function<SHistoryFiles()> files, const std::string& folder) override;
 
-    // What the history dialog takes from the program at every opening: the
-    // palette, the model, the main frame's caption.
-    std::function<void(CHistoryDialog::SContext&)> historyContext;
-
 private:
     IPaperPrinter& m_paper;
-    std::function<QWidget*()> m_parent;
+    const TRoleLink<IPrintingDialogsOwner>& m_owner;
 };

@@ -36,6 +36,17 @@ public:
     std::vector<std::string> log;
 };
 
+// The main frame's message pane, on or off for the case.
+class Pane final : public app::IMessagePane
+{
+public:
+    explicit Pane(bool on) : m_on(on) {}
+    bool IsMessagePaneOn() const override { return m_on; }
+
+private:
+    bool m_on;
+};
+
 using Log = std::vector<std::string>;
 
 }  // namespace
@@ -68,7 +79,9 @@ TEST(PrintingLink, HistorySavingAndRecordingLinesStartAndStopPages)
         SCOPED_TRACE(c.legend);
         CLogPrinting printing;
         printing.saving = c.saving;
-        app::CPrintingLink link(printing, [&c] { return c.paneOn; });
+        Pane pane(c.paneOn);
+        const TFixedLink<app::IMessagePane> paneLink(pane);
+        app::CPrintingLink link(printing, paneLink);
         c.call(link);
         EXPECT_EQ(printing.log, c.expected);
     }
@@ -91,7 +104,9 @@ TEST(PrintingLink, AReplayedFileRestartsARunningHistoryOnTheLinksThread)
         SCOPED_TRACE(c.legend);
         CLogPrinting printing;
         printing.saving = c.saving;
-        app::CPrintingLink link(printing, [&c] { return c.paneOn; });
+        Pane pane(c.paneOn);
+        const TFixedLink<app::IMessagePane> paneLink(pane);
+        app::CPrintingLink link(printing, paneLink);
         std::thread trigger([&] { link.PostReplayFileOpened(); });
         trigger.join();
         EXPECT_TRUE(printing.log.empty());

@@ -15,6 +15,7 @@
 #include "display/PaletteControl.h"
 #include "display/ui/HistoryDialog.h"
 #include "outputs/QYNet.h"
+#include "program/tests/TestLinkSeam.h"
 #include "program/tests/TestProgram.h"
 #include "sensors/Environment.h"
 #include "sim/recgen/RecordingGenerator.h"
@@ -30,6 +31,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <chrono>
 #include <cstring>
@@ -139,7 +142,7 @@ protected:
         ASSERT_TRUE(program->Start());
         frame = program->Frame();
         ASSERT_NE(frame, nullptr);
-        program->Application().GetHelp().viewer = [this](const std::string& page) { helpPages.push_back(page); };
+        program->HelpPages().Set(&helpViewer);
     }
 
     // The command ids of the menu bar as the frame built it, in menu order.
@@ -363,9 +366,10 @@ protected:
     }
 
     ShellEnvironment env;
+    std::vector<std::string> helpPages;
+    CTestHelpPages helpViewer{[this](const std::string& page) { helpPages.push_back(page); }};
     std::unique_ptr<app::CProgram> program;
     app::CMainFrame* frame = nullptr;
-    std::vector<std::string> helpPages;
 };
 
 class ProgramCommands : public CommandsTest, public ::testing::WithParamInterface<Model>
@@ -585,13 +589,28 @@ TEST_F(CommandsTest, HistoryShowsTheNewestPairAndAppliesTheColoursAgain)
     program->Application().SetHistoryPath(folder.string());
     ASSERT_TRUE(frame->QueryCommand(cmd::HISTORY).enabled);
 
-    int applied = 0;
-    auto apply = frame->applyEchogramColours;
-    frame->applyEchogramColours = [&](app::EchogramColourSet set, int scheme) {
-        ++applied;
-        if (apply)
-            apply(set, scheme);
+    // The program's palettes, each application of the echogram colours
+    // counted.
+    class CountedPalettes final : public app::IFramePalettes
+    {
+    public:
+        CountedPalettes(app::IFramePalettes& palettes, int& applied) : m_palettes(palettes), m_applied(applied) {}
+        int SelectPalette(int palette) override { return m_palettes.SelectPalette(palette); }
+        LPARAM GetPaletteBlock(int palette) const override { return m_palettes.GetPaletteBlock(palette); }
+        void ApplyEchogramColours(app::EchogramColourSet set, int threshold) override
+        {
+            ++m_applied;
+            m_palettes.ApplyEchogramColours(set, threshold);
+        }
+
+    private:
+        app::IFramePalettes& m_palettes;
+        int& m_applied;
     };
+    int applied = 0;
+    CountedPalettes counted(*program->FramePalettes(), applied);
+    auto seam =
+        std::make_optional<TLinkSeam<app::IFramePalettes, app::CNoFramePalettes>>(program->FramePalettes(), counted);
     std::string left, right;
     const auto dialogs = Run(cmd::HISTORY, "QY310-history", [&](QDialog& dialog) {
         auto& history = dynamic_cast<CHistoryDialog&>(dialog);
@@ -604,7 +623,7 @@ TEST_F(CommandsTest, HistoryShowsTheNewestPairAndAppliesTheColoursAgain)
     EXPECT_EQ(left, names[0]) << "the entry before the newest, in name order";
     EXPECT_EQ(right, names[2]) << "the newest on the right";
     EXPECT_EQ(applied, 1) << "the colour scheme applied again on closing";
-    frame->applyEchogramColours = apply;
+    seam.reset();
     Exit();
 }
 

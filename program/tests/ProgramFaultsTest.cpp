@@ -9,9 +9,11 @@
 #include "outputs/QYNet.h"
 #include "platform/MessageBox.h"
 #include "platform/Socket.h"
+#include "program/tests/TestLinkSeam.h"
 #include "program/tests/TestProgram.h"
 #include "sensors/Environment.h"
 #include "sensors/GeographicInfo.h"
+#include "sensors/tests/TestEnvironmentDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +124,9 @@ TEST_F(ProgramFaultsTest, AFloodOfProfilesAsksOneQuestionAtATimeAndAppliesTheNew
     Start();
     const long startKb = ResidentKb();
     ASSERT_GT(startKb, 0);
-    program->Environment().SetDialogRunner([](SEnvironmentDialogValues&) { return TRUE; });
+    CTestEnvironmentDialog dialog;
+    dialog.run = [](SEnvironmentDialogValues&) { return TRUE; };
+    const TLinkSeam dialogSeam(program->EnvironmentDialog(), dialog);
     constexpr int kProfiles = 500 * 20;
     std::atomic<int> sent{0};
     std::atomic<bool> done{false};

@@ -32,6 +32,7 @@
 #include "outputs/ui/LX750Dialog.h"
 #include "outputs/ui/QYNetDialog.h"
 #include "outputs/ui/QYTritonDialog.h"
+#include "program/tests/TestLinkSeam.h"
 #include "program/tests/TestProgram.h"
 #include "recording/ui/ReplayFileDialog.h"
 #include "recording/ui/StoreDialog.h"
@@ -159,7 +160,7 @@ protected:
         program = MakeProgram(TestProgramOptions({executable}));
         ASSERT_TRUE(program->Start());
         ASSERT_NE(program->Frame(), nullptr);
-        program->Application().GetHelp().viewer = [this](const std::string& address) { asked.push_back(address); };
+        program->HelpPages().Set(&askedPages);
     }
 
     // F1 pressed where the dialog has its focus, as the operator presses it;
@@ -225,8 +226,9 @@ protected:
     }
 
     ShellEnvironment env;
-    std::unique_ptr<app::CProgram> program;
     std::vector<std::string> asked;
+    CTestHelpPages askedPages{[this](const std::string& address) { asked.push_back(address); }};
+    std::unique_ptr<app::CProgram> program;
     std::vector<Met> met_;
 };
 
@@ -336,7 +338,8 @@ TEST_F(ProgramHelpPages, F1InEveryDialogOpensItsPageWhichNamesEveryCaption)
     Open(CAnnotationDialog(CAnnotation::Settings{}));
     Open(CDepthOutputDialog({"T38 38 kHz"}, CDepthOutputDialog::Values{}));
     SEnvironmentDialogValues environment;
-    Open(CEnvironmentDialog(environment, {}));
+    CNoEnvironmentLiveValues noLiveValues;
+    Open(CEnvironmentDialog(environment, noLiveValues));
     SSvpEditRequest svp;
     Open(CSvpGraph(svp, SounderModel::QY310));
     Open(CSensorSetup(0.0, 0.0, 0.0, false));

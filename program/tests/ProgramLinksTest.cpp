@@ -16,11 +16,13 @@
 #include "platform/MessageDispatcher.h"
 #include "platform/Paths.h"
 #include "platform/Socket.h"
+#include "program/tests/TestLinkSeam.h"
 #include "program/tests/TestProgram.h"
 #include "recording/tests/StoreFixture.h"
 #include "sensors/Environment.h"
 #include "sensors/ExternalDepth.h"
 #include "sensors/SvpProfile.h"
+#include "sensors/tests/TestEnvironmentDialog.h"
 #include "sim/sensors/ProfileTexts.h"
 
 #include <QApplication>
@@ -72,10 +74,13 @@ TEST_F(ProgramLinksTest, ProfileReceivedOnTheNetworkIsStoredAndOffered)
         return IDYES;
     });
     SEnvironmentDialogValues offered;
-    program->Environment().SetDialogRunner([&](SEnvironmentDialogValues& v) {
+    // Until the program goes, below.
+    CTestEnvironmentDialog dialog;
+    dialog.run = [&](SEnvironmentDialogValues& v) {
         offered = v;
         return TRUE;
-    });
+    };
+    program->EnvironmentDialog().Set(&dialog);
 
     // 1480 m/s at the surface falling to 1470 at 50 m, a point every 10 m.
     const auto text = zv::sim::EncodeProfileText("S10", zv::sim::ProfilePoints({1480.0, -0.2, 10.0, 50.0}, 10.0));

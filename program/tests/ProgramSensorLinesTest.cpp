@@ -470,7 +470,7 @@ TEST_F(ProgramSensorLines, WaterTemperatureFromTheLineAndTheUnits)
     temperatureLine.pty.Write(Line("MTW", scene));
     EXPECT_TRUE(WaitFor([&] { return program->WaterTemperature()->GetTemperature() == 12.5; }, 10000));
     ASSERT_NE(program->Frame(), nullptr);
-    EXPECT_EQ(program->Frame()->waterTemperature(), 12.5) << "the status pane's value";
+    EXPECT_EQ(program->Frame()->GetLinks().waterTemperature->GetWaterTemperature(), 12.5) << "the status pane's value";
 
     ASSERT_TRUE(temperature->StoreSettings(CTemperature::kAnalog, "T38 38 kHz"));
     IThermistorInput& units = program->SounderHost().TransceiverServices().Thermistor();

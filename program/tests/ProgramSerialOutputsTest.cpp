@@ -27,12 +27,14 @@
 #include "platform/FileTime.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "program/tests/TestLinkSeam.h"
 #include "program/tests/TestLiveSounder.h"
 #include "program/tests/TestProgram.h"
 #include "program/tests/TestSocatLine.h"
 #include "recording/Replay.h"
 #include "sensors/Environment.h"
 #include "sensors/SvpProfile.h"
+#include "sensors/tests/TestEnvironmentDialog.h"
 #include "serialcom/device/DepthTelegram.h"
 #include "serialcom/tests/TovrelixTestSupport.h"
 #include "sim/linepeer/LineCodec.h"
@@ -564,11 +566,14 @@ TEST_F(ProgramSerialOutputs, SerialHubCastFromThePeerIsStoredAndAppliedOnce)
     });
     int dialogs = 0;
     SEnvironmentDialogValues offered;
-    program->Environment().SetDialogRunner([&](SEnvironmentDialogValues& v) {
+    // Until the program goes, below.
+    CTestEnvironmentDialog dialog;
+    dialog.run = [&](SEnvironmentDialogValues& v) {
         ++dialogs;
         offered = v;
         return TRUE;
-    });
+    };
+    program->EnvironmentDialog().Set(&dialog);
     const fs::path folder = CPaths::MapWindowsPath(CSvpProfile::GetFolder(SounderModel::QY310));
     const auto casts = [&] {
         std::vector<fs::path> found;
@@ -694,7 +699,8 @@ TEST_F(ProgramSerialOutputs, SerialInterfaceDialogReachesThePortItsHelpAndStatis
     report.Depth = 42.5;
     std::atomic<bool> sentWhileOpen{false};
     std::vector<std::string> pages;
-    program->Application().GetHelp().viewer = [&](const std::string& address) { pages.push_back(address); };
+    CTestHelpPages helpPages([&](const std::string& address) { pages.push_back(address); });
+    const TLinkSeam helpSeam(program->HelpPages(), helpPages);
 
     std::vector<std::string> seen;
     bool statistics = false, dropRows = false, portAsked = false, helpPressed = false;

@@ -241,10 +241,11 @@ TEST_F(ProgramTest, RecordingOnTheCommandLineReplaysUntilTheStopCommand)
     EXPECT_TRUE(sounder->AreThreadsRunning());
 
     // Timer 106 samples the load the trigger thread paces by.
-    ASSERT_TRUE(frame->sampleWorkload);
-    frame->sampleWorkload();
+    const TRoleLink<IWorkloadSampling>& workload = frame->GetLinks().workload;
+    ASSERT_EQ(&*workload, &App().GetWorkload());
+    workload->Sample();
     ASSERT_TRUE(WaitFor([&] { return sounder->GetPingCount() > 10; }, 30000));
-    frame->sampleWorkload();
+    workload->Sample();
     EXPECT_NE(App().GetWorkload().GetLoad(), 0.5);  // 0.5 only until two samples were taken
 
     App().Operation().PostStop(0);

@@ -32,6 +32,7 @@
 #include "platform/FileTime.h"
 #include "platform/Paths.h"
 #include "platform/Socket.h"
+#include "program/tests/TestLinkSeam.h"
 #include "program/tests/TestProgram.h"
 #include "recording/Replay.h"
 #include "recording/Store.h"
@@ -41,6 +42,7 @@
 #include "sensors/ExternalDepth.h"
 #include "sensors/GeographicInfo.h"
 #include "sensors/SvpProfile.h"
+#include "sensors/tests/TestEnvironmentDialog.h"
 #include "serialcom/device/DepthTelegram.h"
 #include "sim/recgen/RecGenScene.h"
 #include "sim/recgen/RecordingGenerator.h"
@@ -237,6 +239,10 @@ TEST_P(ProgramWiringTest, DemoReplayReachesEveryLinkOfTheModel)
     const fs::path recording = env.Root() / "demo.raw";
     ASSERT_TRUE(zv::recgen::CRecordingGenerator(scene).Write(recording.string(), nullptr, &error)) << error;
 
+    // What the operation dialog's "Change SVP profile" opens below: its
+    // environment dialog is cancelled. It outlives the program.
+    CTestEnvironmentDialog cancelled;
+    cancelled.run = [](SEnvironmentDialogValues&) { return FALSE; };
     auto program = MakeProgram(TestProgramOptions({c.executable}));
     ASSERT_TRUE(program->Start());
     app::CPelmaris& application = program->Application();
@@ -261,7 +267,7 @@ TEST_P(ProgramWiringTest, DemoReplayReachesEveryLinkOfTheModel)
     ASSERT_TRUE(environment.IsRealSvp());
     // What the operation dialog's "Change SVP profile" does; its dialog is
     // cancelled here.
-    environment.SetDialogRunner([](SEnvironmentDialogValues&) { return FALSE; });
+    program->EnvironmentDialog().Set(&cancelled);
     environment.SetUpdateFlag(TRUE);
 
     // The replay's recorder stores the first channel's depth telegram.
@@ -342,8 +348,7 @@ TEST_P(ProgramWiringTest, DemoReplayReachesEveryLinkOfTheModel)
     // The recording's water temperature (8.5 degrees C in every ping) is the
     // program's and its status pane's.
     EXPECT_EQ(program->WaterTemperature()->GetTemperature(), std::optional(8.5));
-    ASSERT_TRUE(program->Frame()->waterTemperature);
-    EXPECT_EQ(program->Frame()->waterTemperature(), std::optional(8.5));
+    EXPECT_EQ(program->Frame()->GetLinks().waterTemperature->GetWaterTemperature(), std::optional(8.5));
 
     // The external depth table: named after the channel displays, each
     // source holds its channel's depth of the last ping.
@@ -567,6 +572,25 @@ struct SHookLink
 };
 constexpr SHookLink kHookLinks[] = {
     {"external depth: channels' depths", app::kAllModels},
+    {"main frame: palettes", app::kAllModels},
+    {"main frame: running sounder's values", app::kAllModels},
+    {"main frame: water temperature", app::kAllModels},
+    {"main frame: environment's profile", app::kAllModels},
+    {"main frame: telegram roads", app::kAllModels},
+    {"main frame: workload", app::kAllModels},
+    {"main frame: the program's close", app::kAllModels},
+    {"status bar: printing and outputs", app::kAllModels},
+    {"main frame: tool windows", app::kAllModels},
+    {"main frame: history printing", app::kAllModels},
+    {"application: main frame factory", app::kAllModels},
+    {"help: page viewer", app::kAllModels},
+    {"help keys: help", app::kAllModels},
+    {"printing document: application", app::kAllModels},
+    {"printing dialogs: main window", app::kAllModels},
+    {"history printing: message pane", app::kAllModels},
+    {"environment: dialog", app::kAllModels},
+    {"signal exit: the program's close", app::kAllModels},
+    {"single instance: open and exit lines", app::kAllModels},
     {"program: geographic history", app::kAllModels},
     {"replay: tide and water temperature", app::kAllModels},
     {"replay: environment", app::kAllModels},

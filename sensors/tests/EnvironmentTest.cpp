@@ -1,4 +1,5 @@
 #include "sensors/Environment.h"
+#include "sensors/tests/TestEnvironmentDialog.h"
 
 #include "base/RegistrySupport.h"
 #include "platform/MessageBox.h"
@@ -32,12 +33,12 @@ protected:
         char pattern[] = "/tmp/environmentXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
-        env.SetDialogRunner([this](SEnvironmentDialogValues& v) {
+        dialog.run = [this](SEnvironmentDialogValues& v) {
             shown.push_back(v);
             if (edit)
                 edit(v);
             return dialogAnswer;
-        });
+        };
     }
     void TearDown() override
     {
@@ -117,7 +118,9 @@ protected:
         std::vector<std::string> recorded;
     } texts;
     const TFixedLink<IProfileTexts> textsLink{texts};
-    CEnvironment env{channelDepths, textsLink};
+    CTestEnvironmentDialog dialog;
+    TFixedLink<IEnvironmentDialogRunner> dialogLink{dialog};
+    CEnvironment env{channelDepths, textsLink, dialogLink};
     std::vector<std::string>& sent = texts.sent;
     std::vector<std::string>& recorded = texts.recorded;
     std::vector<SEnvironmentDialogValues> shown;
@@ -468,11 +471,11 @@ TEST_F(EnvironmentTest, ProfilesArrivingWhileTheQuestionIsOpenWaitAsTheNewestAnd
     EXPECT_TRUE(Posts().empty());
 
     // One that comes while the dialog is open is asked about after it.
-    env.SetDialogRunner([this](SEnvironmentDialogValues&) {
+    dialog.run = [this](SEnvironmentDialogValues&) {
         env.SetPendingProfile(FALSE, dir.string(), "a.asvp");
         env.ApplyNewProfile();
         return FALSE;
-    });
+    };
     env.ApplyNewProfile();
     EXPECT_EQ(questions, 2);
     auto posts = Posts();
@@ -615,12 +618,15 @@ TEST_F(EnvironmentTest, StoredValuesThatMakeNoSenseAreNotTaken)
 TEST_F(EnvironmentTest, DialogChangesAndShutdownAreStored)
 {
     {
-        CEnvironment local;
-        local.SetDialogRunner([](SEnvironmentDialogValues& v) {
+        CTestEnvironmentDialog localDialog;
+        localDialog.run = [](SEnvironmentDialogValues& v) {
             v.constantVelocity = 1488.5;
             v.salinity = 7.0;
             return TRUE;
-        });
+        };
+        const TFixedLink<IEnvironmentDialogRunner> localDialogLink(localDialog);
+        CEnvironment local(NullLink<IChannelDepths, CNoChannelDepths>(), NullLink<IProfileTexts, CNoProfileTexts>(),
+                           localDialogLink);
         local.LoadUserSettings();
         local.OnEnvironment();
         EXPECT_EQ(StoredText("SvpConstant"), "1488.500000");

@@ -2,6 +2,7 @@
 // the sentence, replay, which source and transceiver it listens to, what
 // the environment is handed, its settings and its log.
 #include "sensors/Temperature.h"
+#include "sensors/tests/TestEnvironmentDialog.h"
 
 #include "base/RegistrySupport.h"
 #include "platform/MessageDispatcher.h"
@@ -78,17 +79,20 @@ protected:
     // temperature.
     void UseSensorTemperature()
     {
-        environment.SetDialogRunner([](SEnvironmentDialogValues& v) {
+        dialog.run = [](SEnvironmentDialogValues& v) {
             v.svpType = CEnvironment::SvpTypeComputed;
             v.temperatureType = 1;
             return TRUE;
-        });
+        };
         environment.OnEnvironment();
     }
 
     CTempHives hives;
     CRegistrySupport registry;
-    CEnvironment environment;
+    CTestEnvironmentDialog dialog;
+    TFixedLink<IEnvironmentDialogRunner> dialogLink{dialog};
+    CEnvironment environment{NullLink<IChannelDepths, CNoChannelDepths>(), NullLink<IProfileTexts, CNoProfileTexts>(),
+                             dialogLink};
     CLiveSensorHost host;
     HKEY key = nullptr;
 };

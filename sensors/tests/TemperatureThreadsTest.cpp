@@ -4,6 +4,7 @@
 // answer must be one whole reading, its kelvin, Celsius, Fahrenheit and
 // resistance from the same source, never a mix of two.
 #include "sensors/Temperature.h"
+#include "sensors/tests/TestEnvironmentDialog.h"
 
 #include "base/RegistrySupport.h"
 #include "platform/TempHives.h"
@@ -71,7 +72,10 @@ TEST(TemperatureThreads, ReadingsStayWholeWhileEveryRoadWritesThem)
     CTempHives hives;
     CRegistrySupport registry;
     ASSERT_TRUE(registry.OpenRootKeys("Zelvar\\EchoSounder\\QY210\\1.0\\"));
-    CEnvironment environment;
+    CTestEnvironmentDialog dialog;
+    const TFixedLink<IEnvironmentDialogRunner> dialogLink(dialog);
+    CEnvironment environment(NullLink<IChannelDepths, CNoChannelDepths>(), NullLink<IProfileTexts, CNoProfileTexts>(),
+                             dialogLink);
     environment.LoadUserSettings();
     CLiveSensorHost host;
     CTemperature temperature(environment, host);
@@ -82,11 +86,11 @@ TEST(TemperatureThreads, ReadingsStayWholeWhileEveryRoadWritesThem)
     // key: the choices are taken, nothing is written.
     temperature.StoreSettings(CTemperature::kSerial, kUnit);
     Receive(temperature, "$YXMTW,12.5,C");
-    environment.SetDialogRunner([](SEnvironmentDialogValues& v) {
+    dialog.run = [](SEnvironmentDialogValues& v) {
         v.svpType = CEnvironment::SvpTypeComputed;
         v.temperatureType = 1;
         return TRUE;
-    });
+    };
     environment.OnEnvironment();
     const CEnvironment::Settings water = environment.GetSettings();
     ASSERT_EQ(water.temperatureType, 1u);

@@ -50,8 +50,8 @@ DWORD CEnvironmentDialog::FormatFromExtension(const std::string& extension)
     return CSvpProfile::FormatAsvp;
 }
 
-CEnvironmentDialog::CEnvironmentDialog(SEnvironmentDialogValues& values, Live live, QWidget* parent)
-    : QDialog(parent), m_out(values), m_values(values), m_live(std::move(live))
+CEnvironmentDialog::CEnvironmentDialog(SEnvironmentDialogValues& values, IEnvironmentLiveValues& live, QWidget* parent)
+    : QDialog(parent), m_out(values), m_values(values), m_live(live)
 {
     setWindowTitle("Environment");
     setObjectName("dialog_Environment");
@@ -141,7 +141,7 @@ void CEnvironmentDialog::UpdateEnables()
     m_computed->setEnabled(m_svp[1]->isChecked());
     m_probe->setEnabled(m_svp[2]->isChecked());
     m_file->setEnabled(m_svp[3]->isChecked());
-    m_edit->setEnabled(static_cast<bool>(m_live.editProfile) && !m_svp[2]->isChecked());
+    m_edit->setEnabled(m_live.CanEditProfile() && !m_svp[2]->isChecked());
 }
 
 double CEnvironmentDialog::Temperature() const
@@ -172,15 +172,13 @@ void CEnvironmentDialog::Recompute()
 
 void CEnvironmentDialog::Refresh()
 {
-    if (m_live.sensorTemperature) {
-        const auto t = m_live.sensorTemperature();
-        if (t && *t <= 30.0) {
-            m_sensor = *t;
-            m_sensorValue->setText(Text(*t));
-        }
+    const auto t = m_live.GetSensorTemperature();
+    if (t && *t <= 30.0) {
+        m_sensor = *t;
+        m_sensorValue->setText(Text(*t));
     }
-    if (m_live.probeVelocity)
-        m_probe->setText(Text(m_live.probeVelocity()));
+    if (const auto probe = m_live.GetProbeVelocity())
+        m_probe->setText(Text(*probe));
     UpdateEnables();
     Recompute();
 }
@@ -188,8 +186,8 @@ void CEnvironmentDialog::Refresh()
 void CEnvironmentDialog::ChooseFile()
 {
     std::string path;
-    if (m_live.chooseFile) {
-        path = m_live.chooseFile(m_values.folder);
+    if (const auto chosen = m_live.ChooseFile(m_values.folder)) {
+        path = *chosen;
     } else {
         path = QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(m_values.folder),
                                             "All files (*.*);;Svp files (*.svp *.asvp)")
@@ -225,7 +223,7 @@ void CEnvironmentDialog::EditProfile()
     } else {
         return;  // the probe's velocity has no profile to edit
     }
-    m_live.editProfile(request);
+    m_live.EditProfile(request);
     if (!request.stored)
         return;
     m_values.fileName = request.fileName;
@@ -252,8 +250,8 @@ void CEnvironmentDialog::accept()
     QDialog::accept();
 }
 
-BOOL CEnvironmentDialog::Run(SEnvironmentDialogValues& values, Live live, QWidget* parent)
+BOOL CEnvironmentDialog::Run(SEnvironmentDialogValues& values, IEnvironmentLiveValues& live, QWidget* parent)
 {
-    CEnvironmentDialog dialog(values, std::move(live), parent);
+    CEnvironmentDialog dialog(values, live, parent);
     return dialog.exec() == QDialog::Accepted ? TRUE : FALSE;
 }

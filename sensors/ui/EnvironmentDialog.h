@@ -7,6 +7,7 @@
 #pragma once
 
 #include "sensors/Environment.h"
+#include "sensors/ui/EnvironmentLiveValues.h"
 
 #include <QDialog>
 
@@ -61,22 +62,11 @@ public:
     static constexpr int kRefreshMs = 1000;
     static constexpr double kMaxTypedTemperature = 40.0;
 
-    // What the dialog reads while it is open, and the choices it hands on.
-    struct Live
-    {
-        // The sensor's valid temperature; none without one.
-        std::function<std::optional<double>()> sensorTemperature;
-        std::function<double()> probeVelocity;
-        // The file choice, starting in a folder: the path chosen, empty on
-        // Cancel. Empty: the system's file dialog.
-        std::function<std::string(const std::string& folder)> chooseFile;
-        // The profile editor; empty: "Edit..." is greyed.
-        std::function<void(SSvpEditRequest&)> editProfile;
-    };
-
-    CEnvironmentDialog(SEnvironmentDialogValues& values, Live live, QWidget* parent = nullptr);
+    // live: what the dialog reads while it is open, and the choices it
+    // hands on; it outlives the dialog.
+    CEnvironmentDialog(SEnvironmentDialogValues& values, IEnvironmentLiveValues& live, QWidget* parent = nullptr);
     // Runs it modally; TRUE on OK with the values taken.
-    static BOOL Run(SEnvironmentDialogValues& values, Live live, QWidget* parent);
+    static BOOL Run(SEnvironmentDialogValues& values, IEnvironmentLiveValues& live, QWidget* parent);
 
     // The format a profile file is read with, by its extension (compared
     // with case): "cal" and "calc" 0, "ksi" 1, any other 4.
@@ -98,7 +88,7 @@ private:
 
     SEnvironmentDialogValues& m_out;
     SEnvironmentDialogValues m_values;
-    Live m_live;
+    IEnvironmentLiveValues& m_live;
     std::optional<double> m_sensor;
     QRadioButton* m_fresh;
     QRadioButton* m_salt;

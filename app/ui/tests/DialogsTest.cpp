@@ -25,6 +25,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The help contexts F1 asked for.
+class AskedContexts final : public IContextHelp
+{
+public:
+    void ShowContextHelp(unsigned context) override { contexts.push_back(context); }
+    std::vector<unsigned> contexts;
+};
+
 class Dialogs : public ::testing::Test
 {
 protected:
@@ -142,8 +150,10 @@ TEST_F(Dialogs, F1InADialogAsksForItsHelpContext)
 {
     ChannelDisplayTable displays;
     CLayoutDialog dialog(displays, 0);
-    std::vector<unsigned> contexts;
-    CHelpKeyFilter filter([&](unsigned c) { contexts.push_back(c); });
+    AskedContexts asked;
+    const TFixedLink<IContextHelp> help(asked);
+    const std::vector<unsigned>& contexts = asked.contexts;
+    CHelpKeyFilter filter(help);
     dialog.installEventFilter(&filter);
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     QCoreApplication::sendEvent(&dialog, &f1);

@@ -31,6 +31,41 @@ using namespace shelltest;
 
 namespace {
 
+// What the frame reaches beyond the shell, as each case sets it.
+class TestPalettes final : public IFramePalettes
+{
+public:
+    int SelectPalette(int palette) override { return palette; }
+    LPARAM GetPaletteBlock(int palette) const override { return block ? block(palette) : 0; }
+    void ApplyEchogramColours(EchogramColourSet, int) override {}
+    std::function<LPARAM(int palette)> block;
+};
+
+class TestSounderValues final : public IRunningSounderValues
+{
+public:
+    void NotifyDocuments(int flag) override
+    {
+        if (notify)
+            notify(flag);
+    }
+    std::string GetPingRateText() const override { return {}; }
+    std::optional<double> GetSoundVelocity() const override { return std::nullopt; }
+    std::function<void(int flag)> notify;
+};
+
+class TestTelegrams final : public ITelegramRoads
+{
+public:
+    void DecodeTelegram(const std::string& text, std::uint64_t received) override
+    {
+        if (decode)
+            decode(text, received);
+    }
+    void SendLobeCommand(const std::string&, std::uint64_t) override {}
+    std::function<void(const std::string&, std::uint64_t)> decode;
+};
+
 class MainFrameTest : public ::testing::Test
 {
 protected:
@@ -38,12 +73,14 @@ protected:
 
     void Start(const char* model)
     {
-        pelmaris = std::make_unique<CPelmaris>();
-        pelmaris->frameFactory = [this](CPelmaris& a, unsigned menuId) {
-            auto f = std::make_unique<CMainFrame>(a, menuId);
+        frames.make = [this](CPelmaris& a, unsigned menuId) {
+            auto f = std::make_unique<CMainFrame>(
+                a, menuId,
+                CMainFrame::Links{.palettes = palettesLink, .sounderValues = sounderLink, .telegrams = telegramsLink});
             frame = f.get();
             return f;
         };
+        pelmaris = std::make_unique<CPelmaris>(framesLink);
         ASSERT_TRUE(pelmaris->InitInstance({model}));
         frame->resize(1024, 700);
         QCoreApplication::processEvents();
@@ -62,6 +99,14 @@ protected:
 
     ShellEnvironment env;
     CQtDispatcherAdapter dispatcher;
+    TestPalettes palettes;
+    TFixedLink<IFramePalettes> palettesLink{palettes};
+    TestSounderValues sounderValues;
+    TFixedLink<IRunningSounderValues> sounderLink{sounderValues};
+    TestTelegrams telegrams;
+    TFixedLink<ITelegramRoads> telegramsLink{telegrams};
+    TestFrameFactory frames;
+    TFixedLink<IMainFrameFactory> framesLink{frames};
     std::unique_ptr<CPelmaris> pelmaris;
     CMainFrame* frame = nullptr;
 };
@@ -218,7 +263,7 @@ TEST_F(MainFrameTest, AsyncDisplayCommandsChangeOnlyFromManual)
     // Each tick wakes the document list's worker: the flag is 0, whatever
     // the mode.
     int notified = 0;
-    frame->notifyDocuments = [&](int flag) { notified += flag == 0 ? 1 : 0; };
+    sounderValues.notify = [&](int flag) { notified += flag == 0 ? 1 : 0; };
     ASSERT_TRUE(WaitFor([&] { return notified > 0; }));
 }
 
@@ -239,7 +284,7 @@ TEST_F(MainFrameTest, PaletteCommandsCheckTheirPaletteAndBroadcast)
     // Views read the palette block itself, so the broadcast carries what the
     // palette control hands out for the selected palette.
     int blockAskedFor = -1;
-    frame->paletteBlock = [&](int palette) {
+    palettes.block = [&](int palette) {
         blockAskedFor = palette;
         return static_cast<LPARAM>(0x5000 + palette);
     };
@@ -308,7 +353,7 @@ TEST_F(MainFrameTest, TelegramsAreDecodedOnlyWhenNotReplaying)
 {
     Start("QY310");
     std::vector<std::string> decoded;
-    frame->decodeTelegram = [&](const std::string& text, std::uint64_t) { decoded.push_back(text); };
+    telegrams.decode = [&](const std::string& text, std::uint64_t) { decoded.push_back(text); };
     PostMessage(frame->GetSafeHwnd(), WM_ES_TELEGRAM, 0, 0, MakePayload<TimedText>(TimedText{"$GPGGA,1", 5}));
     ASSERT_TRUE(WaitFor([&] { return decoded.size() == 1; }));
     alignas(8) static char sounder[8];

@@ -21,6 +21,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The lines the running program took.
+class TakenLines final : public IInstanceLines
+{
+public:
+    void TakeLine(const std::string& line) override { lines.push_back(line); }
+    std::vector<std::string> lines;
+};
+
 class SingleInstance : public ::testing::Test
 {
 protected:
@@ -41,9 +49,10 @@ protected:
 
 TEST_F(SingleInstance, SecondStartHandsItsFileToTheRunningProgram)
 {
-    CSingleInstance running;
-    std::vector<std::string> lines;
-    running.onLine = [&](const std::string& line) { lines.push_back(line); };
+    TakenLines taken;
+    const TFixedLink<IInstanceLines> takenLink(taken);
+    CSingleInstance running(takenLink);
+    const std::vector<std::string>& lines = taken.lines;
     ASSERT_TRUE(running.Listen(socketName));
 
     const fs::path raw = env.Root() / "survey 1.raw";
@@ -85,9 +94,10 @@ TEST_F(SingleInstance, ExitMessageEndsTheProgramWithoutPoweringOff)
 
 TEST_F(SingleInstance, OverlongLineFromAPeerIsDropped)
 {
-    CSingleInstance running;
-    std::vector<std::string> lines;
-    running.onLine = [&](const std::string& line) { lines.push_back(line); };
+    TakenLines taken;
+    const TFixedLink<IInstanceLines> takenLink(taken);
+    CSingleInstance running(takenLink);
+    const std::vector<std::string>& lines = taken.lines;
     ASSERT_TRUE(running.Listen(socketName));
     QLocalSocket peer;
     peer.connectToServer(socketName);

@@ -11,6 +11,7 @@
 #include "display/tests/StubEchogramChannel.h"
 #include "display/tests/TempFolder.h"
 #include "display/tests/TestDisplayContext.h"
+#include "display/tests/TestPrintingShell.h"
 #include "display/ui/EchogramView.h"
 #include "display/ui/PrinterView.h"
 #include "engine/Channel.h"
@@ -88,8 +89,8 @@ public:
         root = reg.OpenKey(HKEY_CURRENT_USER, "Software\\Zelvar\\EchoSounder\\QY310\\1.0", TRUE);
         printer.SetRootKey(root);
         printer.SetDevices(devices);
-        printer.SetHistoryPathSource([this] { return folder.File("history"); });
-        printer.refreshMainFrame = [this] { printer.ApplyPrinterOn(); };
+        shell.historyPath = [this] { return folder.File("history"); };
+        shell.refresh = [this] { printer.ApplyPrinterOn(); };
         paperView = std::make_unique<CPrinterView>(printer, false, QSize(kScreenWidth, kScreenHeight), paper);
         historyView = std::make_unique<CPrinterView>(printer, true, QSize(kScreenWidth, kScreenHeight));
         printer.CollectEchogramViews(nullptr, {view.get()});
@@ -131,7 +132,9 @@ public:
     std::unique_ptr<CChannel> channel;
     CEchogramDoc echogram{program.Context()};
     std::unique_ptr<CEchogramView> view;
-    CPrinterDoc printer{program.Context()};
+    CTestPrintingShell shell;
+    TFixedLink<IPrintingShell> shellLink{shell};
+    CPrinterDoc printer{program.Context(), shellLink};
     std::unique_ptr<CPrinterView> paperView, historyView;
 };
 

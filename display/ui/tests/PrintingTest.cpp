@@ -226,7 +226,7 @@ TEST(Printing, PagesQueuedBeforeAFolderChangeKeepTheirFolderAndNumber)
 {
     PrintingFixture f;
     std::string named = f.folder.File("before");
-    f.printer.SetHistoryPathSource([&] { return named; });
+    f.shell.historyPath = [&] { return named; };
     f.printer.SetDefaults();
     const auto numbers = [](const std::string& folder) {
         std::vector<int> found;

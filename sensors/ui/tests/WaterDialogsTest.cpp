@@ -34,6 +34,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What the environment dialog reads while it is open, as the case sets it;
+// unset, there is nothing to read and no editor.
+class TestLive final : public IEnvironmentLiveValues
+{
+public:
+    std::optional<double> GetSensorTemperature() const override
+    {
+        return sensorTemperature ? sensorTemperature() : std::nullopt;
+    }
+    std::optional<double> GetProbeVelocity() const override
+    {
+        return probeVelocity ? std::optional(probeVelocity()) : std::nullopt;
+    }
+    std::optional<std::string> ChooseFile(const std::string& folder) override
+    {
+        return chooseFile ? std::optional(chooseFile(folder)) : std::nullopt;
+    }
+    bool CanEditProfile() const override { return static_cast<bool>(editProfile); }
+    void EditProfile(SSvpEditRequest& request) override { editProfile(request); }
+
+    std::function<std::optional<double>()> sensorTemperature;
+    std::function<double()> probeVelocity;
+    std::function<std::string(const std::string& folder)> chooseFile;
+    std::function<void(SSvpEditRequest&)> editProfile;
+};
+
 using zv::test::ControlById;
 using zv::test::QtTestApp;
 
@@ -77,7 +103,7 @@ TEST_F(WaterDialogsTest, EnvironmentControlsAndComputedVelocity)
     SEnvironmentDialogValues values;
     values.svpType = CEnvironment::SvpTypeConstant;
     values.sensorAvailable = FALSE;
-    CEnvironmentDialog::Live live;
+    TestLive live;
     double probe = 1502.25;
     std::optional<double> sensor;
     live.probeVelocity = [&] { return probe; };
@@ -134,7 +160,8 @@ TEST_F(WaterDialogsTest, EnvironmentControlsAndComputedVelocity)
 TEST_F(WaterDialogsTest, EnvironmentRefusesValuesOutOfRange)
 {
     SEnvironmentDialogValues values;
-    CEnvironmentDialog dialog(values, {});
+    CNoEnvironmentLiveValues noLiveValues;
+    CEnvironmentDialog dialog(values, noLiveValues);
     ControlById<QLineEdit>(dialog, 1273)->setText("0");
     dialog.accept();
     EXPECT_NE(dialog.result(), QDialog::Accepted);
@@ -156,7 +183,7 @@ TEST_F(WaterDialogsTest, EnvironmentFileChoiceAndFormat)
         SCOPED_TRACE(c.file);
         SEnvironmentDialogValues values;
         values.svpType = CEnvironment::SvpTypeProfile;
-        CEnvironmentDialog::Live live;
+        TestLive live;
         live.chooseFile = [&](const std::string&) { return dir + c.file; };
         CEnvironmentDialog dialog(values, live);
         ControlById<QPushButton>(dialog, 1328)->click();
@@ -174,7 +201,7 @@ TEST_F(WaterDialogsTest, EnvironmentEditOpensTheEditorByType)
 {
     SEnvironmentDialogValues values;
     values.constantVelocity = 1490.0;
-    CEnvironmentDialog::Live live;
+    TestLive live;
     std::vector<SSvpEditRequest> requests;
     live.editProfile = [&](SSvpEditRequest& r) {
         requests.push_back(r);

@@ -1,0 +1,40 @@
+#include "program/ProgramClosing.h"
+
+#include "app/Pelmaris.h"
+#include "app/ui/HelpViewer.h"
+#include "app/ui/QtMessageBox.h"
+#include "platform/MessageDispatcher.h"
+
+#include <QCoreApplication>
+
+namespace app {
+
+void CProgramClosing::BeginClose()
+{
+    m_closing = true;
+    CloseQtMessageBoxes();
+    m_help.Close();
+}
+
+void CProgramClosing::MainFrameClosed()
+{
+    m_frameClosed = true;
+    BeginClose();
+    QCoreApplication::quit();
+}
+
+void CProgramClosing::OnExitSignal()
+{
+    // No one is there to answer: what is open closes as its escape answers,
+    // and nothing new opens on the way out. Once the frame has gone there is
+    // nothing left to save: the loop ends at once, whatever window is still
+    // open.
+    BeginClose();
+    const HWND frame = m_application.GetMainWindow();
+    if (frame && !m_frameClosed)
+        ::PostMessage(frame, ::RegisterWindowMessage(kExitMessageName), 0, 0);
+    else
+        QCoreApplication::quit();
+}
+
+}  // namespace app

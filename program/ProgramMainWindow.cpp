@@ -1,0 +1,29 @@
+#include "program/ProgramMainWindow.h"
+
+#include "app/SounderModel.h"
+#include "app/ui/MainFrame.h"
+#include "display/PaletteControl.h"
+
+namespace app {
+
+QWidget* CProgramMainWindow::GetDialogParent() const
+{
+    return MainFrameOf(m_application);
+}
+
+void CProgramMainWindow::FillHistoryContext(CHistoryDialog::SContext& context) const
+{
+    context.rm30 = m_application.GetSounderType() == SounderModel::RM30;
+    if (CMainFrame* frame = MainFrameOf(m_application)) {
+        context.palette = m_palettes.GetLogPalette(frame->GetCurrentPalette());
+        context.documentName = frame->windowTitle().toStdString();
+    }
+}
+
+bool CProgramMainWindow::IsMessagePaneOn() const
+{
+    const CMainFrame* frame = MainFrameOf(m_application);
+    return frame && frame->IsMessagePaneEnabled();
+}
+
+}  // namespace app
