@@ -23,26 +23,6 @@
 
 namespace app {
 
-// A depth line of a sensor: its turn passes.
-class CAbsentDepthUser final : public IDepthUser
-{
-public:
-    void TakeDepth(const DepthReport&) override {}
-};
-
-// The heave sensor's motion: none, so the units' own motion words stay.
-class CAbsentMotionSensor final : public IMotionSensor
-{
-public:
-    bool GetMotionAtTime(std::uint64_t, const TransducerOffsets&, double[4]) override { return false; }
-    bool GetSensorOffsets(double& along, double& athwart, double& depth) const override
-    {
-        along = athwart = depth = 0.0;
-        return false;
-    }
-    void ResetHistory() override {}
-};
-
 // The heave sensor's analog input: the units' motion voltages go nowhere.
 class CAbsentAnalogMotionInput final : public IAnalogMotionInput
 {
@@ -86,30 +66,6 @@ public:
     }
 };
 
-class CAbsentSpeedSource final : public ISpeedSource
-{
-public:
-    bool GetSpeedKnots(double&) const override { return false; }
-};
-
-// Pinger mode: never on, never synchronised; "Pinger Mode" stays greyed.
-class CAbsentPingerLink final : public IPingerLink
-{
-public:
-    void OnPingTime(std::uint64_t) override {}
-    bool IsPingTimingOn() const override { return false; }
-    double GetPingTimingRange() const override { return 0.0; }
-    bool IsPingerActive() const override { return false; }
-    double GetPingerRange() const override { return 0.0; }
-    int ProcessPingerSamples(std::int16_t*, int count, double, std::uint64_t) override { return count; }
-    bool Synchronise() override { return false; }
-    void SetActive(bool) override {}
-    bool GetPingInterval(double&) override { return false; }
-    bool GetPingerScaledInterval(double&) override { return false; }
-    bool GetPingerDepth(double&) const override { return false; }
-    bool GetPulseLength(double&) const override { return false; }
-};
-
 // The navigation object: no forced clock update, no clock pane or measured
 // speed to show, no positions expected.
 class CAbsentNavigationSteps final : public INavigationSteps
@@ -146,14 +102,6 @@ class CAbsentLobeCommands final : public ILobeCommands
 {
 public:
     void HandleCommand(const std::string&, std::uint64_t) override {}
-};
-
-// The lobe link's echo-trace telegrams: a channel's single targets go
-// nowhere.
-class CAbsentEchoTraceTelegrams final : public IEchoTraceTelegrams
-{
-public:
-    void SendTelegram(int, std::uint64_t, const SingleTargetRecord&) override {}
 };
 
 // The raw-data output: the recorder's stream goes nowhere.

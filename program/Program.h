@@ -177,7 +177,7 @@ public:
     CLinkList& Links() { return m_links; }
 
     // The links the program's objects share.
-    TLink<IPingerLink, CAbsentPingerLink>& PingerMode() { return m_pingerMode; }
+    TLink<IPingerLink, CNoPingerLink>& PingerMode() { return m_pingerMode; }
     TSharedLink<INavigationSteps, CAbsentNavigationSteps>& Navigation() { return m_navigation; }
     TSharedLink<IWaterTemperature, CAbsentWaterTemperature>& WaterTemperature() { return m_waterTemperature; }
 
@@ -242,7 +242,7 @@ private:
     // operation control and the sounder), navigation (the telegram decoder
     // and the application), the water temperature sensor (replay and the
     // status bar) and the lobe interface (the main frame).
-    TLink<IPingerLink, CAbsentPingerLink> m_pingerMode{m_links, "program: pinger mode"};
+    TLink<IPingerLink, CNoPingerLink> m_pingerMode{m_links, "program: pinger mode"};
     TSharedLink<INavigationSteps, CAbsentNavigationSteps> m_navigation{m_links,
                                                                        "program: navigation's clock and speed"};
     TSharedLink<IWaterTemperature, CAbsentWaterTemperature> m_waterTemperature{m_links,

@@ -20,7 +20,7 @@ void CRecorderDepthUser::TakeDepth(const DepthReport& r)
 
 CProgramChannelLinks::CProgramChannelLinks(CPelmaris& application, CEnvironment& environment,
                                            CExternalDepth& externalDepth, CRecorderLink& recorder, IOutput& outputs,
-                                           CLinkList& links, const TLink<IPingerLink, CAbsentPingerLink>& pinger,
+                                           CLinkList& links, const TLink<IPingerLink, CNoPingerLink>& pinger,
                                            IDetectionDialogs& detectionDialogs, IColorScaleDialogs& colorScaleDialogs)
     : m_application(application),
       m_externalDepth(externalDepth),

@@ -58,7 +58,7 @@ class CProgramChannelLinks final : public IChannelApplication,
 public:
     CProgramChannelLinks(CPelmaris& application, CEnvironment& environment, CExternalDepth& externalDepth,
                          CRecorderLink& recorder, IOutput& outputs, CLinkList& links,
-                         const TLink<IPingerLink, CAbsentPingerLink>& pinger, IDetectionDialogs& detectionDialogs,
+                         const TLink<IPingerLink, CNoPingerLink>& pinger, IDetectionDialogs& detectionDialogs,
                          IColorScaleDialogs& colorScaleDialogs);
     CProgramChannelLinks(const CProgramChannelLinks&) = delete;
     CProgramChannelLinks& operator=(const CProgramChannelLinks&) = delete;
@@ -148,21 +148,21 @@ private:
 
     // The depth users, in the order they take a ping's depth: the lines of
     // navigation, purse seine and trawl, then the recorder ...
-    TSharedLink<IDepthUser, CAbsentDepthUser> m_navigationLine;
-    TSharedLink<IDepthUser, CAbsentDepthUser> m_purseSeineLine;
-    TSharedLink<IDepthUser, CAbsentDepthUser> m_trawlLine;
+    TSharedLink<IDepthUser, CNoDepthUser> m_navigationLine;
+    TSharedLink<IDepthUser, CNoDepthUser> m_purseSeineLine;
+    TSharedLink<IDepthUser, CNoDepthUser> m_trawlLine;
     CRecorderDepthUser m_recorderDepth;
     // ... after the external-depth store, the heave sensor's line and the
     // outputs.
-    TSharedLink<IDepthUser, CAbsentDepthUser> m_heaveLine;
+    TSharedLink<IDepthUser, CNoDepthUser> m_heaveLine;
     IOutput& m_outputs;
 
-    TLink<IEchoTraceTelegrams, CAbsentEchoTraceTelegrams> m_lobeTelegrams;
-    TSharedLink<IMotionSensor, CAbsentMotionSensor> m_motion;
+    TLink<IEchoTraceTelegrams, CNoEchoTraceTelegrams> m_lobeTelegrams;
+    TSharedLink<IMotionSensor, CNoMotionSensor> m_motion;
     class CMotionCalls final : public IMotionSensor
     {
     public:
-        explicit CMotionCalls(const TSharedLink<IMotionSensor, CAbsentMotionSensor>& link) : m_link(link) {}
+        explicit CMotionCalls(const TSharedLink<IMotionSensor, CNoMotionSensor>& link) : m_link(link) {}
         bool GetMotionAtTime(std::uint64_t time, const TransducerOffsets& transducer, double out[4]) override
         {
             return m_link->GetMotionAtTime(time, transducer, out);
@@ -174,9 +174,9 @@ private:
         void ResetHistory() override { m_link->ResetHistory(); }
 
     private:
-        const TSharedLink<IMotionSensor, CAbsentMotionSensor>& m_link;
+        const TSharedLink<IMotionSensor, CNoMotionSensor>& m_link;
     } m_motionCalls{m_motion};
-    TSharedLink<ISpeedSource, CAbsentSpeedSource> m_speed;
+    TSharedLink<ISpeedSource, CNoSpeedSource> m_speed;
     TLink<ISpeedWatcher, CNoSpeedWatcher> m_speedWatcher;
     IDetectionDialogs& m_detectionDialogs;
     IColorScaleDialogs& m_colorScaleDialogs;

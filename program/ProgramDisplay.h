@@ -36,7 +36,7 @@ class CProgramDisplay final : public IEchogramHost,
                               public IEchogramViewEnvironment
 {
 public:
-    using PingerLink = TLink<IPingerLink, CAbsentPingerLink>;
+    using PingerLink = TLink<IPingerLink, CNoPingerLink>;
     using NetSensorsLink = TLink<INetSensors, CAbsentNetSensors>;
     CProgramDisplay(CPelmaris& application, CEnvironment& environment, CExternalDepth& externalDepth,
                     const TRoleLink<IGeographicHistory>& geographic, CProgramChannelLinks& channelLinks,

@@ -53,7 +53,7 @@ public:
         COutputList& outputs;
         CExternalDepth& externalDepth;
         CRecorderLink& recorder;
-        const TLink<IPingerLink, CAbsentPingerLink>& pingerMode;
+        const TLink<IPingerLink, CNoPingerLink>& pingerMode;
         const TRoleLink<IGeographicHistory>& geographicHistory;
         // What each layout and its frames read and tell.
         CProgramChannelFrames& layoutFrames;
@@ -134,7 +134,7 @@ private:
     COutputList& m_outputs;
     CExternalDepth& m_externalDepth;
     CRecorderLink& m_recorder;
-    const TLink<IPingerLink, CAbsentPingerLink>& m_pingerMode;
+    const TLink<IPingerLink, CNoPingerLink>& m_pingerMode;
     const TRoleLink<IGeographicHistory>& m_geographicHistory;
     CProgramChannelFrames& m_layoutFrames;
     const TRoleLink<ILayoutFrameFactory>& m_frameFactory;

@@ -65,8 +65,8 @@ private:
 struct SDepthLines
 {
     app::CLinkList list;
-    app::TSharedLink<IDepthUser, app::CAbsentDepthUser> navigation{list, "navigation"};
-    app::TSharedLink<IDepthUser, app::CAbsentDepthUser> trawl{list, "trawl"};
+    app::TSharedLink<IDepthUser, CNoDepthUser> navigation{list, "navigation"};
+    app::TSharedLink<IDepthUser, CNoDepthUser> trawl{list, "trawl"};
 
     void Ping(std::uint64_t time)
     {
