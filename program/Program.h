@@ -3,17 +3,19 @@
 // sees here which object feeds which. `main` only runs it; tests build the
 // same program offscreen.
 //
-// Construction order: the list of the program's links and the links its
-// objects share first (each holds its named null until the program has its
-// object); the message dispatcher and the palettes next; then the objects
-// that others call into from any thread (the output list, environment,
-// external depth, geographic history, transceiver installation, the history
-// printing, the recorder's link and reports, the channels' links, the
-// telegram decoder); then the application object, which
-// owns the main frame and the sensor and output objects; last operation
-// control, which owns the echo sounder. Members go in reverse: the sounder
-// stops before the frame and the sensors it feeds, and those before the
-// services they call.
+// Construction order, which is the wiring diagram: the list of the
+// program's links and the links its objects share first; the message
+// dispatcher, the dialogs and the palettes; then each object in the order
+// the others need it, every one handed at construction what it uses (the
+// objects themselves, or the links to objects in a role, each link beside
+// the object that provides the role). A link holds its named null until the
+// constructor sets it to its object, and goes back to it before the object
+// goes. Where an object is handed one made later (the application, operation
+// control), a comment says when it is first asked. Last come operation
+// control, which owns the echo sounder, and the hosts of the remote control
+// and the survey control exchange. Members go in reverse: the sounder stops
+// before the frame and the sensors it feeds, and those before the services
+// they call.
 #pragma once
 
 #include "app/Pelmaris.h"
@@ -169,39 +171,44 @@ public:
     // is saved; empty when no power-off was asked for.
     std::optional<std::string> PowerOffAtExit() const;
 
+    // What the tests reach: the program's links and objects as it wires
+    // them. Nothing of the program calls these; its objects are handed
+    // what they use as they are made, below.
+    //
     // The links the program has no object for, for the running model: each
     // link holding its named null, each output list entry the program has no
     // output for, and each row of the creation table the model creates but
     // the program cannot make yet.
     std::vector<std::string> AbsentLinks() const;
     CLinkList& Links() { return m_links; }
-
-    // The links the program's objects share.
-    TLink<IPingerLink, CNoPingerLink>& PingerMode() { return m_pingerMode; }
     TSharedLink<INavigationSteps, CAbsentNavigationSteps>& Navigation() { return m_navigation; }
     TSharedLink<IWaterTemperature, CAbsentWaterTemperature>& WaterTemperature() { return m_waterTemperature; }
-
-    // The objects, for the links and for tests.
+    // Where tests put their own help viewer and environment dialog, and
+    // what the main frame's palettes are.
+    TLink<IHelpPageViewer, CNoHelpPageViewer>& HelpPages() { return m_helpPages; }
+    TLink<IEnvironmentDialogRunner, CNoEnvironmentDialogRunner>& EnvironmentDialog() { return m_environmentDialog; }
+    TLink<IFramePalettes, CNoFramePalettes>& FramePalettes() { return m_framePalettes; }
     CPelmaris& Application() { return m_application; }
     COperationControl& Operation() { return m_operation; }
     CMainFrame* Frame() const;
+    // The screen layout of the running sounder; null while none is shown.
+    CStandardESLayout* Layout() const;
     CEnvironment& Environment() { return m_environment; }
     CExternalDepth& ExternalDepth() { return m_externalDepth; }
     CGeographicInfo& GeographicInfo() { return *m_geographic; }
-    const TRoleLink<IGeographicHistory>& GeographicHistory() const { return m_geographicHistory; }
     CTransceiverInstallation& Installation() { return m_installation; }
     // QYNVU's BOOTP server; null for the other models.
     CBootp* BootServer() const { return m_bootServer.Get(); }
     CNmeaDecoder& Decoder() { return m_decoder; }
     CDecoderHost& DecoderHost() { return m_decoderHost; }
+    // A telegram of the given road (serial 1,0,1; network 2,1,2; replay 3,3,3).
+    void ParseNmeaTelegram(const std::string& text, std::uint64_t received, SNmeaSource source);
     CRecorderLink& Recorder() { return m_recorder; }
     CProgramChannelLinks& ChannelLinks() { return m_channelLinks; }
     const IDepthTelegramSources& DepthTelegramSources() const { return m_depthTelegramSources; }
     zv::recording::CStoreStatusEvents& StoreEvents() { return m_storeEvents; }
-    COutputList& Outputs() { return m_outputs; }
     CPrintingLink& Printing() { return m_printing; }
     CPrinterDoc& PrinterDoc() { return m_printerDoc; }
-    CPrinterView& PaperView() { return m_paperView; }
     CPrinterView& HistoryView() { return m_historyView; }
     CPaletteControl& Palettes() { return m_palettes; }
     CSounderHost& SounderHost() { return m_sounderHost; }
@@ -210,17 +217,6 @@ public:
     CProgramToolWindows& ToolWindows() { return m_toolWindows; }
     CPingerMode& Pinger() { return m_pinger; }
     CProgramDisplay& Display() { return m_display; }
-    ITransceiverDialogs& TransceiverDialogs() { return m_transceiverDialogs; }
-    const Options& GetOptions() const { return m_options; }
-    // Where tests put their own help viewer and environment dialog, and
-    // what the main frame's palettes are.
-    TLink<IHelpPageViewer, CNoHelpPageViewer>& HelpPages() { return m_helpPages; }
-    TLink<IEnvironmentDialogRunner, CNoEnvironmentDialogRunner>& EnvironmentDialog() { return m_environmentDialog; }
-    TLink<IFramePalettes, CNoFramePalettes>& FramePalettes() { return m_framePalettes; }
-    // The screen layout of the running sounder; null while none is shown.
-    CStandardESLayout* Layout() const;
-    // A telegram of the given road (serial 1,0,1; network 2,1,2; replay 3,3,3).
-    void ParseNmeaTelegram(const std::string& text, std::uint64_t received, SNmeaSource source);
 
 private:
     void SetUpSerialComponent();
@@ -305,15 +301,15 @@ private:
     // units and the displays reach through m_pingerMode.
     CProgramPingerHost m_pingerHost{m_application, m_options.pingerDialog};
     CPingerMode m_pinger{m_pingerHost};
+    // What the geographic history formats of a ping goes to the outputs,
+    // and the status bar says so.
+    CProgramObjectInformation m_objectInformationSink{m_outputs};
+    TLink<IObjectInformation, CNoObjectInformation> m_objectInformation{m_links,
+                                                                        "geographic history: object information"};
     // Shared with the application's row, so that a telegram decoded while
     // the sensors close never reaches a deleted history. Its users reach it
     // through m_geographicHistory, which holds it while the row's object is
     // there: from start-up until the sensors close.
-    // What it formats of a ping goes to the outputs, and the status bar says
-    // so.
-    CProgramObjectInformation m_objectInformationSink{m_outputs};
-    TLink<IObjectInformation, CNoObjectInformation> m_objectInformation{m_links,
-                                                                        "geographic history: object information"};
     std::shared_ptr<CGeographicInfo> m_geographic;
     TLink<IGeographicHistory, CNoGeographicHistory> m_geographicHistory{m_links, "program: geographic history"};
     // What the installation reaches of the program: its profile, sounder
