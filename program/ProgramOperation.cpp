@@ -29,25 +29,7 @@
 
 namespace app {
 
-CProgramOperation::CProgramOperation(const Collaborators& c)
-    : m_application(c.application),
-      m_operation(c.operation),
-      m_installation(c.installation),
-      m_bootServer(c.bootServer),
-      m_sounderHost(c.sounderHost),
-      m_printing(c.printing),
-      m_environment(c.environment),
-      m_outputs(c.outputs),
-      m_externalDepth(c.externalDepth),
-      m_recorder(c.recorder),
-      m_pingerMode(c.pingerMode),
-      m_geographicHistory(c.geographicHistory),
-      m_layoutFrames(c.layoutFrames),
-      m_frameFactory(c.frameFactory),
-      m_layoutChannels(c.layoutChannels),
-      m_layoutHistory(c.layoutHistory),
-      m_workerStartDelayMs(c.workerStartDelayMs)
-{}
+CProgramOperation::CProgramOperation(const Collaborators& collaborators) : m_parts(collaborators) {}
 
 CProgramOperation::~CProgramOperation() = default;
 
@@ -56,22 +38,22 @@ CProgramOperation::~CProgramOperation() = default;
 
 void CProgramOperation::Init()
 {
-    CPelmaris& application = m_application;
-    COperationControl& operation = m_operation;
+    CPelmaris& application = m_parts.application;
+    COperationControl& operation = m_parts.operation;
     const SounderModel model = application.GetSounderType();
-    CTransceiverInstallation& installation = m_installation;
+    CTransceiverInstallation& installation = m_parts.installation;
     installation.SetModel(model);
     installation.SetTrListPath(application.GetTrListPath());
     installation.Initialize();
-    m_bootServer.UpdateUnits();
-    m_sounderHost.Init();
+    m_parts.bootServer.UpdateUnits();
+    m_parts.sounderHost.Init();
 
     CEchoSounder::Context context;
     context.installation = &installation;
-    context.host = &m_sounderHost;
+    context.host = &m_parts.sounderHost;
     context.model = model;
-    context.transceiverTypes = &m_sounderHost.TransceiverTypes();
-    context.workerStartDelayMs = m_workerStartDelayMs;
+    context.transceiverTypes = &m_parts.sounderHost.TransceiverTypes();
+    context.workerStartDelayMs = m_parts.workerStartDelayMs;
     if (!application.GetAdapterList().empty())
         context.adapterAddress = application.GetAdapterList().front();
     context.productVersion = application.GetFileVersionText();
@@ -86,12 +68,12 @@ void CProgramOperation::Init()
 
 int CProgramOperation::GetTransceiverCount()
 {
-    return m_installation.GetTransceiverCount();
+    return m_parts.installation.GetTransceiverCount();
 }
 
 std::vector<IOperationLink::InstalledTransceiver> CProgramOperation::GetInstalledTransceivers()
 {
-    CTransceiverInstallation& installation = m_installation;
+    CTransceiverInstallation& installation = m_parts.installation;
     std::vector<InstalledTransceiver> installed;
     for (int t = 0; t < installation.GetTransceiverCount(); ++t) {
         const auto info = installation.GetTransceiverInfo(t);
@@ -123,45 +105,45 @@ void CProgramOperation::PostStop(unsigned followUp)
 
 void CProgramOperation::PostStopAndExit()
 {
-    m_operation.PostCommand4002();
+    m_parts.operation.PostCommand4002();
 }
 
 void CProgramOperation::QueueCommand(unsigned code, LPARAM parameter)
 {
-    m_operation.HandleMessage(WM_ES_OPERATIONCOMMAND, code, parameter);
+    m_parts.operation.HandleMessage(WM_ES_OPERATIONCOMMAND, code, parameter);
 }
 
 void CProgramOperation::ExecuteCommand(unsigned code, LPARAM parameter)
 {
-    m_operation.HandleMessage(WM_ES_EXECUTECOMMAND, code, parameter);
+    m_parts.operation.HandleMessage(WM_ES_EXECUTECOMMAND, code, parameter);
 }
 
 CEchoSounder* CProgramOperation::GetEchoSounder()
 {
-    return m_operation.GetEchoSounder();
+    return m_parts.operation.GetEchoSounder();
 }
 
 std::uint64_t CProgramOperation::GetLatestPingTime()
 {
     std::uint64_t time = 0;
-    m_operation.WithRunningSounder([&](CEchoSounder& sounder) { time = sounder.GetLatestPingTime(); });
+    m_parts.operation.WithRunningSounder([&](CEchoSounder& sounder) { time = sounder.GetLatestPingTime(); });
     return time;
 }
 
 bool CProgramOperation::IsReplaying()
 {
-    COperationControl& operation = m_operation;
+    COperationControl& operation = m_parts.operation;
     return operation.GetEchoSounder() && operation.GetMode() == CEchoSounder::kReplay;
 }
 
 void CProgramOperation::SetPowerOff(bool on)
 {
-    m_operation.SetPowerOff(on);
+    m_parts.operation.SetPowerOff(on);
 }
 
 bool CProgramOperation::GetPowerOff()
 {
-    return m_operation.GetPowerOff();
+    return m_parts.operation.GetPowerOff();
 }
 
 // ---------------------------------------------------------------------------
@@ -174,18 +156,18 @@ bool CProgramOperation::CreateLayout(const Displays& displays, int arrangement)
         source.displays[i] = {displays[i].bExists != 0, displays[i].bShown != 0, displays[i].sShortChannelID,
                               displays[i].sLongChannelID};
     source.arrangement = arrangement;
-    source.echoSounderRuns = m_operation.GetEchoSounder() != nullptr;
-    if (CMainFrame* frame = MainFrameOf(m_application)) {
+    source.echoSounderRuns = m_parts.operation.GetEchoSounder() != nullptr;
+    if (CMainFrame* frame = MainFrameOf(m_parts.application)) {
         source.clientWidth = frame->MdiArea()->width();
         source.clientHeight = frame->MdiArea()->height();
     }
-    const SounderModel model = m_application.GetSounderType();
-    m_layoutFrames.ForgetFrames();
+    const SounderModel model = m_parts.application.GetSounderType();
+    m_parts.layoutFrames.ForgetFrames();
     // The history printing lets the echograms go, and leaves the sounder's
     // documents, before the frames go; it takes them and joins once the
     // layout is arranged.
-    auto layout = std::make_unique<CStandardESLayout>(model, std::move(source), m_frameFactory, m_layoutChannels,
-                                                      m_layoutHistory);
+    auto layout = std::make_unique<CStandardESLayout>(model, std::move(source), m_parts.frameFactory,
+                                                      m_parts.layoutChannels, m_parts.layoutHistory);
     if (!layout->Arrange())
         return false;
     m_layout = std::move(layout);
@@ -201,13 +183,13 @@ void CProgramOperation::DeleteLayout()
 
 void CProgramOperation::ClearPendingNewLayout()
 {
-    if (CMainFrame* frame = MainFrameOf(m_application))
+    if (CMainFrame* frame = MainFrameOf(m_parts.application))
         frame->ClearNewLayoutPending();
 }
 
 void CProgramOperation::StopPingTimer()
 {
-    if (CMainFrame* frame = MainFrameOf(m_application))
+    if (CMainFrame* frame = MainFrameOf(m_parts.application))
         frame->StopPingTimer();
 }
 
@@ -225,7 +207,7 @@ void CProgramOperation::StatusBarStarting()
 
 void CProgramOperation::EnableMessagePane(bool sync)
 {
-    if (CMainFrame* frame = MainFrameOf(m_application))
+    if (CMainFrame* frame = MainFrameOf(m_parts.application))
         frame->EnableMessagePane(sync);
 }
 
@@ -237,72 +219,72 @@ bool CProgramOperation::ShiftOrSecondaryButtonHeld()
 
 std::string CProgramOperation::GetProfile()
 {
-    return m_application.GetMcuMode();
+    return m_parts.application.GetMcuMode();
 }
 
 void CProgramOperation::SetProfile(const std::string& profile)
 {
-    m_application.SetMcuMode(profile);
+    m_parts.application.SetMcuMode(profile);
 }
 
 void CProgramOperation::SetSettingsFolder(const std::string& folder)
 {
-    m_application.SetSerializePath(folder);
+    m_parts.application.SetSerializePath(folder);
 }
 
 void CProgramOperation::CloseSensors()
 {
-    m_application.CloseSensors();
+    m_parts.application.CloseSensors();
 }
 
 void CProgramOperation::PowerOff()
 {
-    m_application.PowerOffComputer();
+    m_parts.application.PowerOffComputer();
 }
 
 void CProgramOperation::FactoryDefaults()
 {
-    m_environment.SetDefaults();
-    if (CNavigation* navigation = m_application.Sensor<CNavigation>(SensorId::Navigation))
+    m_parts.environment.SetDefaults();
+    if (CNavigation* navigation = m_parts.application.Sensor<CNavigation>(SensorId::Navigation))
         navigation->SetDefaults();
-    if (CPurseSeine* seine = m_application.Sensor<CPurseSeine>(SensorId::PurseSeine))
+    if (CPurseSeine* seine = m_parts.application.Sensor<CPurseSeine>(SensorId::PurseSeine))
         seine->ResetOutput();
-    if (CHeave* heave = m_application.Sensor<CHeave>(SensorId::Heave))
+    if (CHeave* heave = m_parts.application.Sensor<CHeave>(SensorId::Heave))
         heave->SetDefaults();
-    if (CTrawl* trawl = m_application.Sensor<CTrawl>(SensorId::Trawl))
+    if (CTrawl* trawl = m_parts.application.Sensor<CTrawl>(SensorId::Trawl))
         trawl->ResetData();
-    m_printing.Printing().ResetSettings();
-    m_outputs.RestoreDefaults();
+    m_parts.printing.Printing().ResetSettings();
+    m_parts.outputs.RestoreDefaults();
 }
 
 void CProgramOperation::HistorySaving(bool on)
 {
-    m_printing.HistorySaving(on);
+    m_parts.printing.HistorySaving(on);
 }
 
 bool CProgramOperation::HasPingerMode()
 {
-    return !m_pingerMode.IsAbsent();
+    return !m_parts.pingerMode.IsAbsent();
 }
 
 bool CProgramOperation::SynchronisePinger()
 {
-    return m_pingerMode->Synchronise();
+    return m_parts.pingerMode->Synchronise();
 }
 
 void CProgramOperation::SetPingerActive(bool active)
 {
-    m_pingerMode->SetActive(active);
+    m_parts.pingerMode->SetActive(active);
 }
 
 void CProgramOperation::NameExternalDepthSource(int source, const std::string& shortId)
 {
-    m_externalDepth.SetSourceName(source, shortId);
+    m_parts.externalDepth.SetSourceName(source, shortId);
 }
 
 void CProgramOperation::ResetGeographicHistory()
 {
-    m_geographicHistory->Reset();
+    m_parts.geographicHistory->Reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -310,7 +292,7 @@ void CProgramOperation::ResetGeographicHistory()
 
 bool CProgramOperation::RunOperationDialog(SOperationDialogValues& values)
 {
-    COperationDialog dialog(values, *this, MainFrameOf(m_application));
+    COperationDialog dialog(values, *this, MainFrameOf(m_parts.application));
     if (dialog.exec() != QDialog::Accepted)
         return false;
     values = dialog.Values();
@@ -327,19 +309,19 @@ std::vector<std::string> CProgramOperation::InstalledChannelNames()
 
 bool CProgramOperation::GetEnvironmentUpdateFlag()
 {
-    return m_environment.GetUpdateFlag() != FALSE;
+    return m_parts.environment.GetUpdateFlag() != FALSE;
 }
 
 void CProgramOperation::SetEnvironmentUpdateFlag(bool on)
 {
-    m_environment.SetUpdateFlag(on ? TRUE : FALSE);
+    m_parts.environment.SetUpdateFlag(on ? TRUE : FALSE);
 }
 
 void CProgramOperation::SounderChanged()
 {
     // The vessel log's timer ticks only while live: a replay moves the log
     // by its pings.
-    if (CLX750* lx750 = m_application.Sensor<CLX750>(app::SensorId::LX750))
+    if (CLX750* lx750 = m_parts.application.Sensor<CLX750>(app::SensorId::LX750))
         lx750->UpdateVesselLogTimer();
 }
 
@@ -351,28 +333,28 @@ bool CProgramOperation::ChooseReplayFiles(QWidget* parent, int& loop, int& saveD
 
 bool CProgramOperation::IsRecording()
 {
-    const zv::recording::CStore* recorder = m_recorder.Current();
+    const zv::recording::CStore* recorder = m_parts.recorder.Current();
     return recorder && recorder->GetMode() != 0;
 }
 
 std::string CProgramOperation::GetHistoryPath()
 {
-    return m_application.GetHistoryPath();
+    return m_parts.application.GetHistoryPath();
 }
 
 void CProgramOperation::SetHistoryPath(const std::string& path)
 {
-    m_application.SetHistoryPath(path);
+    m_parts.application.SetHistoryPath(path);
 }
 
 void CProgramOperation::RememberRate(int rate)
 {
-    m_application.storedPingMode = rate;
+    m_parts.application.storedPingMode = rate;
 }
 
 int CProgramOperation::RememberedRate()
 {
-    return m_application.storedPingMode.load();
+    return m_parts.application.storedPingMode.load();
 }
 
 }  // namespace app

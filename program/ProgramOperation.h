@@ -124,23 +124,7 @@ public:
     int RememberedRate() override;
 
 private:
-    CPelmaris& m_application;
-    COperationControl& m_operation;
-    CTransceiverInstallation& m_installation;
-    CBootServer& m_bootServer;
-    CSounderHost& m_sounderHost;
-    CPrintingLink& m_printing;
-    CEnvironment& m_environment;
-    COutputList& m_outputs;
-    CExternalDepth& m_externalDepth;
-    CRecorderLink& m_recorder;
-    const TLink<IPingerLink, CNoPingerLink>& m_pingerMode;
-    const TRoleLink<IGeographicHistory>& m_geographicHistory;
-    CProgramChannelFrames& m_layoutFrames;
-    const TRoleLink<ILayoutFrameFactory>& m_frameFactory;
-    const TRoleLink<ILayoutChannels>& m_layoutChannels;
-    const TRoleLink<ILayoutHistory>& m_layoutHistory;
-    const int m_workerStartDelayMs;
+    const Collaborators m_parts;
     std::unique_ptr<CStandardESLayout> m_layout;
 };
 
