@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <net/route.h>
 #include <netinet/in.h>
 #include <sched.h>
+#include <sstream>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -29,6 +31,8 @@ enum class NamespaceResult { Passed, Failed, Unavailable };
 
 // Failures inside the namespace child cannot reach GoogleTest: they are
 // printed and turn into the child's exit code (the failure count).
+// A comparison prints both values, as a GoogleTest assertion would, so that
+// a failure in the child says what was seen and not only what was wanted.
 struct Checks
 {
     int failures = 0;
@@ -36,6 +40,60 @@ struct Checks
     {
         if (!ok) {
             std::fprintf(stderr, "FAILED: %s\n", what.c_str());
+            ++failures;
+        }
+        return ok;
+    }
+
+    template <typename A, typename E>
+    bool Equal(const A& actual, const E& expected, const std::string& what)
+    {
+        return Compare(actual == expected, actual, "==", expected, what);
+    }
+
+    template <typename A, typename E>
+    bool AtLeast(const A& actual, const E& least, const std::string& what)
+    {
+        return Compare(actual >= least, actual, ">=", least, what);
+    }
+
+    template <typename A, typename E>
+    bool AtMost(const A& actual, const E& most, const std::string& what)
+    {
+        return Compare(actual <= most, actual, "<=", most, what);
+    }
+
+    bool Near(double actual, double expected, double tolerance, const std::string& what)
+    {
+        const bool ok = std::abs(actual - expected) <= tolerance;
+        if (!ok) {
+            std::fprintf(stderr, "FAILED: %s: %s, expected %s +- %s\n", what.c_str(), Text(actual).c_str(),
+                         Text(expected).c_str(), Text(tolerance).c_str());
+            ++failures;
+        }
+        return ok;
+    }
+
+private:
+    template <typename T>
+    static std::string Text(const T& value)
+    {
+        if constexpr (requires(std::ostream & out) { out << value; }) {
+            std::ostringstream out;
+            out.precision(10);
+            out << value;
+            return out.str();
+        } else {
+            return "(a value without text)";
+        }
+    }
+
+    template <typename A, typename E>
+    bool Compare(bool ok, const A& actual, const char* relation, const E& expected, const std::string& what)
+    {
+        if (!ok) {
+            std::fprintf(stderr, "FAILED: %s: %s, expected %s %s\n", what.c_str(), Text(actual).c_str(), relation,
+                         Text(expected).c_str());
             ++failures;
         }
         return ok;
