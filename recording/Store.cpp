@@ -5,23 +5,13 @@
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
 #include "platform/Socket.h"
+#include "recording/StoreDialogController.h"
 #include "recording/XtfRecords.h"
 #include "serialcom/device/DepthTelegram.h"
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 
 namespace zv::recording {
-
-namespace {
-
-std::string ErrorText(int error)
-{
-    return std::strerror(error);
-}
-
-}  // namespace
 
 CStore::CStore(IStoreSounder& sounder, IStoreEvents& events, IRawDataSink* rawData, const SStoreSettings& settings,
                std::string fixedFileName, SounderModel model, const IDepthTelegramSources& depthTelegramSources)
@@ -152,7 +142,8 @@ void CStore::ApplySettings(const SStoreSettings& settings)
     const std::uint32_t active = m_settings.lineActive;
     // A new folder may take the files: a failure there is news again.
     if (settings.filePath != m_settings.filePath)
-        m_createFailureNoticed.clear();
+        for (CStoreTarget* target : {&m_raw, &m_extract, &m_geo, &m_out, &m_xyz, &m_dg, &m_txt, &m_xtf})
+            target->ForgetCreateFailure();
     m_settings = settings;
     m_settings.lineActive = active;
     if (m_settings.lineNumber > 9999)
@@ -165,37 +156,14 @@ void CStore::OnStore(const std::function<CStore*()>& recorder, const std::array<
                      const std::function<bool(SStoreDialogValues&)>& runDialog,
                      const std::function<bool(const std::string& text)>& askRetry)
 {
-    CStore* store = recorder();
-    if (!store)
-        return;
-    SStoreDialogValues values = store->StoreDialogValues(channels);
-    for (;;) {
-        if (!runDialog(values) || !(store = recorder()))
-            return;
-        std::string why;
-        if (store->ApplyStoreDialog(values, false, why))
-            return;
-        const bool retry = askRetry && askRetry(std::string("Invalid Survey Name") + ".\n" + why);
-        if (!(store = recorder()))
-            return;
-        if (retry)
-            continue;
-        store->ApplyStoreDialog(values, true, why);
-        return;
-    }
+    CStoreDialogController(recorder, channels).Store(runDialog, askRetry);
 }
 
 void CStore::OnEchogramStorage(const std::function<CStore*()>& recorder,
                                const std::array<SStoreDialogValues::SSlot, 4>& channels,
                                const std::function<bool(SStoreEchogramValues&)>& runDialog)
 {
-    CStore* store = recorder();
-    if (!store)
-        return;
-    SStoreEchogramValues values = store->EchogramValues(channels);
-    if (!runDialog(values) || !(store = recorder()))
-        return;
-    store->EditEchogramSettings(values);
+    CStoreDialogController(recorder, channels).EchogramStorage(runDialog);
 }
 
 SStoreEchogramValues CStore::EchogramValues(const std::array<SStoreDialogValues::SSlot, 4>& channels) const
@@ -230,30 +198,9 @@ SStoreDialogValues CStore::StoreDialogValues(const std::array<SStoreDialogValues
 
 bool CStore::ApplyStoreDialog(const SStoreDialogValues& values, bool keepFolder, std::string& why)
 {
-    const SStoreSettings current = Settings();
-    SStoreSettings result = values.Result();
-    // Logging may have started or stopped while the dialog was open: either
-    // lock keeps the recorder's own file settings (a stop has stepped the
-    // line number past what the dialog still shows).
-    if (values.locked || m_sounder.IsReplaying() || current.lineActive != 0) {
-        // Their controls were disabled: what the files are named and how
-        // large they grow stays as it is while they are written.
-        result.saveRawData = current.saveRawData;
-        result.localTime = current.localTime;
-        result.lineNumber = current.lineNumber;
-        result.lineIncrease = current.lineIncrease;
-        result.maxFileSize = current.maxFileSize;
-    }
-    if (keepFolder || m_sounder.IsReplaying()) {
-        result.filePath = current.filePath;
-    } else {
-        std::string folder = result.filePath;
-        while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/'))
-            folder.pop_back();
-        if (!folder.empty() && !CPaths::CreateFolder(CPaths::MapWindowsPath(folder), &why))
-            return false;
-        result.filePath = folder;
-    }
+    SStoreSettings result;
+    if (!CStoreDialogController::Result(Settings(), values, m_sounder.IsReplaying(), keepFolder, result, why))
+        return false;
     ApplySettings(result);
     if (!IsLogging())
         ReportState();
@@ -298,18 +245,28 @@ std::string CStore::RecordingFolder() const
     return CPaths::WithTrailingSeparator(CPaths::MapWindowsPath(folder));
 }
 
-std::string CStore::MakeFileName(const std::string& extension) const
+SYSTEMTIME CStore::Now() const
 {
-    SYSTEMTIME st;
-    std::uint32_t line, local;
+    bool local;
     {
         std::lock_guard lock(m_stateLock);
-        line = m_settings.lineNumber;
-        local = m_settings.localTime;
+        local = m_settings.localTime != 0;
     }
+    SYSTEMTIME st;
     const std::uint64_t now = CFileTime::Now();
     if (!(local ? CFileTime::ToLocalSystemTime(now, st) : CFileTime::ToSystemTime(now, st)))
         CFileTime::ToSystemTime(now, st);
+    return st;
+}
+
+std::string CStore::MakeFileName(const std::string& extension) const
+{
+    std::uint32_t line;
+    {
+        std::lock_guard lock(m_stateLock);
+        line = m_settings.lineNumber;
+    }
+    const SYSTEMTIME st = Now();
     std::string name = CNumberText::Format("L%04u-D%04u%02u%02u-T%02u%02u%02u-", unsigned(line), unsigned(st.wYear),
                                            unsigned(st.wMonth), unsigned(st.wDay), unsigned(st.wHour),
                                            unsigned(st.wMinute), unsigned(st.wSecond)) +
@@ -345,74 +302,8 @@ std::string CStore::FrequencySuffix(const std::string& extension) const
 
 std::string CStore::TimeOfDayText() const
 {
-    bool local;
-    {
-        std::lock_guard lock(m_stateLock);
-        local = m_settings.localTime != 0;
-    }
-    SYSTEMTIME st;
-    const std::uint64_t now = CFileTime::Now();
-    if (!(local ? CFileTime::ToLocalSystemTime(now, st) : CFileTime::ToSystemTime(now, st)))
-        CFileTime::ToSystemTime(now, st);
+    const SYSTEMTIME st = Now();
     return CNumberText::Format("%02u%02u%02u", unsigned(st.wHour), unsigned(st.wMinute), unsigned(st.wSecond));
-}
-
-bool CStore::CreateUnique(CDatagramFile& file, const std::string& folder, const std::string& stem,
-                          const std::string& extension, int& error)
-{
-    // Two files in the same second (a roll-over right after an open, or a
-    // restart) would share a name; the later one gets a counter instead of
-    // replacing the earlier recording.
-    for (int n = 1; n < 10000; ++n) {
-        const std::string name = n == 1 ? stem : stem + CNumberText::Format("_%d", n);
-        const std::string path = folder + name + "." + extension;
-        error = file.CreateNew(path);
-        // The new name must survive a power cut too, or the data is lost
-        // with it; the syncer waits for that, not the ping-data thread.
-        if (error == 0)
-            m_syncer.HandFolderOf(path);
-        if (error != EEXIST)
-            return error == 0;
-    }
-    return false;
-}
-
-bool CStore::CreateWithFallback(CDatagramFile& file, const std::string& folder, const std::string& stem,
-                                const std::string& extension)
-{
-    int error = 0;
-    std::string why;
-    if (CPaths::CreateFolder(folder, &why) && CreateUnique(file, folder, stem, extension, error)) {
-        std::lock_guard lock(m_stateLock);
-        m_createFailureNoticed.erase(&file);
-        return true;
-    }
-    if (!error)
-        error = ENOENT;
-    // The chosen folder cannot take the file: record into the fallback
-    // folder rather than lose the data, and tell the operator.
-    const std::string fallback = CPaths::WithTrailingSeparator(CPaths::Join(CPaths::DataRoot(), "Data2"));
-    const bool ok = CPaths::CreateFolder(fallback) && CreateUnique(file, fallback, stem, extension, error);
-    {
-        // Every ping and sentence tries again; the operator is told once,
-        // not once a try.
-        std::lock_guard lock(m_stateLock);
-        if (ok)
-            m_createFailureNoticed.erase(&file);
-        else if (!m_createFailureNoticed.insert(&file).second)
-            return false;
-    }
-    if (ok)
-        m_events.Notify(std::string("File write error") + ".\n" + "The path is set to default storage : \n" +
-                        file.Path() + ".\n" + "Please go to File - Store... to set your own storage location.\n" +
-                        ErrorText(error));
-    else
-        m_events.Notify(std::string("File write error") + ".\n" +
-                        "The file could not be made in the default storage either : \n" + fallback + stem + "." +
-                        extension + ".\n" +
-                        "Nothing is recorded there. Please go to File - Store... to set your own storage location.\n" +
-                        ErrorText(error));
-    return ok;
 }
 
 SConfiguration CStore::BuildConfiguration(const std::string& fileName, const std::string& lineText) const
@@ -435,55 +326,42 @@ SConfiguration CStore::BuildConfiguration(const std::string& fileName, const std
 
 // --- files -------------------------------------------------------------------
 
-bool CStore::OpenTarget(CDatagramFile& file, EKind kind)
+std::array<bool, 4> CStore::OutSwitches() const
 {
-    CloseTarget(file);
-    const std::string extension = kind == EKind::Out ? "out" : "raw";
-    std::string folder = RecordingFolder();
-    std::string stem;
-    if (kind == EKind::Raw && !m_fixedName.empty()) {
-        const std::string mapped = CPaths::MapWindowsPath(m_fixedName);
-        const auto slash = mapped.find_last_of('/');
-        if (slash != std::string::npos) {
-            folder = mapped.substr(0, slash + 1);
-            stem = mapped.substr(slash + 1);
-        } else {
-            stem = mapped;
-        }
-        if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".raw") == 0)
-            stem.resize(stem.size() - 4);
+    std::array<bool, 4> on;
+    std::lock_guard lock(m_stateLock);
+    for (std::size_t i = 0; i < on.size(); ++i)
+        on[i] = m_settings.out[i] != 0;
+    return on;
+}
+
+void CStore::TargetName(EKind kind, std::string& folder, std::string& stem) const
+{
+    folder = RecordingFolder();
+    if (kind != EKind::Raw || m_fixedName.empty()) {
+        stem = MakeFileName(kind == EKind::Out ? "out" : "raw");
+        return;
+    }
+    const std::string mapped = CPaths::MapWindowsPath(m_fixedName);
+    const auto slash = mapped.find_last_of('/');
+    if (slash != std::string::npos) {
+        folder = mapped.substr(0, slash + 1);
+        stem = mapped.substr(slash + 1);
     } else {
-        stem = MakeFileName(extension);
+        stem = mapped;
     }
+    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".raw") == 0)
+        stem.resize(stem.size() - 4);
+}
 
-    if (!CreateWithFallback(file, folder, stem, extension))
+bool CStore::OpenTarget(CStoreTarget& file, EKind kind)
+{
+    file.Close();
+    std::string folder, stem;
+    TargetName(kind, folder, stem);
+    if (!file.Create(folder, stem, kind == EKind::Out ? "out" : "raw"))
         return false;
-
-    std::string lineText;
-    if (m_fixedName.empty() || kind != EKind::Raw) {
-        std::lock_guard lock(m_stateLock);
-        lineText = CNumberText::Format("L%04u", unsigned(m_settings.lineNumber));
-    }
-    const SConfiguration config = BuildConfiguration(GetFileName(file.Path()), lineText);
-    bool outSwitch[4];
-    {
-        std::lock_guard lock(m_stateLock);
-        for (int i = 0; i < 4; ++i)
-            outSwitch[i] = m_settings.out[i] != 0;
-    }
-    const CFramedDatagram con = CDatagramWriter::BuildConfiguration(
-        config, kind == EKind::Out ? CDatagramWriter::EChannels::Out : CDatagramWriter::EChannels::All, outSwitch);
-    // A fresh file may again meet a full disk; the alarm then goes up anew.
-    m_diskFullRaised = false;
-    m_writeErrorNotified = false;
-    Write(file, con.Framed());
-    if (kind != EKind::Raw) {
-        auto& held = kind == EKind::Out ? m_outHeld : m_extractHeld;
-        for (const auto& frame : held)
-            Write(file, frame);
-        held.clear();
-    }
-
+    WriteConfiguration(file, kind);
     if (kind == EKind::Raw) {
         {
             std::lock_guard lock(m_stateLock);
@@ -496,69 +374,22 @@ bool CStore::OpenTarget(CDatagramFile& file, EKind kind)
     return true;
 }
 
-bool CStore::Write(CDatagramFile& file, std::span<const std::uint8_t> frame)
+void CStore::WriteConfiguration(CStoreTarget& file, EKind kind)
 {
-    const CDatagramFile::Pieces pieces(&frame, 1);
-    return Write(file, std::span(&pieces, 1));
-}
-
-bool CStore::Write(CDatagramFile& file, std::span<const CDatagramFile::Pieces> frames)
-{
-    switch (file.WriteFrames(frames)) {
-    case CDatagramFile::EResult::Ok:
-        return true;
-    case CDatagramFile::EResult::DiskFull:
-    case CDatagramFile::EResult::Error:
-        // A file closed because it could not be mended keeps its path.
-        ReportFailure(file.LastError(), file.Path());
-        return false;
-    case CDatagramFile::EResult::NotOpen:
-        break;
+    std::string lineText;
+    if (m_fixedName.empty() || kind != EKind::Raw) {
+        std::lock_guard lock(m_stateLock);
+        lineText = CNumberText::Format("L%04u", unsigned(m_settings.lineNumber));
     }
-    return false;
-}
-
-bool CStore::WriteText(CDatagramFile& file, std::string_view text)
-{
-    return Write(file, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-}
-
-void CStore::ReportFailure(int error, const std::string& path)
-{
-    // A file-size limit (with SIGXFSZ ignored) or a quota is as full as a disk.
-    if (error == ENOSPC || error == EFBIG || error == EDQUOT) {
-        if (!m_diskFullRaised.exchange(true))
-            m_events.RaiseAlarm(kTextDiskFull);
-        return;
-    }
-    // Once a file: a failing disk would otherwise report every datagram.
-    if (!m_writeErrorNotified.exchange(true))
-        m_events.Notify("File write error\n" + path + "\n" + ErrorText(error));
-}
-
-void CStore::WriteOrHold(CDatagramFile& file, std::vector<std::vector<std::uint8_t>>& held, bool on,
-                         std::span<const std::uint8_t> frame)
-{
-    // Enough for a file's leading profiles, sentences and annotations; a
-    // target that never sees a ping does not grow without end.
-    constexpr std::size_t kMaxHeld = 4096;
-    if (!on)
-        return;
-    if (file.IsOpen())
-        Write(file, frame);
-    else if (held.size() < kMaxHeld)
-        held.emplace_back(frame.begin(), frame.end());
-}
-
-void CStore::CloseTarget(CDatagramFile& file)
-{
-    // The syncer waits for the disk, not the thread that closes (a
-    // roll-over happens on the ping-data thread).
-    const std::string path = file.Path();
-    const int handle = file.TakeSyncHandle();
-    if (const int error = file.Close())
-        ReportFailure(error, path);
-    m_syncer.Hand(handle, path);
+    const SConfiguration config = BuildConfiguration(GetFileName(file.Path()), lineText);
+    const std::array<bool, 4> outSwitch = OutSwitches();
+    const CFramedDatagram con = CDatagramWriter::BuildConfiguration(
+        config, kind == EKind::Out ? CDatagramWriter::EChannels::Out : CDatagramWriter::EChannels::All,
+        outSwitch.data());
+    // A fresh file may again meet a full disk; the alarm then goes up anew.
+    m_failures.NewFile();
+    file.Write(con.Framed());
+    file.WriteHeld();
 }
 
 bool CStore::CollectSyncHandles(std::vector<CFileSyncer::SHandle>& due)
@@ -566,34 +397,24 @@ bool CStore::CollectSyncHandles(std::vector<CFileSyncer::SHandle>& due)
     // Taken under the locks, synced outside them, so the writers go on
     // while the syncer waits for the disk.
     bool open = false;
-    auto take = [&due, &open](CDatagramFile& file) {
-        open = open || file.IsOpen();
-        const int handle = file.TakeSyncHandle();
-        if (handle >= 0)
-            due.push_back({handle, file.Path()});
-    };
-    const auto under = [&take](std::mutex& lock, CDatagramFile& file) {
+    const auto under = [&due, &open](std::mutex& lock, std::initializer_list<CStoreTarget*> targets) {
         std::lock_guard guard(lock);
-        take(file);
+        for (CStoreTarget* target : targets)
+            open = target->CollectSync(due) || open;
     };
-    {
-        std::lock_guard lock(m_rawLock);
-        take(m_raw);
-        take(m_extract);
-        take(m_geo);
-    }
-    under(m_outLock, m_out);
-    under(m_xyzLock, m_xyz);
-    under(m_echogramLock, m_dg);
-    under(m_txtLock, m_txt);
-    under(m_xtfLock, m_xtf);
+    under(m_rawLock, {&m_raw, &m_extract, &m_geo});
+    under(m_outLock, {&m_out});
+    under(m_xyzLock, {&m_xyz});
+    under(m_echogramLock, {&m_dg});
+    under(m_txtLock, {&m_txt});
+    under(m_xtfLock, {&m_xtf});
     return open;
 }
 
 void CStore::Synced(int error, const std::string& path)
 {
     if (error)
-        ReportFailure(error, path);
+        m_failures.Report(error, path);
     else
         ++m_synced;
 }
@@ -605,11 +426,14 @@ bool CStore::RollOverIfFull()
         std::lock_guard lock(m_stateLock);
         maxSize = m_settings.maxFileSize;
     }
-    const std::int64_t size = m_raw.Size();
-    if (size < 0)
+    switch (m_raw.Fill(maxSize)) {
+    case CStoreTarget::EFill::Unknown:
         return false;
-    if (std::uint64_t(size) < maxSize)
+    case CStoreTarget::EFill::Room:
         return true;
+    case CStoreTarget::EFill::Full:
+        break;
+    }
     if (!m_fixedName.empty()) {
         m_events.SendLogLine("STOP, " + TimeOfDayText() + "," + m_raw.Path());
         m_startSent = false;
@@ -617,7 +441,7 @@ bool CStore::RollOverIfFull()
             std::lock_guard lock(m_stateLock);
             m_fixedRawOn = false;
         }
-        CloseTarget(m_raw);
+        m_raw.Close();
         m_events.RaiseAlarm(kTextFileRecordFull);
         return false;
     }
@@ -630,85 +454,10 @@ void CStore::WritePing()
     FollowReplayFile();
     const STargets t = CurrentTargets();
     bool samplesWritten = false;
-    if (t.raw || t.extract || t.udp) {
-        const std::size_t n = m_sounder.ChannelCount();
-        while (m_sampleFrames.size() < n)
-            m_sampleFrames.emplace_back();
-        if (t.udp && m_pingBuffers.size() < n)
-            m_pingBuffers.resize(n);
-        m_pingPieces.clear();
-        for (std::size_t i = 0; i < n; ++i) {
-            SSampleData data;
-            if (!m_sounder.GetPingChannel(i, data))
-                continue;
-            data.header.channel = std::uint16_t(i + 1);
-            // The files take the samples from where the sounder holds them;
-            // the UDP copy takes each body in one piece.
-            const std::size_t k = m_pingPieces.size();
-            m_sampleFrames[k].Set(data);
-            m_pingPieces.push_back(m_sampleFrames[k].Pieces());
-            if (t.udp)
-                CDatagramWriter::BuildSample(data, m_pingBuffers[k]);
-        }
-        const std::size_t built = m_pingPieces.size();
-        {
-            std::lock_guard lock(m_rawLock);
-            // Asked again under the lock: recording may have been switched
-            // off (and its files closed) since this ping began, and a file
-            // opened now would stay open after the switch.
-            const STargets now = CurrentTargets();
-            bool raw = now.raw;
-            if (raw && !m_raw.IsOpen())
-                raw = OpenTarget(m_raw, EKind::Raw);
-            else if (raw)
-                raw = RollOverIfFull();
-            const bool extract = now.extract && (m_extract.IsOpen() || OpenTarget(m_extract, EKind::Extract));
-            // The ping goes to each file in one write: the page cache takes
-            // a large write in large folios, at a fraction of the kernel's
-            // cost per byte of the same bytes in a write per datagram.
-            bool whole = true;
-            if (raw)
-                whole = Write(m_raw, m_pingPieces) && whole;
-            if (extract)
-                whole = Write(m_extract, m_pingPieces) && whole;
-            // Room for a whole ping again: the next full disk is news. Short
-            // sentences that still fit where a ping did not re-arm nothing,
-            // or the alarm would flicker once a ping.
-            if (built && (raw || extract) && whole)
-                m_diskFullRaised = false;
-            samplesWritten = raw || extract;
-        }
-        if (t.udp)
-            for (std::size_t i = 0; i < built; ++i)
-                SendUdp(m_pingBuffers[i].Body());
-    }
-
-    if (t.out) {
-        bool outSwitch[4];
-        {
-            std::lock_guard lock(m_stateLock);
-            for (int i = 0; i < 4; ++i)
-                outSwitch[i] = m_settings.out[i] != 0;
-        }
-        std::vector<SDepthEntry> entries;
-        FileTime time = 0;
-        const std::size_t n = m_sounder.ChannelCount();
-        for (std::size_t i = 0; i < n && i < kDepMaxEntries; ++i) {
-            SDepthEntry e;
-            if (i < 4 && outSwitch[i])
-                entries.push_back(m_sounder.GetChannelDepth(i, e) ? e : SDepthEntry{});
-        }
-        // The first channel's ping time, without a copy of its samples.
-        SProductChannel first;
-        if (n > 0 && m_sounder.GetProductChannel(0, first))
-            time = first.lastPingTime;
-        const CFramedDatagram dep = CDatagramWriter::BuildDepth(entries, time);
-        std::lock_guard lock(m_outLock);
-        if (CurrentTargets().out && (m_out.IsOpen() || OpenTarget(m_out, EKind::Out)) && Write(m_out, dep.Framed()) &&
-            !samplesWritten)
-            m_diskFullRaised = false;
-    }
-
+    if (t.raw || t.extract || t.udp)
+        samplesWritten = WriteSampleDatagrams(t);
+    if (t.out)
+        WriteDepthDatagram(samplesWritten);
     if (t.dg)
         WriteEchogramStorage();
     if (t.xyz)
@@ -717,17 +466,100 @@ void CStore::WritePing()
         WriteTxtDepthLines();
 }
 
+bool CStore::WriteSampleDatagrams(const STargets& t)
+{
+    const std::size_t n = m_sounder.ChannelCount();
+    while (m_sampleFrames.size() < n)
+        m_sampleFrames.emplace_back();
+    if (t.udp && m_pingBuffers.size() < n)
+        m_pingBuffers.resize(n);
+    m_pingPieces.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        SSampleData data;
+        if (!m_sounder.GetPingChannel(i, data))
+            continue;
+        data.header.channel = std::uint16_t(i + 1);
+        // The files take the samples from where the sounder holds them;
+        // the UDP copy takes each body in one piece.
+        const std::size_t k = m_pingPieces.size();
+        m_sampleFrames[k].Set(data);
+        m_pingPieces.push_back(m_sampleFrames[k].Pieces());
+        if (t.udp)
+            CDatagramWriter::BuildSample(data, m_pingBuffers[k]);
+    }
+    const std::size_t built = m_pingPieces.size();
+    bool samplesWritten;
+    {
+        std::lock_guard lock(m_rawLock);
+        // Asked again under the lock: recording may have been switched
+        // off (and its files closed) since this ping began, and a file
+        // opened now would stay open after the switch.
+        const STargets now = CurrentTargets();
+        bool raw = now.raw;
+        if (raw && !m_raw.IsOpen())
+            raw = OpenTarget(m_raw, EKind::Raw);
+        else if (raw)
+            raw = RollOverIfFull();
+        const bool extract = now.extract && (m_extract.IsOpen() || OpenTarget(m_extract, EKind::Extract));
+        // The ping goes to each file in one write: the page cache takes
+        // a large write in large folios, at a fraction of the kernel's
+        // cost per byte of the same bytes in a write per datagram.
+        bool whole = true;
+        if (raw)
+            whole = m_raw.Write(m_pingPieces) && whole;
+        if (extract)
+            whole = m_extract.Write(m_pingPieces) && whole;
+        // Room for a whole ping again: the next full disk is news. Short
+        // sentences that still fit where a ping did not re-arm nothing,
+        // or the alarm would flicker once a ping.
+        if (built && (raw || extract) && whole)
+            m_failures.RoomAgain();
+        samplesWritten = raw || extract;
+    }
+    if (t.udp)
+        for (std::size_t i = 0; i < built; ++i)
+            SendUdp(m_pingBuffers[i].Body());
+    return samplesWritten;
+}
+
+void CStore::WriteDepthDatagram(bool samplesWritten)
+{
+    const std::array<bool, 4> outSwitch = OutSwitches();
+    std::vector<SDepthEntry> entries;
+    FileTime time = 0;
+    const std::size_t n = m_sounder.ChannelCount();
+    for (std::size_t i = 0; i < n && i < kDepMaxEntries; ++i) {
+        SDepthEntry e;
+        if (i < 4 && outSwitch[i])
+            entries.push_back(m_sounder.GetChannelDepth(i, e) ? e : SDepthEntry{});
+    }
+    // The first channel's ping time, without a copy of its samples.
+    SProductChannel first;
+    if (n > 0 && m_sounder.GetProductChannel(0, first))
+        time = first.lastPingTime;
+    const CFramedDatagram dep = CDatagramWriter::BuildDepth(entries, time);
+    std::lock_guard lock(m_outLock);
+    if (CurrentTargets().out && (m_out.IsOpen() || OpenTarget(m_out, EKind::Out)) && m_out.Write(dep.Framed()) &&
+        !samplesWritten)
+        m_failures.RoomAgain();
+}
+
+void CStore::SendConfigurationIfDue()
+{
+    if (!m_udpConfigDue.exchange(false))
+        return;
+    const CFramedDatagram con =
+        CDatagramWriter::BuildConfiguration(BuildConfiguration("DUMMY", "DUMMY"), CDatagramWriter::EChannels::All);
+    if (!m_rawData->Send(con.Body()))
+        ++m_udpFailed;
+}
+
 void CStore::SendUdp(std::span<const std::uint8_t> body)
 {
     std::lock_guard lock(m_udpLock);
     if (!m_rawData || !m_rawData->IsEnabled())
         return;
-    if (m_udpConfigDue.exchange(false)) {
-        const CFramedDatagram con =
-            CDatagramWriter::BuildConfiguration(BuildConfiguration("DUMMY", "DUMMY"), CDatagramWriter::EChannels::All);
-        if (!m_rawData->Send(con.Body()))
-            ++m_udpFailed;
-    }
+    SendConfigurationIfDue();
     if (body.size() > CSocket::kMaxUdpPayload) {
         // One datagram cannot carry it; say so once and keep count.
         if (m_udpOversize++ == 0)
@@ -744,12 +576,7 @@ void CStore::WriteConfigurationToUdp()
         return;
     m_udpConfigDue = true;
     std::lock_guard lock(m_udpLock);
-    if (m_udpConfigDue.exchange(false)) {
-        const CFramedDatagram con =
-            CDatagramWriter::BuildConfiguration(BuildConfiguration("DUMMY", "DUMMY"), CDatagramWriter::EChannels::All);
-        if (!m_rawData->Send(con.Body()))
-            ++m_udpFailed;
-    }
+    SendConfigurationIfDue();
 }
 
 void CStore::WriteNmeaToFiles(const std::string& sentence, FileTime received)
@@ -764,14 +591,14 @@ void CStore::WriteNmeaToFiles(const std::string& sentence, FileTime received)
     if (t.txt) {
         std::lock_guard lock(m_txtLock);
         if (CurrentTargets().txt && (m_txt.IsOpen() || OpenProduct(m_txt, "txt")))
-            WriteText(m_txt, sentence + "\r\n");
+            m_txt.WriteText(sentence + "\r\n");
     }
     // Only the first ping opens the xtf file.
     std::array<std::uint8_t, CXtfRecords::kNavigationSize> navigation;
     if (t.xtf && CXtfRecords::BuildNavigationRecord(sentence, received, navigation)) {
         std::lock_guard lock(m_xtfLock);
         if (CurrentTargets().xtf && m_xtf.IsOpen())
-            Write(m_xtf, navigation);
+            m_xtf.Write(navigation);
     }
 }
 
@@ -784,18 +611,7 @@ CStore::STargets CStore::WriteSentenceDatagram(const std::string& sentence, File
 {
     const CFramedDatagram d = CDatagramWriter::BuildText(kTypeNME0, sentence, received);
     const STargets t = CurrentTargets();
-    {
-        std::lock_guard lock(m_rawLock);
-        if (t.raw && m_raw.IsOpen())
-            Write(m_raw, d.Framed());
-        WriteOrHold(m_extract, m_extractHeld, t.extract, d.Framed());
-    }
-    {
-        std::lock_guard lock(m_outLock);
-        WriteOrHold(m_out, m_outHeld, t.out, d.Framed());
-    }
-    if (t.udp)
-        SendUdp(d.Body());
+    m_datagrams.Write(EStoreDatagram::Sentence, d, t.Datagrams());
     return t;
 }
 
@@ -809,7 +625,7 @@ void CStore::WriteDepthTelegram(const DepthReport& r)
             return;
     }
     const STargets t = CurrentTargets();
-    if (!t.extract && !t.raw && !t.udp)
+    if (!CStoreDatagramWriter::Takes(EStoreDatagram::DepthTelegram, t.Datagrams()))
         return;
     // "$SDDPT,12.30,5.30*hh": the depth below the transducer, then the
     // transducer depth and heave.
@@ -818,51 +634,20 @@ void CStore::WriteDepthTelegram(const DepthReport& r)
     ++m_depthTelegramsFormatted;
     if (telegram.empty())
         return;
-    const CFramedDatagram d = CDatagramWriter::BuildText(kTypeNME0, telegram, r.PingTime);
-    {
-        std::lock_guard lock(m_rawLock);
-        WriteOrHold(m_extract, m_extractHeld, t.extract, d.Framed());
-        if (t.raw && m_raw.IsOpen())
-            Write(m_raw, d.Framed());
-    }
-    if (t.udp)
-        SendUdp(d.Body());
+    m_datagrams.Write(EStoreDatagram::DepthTelegram, CDatagramWriter::BuildText(kTypeNME0, telegram, r.PingTime),
+                      t.Datagrams());
 }
 
 void CStore::WriteAnnotationDatagram(const std::string& text, FileTime time)
 {
-    const CFramedDatagram d = CDatagramWriter::BuildText(kTypeTAG0, text, time);
-    const STargets t = CurrentTargets();
-    {
-        std::lock_guard lock(m_rawLock);
-        if (t.raw && m_raw.IsOpen())
-            Write(m_raw, d.Framed());
-        WriteOrHold(m_extract, m_extractHeld, t.extract, d.Framed());
-    }
-    {
-        std::lock_guard lock(m_outLock);
-        WriteOrHold(m_out, m_outHeld, t.out, d.Framed());
-    }
-    if (t.udp)
-        SendUdp(d.Body());
+    m_datagrams.Write(EStoreDatagram::Annotation, CDatagramWriter::BuildText(kTypeTAG0, text, time),
+                      CurrentTargets().Datagrams());
 }
 
 void CStore::WriteSvpToFiles(const std::string& text, FileTime time, std::uint32_t kind)
 {
-    const CFramedDatagram d = CDatagramWriter::BuildProfile(text, time, kind);
-    const STargets t = CurrentTargets();
-    {
-        std::lock_guard lock(m_rawLock);
-        if (t.raw && m_raw.IsOpen())
-            Write(m_raw, d.Framed());
-        WriteOrHold(m_extract, m_extractHeld, t.extract, d.Framed());
-    }
-    {
-        std::lock_guard lock(m_outLock);
-        WriteOrHold(m_out, m_outHeld, t.out, d.Framed());
-    }
-    if (t.udp)
-        SendUdp(d.Body());
+    m_datagrams.Write(EStoreDatagram::Profile, CDatagramWriter::BuildProfile(text, time, kind),
+                      CurrentTargets().Datagrams());
 }
 
 // --- commands ----------------------------------------------------------------
@@ -900,14 +685,14 @@ void CStore::CloseAllFiles()
 {
     {
         std::lock_guard lock(m_rawLock);
-        CloseTarget(m_raw);
-        CloseTarget(m_extract);
-        CloseTarget(m_geo);
+        m_raw.Close();
+        m_extract.Close();
+        m_geo.Close();
         SendStopLine();
     }
     {
         std::lock_guard lock(m_outLock);
-        CloseTarget(m_out);
+        m_out.Close();
     }
     CloseProducts();
 }
@@ -937,11 +722,11 @@ void CStore::OnToggleLogging()
         // What was held for a line that saw no ping is not the next line's.
         {
             std::lock_guard lock(m_rawLock);
-            m_extractHeld.clear();
+            m_extract.ClearHeld();
         }
         {
             std::lock_guard lock(m_outLock);
-            m_outHeld.clear();
+            m_out.ClearHeld();
         }
         m_events.LoggingStopped();
     }
@@ -956,12 +741,8 @@ void CStore::OnReplayFileOpened()
     // The sounder hands the first file's names over before its first ping;
     // the replay's own notice of that file comes after, and must not cut
     // the products its first pings have opened.
-    {
-        std::lock_guard lock(m_stateLock);
-        if (!name.empty() && folder == m_replayFolder && name == m_replayName && t1 == m_replayText1 &&
-            t2 == m_replayText2)
-            return;
-    }
+    if (!name.empty() && IsReplayFile(folder, name, t1, t2))
+        return;
     // No product may open under the new name before the files of the old
     // one are closed: the close would cut it off, and the rest of it would
     // go to a second file. Without a name, the products skip their records
@@ -992,13 +773,16 @@ void CStore::FollowReplayFile()
         return;
     std::string folder, name, t1, t2;
     m_sounder.GetReplayNames(folder, name, t1, t2);
-    {
-        std::lock_guard lock(m_stateLock);
-        if (name.empty() ||
-            (folder == m_replayFolder && name == m_replayName && t1 == m_replayText1 && t2 == m_replayText2))
-            return;
-    }
+    if (name.empty() || IsReplayFile(folder, name, t1, t2))
+        return;
     OnReplayFileOpened();
+}
+
+bool CStore::IsReplayFile(const std::string& folder, const std::string& name, const std::string& t1,
+                          const std::string& t2) const
+{
+    std::lock_guard lock(m_stateLock);
+    return folder == m_replayFolder && name == m_replayName && t1 == m_replayText1 && t2 == m_replayText2;
 }
 
 void CStore::OnCloseReplayFiles()
@@ -1006,11 +790,11 @@ void CStore::OnCloseReplayFiles()
     // The raw file and the geo file stay open.
     {
         std::lock_guard lock(m_outLock);
-        CloseTarget(m_out);
+        m_out.Close();
     }
     {
         std::lock_guard lock(m_rawLock);
-        CloseTarget(m_extract);
+        m_extract.Close();
     }
     CloseProducts();
 }
@@ -1024,8 +808,8 @@ void CStore::OnToggleReplayExtract()
     }
     if (!on) {
         std::lock_guard lock(m_rawLock);
-        CloseTarget(m_extract);
-        m_extractHeld.clear();
+        m_extract.Close();
+        m_extract.ClearHeld();
     }
 }
 

@@ -22,25 +22,29 @@
 #pragma once
 
 #include "base/AppIds.h"
+#include "platform/FileTime.h"
 #include "recording/CreateXyz.h"
 #include "recording/DatagramFile.h"
 #include "recording/DatagramWriter.h"
 #include "recording/FileSyncer.h"
 #include "recording/SampleFrame.h"
+#include "recording/StoreDatagramWriter.h"
 #include "recording/StoreDialogValues.h"
 #include "recording/StoreEchogramValues.h"
 #include "recording/StoreInterfaces.h"
 #include "recording/StoreSettings.h"
+#include "recording/StoreTarget.h"
+#include "recording/StoreWriteFailures.h"
 #include "sensors/DepthReport.h"
 #include "serialcom/device/DepthTelegramSources.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -162,52 +166,54 @@ private:
     {
         bool raw = false, extract = false, out = false, udp = false;
         bool txt = false, geo = false, dg = false, xyz = false, xtf = false;
+
+        SDatagramTargets Datagrams() const { return {raw, extract, out, udp}; }
     };
     enum class EKind { Raw, Extract, Out };
 
     STargets CurrentTargets() const;
     bool AnyKindOn(const SStoreSettings& s) const;
+    std::array<bool, 4> OutSwitches() const;
+    // The clock in local time or UTC as the settings say.
+    SYSTEMTIME Now() const;
     // Under the target's lock.
-    bool OpenTarget(CDatagramFile& file, EKind kind);
-    bool CreateUnique(CDatagramFile& file, const std::string& folder, const std::string& stem,
-                      const std::string& extension, int& error);
-    // In the folder, else in the fallback folder with a notice.
-    bool CreateWithFallback(CDatagramFile& file, const std::string& folder, const std::string& stem,
-                            const std::string& extension);
+    bool OpenTarget(CStoreTarget& file, EKind kind);
+    // Where a target's new file goes and its name without extension.
+    void TargetName(EKind kind, std::string& folder, std::string& stem) const;
+    // The file's configuration first, then what was held for it.
+    void WriteConfiguration(CStoreTarget& file, EKind kind);
     // "-38-120": the kHz of the first four channels whose switch of the
     // product (out, xyz or dg) is on; empty for the others.
     std::string FrequencySuffix(const std::string& extension) const;
-    bool Write(CDatagramFile& file, std::span<const std::uint8_t> frame);
-    bool Write(CDatagramFile& file, std::span<const CDatagramFile::Pieces> frames);
-    // A datagram for the replay extract or the out file: written when the
-    // file is open, else held for it while its target is on (both open only
-    // at the first ping), so that what came before, a replayed file's
-    // profile and annotations among them, follows the file's configuration
-    // in order. Under the file's lock.
-    void WriteOrHold(CDatagramFile& file, std::vector<std::vector<std::uint8_t>>& held, bool on,
-                     std::span<const std::uint8_t> frame);
     // The sentence's datagram to every open file and the UDP copy; the
     // targets that were on.
     STargets WriteSentenceDatagram(const std::string& sentence, FileTime received);
-    bool WriteText(CDatagramFile& file, std::string_view text);
+    // A ping's sample datagrams to the raw file, the extract and the UDP
+    // copy; whether a file took them.
+    bool WriteSampleDatagrams(const STargets& t);
+    // The ping's "DEP0" to the out file.
+    void WriteDepthDatagram(bool samplesWritten);
     // Side products, each under its lock.
-    bool OpenProduct(CDatagramFile& file, const std::string& extension);
+    bool OpenProduct(CStoreTarget& file, const std::string& extension);
     bool OpenXtf();
     void WriteEchogramStorage();
     void WriteXyzLines();
     void WriteTxtDepthLines();
     // xyz (and its builder), dg, txt and xtf.
     void CloseProducts();
-    void ReportFailure(int error, const std::string& path);
-    void CloseTarget(CDatagramFile& file);
     // The due handles of the open files; true while any file is open.
     bool CollectSyncHandles(std::vector<CFileSyncer::SHandle>& due);
     void Synced(int error, const std::string& path);
     bool RollOverIfFull();
+    // Whether these are the names of the replayed file the products follow.
+    bool IsReplayFile(const std::string& folder, const std::string& name, const std::string& t1,
+                      const std::string& t2) const;
     // While replaying: when the replay has gone on to another file, its
     // names are taken over and the files of the old one closed.
     void FollowReplayFile();
     void SendUdp(std::span<const std::uint8_t> body);
+    // Under the UDP lock: the configuration ahead of what follows it.
+    void SendConfigurationIfDue();
     SConfiguration BuildConfiguration(const std::string& fileName, const std::string& lineText) const;
     std::string TimeOfDayText() const;
     void SendStopLine();
@@ -223,6 +229,8 @@ private:
     const IDepthTelegramSources& m_depthTelegramSources;
     std::atomic<std::uint64_t> m_depthTelegramsFormatted{0};
     HKEY m_settingsParent = nullptr;
+    // Reported once a file.
+    CStoreWriteFailures m_failures{m_events};
 
     mutable std::mutex m_stateLock;  // settings, switches and names below
     SStoreSettings m_settings;
@@ -230,37 +238,34 @@ private:
     bool m_extractSwitch = false;
     std::string m_currentPath;
     std::string m_replayFolder, m_replayName, m_replayText1, m_replayText2;
-    // Targets whose file could be made in neither folder and whose operator
-    // has been told so: told again only once one of its files has opened or
-    // the folder has changed.
-    std::set<const CDatagramFile*> m_createFailureNoticed;
 
+    // Every target reaches the syncer, which is made last: it is only
+    // handed files once the recorder is built.
     std::mutex m_rawLock;  // raw file and replay extract
-    CDatagramFile m_raw;
-    CDatagramFile m_extract;
-    std::vector<std::vector<std::uint8_t>> m_extractHeld;  // under the raw lock
+    CStoreTarget m_raw{m_syncer, m_failures, m_events};
+    // Both open only at the first ping and hold what comes before it, a
+    // replayed file's profile and annotations among them, so that it
+    // follows the file's configuration in order.
+    CStoreTarget m_extract{m_syncer, m_failures, m_events, CStoreTarget::EHold::UntilOpen};
     bool m_startSent = false;
-    CDatagramFile m_geo;  // under the raw lock
+    CStoreTarget m_geo{m_syncer, m_failures, m_events};  // under the raw lock
     std::mutex m_outLock;
-    CDatagramFile m_out;
-    std::vector<std::vector<std::uint8_t>> m_outHeld;  // under the out lock
+    CStoreTarget m_out{m_syncer, m_failures, m_events, CStoreTarget::EHold::UntilOpen};
+    CStoreDatagramWriter m_datagrams{m_rawLock, m_raw, m_extract,
+                                     m_outLock, m_out, [this](std::span<const std::uint8_t> body) { SendUdp(body); }};
 
     std::mutex m_xyzLock;  // the xyz file and the builder
-    CDatagramFile m_xyz;
+    CStoreTarget m_xyz{m_syncer, m_failures, m_events};
     CCreateXyz m_createXyz;
     double m_heightOffset = 0.0;
     std::mutex m_echogramLock;
-    CDatagramFile m_dg;
+    CStoreTarget m_dg{m_syncer, m_failures, m_events};
     std::mutex m_txtLock;
-    CDatagramFile m_txt;
+    CStoreTarget m_txt{m_syncer, m_failures, m_events};
     std::mutex m_xtfLock;
-    CDatagramFile m_xtf;
+    CStoreTarget m_xtf{m_syncer, m_failures, m_events};
     std::uint32_t m_xtfPingCounter = 0;
     std::vector<std::size_t> m_xtfChannels;  // the listed channels' indices
-
-    // Reported once a file.
-    std::atomic<bool> m_diskFullRaised{false};
-    std::atomic<bool> m_writeErrorNotified{false};
 
     std::mutex m_udpLock;  // keeps the configuration ahead of what follows
     std::atomic<bool> m_udpConfigDue{true};

@@ -25,7 +25,7 @@ std::string WithoutExtension(const std::string& name)
 
 }  // namespace
 
-bool CStore::OpenProduct(CDatagramFile& file, const std::string& extension)
+bool CStore::OpenProduct(CStoreTarget& file, const std::string& extension)
 {
     if (m_sounder.ChannelCount() == 0)
         return false;
@@ -49,7 +49,7 @@ bool CStore::OpenProduct(CDatagramFile& file, const std::string& extension)
         folder = RecordingFolder();
         stem = MakeFileName(extension);
     }
-    return CreateWithFallback(file, folder, stem, extension);
+    return file.Create(folder, stem, extension);
 }
 
 bool CStore::OpenXtf()
@@ -87,11 +87,11 @@ bool CStore::OpenXtf()
         m_xtfChannels.push_back(i);
     }
     const std::vector<std::uint8_t> bytes = CXtfRecords::BuildFileHeader(header);
-    if (Write(m_xtf, bytes))
+    if (m_xtf.Write(bytes))
         return true;
     // Records behind a missing header would make no file: the next ping
     // starts a new one.
-    CloseTarget(m_xtf);
+    m_xtf.Close();
     return false;
 }
 
@@ -148,7 +148,7 @@ void CStore::WriteEchogramStorage()
     if (!CurrentTargets().dg || (!m_dg.IsOpen() && !OpenProduct(m_dg, "dg")))
         return;
     for (std::size_t k = 0; k < built; ++k)
-        Write(m_dg, m_dgRecords[k].Framed());
+        m_dg.Write(m_dgRecords[k].Framed());
 }
 
 void CStore::WriteXyzLines()
@@ -177,7 +177,7 @@ void CStore::WriteXyzLines()
     for (std::string line = m_createXyz.NextLine(); !line.empty(); line = m_createXyz.NextLine()) {
         if (!m_xyz.IsOpen() && !OpenProduct(m_xyz, "xyz"))
             return;
-        WriteText(m_xyz, line + "\r\n");
+        m_xyz.WriteText(line + "\r\n");
     }
 }
 
@@ -197,7 +197,7 @@ void CStore::WriteTxtDepthLines()
     if (!CurrentTargets().txt || (!m_txt.IsOpen() && !OpenProduct(m_txt, "txt")))
         return;
     for (const std::string& line : lines)
-        WriteText(m_txt, line);
+        m_txt.WriteText(line);
 }
 
 void CStore::WriteXtfPing()
@@ -229,7 +229,7 @@ void CStore::WriteXtfPing()
         ping.shipY = ping.shipX = 0.0;
     ping.heading = m_sounder.HeadingAtTime(ping.time);
     CXtfRecords::BuildPingRecord(ping, std::span(channels.data(), m_xtfChannels.size()), m_xtfRecord);
-    if (Write(m_xtf, m_xtfRecord))
+    if (m_xtf.Write(m_xtfRecord))
         m_xtfPingCounter = ping.pingNumber;
 }
 
@@ -240,7 +240,7 @@ void CStore::WriteGeoLine(const std::string& line)
     std::lock_guard lock(m_rawLock);
     if (!CurrentTargets().geo || (!m_geo.IsOpen() && !OpenProduct(m_geo, "geo")))
         return;
-    WriteText(m_geo, line + "\r\n");
+    m_geo.WriteText(line + "\r\n");
 }
 
 void CStore::SetHeaderValue(double antennaHeight)
@@ -254,7 +254,7 @@ void CStore::CloseProducts()
 {
     {
         std::lock_guard lock(m_xyzLock);
-        CloseTarget(m_xyz);
+        m_xyz.Close();
         // Positions and depths of a line that has ended place nothing in the
         // next one.
         m_createXyz = CCreateXyz();
@@ -262,14 +262,14 @@ void CStore::CloseProducts()
     }
     {
         std::lock_guard lock(m_echogramLock);
-        CloseTarget(m_dg);
+        m_dg.Close();
     }
     {
         std::lock_guard lock(m_txtLock);
-        CloseTarget(m_txt);
+        m_txt.Close();
     }
     std::lock_guard lock(m_xtfLock);
-    CloseTarget(m_xtf);
+    m_xtf.Close();
     m_xtfChannels.clear();
 }
 
