@@ -1,737 +1,26 @@
 #include "platform/Registry.h"
 
-#include <sqlite3.h>
+#include "platform/RegistryHive.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <fcntl.h>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <string_view>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
 namespace {
 
-// Marks a database file as one of our hives, so that a stray file at a
-// hive's path is refused instead of being written over.
-constexpr int kApplicationId = 0x5A565247;  // "ZVRG"
-constexpr std::int64_t kRootId = 1;
-constexpr int kBusyTimeoutMs = 10000;
+using Node = CRegistryHive::Node;
+using Value = CRegistryHive::Value;
 
 constexpr REGSAM kWriteRights =
     KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | REG_DELETE | WRITE_DAC | WRITE_OWNER;
-
-std::string Lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-struct Value
-{
-    std::string name;
-    std::string lname;
-    DWORD type = REG_NONE;
-    std::vector<BYTE> data;
-};
-
-struct Node
-{
-    std::int64_t id = 0;
-    Node* parent = nullptr;
-    DWORD depth = 0;  // names between the root and this key
-    std::string name;
-    std::string cls;
-    std::map<std::string, Node*> children;  // by lower-case name: enumeration order
-    std::vector<Value> values;              // in the order first written
-
-    Value* FindValue(const std::string& lname)
-    {
-        for (auto& v : values) {
-            if (v.lname == lname)
-                return &v;
-        }
-        return nullptr;
-    }
-};
-
-// One prepared statement, reset after each use.
-class Stmt
-{
-public:
-    Stmt(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &st_, nullptr); }
-    ~Stmt() { sqlite3_finalize(st_); }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-    bool ok() const { return rc_ == SQLITE_OK && st_ != nullptr; }
-    sqlite3_stmt* get() { return st_; }
-    int step() { return sqlite3_step(st_); }
-
-private:
-    sqlite3_stmt* st_ = nullptr;
-    int rc_ = SQLITE_ERROR;
-};
-
-// Creates the folders above a file; returns why the first one that could not
-// be made failed, or an empty text.
-std::string MakeParentDirs(const std::string& path)
-{
-    for (std::size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1)) {
-        const std::string folder = path.substr(0, pos);
-        if (::mkdir(folder.c_str(), 0755) == 0)
-            continue;
-        if (errno != EEXIST)
-            return folder + ": " + std::strerror(errno);
-        struct stat st
-        {};
-        if (::stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-            return folder + ": " + std::strerror(ENOTDIR);
-    }
-    return {};
-}
-
-// Held while a hive file is looked at and, when new, made: a process that
-// finds the file empty then knows no other is still making it.
-class CFolderLock
-{
-public:
-    explicit CFolderLock(const std::string& folder) : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        if (m_fd >= 0)
-            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-    }
-    ~CFolderLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);  // releases the lock
-    }
-    CFolderLock(const CFolderLock&) = delete;
-    CFolderLock& operator=(const CFolderLock&) = delete;
-
-private:
-    int m_fd;
-};
-
-bool IsEmptyFile(const std::string& path)
-{
-    struct stat st
-    {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
-}
-
-bool IsNonEmptyFile(const std::string& path)
-{
-    struct stat st
-    {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-// A file path as an SQLite URI: everything but unreserved characters and
-// "/" percent-encoded, so that "?", "#" or "%" in a folder name stay part of
-// the path.
-std::string FileUri(const std::string& path, const char* query)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string uri = "file:";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            uri += static_cast<char>(c);
-        } else {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 15];
-        }
-    }
-    return uri + "?" + query;
-}
-
-class Hive
-{
-public:
-    enum class Mode { Writable, ReadOnly, Absent, Broken, InMemory };
-
-    explicit Hive(std::string path) : path_(std::move(path)) { Open(); }
-    ~Hive() { CloseDb(); }
-    Hive(const Hive&) = delete;
-    Hive& operator=(const Hive&) = delete;
-
-    Mode mode() const { return mode_; }
-    bool writable() const { return mode_ == Mode::Writable || mode_ == Mode::InMemory; }
-    const std::string& path() const { return path_; }
-    // Why the hive is not writable on disk; empty when it is.
-    const std::string& reason() const { return reason_; }
-
-    // Renames the file (with its write-ahead log and index) to a free name
-    // beside it and opens a new, empty hive at the path.
-    LONG SetAside(std::string& movedTo)
-    {
-        CloseDb();
-        const std::string stamp = [] {
-            const std::time_t now = std::time(nullptr);
-            std::tm local{};
-            char text[32] = "";
-            if (localtime_r(&now, &local))
-                std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-            return std::string(text);
-        }();
-        std::string target = path_ + ".damaged-" + stamp;
-        for (int n = 2; ::access(target.c_str(), F_OK) == 0; ++n)
-            target = path_ + ".damaged-" + stamp + "-" + std::to_string(n);
-        if (std::rename(path_.c_str(), target.c_str()) != 0) {
-            reason_ = target + ": " + std::strerror(errno);
-            return ERROR_ACCESS_DENIED;
-        }
-        for (const char* side : {"-wal", "-shm"})
-            std::rename((path_ + side).c_str(), (target + side).c_str());
-        movedTo = target;
-        Open();
-        return writable() ? ERROR_SUCCESS : ERROR_CANTWRITE;
-    }
-
-    // Goes on with a copy in memory: of the file when it can be read, else
-    // empty. Nothing of it reaches the disk.
-    LONG KeepInMemory()
-    {
-        const std::string why = reason_;
-        const bool readable = mode_ == Mode::ReadOnly;
-        CloseDb();
-        ResetToEmptyRoot();
-        if (!OpenWith(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, false))
-            return ERROR_CANTWRITE;
-        if (readable)
-            CopyFileIntoMemory();
-        if (!PrepareSchema(true) && (!ClearMemory() || !PrepareSchema(true))) {
-            CloseDb();
-            return ERROR_CANTWRITE;
-        }
-        if (!Reload() || !DataVersion(dataVersion_)) {
-            CloseDb();
-            return ERROR_CANTREAD;
-        }
-        mode_ = Mode::InMemory;
-        reason_ = why;
-        return ERROR_SUCCESS;
-    }
-
-    // Brings the in-memory copy up to date with what other processes have
-    // committed. Cheap when nothing changed: one look at the shared WAL index.
-    LONG Refresh()
-    {
-        if (mode_ == Mode::Broken)
-            return ERROR_CANTREAD;
-        if (!db_)
-            return ERROR_SUCCESS;
-        std::int64_t version = 0;
-        if (!DataVersion(version))
-            return ERROR_CANTREAD;
-        if (version == dataVersion_ && !stale_)
-            return ERROR_SUCCESS;
-        if (!Reload())
-            return ERROR_CANTREAD;
-        dataVersion_ = version;
-        return ERROR_SUCCESS;
-    }
-
-    Node* Find(std::int64_t id)
-    {
-        auto it = nodes_.find(id);
-        return it == nodes_.end() ? nullptr : it->second.get();
-    }
-
-    // Runs body inside one write transaction on a fresh copy; body changes
-    // both the database and the copy. When anything fails the transaction
-    // is rolled back and the copy reloaded, so the two never disagree.
-    // Inside a transaction of several calls (JoinTransaction) the write is a
-    // savepoint of that transaction, which is begun with the first write and
-    // ended by EndTransaction.
-    template <class Body>
-    LONG Write(std::int64_t keyId, Body&& body)
-    {
-        if (!writable())
-            return ERROR_ACCESS_DENIED;
-        if (joined_ && !begun_) {
-            if (!Exec("BEGIN IMMEDIATE"))
-                return ERROR_CANTWRITE;
-            begun_ = true;
-        }
-        if (!Exec(begun_ ? "SAVEPOINT call" : "BEGIN IMMEDIATE"))
-            return ERROR_CANTWRITE;
-        LONG rc = Refresh();
-        Node* node = nullptr;
-        if (rc == ERROR_SUCCESS) {
-            node = Find(keyId);
-            if (!node)
-                rc = ERROR_KEY_DELETED;
-        }
-        if (rc == ERROR_SUCCESS)
-            rc = body(*node);
-        if (rc == ERROR_SUCCESS && !Exec(begun_ ? "RELEASE call" : "COMMIT"))
-            rc = ERROR_CANTWRITE;
-        if (rc != ERROR_SUCCESS) {
-            if (begun_) {
-                Exec("ROLLBACK TO call");
-                Exec("RELEASE call");
-            } else {
-                Exec("ROLLBACK");
-            }
-            stale_ = true;
-        }
-        return rc;
-    }
-
-    // Holds the writes that follow in one transaction until EndTransaction.
-    void JoinTransaction() { joined_ = true; }
-    // Commits or rolls back what was written since JoinTransaction.
-    LONG EndTransaction(bool commit)
-    {
-        const bool begun = begun_;
-        joined_ = begun_ = false;
-        if (!begun)
-            return ERROR_SUCCESS;
-        if (commit && Exec("COMMIT"))
-            return ERROR_SUCCESS;
-        Exec("ROLLBACK");
-        stale_ = true;
-        return commit ? ERROR_CANTWRITE : ERROR_SUCCESS;
-    }
-
-    // Creates a child of parent inside a write transaction.
-    LONG InsertKey(Node& parent, const std::string& name, const std::string& cls, Node*& created)
-    {
-        Stmt st(db_, "INSERT INTO keys(parent, name, lname, class) VALUES(?, ?, ?, ?)");
-        if (!st.ok())
-            return ERROR_CANTWRITE;
-        const std::string lname = Lower(name);
-        sqlite3_bind_int64(st.get(), 1, parent.id);
-        sqlite3_bind_text(st.get(), 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st.get(), 3, lname.data(), static_cast<int>(lname.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st.get(), 4, cls.data(), static_cast<int>(cls.size()), SQLITE_TRANSIENT);
-        if (st.step() != SQLITE_DONE)
-            return ERROR_CANTWRITE;
-        created = AddNode(sqlite3_last_insert_rowid(db_), &parent, name, cls);
-        return ERROR_SUCCESS;
-    }
-
-    LONG UpsertValue(Node& node, const std::string& name, DWORD type, const BYTE* data, DWORD size)
-    {
-        Stmt st(db_, "INSERT INTO vals(key, name, lname, type, data) VALUES(?, ?, ?, ?, ?) "
-                     "ON CONFLICT(key, lname) DO UPDATE SET type = excluded.type, data = excluded.data");
-        if (!st.ok())
-            return ERROR_CANTWRITE;
-        const std::string lname = Lower(name);
-        sqlite3_bind_int64(st.get(), 1, node.id);
-        sqlite3_bind_text(st.get(), 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st.get(), 3, lname.data(), static_cast<int>(lname.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(st.get(), 4, type);
-        if (size == 0) {
-            sqlite3_bind_zeroblob(st.get(), 5, 0);
-        } else {
-            sqlite3_bind_blob(st.get(), 5, data, static_cast<int>(size), SQLITE_TRANSIENT);
-        }
-        if (st.step() != SQLITE_DONE)
-            return ERROR_CANTWRITE;
-        Value* v = node.FindValue(lname);
-        if (!v) {
-            node.values.push_back(Value{name, lname, type, {}});
-            v = &node.values.back();
-        }
-        v->type = type;
-        v->data.assign(data, data + size);
-        return ERROR_SUCCESS;
-    }
-
-    LONG RemoveValue(Node& node, const std::string& name)
-    {
-        const std::string lname = Lower(name);
-        auto it =
-            std::find_if(node.values.begin(), node.values.end(), [&](const Value& v) { return v.lname == lname; });
-        if (it == node.values.end())
-            return ERROR_FILE_NOT_FOUND;
-        Stmt st(db_, "DELETE FROM vals WHERE key = ? AND lname = ?");
-        if (!st.ok())
-            return ERROR_CANTWRITE;
-        sqlite3_bind_int64(st.get(), 1, node.id);
-        sqlite3_bind_text(st.get(), 2, lname.data(), static_cast<int>(lname.size()), SQLITE_TRANSIENT);
-        if (st.step() != SQLITE_DONE)
-            return ERROR_CANTWRITE;
-        node.values.erase(it);
-        return ERROR_SUCCESS;
-    }
-
-    LONG RemoveLeaf(Node& node)
-    {
-        if (!node.parent)
-            return ERROR_ACCESS_DENIED;
-        if (!node.children.empty())
-            return ERROR_ACCESS_DENIED;
-        Stmt sv(db_, "DELETE FROM vals WHERE key = ?");
-        Stmt sk(db_, "DELETE FROM keys WHERE id = ?");
-        if (!sv.ok() || !sk.ok())
-            return ERROR_CANTWRITE;
-        sqlite3_bind_int64(sv.get(), 1, node.id);
-        sqlite3_bind_int64(sk.get(), 1, node.id);
-        if (sv.step() != SQLITE_DONE || sk.step() != SQLITE_DONE)
-            return ERROR_CANTWRITE;
-        node.parent->children.erase(Lower(node.name));
-        nodes_.erase(node.id);
-        return ERROR_SUCCESS;
-    }
-
-    LONG Flush()
-    {
-        if (mode_ != Mode::Writable)
-            return ERROR_SUCCESS;
-        // A full checkpoint syncs the write-ahead log and the database file,
-        // which makes every commit so far durable.
-        Stmt st(db_, "PRAGMA wal_checkpoint(FULL)");
-        if (!st.ok() || st.step() != SQLITE_ROW)
-            return ERROR_CANTWRITE;
-        return ERROR_SUCCESS;
-    }
-
-private:
-    bool Exec(const char* sql) { return db_ && sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
-    bool DataVersion(std::int64_t& version)
-    {
-        if (!versionStmt_) {
-            if (sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &versionStmt_, nullptr) != SQLITE_OK) {
-                return false;
-            }
-        }
-        const bool ok = sqlite3_step(versionStmt_) == SQLITE_ROW;
-        if (ok)
-            version = sqlite3_column_int64(versionStmt_, 0);
-        sqlite3_reset(versionStmt_);
-        return ok;
-    }
-
-    Node* AddNode(std::int64_t id, Node* parent, const std::string& name, const std::string& cls)
-    {
-        auto node = std::make_unique<Node>();
-        node->id = id;
-        node->parent = parent;
-        node->depth = parent ? parent->depth + 1 : 0;
-        node->name = name;
-        node->cls = cls;
-        Node* raw = node.get();
-        nodes_[id] = std::move(node);
-        if (parent)
-            parent->children[Lower(name)] = raw;
-        return raw;
-    }
-
-    void ResetToEmptyRoot()
-    {
-        nodes_.clear();
-        AddNode(kRootId, nullptr, "", "");
-    }
-
-    // Reads the whole hive. Keys come in id order, so a parent is always
-    // read before its children.
-    bool Reload()
-    {
-        const bool ownTransaction = sqlite3_get_autocommit(db_) != 0;
-        if (ownTransaction && !Exec("BEGIN"))
-            return false;
-        bool ok = LoadTables();
-        if (ownTransaction)
-            Exec(ok ? "COMMIT" : "ROLLBACK");
-        stale_ = !ok;
-        return ok;
-    }
-
-    bool LoadTables()
-    {
-        ResetToEmptyRoot();
-        Stmt keys(db_, "SELECT id, parent, name, class FROM keys WHERE id <> 1 ORDER BY id");
-        if (!keys.ok())
-            return false;
-        int rc;
-        while ((rc = keys.step()) == SQLITE_ROW) {
-            const auto id = sqlite3_column_int64(keys.get(), 0);
-            // A damaged file may give one id twice: the first row stands.
-            if (Find(id))
-                continue;
-            Node* parent = Find(sqlite3_column_int64(keys.get(), 1));
-            if (!parent)
-                continue;  // orphan of a damaged file: not reachable
-            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(keys.get(), 2));
-            const auto* cls = reinterpret_cast<const char*>(sqlite3_column_text(keys.get(), 3));
-            // A row no call could have written (a damaged or forged file) is
-            // left out with everything below it: an empty name or one with a
-            // separator would name another key when walked, so a walk over
-            // the tree would never end, and a key deeper than the bound would
-            // take every walk that deep.
-            const std::string_view keyName = name ? name : "";
-            if (keyName.empty() || keyName.size() > REG_MAX_KEY_NAME || keyName.find('\\') != std::string_view::npos ||
-                parent->depth >= REG_MAX_KEY_DEPTH)
-                continue;
-            AddNode(id, parent, std::string(keyName), cls ? cls : "");
-        }
-        if (rc != SQLITE_DONE)
-            return false;
-        Stmt vals(db_, "SELECT key, name, type, data FROM vals ORDER BY id");
-        if (!vals.ok())
-            return false;
-        while ((rc = vals.step()) == SQLITE_ROW) {
-            Node* node = Find(sqlite3_column_int64(vals.get(), 0));
-            if (!node)
-                continue;
-            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(vals.get(), 1));
-            Value v;
-            v.name = name ? name : "";
-            v.lname = Lower(v.name);
-            v.type = static_cast<DWORD>(sqlite3_column_int64(vals.get(), 2));
-            const auto* blob = static_cast<const BYTE*>(sqlite3_column_blob(vals.get(), 3));
-            const int size = sqlite3_column_bytes(vals.get(), 3);
-            if (blob && size > 0)
-                v.data.assign(blob, blob + size);
-            node->values.push_back(std::move(v));
-        }
-        return rc == SQLITE_DONE;
-    }
-
-    // Checks that the file is one of ours and, when it may be written,
-    // gives a new file its tables.
-    bool PrepareSchema(bool mayWrite)
-    {
-        std::int64_t appId = -1;
-        {
-            Stmt st(db_, "PRAGMA application_id");
-            if (!st.ok() || st.step() != SQLITE_ROW)
-                return false;
-            appId = sqlite3_column_int64(st.get(), 0);
-        }
-        if (appId == kApplicationId)
-            return true;
-        if (!mayWrite)
-            return false;
-        if (!Exec("BEGIN IMMEDIATE"))
-            return false;
-        bool empty = false;
-        {
-            Stmt st(db_, "SELECT count(*) FROM sqlite_master");
-            empty = st.ok() && st.step() == SQLITE_ROW && sqlite3_column_int64(st.get(), 0) == 0;
-        }
-        bool ok = false;
-        if (empty) {
-            ok = Exec("CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER, "
-                      "name TEXT NOT NULL, lname TEXT NOT NULL, class TEXT NOT NULL DEFAULT '', "
-                      "UNIQUE(parent, lname))") &&
-                 Exec("CREATE TABLE vals(id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL, "
-                      "name TEXT NOT NULL, lname TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, "
-                      "UNIQUE(key, lname))") &&
-                 Exec("INSERT INTO keys(id, parent, name, lname) VALUES(1, NULL, '', '')") &&
-                 Exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
-        } else {
-            // Another process may have created it between our two looks.
-            Stmt st(db_, "PRAGMA application_id");
-            ok = st.ok() && st.step() == SQLITE_ROW && sqlite3_column_int64(st.get(), 0) == kApplicationId;
-        }
-        if (ok && !Exec("COMMIT"))
-            ok = false;
-        if (!ok)
-            Exec("ROLLBACK");
-        return ok;
-    }
-
-    // Switching a new file to WAL needs a moment alone with it, and SQLite
-    // does not wait for that by itself when another process is doing the
-    // same: retry until the busy time-out.
-    bool SwitchToWal()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
-        auto pause = std::chrono::microseconds(100);
-        while (true) {
-            Stmt wal(db_, "PRAGMA journal_mode = WAL");
-            const int rc = wal.ok() ? wal.step() : SQLITE_ERROR;
-            if (rc == SQLITE_ROW) {
-                const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(wal.get(), 0));
-                return mode && std::strcmp(mode, "wal") == 0;
-            }
-            if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED)
-                return false;
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(pause);
-            pause = std::min(pause * 2, std::chrono::microseconds(20000));
-        }
-    }
-
-    // The file's contents into the memory database; a file that cannot be
-    // copied leaves it empty.
-    void CopyFileIntoMemory()
-    {
-        sqlite3* file = nullptr;
-        const std::string uri = FileUri(path_, "immutable=1");
-        if (sqlite3_open_v2(uri.c_str(), &file, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                            nullptr) == SQLITE_OK) {
-            if (sqlite3_backup* backup = sqlite3_backup_init(db_, "main", file, "main")) {
-                sqlite3_backup_step(backup, -1);
-                sqlite3_backup_finish(backup);
-            }
-        }
-        sqlite3_close_v2(file);
-    }
-
-    bool ClearMemory()
-    {
-        CloseDb();
-        return OpenWith(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, false);
-    }
-
-    std::string DbError() const { return db_ ? sqlite3_errmsg(db_) : "cannot open the file"; }
-
-    void CloseDb()
-    {
-        if (versionStmt_)
-            sqlite3_finalize(versionStmt_);
-        versionStmt_ = nullptr;
-        // The write-ahead log into the file and cut to nothing, so that it
-        // neither grows from run to run nor stays behind.
-        if (db_ && mode_ == Mode::Writable)
-            Exec("PRAGMA wal_checkpoint(TRUNCATE)");
-        if (db_)
-            sqlite3_close_v2(db_);
-        db_ = nullptr;
-    }
-
-    // On failure dbError_ says why.
-    bool OpenWith(const std::string& name, int flags, bool mayWrite)
-    {
-        if (sqlite3_open_v2(name.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-            dbError_ = DbError();
-            CloseDb();
-            return false;
-        }
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-        if (mayWrite) {
-            if (sqlite3_db_readonly(db_, "main") != 0) {
-                dbError_ = "the file is read-only";
-                CloseDb();
-                return false;
-            }
-            if (!SwitchToWal()) {
-                dbError_ = DbError();
-                CloseDb();
-                return false;
-            }
-            Exec("PRAGMA synchronous = NORMAL");
-        }
-        return true;
-    }
-
-    // Why a file that cannot be written cannot: the file itself, its
-    // folder, or what the database said.
-    std::string WriteProblem(const std::string& folderProblem) const
-    {
-        if (!folderProblem.empty())
-            return folderProblem;
-        const std::string folder = FolderOf(path_);
-        if (::access(folder.c_str(), W_OK) != 0)
-            return folder + ": " + std::strerror(errno);
-        if (::access(path_.c_str(), F_OK) == 0 && ::access(path_.c_str(), W_OK) != 0)
-            return path_ + ": " + std::strerror(errno);
-        return path_ + ": " + dbError_;
-    }
-
-    void Open()
-    {
-        ResetToEmptyRoot();
-        reason_.clear();
-        if (path_.empty()) {
-            mode_ = Mode::Absent;
-            reason_ = "no file is named for it";
-            return;
-        }
-        const std::string folderProblem = MakeParentDirs(path_);
-        const CFolderLock creating(FolderOf(path_));
-        // An empty file is what is left of a hive a full disk or a power cut
-        // cut short, not a new hive: opening it would silently start every
-        // setting afresh.
-        if (IsEmptyFile(path_) && !IsNonEmptyFile(path_ + "-wal")) {
-            mode_ = Mode::Broken;
-            reason_ = path_ + ": the file is empty";
-            return;
-        }
-        if (OpenWith(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, true)) {
-            if (PrepareSchema(true) && Reload() && DataVersion(dataVersion_)) {
-                mode_ = Mode::Writable;
-                return;
-            }
-            // Not a file we may use: refuse rather than write over it.
-            dbError_ = DbError();
-            CloseDb();
-            mode_ = ::access(path_.c_str(), F_OK) == 0 ? Mode::Broken : Mode::Absent;
-            reason_ = mode_ == Mode::Broken ? path_ + ": not a settings file of this program" : WriteProblem({});
-            return;
-        }
-        if (::access(path_.c_str(), F_OK) != 0) {
-            mode_ = Mode::Absent;
-            reason_ = WriteProblem(folderProblem);
-            return;
-        }
-        const std::string writeProblem = WriteProblem(folderProblem);
-        // A file we may only read. Where its folder cannot be written either
-        // the shared WAL index cannot be made, and the file is read as it
-        // stands.
-        auto openReadOnly = [this](const std::string& name, int extraFlags) {
-            if (OpenWith(name, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | extraFlags, false) &&
-                PrepareSchema(false) && Reload() && DataVersion(dataVersion_)) {
-                return true;
-            }
-            CloseDb();
-            return false;
-        };
-        if (openReadOnly(path_, 0) || openReadOnly(FileUri(path_, "immutable=1"), SQLITE_OPEN_URI)) {
-            mode_ = Mode::ReadOnly;
-            reason_ = writeProblem;
-            return;
-        }
-        CloseDb();
-        ResetToEmptyRoot();
-        mode_ = Mode::Broken;
-        reason_ = path_ + ": " + dbError_;
-    }
-
-    std::string path_;
-    std::string reason_;
-    std::string dbError_;
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* versionStmt_ = nullptr;
-    Mode mode_ = Mode::Absent;
-    std::int64_t dataVersion_ = -1;
-    bool stale_ = false;
-    bool joined_ = false;  // in a transaction of several calls
-    bool begun_ = false;   // and that transaction has been begun on this hive
-    std::unordered_map<std::int64_t, std::unique_ptr<Node>> nodes_;
-};
 
 constexpr int kHiveCount = 3;
 
@@ -809,7 +98,7 @@ Node* Walk(Node* from, const std::vector<std::string>& parts, std::size_t& match
     matched = 0;
     Node* node = from;
     for (const auto& part : parts) {
-        auto it = node->children.find(Lower(part));
+        auto it = node->children.find(CRegistryHive::Lower(part));
         if (it == node->children.end())
             break;
         node = it->second;
@@ -863,12 +152,12 @@ public:
 
     // Resolves a handle to its hive and key with an up-to-date copy. The
     // caller holds the lock.
-    LONG Resolve(HKEY h, Handle& handle, Hive*& hive, Node*& node)
+    LONG Resolve(HKEY h, Handle& handle, CRegistryHive*& hive, Node*& node)
     {
         const int pre = PredefinedIndex(h);
         if (pre >= 0) {
             handle.hive = pre;
-            handle.keyId = kRootId;
+            handle.keyId = CRegistryHive::kRootId;
             handle.access = KEY_ALL_ACCESS;
         } else {
             auto it = handles_.find(reinterpret_cast<std::uintptr_t>(h));
@@ -885,10 +174,10 @@ public:
         return node ? ERROR_SUCCESS : ERROR_KEY_DELETED;
     }
 
-    Hive* HiveAt(int index)
+    CRegistryHive* HiveAt(int index)
     {
         if (!hives_[index]) {
-            hives_[index] = std::make_unique<Hive>(HivePath(index));
+            hives_[index] = std::make_unique<CRegistryHive>(HivePath(index));
             if (transaction_)
                 hives_[index]->JoinTransaction();
         }
@@ -920,7 +209,7 @@ public:
 
     // Grants the access asked for, or refuses write access to a hive that
     // cannot be written.
-    static LONG Grant(const Hive& hive, REGSAM desired, REGSAM& granted)
+    static LONG Grant(const CRegistryHive& hive, REGSAM desired, REGSAM& granted)
     {
         if (desired & MAXIMUM_ALLOWED) {
             granted = hive.writable() ? KEY_ALL_ACCESS : KEY_READ;
@@ -953,7 +242,7 @@ public:
     void CloseHives()
     {
         for (auto& h : hives_)
-            if (h && h->mode() != Hive::Mode::InMemory)
+            if (h && h->mode() != CRegistryHive::Mode::InMemory)
                 h.reset();
     }
 
@@ -980,7 +269,7 @@ public:
     }
 
 private:
-    std::unique_ptr<Hive> hives_[kHiveCount];
+    std::unique_ptr<CRegistryHive> hives_[kHiveCount];
     bool transaction_ = false;
     std::unordered_map<std::uintptr_t, Handle> handles_;
     std::uintptr_t nextHandle_ = 0x1000;  // never reused, so a stale handle stays invalid
@@ -1002,22 +291,33 @@ Store& TheStore()
     return *store;
 }
 
-// The store locked for one call, with the key a handle names resolved; rc
-// tells whether it was.
+// The store locked for one call, with the key a handle names resolved and,
+// when the call needs a right, the handle's access to it checked; rc tells
+// whether it was.
 struct LockedKey
 {
-    explicit LockedKey(HKEY h) : store(TheStore()), lock(store.Lock()), rc(store.Resolve(h, handle, hive, node)) {}
+    explicit LockedKey(HKEY h, REGSAM need = 0) : store(TheStore()), lock(store.Lock()), rc(Resolve(h, need)) {}
     Store& store;
     std::unique_lock<std::mutex> lock;
     Store::Handle handle;
-    Hive* hive = nullptr;
+    CRegistryHive* hive = nullptr;
     Node* node = nullptr;
     const LONG rc;
+
+private:
+    LONG Resolve(HKEY h, REGSAM need)
+    {
+        const LONG resolved = store.Resolve(h, handle, hive, node);
+        if (resolved == ERROR_SUCCESS && need != 0 && !(handle.access & need))
+            return ERROR_ACCESS_DENIED;
+        return resolved;
+    }
 };
 
-}  // namespace
-
-LONG RegOpenKeyEx(HKEY hKey, const char* lpSubKey, DWORD ulOptions, REGSAM samDesired, HKEY* phkResult)
+// What opening and creating share: the result cleared, the path split and
+// the key it starts from locked; then step finds or makes the key.
+template <class Step>
+LONG OnSubKey(HKEY hKey, const char* lpSubKey, HKEY* phkResult, Step&& step)
 {
     if (!phkResult)
         return ERROR_INVALID_PARAMETER;
@@ -1028,68 +328,76 @@ LONG RegOpenKeyEx(HKEY hKey, const char* lpSubKey, DWORD ulOptions, REGSAM samDe
     LockedKey k(hKey);
     if (k.rc != ERROR_SUCCESS)
         return k.rc;
-    std::size_t matched = 0;
-    Node* target = Walk(k.node, parts, matched);
-    if (matched != parts.size())
-        return ERROR_FILE_NOT_FOUND;
-    REGSAM granted = 0;
-    if (const LONG rc = Store::Grant(*k.hive, samDesired, granted); rc != ERROR_SUCCESS)
+    return step(k, parts);
+}
+
+// Makes the keys of the path below k's key that are not there yet, the last
+// one with the class given, in one write.
+LONG CreatePath(LockedKey& k, const std::vector<std::string>& parts, const std::string& cls, Node*& target,
+                DWORD& disposition)
+{
+    std::int64_t createdId = 0;
+    const LONG rc = k.hive->Write(k.handle.keyId, [&](Node& start) {
+        // Walk again: the copy may have been reloaded inside the transaction.
+        std::size_t have = 0;
+        Node* at = Walk(&start, parts, have);
+        for (std::size_t i = have; i < parts.size(); ++i) {
+            Node* created = nullptr;
+            const LONG irc = k.hive->InsertKey(*at, parts[i], i + 1 == parts.size() ? cls : std::string(), created);
+            if (irc != ERROR_SUCCESS)
+                return irc;
+            at = created;
+        }
+        disposition = have == parts.size() ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+        createdId = at->id;
+        return ERROR_SUCCESS;
+    });
+    if (rc != ERROR_SUCCESS)
         return rc;
-    *phkResult = k.store.NewHandle(k.handle.hive, target->id, granted);
-    return ERROR_SUCCESS;
+    target = k.hive->Find(createdId);
+    return target ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+}  // namespace
+
+LONG RegOpenKeyEx(HKEY hKey, const char* lpSubKey, DWORD, REGSAM samDesired, HKEY* phkResult)
+{
+    return OnSubKey(hKey, lpSubKey, phkResult, [&](LockedKey& k, const std::vector<std::string>& parts) {
+        std::size_t matched = 0;
+        Node* target = Walk(k.node, parts, matched);
+        if (matched != parts.size())
+            return ERROR_FILE_NOT_FOUND;
+        REGSAM granted = 0;
+        if (const LONG rc = Store::Grant(*k.hive, samDesired, granted); rc != ERROR_SUCCESS)
+            return rc;
+        *phkResult = k.store.NewHandle(k.handle.hive, target->id, granted);
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegCreateKeyEx(HKEY hKey, const char* lpSubKey, DWORD, const char* lpClass, DWORD, REGSAM samDesired, const void*,
                     HKEY* phkResult, LPDWORD lpdwDisposition)
 {
-    if (!phkResult)
-        return ERROR_INVALID_PARAMETER;
-    *phkResult = nullptr;
-    std::vector<std::string> parts;
-    if (const LONG rc = SplitPath(lpSubKey, parts); rc != ERROR_SUCCESS)
-        return rc;
-    LockedKey k(hKey);
-    if (k.rc != ERROR_SUCCESS)
-        return k.rc;
-    REGSAM granted = 0;
-    if (const LONG rc = Store::Grant(*k.hive, samDesired, granted); rc != ERROR_SUCCESS)
-        return rc;
-    if (k.node->depth + parts.size() > REG_MAX_KEY_DEPTH)
-        return ERROR_INVALID_PARAMETER;
-
-    std::size_t matched = 0;
-    Node* target = Walk(k.node, parts, matched);
-    DWORD disposition = REG_OPENED_EXISTING_KEY;
-    if (matched != parts.size()) {
-        if (!(k.handle.access & KEY_CREATE_SUB_KEY))
-            return ERROR_ACCESS_DENIED;
-        const std::string cls = lpClass ? lpClass : "";
-        std::int64_t createdId = 0;
-        const LONG rc = k.hive->Write(k.handle.keyId, [&](Node& start) {
-            // Walk again: the copy may have been reloaded inside the transaction.
-            std::size_t have = 0;
-            Node* at = Walk(&start, parts, have);
-            for (std::size_t i = have; i < parts.size(); ++i) {
-                Node* created = nullptr;
-                const LONG irc = k.hive->InsertKey(*at, parts[i], i + 1 == parts.size() ? cls : std::string(), created);
-                if (irc != ERROR_SUCCESS)
-                    return irc;
-                at = created;
-            }
-            disposition = have == parts.size() ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
-            createdId = at->id;
-            return ERROR_SUCCESS;
-        });
-        if (rc != ERROR_SUCCESS)
+    return OnSubKey(hKey, lpSubKey, phkResult, [&](LockedKey& k, const std::vector<std::string>& parts) {
+        REGSAM granted = 0;
+        if (const LONG rc = Store::Grant(*k.hive, samDesired, granted); rc != ERROR_SUCCESS)
             return rc;
-        target = k.hive->Find(createdId);
-        if (!target)
-            return ERROR_CANTWRITE;
-    }
-    *phkResult = k.store.NewHandle(k.handle.hive, target->id, granted);
-    if (lpdwDisposition)
-        *lpdwDisposition = disposition;
-    return ERROR_SUCCESS;
+        if (k.node->depth + parts.size() > REG_MAX_KEY_DEPTH)
+            return ERROR_INVALID_PARAMETER;
+        std::size_t matched = 0;
+        Node* target = Walk(k.node, parts, matched);
+        DWORD disposition = REG_OPENED_EXISTING_KEY;
+        if (matched != parts.size()) {
+            if (!(k.handle.access & KEY_CREATE_SUB_KEY))
+                return ERROR_ACCESS_DENIED;
+            if (const LONG rc = CreatePath(k, parts, lpClass ? lpClass : "", target, disposition); rc != ERROR_SUCCESS)
+                return rc;
+        }
+        *phkResult = k.store.NewHandle(k.handle.hive, target->id, granted);
+        if (lpdwDisposition)
+            *lpdwDisposition = disposition;
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegSetValueEx(HKEY hKey, const char* lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData)
@@ -1101,23 +409,19 @@ LONG RegSetValueEx(HKEY hKey, const char* lpValueName, DWORD, DWORD dwType, cons
     const std::string name = lpValueName ? lpValueName : "";
     if (name.size() > REG_MAX_VALUE_NAME)
         return ERROR_INVALID_PARAMETER;
-    LockedKey k(hKey);
+    LockedKey k(hKey, KEY_SET_VALUE);
     if (k.rc != ERROR_SUCCESS)
         return k.rc;
-    if (!(k.handle.access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
     return k.hive->Write(k.handle.keyId,
                          [&](Node& key) { return k.hive->UpsertValue(key, name, dwType, lpData, cbData); });
 }
 
 LONG RegQueryValueEx(HKEY hKey, const char* lpValueName, LPDWORD, LPDWORD lpType, BYTE* lpData, LPDWORD lpcbData)
 {
-    LockedKey k(hKey);
+    LockedKey k(hKey, KEY_QUERY_VALUE);
     if (k.rc != ERROR_SUCCESS)
         return k.rc;
-    if (!(k.handle.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    const Value* v = k.node->FindValue(Lower(lpValueName ? lpValueName : ""));
+    const Value* v = k.node->FindValue(CRegistryHive::Lower(lpValueName ? lpValueName : ""));
     if (!v)
         return ERROR_FILE_NOT_FOUND;
     return CopyData(*v, lpType, lpData, lpcbData);
@@ -1126,11 +430,9 @@ LONG RegQueryValueEx(HKEY hKey, const char* lpValueName, LPDWORD, LPDWORD lpType
 LONG RegEnumKeyEx(HKEY hKey, DWORD dwIndex, char* lpName, LPDWORD lpcchName, LPDWORD, char* lpClass, LPDWORD lpcchClass,
                   void*)
 {
-    LockedKey k(hKey);
+    LockedKey k(hKey, KEY_ENUMERATE_SUB_KEYS);
     if (k.rc != ERROR_SUCCESS)
         return k.rc;
-    if (!(k.handle.access & KEY_ENUMERATE_SUB_KEYS))
-        return ERROR_ACCESS_DENIED;
     if (dwIndex >= k.node->children.size())
         return ERROR_NO_MORE_ITEMS;
     const Node* child = std::next(k.node->children.begin(), dwIndex)->second;
@@ -1144,11 +446,9 @@ LONG RegEnumKeyEx(HKEY hKey, DWORD dwIndex, char* lpName, LPDWORD lpcchName, LPD
 LONG RegEnumValue(HKEY hKey, DWORD dwIndex, char* lpValueName, LPDWORD lpcchValueName, LPDWORD, LPDWORD lpType,
                   BYTE* lpData, LPDWORD lpcbData)
 {
-    LockedKey k(hKey);
+    LockedKey k(hKey, KEY_QUERY_VALUE);
     if (k.rc != ERROR_SUCCESS)
         return k.rc;
-    if (!(k.handle.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     if (dwIndex >= k.node->values.size())
         return ERROR_NO_MORE_ITEMS;
     const Value& v = k.node->values[dwIndex];
@@ -1211,12 +511,10 @@ LONG RegDeleteTree(HKEY hKey, const char* lpSubKey)
 LONG RegDeleteValue(HKEY hKey, const char* lpValueName)
 {
     const std::string name = lpValueName ? lpValueName : "";
-    LockedKey k(hKey);
+    LockedKey k(hKey, KEY_SET_VALUE);
     if (k.rc != ERROR_SUCCESS)
         return k.rc;
-    if (!(k.handle.access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
-    if (!k.node->FindValue(Lower(name)))
+    if (!k.node->FindValue(CRegistryHive::Lower(name)))
         return ERROR_FILE_NOT_FOUND;
     return k.hive->Write(k.handle.keyId, [&](Node& key) { return k.hive->RemoveValue(key, name); });
 }
@@ -1242,11 +540,9 @@ LONG RegQueryInfoKey(HKEY hKey, char* lpClass, LPDWORD lpcchClass, LPDWORD, LPDW
                      LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen,
                      LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor, void*)
 {
-    LockedKey k(hKey);
+    LockedKey k(hKey, KEY_QUERY_VALUE);
     if (k.rc != ERROR_SUCCESS)
         return k.rc;
-    if (!(k.handle.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
     if (lpClass) {
         if (const LONG rc = CopyName(k.node->cls, lpClass, lpcchClass); rc != ERROR_SUCCESS)
             return rc;
@@ -1325,23 +621,23 @@ SHiveStatus RegistryHiveStatus(HKEY hRoot)
     }
     Store& s = TheStore();
     const auto lock = s.Lock();
-    const Hive* hive = s.HiveAt(index);
+    const CRegistryHive* hive = s.HiveAt(index);
     status.path = hive->path();
     status.reason = hive->reason();
     switch (hive->mode()) {
-    case Hive::Mode::Writable:
+    case CRegistryHive::Mode::Writable:
         status.state = EHiveState::Writable;
         break;
-    case Hive::Mode::ReadOnly:
+    case CRegistryHive::Mode::ReadOnly:
         status.state = EHiveState::ReadOnly;
         break;
-    case Hive::Mode::Absent:
+    case CRegistryHive::Mode::Absent:
         status.state = EHiveState::Unavailable;
         break;
-    case Hive::Mode::Broken:
+    case CRegistryHive::Mode::Broken:
         status.state = EHiveState::Damaged;
         break;
-    case Hive::Mode::InMemory:
+    case CRegistryHive::Mode::InMemory:
         status.state = EHiveState::InMemory;
         break;
     }

@@ -50,8 +50,4 @@ private:
     int m_frequencyRefused = 0;
 };
 
-// Parses the command line's options (the program's own name first);
-// false with the reason in *error.
-bool ParseOptions(int argc, char** argv, SOptions& options, bool& registering, bool& unregistering, std::string* error);
-
 }  // namespace zv::calib

@@ -10,11 +10,13 @@
 // the first N times, --delay-ms N answers every call N ms late, and
 // --exit-after N ends the process on call N, unanswered.
 #include "sim/calib/CalibrationSimulator.h"
+#include "sim/support/SimCommandLine.h"
 
 #include <unistd.h>
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -37,33 +39,49 @@ std::string SelfPath()
     return path;
 }
 
+// A count from 0 to 100000000, in the words the component's users know.
+CSimCommandLine::Check Count(const std::string& name, int& target)
+{
+    return [name, &target](const std::string& text) {
+        char* end = nullptr;
+        const long v = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || *end || v < 0 || v > 100000000)
+            return name + ": not a count: " + text;
+        target = static_cast<int>(v);
+        return std::string();
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     using namespace zv::calib;
-    for (int i = 1; i < argc; ++i)
-        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-            std::printf("%s", kUsage);
-            return 0;
-        }
     SOptions options;
-    bool registering = false, unregistering = false;
-    std::string error;
-    if (!ParseOptions(argc, argv, options, registering, unregistering, &error)) {
-        std::fprintf(stderr, "zvcalibsim: %s\n%s", error.c_str(), kUsage);
-        return 2;
-    }
+    bool registering = false, unregistering = false, embedding = false;
+    CSimCommandLine line("zvcalibsim", kUsage);
+    line.Flag(kEmbeddingArgument, embedding);
+    line.Option("--log", [&options](const std::string& value) {
+        options.log = value;
+        return true;
+    });
+    line.Checked("--fail-frequency", Count("--fail-frequency", options.failFrequency));
+    line.Checked("--delay-ms", Count("--delay-ms", options.delayMs));
+    line.Checked("--exit-after", Count("--exit-after", options.exitAfter));
+    line.Flag("--register", registering);
+    line.Flag("--unregister", unregistering);
+    if (!line.Parse(argc, argv))
+        return line.ExitCode();
     if (unregistering) {
         SComClassRegistration reg{kCalibrationClass, nullptr, nullptr, nullptr, nullptr, nullptr};
         return SUCCEEDED(UnregisterComClass(reg)) ? 0 : 1;
     }
     if (registering) {
-        std::string line = QuoteCommandLineWord(SelfPath());
+        std::string command = QuoteCommandLineWord(SelfPath());
         for (int i = 1; i < argc; ++i)
             if (std::strcmp(argv[i], "--register") != 0)
-                line += " " + QuoteCommandLineWord(argv[i]);
-        if (FAILED(RegisterLocalServer(kCalibrationClass, "Calibration component (simulated)", line))) {
+                command += " " + QuoteCommandLineWord(argv[i]);
+        if (FAILED(RegisterLocalServer(kCalibrationClass, "Calibration component (simulated)", command))) {
             std::fprintf(stderr, "zvcalibsim: cannot write the classes hive\n");
             return 1;
         }

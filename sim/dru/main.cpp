@@ -28,6 +28,7 @@
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "sim/dru/DruSimulator.h"
+#include "sim/support/SimCommandLine.h"
 
 #include <cerrno>
 #include <csignal>
@@ -67,15 +68,12 @@ DWORD ReadIoBase(const std::string& serviceKey)
     return value;
 }
 
-int Usage()
-{
-    std::fprintf(stderr, "usage: zvdrusim [--no-card] [--card-id=N] [--in-use] [--hardware-error] [--driver-error]\n"
-                         "                [--block-us=N] [--queue-blocks=N] [--start-sample=N] [--bottom-high=N]\n"
-                         "                [--bottom-low=N] [--fault=NAME[@N]]... <service key> <control socket>\n"
-                         "faults: bad-block, counter-jump, stall, ignored-trigger, failed-write, failed-read,\n"
-                         "        hardware-error, driver-error\n");
-    return 2;
-}
+constexpr const char* kUsage =
+    "usage: zvdrusim [--no-card] [--card-id=N] [--in-use] [--hardware-error] [--driver-error]\n"
+    "                [--block-us=N] [--queue-blocks=N] [--start-sample=N] [--bottom-high=N]\n"
+    "                [--bottom-low=N] [--fault=NAME[@N]]... <service key> <control socket>\n"
+    "faults: bad-block, counter-jump, stall, ignored-trigger, failed-write, failed-read,\n"
+    "        hardware-error, driver-error\n";
 
 // A decimal (or 0x hexadecimal) number from min to max, and nothing else.
 bool Number(const std::string& text, unsigned long min, unsigned long max, unsigned long& value)
@@ -105,57 +103,67 @@ bool ParseFault(const std::string& text, FaultAt& fault)
     return CDruCard::FaultByName(text.substr(0, at), fault.fault);
 }
 
-// "--name=value": the value when a is that option.
-bool Option(const std::string& a, const char* name, std::string& value)
+// A decimal or 0x hexadecimal option from min to max, into target.
+template <typename T>
+void Whole(CSimCommandLine& line, const char* name, unsigned long min, unsigned long max, T& target)
 {
-    const std::string prefix = std::string(name) + "=";
-    if (a.rfind(prefix, 0) != 0)
-        return false;
-    value = a.substr(prefix.size());
-    return true;
+    line.Option(name, [min, max, &target](const std::string& text) {
+        unsigned long n = 0;
+        if (!Number(text, min, max, n))
+            return false;
+        target = static_cast<T>(n);
+        return true;
+    });
+}
+
+struct SOptions
+{
+    CDruSimulator::Settings settings;
+    std::vector<std::string> positional;
+    std::vector<FaultAt> faults;
+};
+
+void AddOptions(CSimCommandLine& line, SOptions& o)
+{
+    CDruSimulator::Settings& s = o.settings;
+    line.Flag("--no-card", s.noCard);
+    line.Flag("--in-use", s.inUse);
+    line.Flag("--hardware-error", s.hardwareError);
+    line.Flag("--driver-error", s.driverError);
+    Whole(line, "--card-id", 0, 0xFFFF, s.cardId);
+    Whole(line, "--block-us", 1, 10000000, s.blockPeriodUs);
+    Whole(line, "--queue-blocks", 1, 100000, s.queueBlocks);
+    Whole(line, "--start-sample", 0, CDruBlockEncoder::kHighSamples - 1, s.startSample);
+    Whole(line, "--bottom-high", 0, 0xFFFFFFFF, s.bottomSampleHigh);
+    Whole(line, "--bottom-low", 0, 0xFFFFFFFF, s.bottomSampleLow);
+    line.Option("--fault", [&o](const std::string& text) {
+        FaultAt fault{};
+        if (!ParseFault(text, fault))
+            return false;
+        o.faults.push_back(fault);
+        return true;
+    });
+    line.Others([&o](const std::string& arg) {
+        o.positional.push_back(arg);
+        return std::string();
+    });
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    CDruSimulator::Settings settings;
-    std::vector<std::string> positional;
-    std::vector<FaultAt> faults;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        std::string value;
-        unsigned long n = 0;
-        FaultAt fault{};
-        if (a == "--no-card")
-            settings.noCard = true;
-        else if (a == "--in-use")
-            settings.inUse = true;
-        else if (a == "--hardware-error")
-            settings.hardwareError = true;
-        else if (a == "--driver-error")
-            settings.driverError = true;
-        else if (Option(a, "--card-id", value) && Number(value, 0, 0xFFFF, n))
-            settings.cardId = static_cast<WORD>(n);
-        else if (Option(a, "--block-us", value) && Number(value, 1, 10000000, n))
-            settings.blockPeriodUs = static_cast<unsigned>(n);
-        else if (Option(a, "--queue-blocks", value) && Number(value, 1, 100000, n))
-            settings.queueBlocks = n;
-        else if (Option(a, "--start-sample", value) && Number(value, 0, CDruBlockEncoder::kHighSamples - 1, n))
-            settings.startSample = n;
-        else if (Option(a, "--bottom-high", value) && Number(value, 0, 0xFFFFFFFF, n))
-            settings.bottomSampleHigh = static_cast<unsigned>(n);
-        else if (Option(a, "--bottom-low", value) && Number(value, 0, 0xFFFFFFFF, n))
-            settings.bottomSampleLow = static_cast<unsigned>(n);
-        else if (Option(a, "--fault", value) && ParseFault(value, fault))
-            faults.push_back(fault);
-        else if (a.rfind("--", 0) == 0)
-            return Usage();
-        else
-            positional.push_back(a);
+    SOptions o;
+    CSimCommandLine line("zvdrusim", kUsage);
+    AddOptions(line, o);
+    if (!line.Parse(argc, argv))
+        return line.ExitCode();
+    const std::vector<std::string>& positional = o.positional;
+    if (positional.size() != 2 || positional[0].empty() || positional[1].empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
     }
-    if (positional.size() != 2 || positional[0].empty() || positional[1].empty())
-        return Usage();
+    CDruSimulator::Settings& settings = o.settings;
     settings.deviceFolder = CPaths::DeviceFolder();
     settings.controlPath = positional[1];
     settings.ioBase = ReadIoBase(positional[0]);
@@ -163,7 +171,7 @@ int main(int argc, char** argv)
 
     std::signal(SIGPIPE, SIG_IGN);
     CDruSimulator simulator(settings);
-    for (const FaultAt& f : faults)
+    for (const FaultAt& f : o.faults)
         simulator.Card().SetFault(f.fault, f.ping);
     std::string error;
     if (!simulator.Open(error)) {

@@ -18,10 +18,11 @@
 // what the codec refuses as "BAD <reason>".
 #include "sim/linepeer/LineCodec.h"
 #include "sim/remotectl/RemoteTelegram.h"
+#include "sim/support/SimCommandLine.h"
+#include "sim/support/SimLineLog.h"
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -31,14 +32,18 @@
 
 namespace {
 
-void Usage(std::FILE* to)
+constexpr const char* kUsage = "usage: zvlinepeer --line=PATH [--send=TEXT]... [--gap=MS] [--seconds=S] [--log=PATH]\n"
+                               "                  [--decode=display|lobe]\n"
+                               "Sends the texts (escapes \\r \\n \\0 \\xNN) on the line, one per gap, and prints\n"
+                               "every line received as: LINE <text>; with --decode, what the remote display's\n"
+                               "or the lobe's far end reads in them (DEPTH, REPLY, ECHO, TELEGRAM or BAD).\n";
+
+struct SOptions
 {
-    std::fprintf(to, "usage: zvlinepeer --line=PATH [--send=TEXT]... [--gap=MS] [--seconds=S] [--log=PATH]\n"
-                     "                  [--decode=display|lobe]\n"
-                     "Sends the texts (escapes \\r \\n \\0 \\xNN) on the line, one per gap, and prints\n"
-                     "every line received as: LINE <text>; with --decode, what the remote display's\n"
-                     "or the lobe's far end reads in them (DEPTH, REPLY, ECHO, TELEGRAM or BAD).\n");
-}
+    std::string line, logPath, decode;
+    std::vector<std::string> texts;
+    long gap = 200, seconds = 5;
+};
 
 std::string Shown(const std::string& text)
 {
@@ -56,100 +61,57 @@ std::string Shown(const std::string& text)
     return out;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+void AddOptions(CSimCommandLine& line, SOptions& o)
 {
-    std::string line, logPath, decode;
-    std::vector<std::string> texts;
-    long gap = 200, seconds = 5;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const auto eq = arg.find('=');
-        const std::string key = arg.substr(0, eq), value = eq == std::string::npos ? "" : arg.substr(eq + 1);
-        char* end = nullptr;
-        bool ok = true;
-        if (arg == "--help" || arg == "-h") {
-            Usage(stdout);
-            return 0;
-        } else if (key == "--line") {
-            line = value;
-        } else if (key == "--log") {
-            logPath = value;
-            ok = !value.empty();
-        } else if (key == "--decode") {
-            decode = value;
-            ok = value == "display" || value == "lobe";
-        } else if (key == "--send") {
-            texts.push_back(remotectl::Unescape(value));
-        } else if (key == "--gap") {
-            gap = std::strtol(value.c_str(), &end, 10);
-            ok = !value.empty() && *end == 0 && gap >= 0 && gap <= 600000;
-        } else if (key == "--seconds") {
-            seconds = std::strtol(value.c_str(), &end, 10);
-            ok = !value.empty() && *end == 0 && seconds >= 0 && seconds <= 86400;
-        } else {
-            std::fprintf(stderr, "zvlinepeer: unknown argument: %s\n", arg.c_str());
-            Usage(stderr);
-            return 2;
-        }
-        if (!ok) {
-            std::fprintf(stderr, "zvlinepeer: %s: bad value: %s\n", key.c_str(), value.c_str());
-            return 2;
-        }
-    }
-    if (line.empty()) {
-        Usage(stderr);
-        return 2;
-    }
-    const int fd = ::open(line.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    line.Option("--line", [&o](const std::string& value) {
+        o.line = value;
+        return true;
+    });
+    line.Text("--log", o.logPath);
+    line.Option("--decode", [&o](const std::string& value) {
+        o.decode = value;
+        return value == "display" || value == "lobe";
+    });
+    line.Option("--send", [&o](const std::string& value) {
+        o.texts.push_back(remotectl::Unescape(value));
+        return true;
+    });
+    line.Number("--gap", 0, 600000, o.gap);
+    line.Number("--seconds", 0, 86400, o.seconds);
+}
+
+// The line opened raw; -1 when it cannot be opened (told).
+int OpenLine(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        std::fprintf(stderr, "zvlinepeer: cannot open %s\n", line.c_str());
-        return 1;
+        std::fprintf(stderr, "zvlinepeer: cannot open %s\n", path.c_str());
+        return -1;
     }
     termios raw{};
     if (::tcgetattr(fd, &raw) == 0) {
         ::cfmakeraw(&raw);
         ::tcsetattr(fd, TCSANOW, &raw);
     }
-    std::FILE* log = nullptr;
-    if (!logPath.empty() && !(log = std::fopen(logPath.c_str(), "w"))) {
-        std::fprintf(stderr, "zvlinepeer: cannot write %s\n", logPath.c_str());
-        ::close(fd);
-        return 1;
-    }
+    return fd;
+}
+
+// Sends the texts one per gap and hands over every line received until the
+// time is up; what is left unfinished at the end is handed over too.
+template <class Received>
+void Exchange(int fd, const SOptions& o, Received&& received)
+{
     using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    const auto emit = [&](const std::string& out) {
-        std::printf("%s\n", out.c_str());
-        std::fflush(stdout);
-        if (log) {
-            const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-            std::fprintf(log, "%lld %s\n", ms, out.c_str());
-            std::fflush(log);
-        }
-    };
-    linepeer::CLobeDecoder lobe;
-    // A whole line (or, at the end, what is left).
-    const auto received = [&](const std::string& text) {
-        if (decode == "display")
-            emit(linepeer::Describe(linepeer::DecodeDisplayLine(text)));
-        else if (decode == "lobe")
-            for (const linepeer::SLobeMessage& m : lobe.Feed(text))
-                emit(linepeer::Describe(m));
-        else
-            emit("LINE " + Shown(text));
-    };
-    const auto stop = start + std::chrono::seconds(seconds);
+    const auto stop = Clock::now() + std::chrono::seconds(o.seconds);
     auto next = Clock::now();
     std::size_t sent = 0;
     std::string pending;
     while (Clock::now() < stop) {
-        if (sent < texts.size() && Clock::now() >= next) {
-            const std::string& t = texts[sent++];
+        if (sent < o.texts.size() && Clock::now() >= next) {
+            const std::string& t = o.texts[sent++];
             if (::write(fd, t.data(), t.size()) != static_cast<ssize_t>(t.size()))
                 std::fprintf(stderr, "zvlinepeer: write failed\n");
-            next = Clock::now() + std::chrono::milliseconds(gap);
+            next = Clock::now() + std::chrono::milliseconds(o.gap);
         }
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 20) <= 0)
@@ -166,10 +128,42 @@ int main(int argc, char** argv)
     }
     if (!pending.empty())
         received(pending);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    SOptions o;
+    CSimCommandLine line("zvlinepeer", kUsage);
+    AddOptions(line, o);
+    if (!line.Parse(argc, argv))
+        return line.ExitCode();
+    if (o.line.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const int fd = OpenLine(o.line);
+    if (fd < 0)
+        return 1;
+    CSimLineLog log("zvlinepeer");
+    if (!log.Open(o.logPath)) {
+        ::close(fd);
+        return 1;
+    }
+    linepeer::CLobeDecoder lobe;
+    // A whole line (or, at the end, what is left).
+    Exchange(fd, o, [&](const std::string& text) {
+        if (o.decode == "display")
+            log.Print(linepeer::Describe(linepeer::DecodeDisplayLine(text)));
+        else if (o.decode == "lobe")
+            for (const linepeer::SLobeMessage& m : lobe.Feed(text))
+                log.Print(linepeer::Describe(m));
+        else
+            log.Print("LINE " + Shown(text));
+    });
     if (!lobe.Pending().empty())
-        emit("BAD unfinished: " + Shown(lobe.Pending()));
-    if (log)
-        std::fclose(log);
+        log.Print("BAD unfinished: " + Shown(lobe.Pending()));
     ::close(fd);
     return 0;
 }

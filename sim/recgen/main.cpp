@@ -15,44 +15,42 @@
 // (pings without a fix), annotate-every, svp-kind, svp (depth:velocity;...),
 // heave, roll, pitch, tide.
 #include "sim/recgen/RecordingGenerator.h"
+#include "sim/support/SimCommandLine.h"
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <sstream>
+
+namespace {
+
+// The scene file's settings into the scene; why not, when they cannot be.
+std::string ApplySceneFile(zv::recgen::SRecGenScene& scene, const std::string& path)
+{
+    std::ifstream f(path);
+    if (!f)
+        return "cannot read scene file " + path;
+    std::stringstream text;
+    text << f.rdbuf();
+    std::string error;
+    if (!zv::recgen::ApplySceneText(scene, text.str(), &error))
+        return path + ": " + error;
+    return {};
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     zv::recgen::SRecGenScene scene;
+    CSimCommandLine line("zvrecgen", "usage: zvrecgen [--scene FILE] [key=value ...]\n");
+    line.Checked("--scene", [&scene](const std::string& path) { return ApplySceneFile(scene, path); });
+    line.Others([&scene](const std::string& setting) {
+        std::string error;
+        return zv::recgen::ApplySetting(scene, setting, &error) ? std::string() : error;
+    });
+    if (!line.Parse(argc, argv))
+        return line.ExitCode();
     std::string error;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::printf("usage: zvrecgen [--scene FILE] [key=value ...]\n");
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--scene") == 0) {
-            if (++i >= argc) {
-                std::fprintf(stderr, "zvrecgen: --scene needs a file\n");
-                return 2;
-            }
-            std::ifstream f(argv[i]);
-            if (!f) {
-                std::fprintf(stderr, "zvrecgen: cannot read scene file %s\n", argv[i]);
-                return 2;
-            }
-            std::stringstream text;
-            text << f.rdbuf();
-            if (!zv::recgen::ApplySceneText(scene, text.str(), &error)) {
-                std::fprintf(stderr, "zvrecgen: %s: %s\n", argv[i], error.c_str());
-                return 2;
-            }
-            continue;
-        }
-        if (!zv::recgen::ApplySetting(scene, argv[i], &error)) {
-            std::fprintf(stderr, "zvrecgen: %s\n", error.c_str());
-            return 2;
-        }
-    }
     zv::recgen::CRecordingGenerator gen(scene);
     zv::recgen::SRecGenSummary sum;
     if (!gen.Write(gen.Scene().outFile, &sum, &error)) {

@@ -1,5 +1,6 @@
 #include "sim/sensors/ProfileTexts.h"
 
+#include "platform/NumberText.h"
 #include "platform/Socket.h"
 
 #include <cmath>
@@ -9,13 +10,6 @@
 namespace zv::sim {
 
 namespace {
-
-std::string Format(const char* format, auto... values)
-{
-    char text[160];
-    std::snprintf(text, sizeof text, format, values...);
-    return text;
-}
 
 std::tm LocalNow()
 {
@@ -29,21 +23,22 @@ const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", 
 
 std::string S10(const std::vector<std::pair<double, double>>& points, const std::tm& t)
 {
-    std::string text = Format("$ZVS10,0001,%zu,%02d%02d%02d,%02d,%02d,%02d\r\n", points.size(), t.tm_hour, t.tm_min,
-                              t.tm_sec, t.tm_mday, t.tm_mon + 1, t.tm_year % 100);
+    std::string text = CNumberText::Format("$ZVS10,0001,%zu,%02d%02d%02d,%02d,%02d,%02d\r\n", points.size(), t.tm_hour,
+                                           t.tm_min, t.tm_sec, t.tm_mday, t.tm_mon + 1, t.tm_year % 100);
     // Depth, velocity, then temperature, salinity and a spare the receiver
     // skips.
     for (const auto& [depth, velocity] : points)
-        text += Format("%.2f,%.2f,%.2f,35.00,0\r\n", depth, velocity, 10.0 - 0.05 * depth);
+        text += CNumberText::Format("%.2f,%.2f,%.2f,35.00,0\r\n", depth, velocity, 10.0 - 0.05 * depth);
     return text + "5957.1234,N,01043.5678,E\r\n\\\r\n";
 }
 
 std::string Calc(const std::vector<std::pair<double, double>>& points, const std::tm& t)
 {
-    std::string text = Format("CALC,0001,%02d/%02d/%04d,PROBE\r\nTIME:%02d:%02d\r\nDEPTH (M)  VELOCITY (M/S)\r\n",
-                              t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour, t.tm_min);
+    std::string text =
+        CNumberText::Format("CALC,0001,%02d/%02d/%04d,PROBE\r\nTIME:%02d:%02d\r\nDEPTH (M)  VELOCITY (M/S)\r\n",
+                            t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour, t.tm_min);
     for (const auto& [depth, velocity] : points)
-        text += Format("%.2f  %.2f\r\n", depth, velocity);
+        text += CNumberText::Format("%.2f  %.2f\r\n", depth, velocity);
     return text + "0  0  0\r\n";
 }
 
@@ -52,30 +47,30 @@ std::string SvPlus(const std::vector<std::pair<double, double>>& points, const s
     // Depth in decimetres and velocity in cm/s, as whole numbers.
     std::string text = "* SvPlus cast\r\n* instrument 0001\r\n* date time depth temp sal Sound pres flag\r\n";
     for (const auto& [depth, velocity] : points)
-        text +=
-            Format("%02d/%02d/%04d %02d:%02d:%02d %ld 100 350 %ld 0 0\r\n", t.tm_mday, t.tm_mon + 1, t.tm_year + 1900,
-                   t.tm_hour, t.tm_min, t.tm_sec, std::lround(depth * 10.0), std::lround(velocity * 100.0));
+        text += CNumberText::Format("%02d/%02d/%04d %02d:%02d:%02d %ld 100 350 %ld 0 0\r\n", t.tm_mday, t.tm_mon + 1,
+                                    t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec, std::lround(depth * 10.0),
+                                    std::lround(velocity * 100.0));
     return text;
 }
 
 std::string ProfileHeader(const std::vector<std::pair<double, double>>& points, const std::tm& t)
 {
     std::string text = "PROFILE_HEADER\r\n";
-    text += Format("Last_State_Change_Time : %02d/%s/%04d %02d:%02d:%02d\r\n", t.tm_mday, kMonths[t.tm_mon],
-                   t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
+    text += CNumberText::Format("Last_State_Change_Time : %02d/%s/%04d %02d:%02d:%02d\r\n", t.tm_mday,
+                                kMonths[t.tm_mon], t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
     text += "Latitude  : 59 57.12N\r\nLongitude : 010 43.56E\r\n";
-    text += Format("No_of_Breakpoints : %zu\r\nDeglitch_Filter_Order : 2\r\n", points.size());
+    text += CNumberText::Format("No_of_Breakpoints : %zu\r\nDeglitch_Filter_Order : 2\r\n", points.size());
     std::size_t n = 0;
     for (const auto& [depth, velocity] : points)
-        text += Format("%zu 0.00 %.2f %.2f %.2f\r\n", ++n, depth, 10.0 - 0.05 * depth, velocity);
+        text += CNumberText::Format("%zu 0.00 %.2f %.2f %.2f\r\n", ++n, depth, 10.0 - 0.05 * depth, velocity);
     return text;
 }
 
 std::string Sv(const std::vector<std::pair<double, double>>& points, const std::tm& t)
 {
-    std::string text = Format("SV,%02d%02d%02d,%zu", t.tm_hour, t.tm_min, t.tm_sec, points.size());
+    std::string text = CNumberText::Format("SV,%02d%02d%02d,%zu", t.tm_hour, t.tm_min, t.tm_sec, points.size());
     for (const auto& [depth, velocity] : points)
-        text += Format(",%.2f,%.2f", depth, velocity);
+        text += CNumberText::Format(",%.2f,%.2f", depth, velocity);
     return text + "\r\n";
 }
 

@@ -1,6 +1,7 @@
 #include "sim/sensors/SensorSentences.h"
 
 #include "platform/FileTime.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,13 +11,6 @@
 namespace zv::sim {
 
 namespace {
-
-std::string Format(const char* format, double a)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, a);
-    return text;
-}
 
 struct STime
 {
@@ -41,17 +35,17 @@ STime TimeOf(const SSensorScene& scene)
 
 std::string Lat(const SSensorScene& s)
 {
-    return Format("%09.4f", s.latitude) + ",N";
+    return CNumberText::Format("%09.4f", s.latitude) + ",N";
 }
 
 std::string Lon(const SSensorScene& s)
 {
-    return Format("%010.4f", s.longitude) + ",E";
+    return CNumberText::Format("%010.4f", s.longitude) + ",E";
 }
 
 std::string Grid(const SSensorScene& s)
 {
-    return Format("%.3f", s.easting) + ",M," + Format("%.3f", s.northing) + ",M";
+    return CNumberText::Format("%.3f", s.easting) + ",M," + CNumberText::Format("%.3f", s.northing) + ",M";
 }
 
 std::string DepthUnits(double metres)
@@ -182,8 +176,8 @@ std::optional<std::string> EncodeSentence(const std::string& kind, const SSensor
         body = "$PTNL,GGK," + t.hhmmss + "," + t.date + "," + Lat(s) + "," + Lon(s) + ",3,08,1.1,EHT45.4,M";
     } else if (kind == "PTNLPJK") {
         // $PTNL,PJK,time,date,northing,N,easting,E,quality,satellites,dilution,height
-        body = "$PTNL,PJK," + t.hhmmss + "," + t.date + "," + Format("%.3f", s.northing) + ",N," +
-               Format("%.3f", s.easting) + ",E,3,08,1.1,EHT45.4,M";
+        body = "$PTNL,PJK," + t.hhmmss + "," + t.date + "," + CNumberText::Format("%.3f", s.northing) + ",N," +
+               CNumberText::Format("%.3f", s.easting) + ",E,3,08,1.1,EHT45.4,M";
     } else if (kind == "LLQ") {
         // $GPLLQ,time,date,easting,M,northing,M,quality,satellites,dilution,height,M
         body = "$GPLLQ," + t.hhmmss + "," + t.date + "," + Grid(s) + ",3,08,0.010,45.4,M";

@@ -1,5 +1,7 @@
 #include "sim/sensors/SensorSimulator.h"
 
+#include "sim/support/SimSerialLine.h"
+
 #include "platform/FileTime.h"
 
 #include <cerrno>
@@ -15,24 +17,6 @@ namespace zv::sim {
 namespace {
 
 constexpr std::size_t kLongLine = 5000;
-
-speed_t Speed(unsigned baud)
-{
-    switch (baud) {
-    case 4800:
-        return B4800;
-    case 19200:
-        return B19200;
-    case 38400:
-        return B38400;
-    case 57600:
-        return B57600;
-    case 115200:
-        return B115200;
-    default:
-        return B9600;
-    }
-}
 
 }  // namespace
 
@@ -72,18 +56,8 @@ bool CSensorSimulator::Open(std::string& error)
         return true;
     }
     m_ownsFd = true;
-    m_fd = ::open(m_settings.port.c_str(), O_RDWR | O_NOCTTY);
-    if (m_fd < 0) {
-        error = m_settings.port + ": " + std::strerror(errno);
-        return false;
-    }
-    termios raw{};
-    if (::tcgetattr(m_fd, &raw) == 0) {
-        ::cfmakeraw(&raw);
-        ::cfsetspeed(&raw, Speed(m_settings.baud));
-        ::tcsetattr(m_fd, TCSANOW, &raw);
-    }
-    return true;
+    m_fd = CSimSerialLine::OpenRaw(m_settings.port, m_settings.baud, error);
+    return m_fd >= 0;
 }
 
 bool CSensorSimulator::Sleep(double seconds)

@@ -24,6 +24,7 @@
 // Modes: rate, flood, garbage, nul, long, half, silence.
 #include "sim/sensors/ProfileTexts.h"
 #include "sim/sensors/SensorSimulator.h"
+#include "sim/support/SimCommandLine.h"
 
 #include <atomic>
 #include <chrono>
@@ -109,149 +110,143 @@ bool ParseMotion(const std::string& text, zv::sim::SMotionScene& motion)
     return true;
 }
 
-int Usage(const char* what)
+// A real number option that accept takes, into target.
+template <typename T, typename Accept>
+void RealOption(CSimCommandLine& line, const std::string& name, Accept accept, T& target)
 {
-    std::fprintf(stderr, "zvsensorsim: %s\n", what);
-    return 2;
+    line.Option(name, [accept, &target](const std::string& text) {
+        double v = 0.0;
+        if (!Real(text.c_str(), v) || !accept(v))
+            return false;
+        target = static_cast<T>(v);
+        return true;
+    });
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+struct SOptions
 {
     CSensorSimulator::Settings s;
     double seconds = 0.0;
     zv::sim::SProbeScene water;
-    bool probe = false;
+    bool probe = false, noRead = false;
+    std::string once;  // the kind of the one sentence asked for
     std::string profileKind;
     double udpPort = 0.0;
     double pieces = 1.0;
     double spacing = 5.0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (a == "--once" && hasValue) {
-            const std::string kind = argv[++i];
-            std::vector<double> values;
-            while (i + 1 < argc) {
-                double value = 0.0;
-                if (!Real(argv[++i], value))
-                    return Usage(("--once " + kind + ": bad value: " + argv[i]).c_str());
-                values.push_back(value);
-            }
-            if (!SetValues(kind, values, s.scene))
-                return Usage(("--once " + kind + ": bad values").c_str());
-            const auto sentence = zv::sim::EncodeSentence(kind, s.scene);
-            if (!sentence)
-                return Usage(("unknown kind: " + kind).c_str());
-            if (zv::sim::IsBinaryKind(kind))
-                std::fwrite(sentence->data(), 1, sentence->size(), stdout);
-            else
-                std::printf("%s\r\n", sentence->c_str());
-            return 0;
-        }
-        if (a == "--port" && hasValue) {
-            s.port = argv[++i];
-        } else if (a == "--send" && hasValue) {
-            std::string list = argv[++i];
-            for (std::size_t start = 0; start <= list.size();) {
-                const std::size_t comma = list.find(',', start);
-                const std::string kind =
-                    list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-                if (!zv::sim::EncodeSentence(kind, s.scene))
-                    return Usage(("unknown kind: " + kind).c_str());
-                s.kinds.push_back(kind);
-                if (comma == std::string::npos)
-                    break;
-                start = comma + 1;
-            }
-        } else if (a == "--mode" && hasValue) {
-            if (!CSensorSimulator::ParseMode(argv[++i], s.mode))
-                return Usage((std::string("unknown mode: ") + argv[i]).c_str());
-        } else if (a == "--motion" && hasValue) {
-            zv::sim::SMotionScene motion;
-            if (!ParseMotion(argv[++i], motion))
-                return Usage((std::string("--motion: bad value: ") + argv[i]).c_str());
-            s.motion = motion;
-        } else if (a == "--profile" && hasValue) {
-            profileKind = argv[++i];
-            if (!zv::sim::EncodeProfileText(profileKind, {}))
-                return Usage(("unknown profile kind: " + profileKind).c_str());
-        } else if (a == "--probe") {
-            probe = true;
-        } else if ((a == "--velocity" || a == "--gradient" || a == "--temperature") && hasValue) {
-            double v = 0.0;
-            if (!Real(argv[++i], v) || !std::isfinite(v))
-                return Usage((a + ": bad value: " + argv[i]).c_str());
-            (a == "--velocity" ? water.surfaceVelocity : a == "--gradient" ? water.gradient : water.temperature) = v;
-        } else if ((a == "--cast-depth" || a == "--step" || a == "--spacing" || a == "--udp" || a == "--pieces") &&
-                   hasValue) {
-            double v = 0.0;
-            if (!Real(argv[++i], v) || !(v > 0) || v > 65535)
-                return Usage((a + ": bad value: " + argv[i]).c_str());
-            if (a == "--cast-depth")
-                water.castDepth = v;
-            else if (a == "--step")
-                water.step = v;
-            else if (a == "--spacing")
-                spacing = v;
-            else if (a == "--udp")
-                udpPort = v;
-            else
-                pieces = v;
-        } else if (a == "--no-read") {
-            s.read = false;
-        } else if ((a == "--rate" || a == "--baud" || a == "--seconds" || a == "--depth" || a == "--heading" ||
-                    a == "--speed" || a == "--opening" || a == "--lat" || a == "--lon") &&
-                   hasValue) {
-            double v = 0.0;
-            if (!Real(argv[++i], v) || v < 0)
-                return Usage((a + ": bad value: " + argv[i]).c_str());
-            if (a == "--rate")
-                s.rateHz = v;
-            else if (a == "--baud")
-                s.baud = static_cast<unsigned>(v);
-            else if (a == "--seconds")
-                seconds = v;
-            else if (a == "--depth")
-                s.scene.depth = v;
-            else if (a == "--heading")
-                s.scene.heading = v;
-            else if (a == "--speed")
-                s.scene.speed = v;
-            else if (a == "--lat")
-                s.scene.latitude = v;
-            else if (a == "--lon")
-                s.scene.longitude = v;
-            else
-                s.scene.opening = v;
-        } else {
-            return Usage(("unknown argument: " + a).c_str());
-        }
+};
+
+// --once KIND [VALUE...]: the values into the scene; why not.
+std::string TakeOnce(const std::vector<std::string>& args, SOptions& o)
+{
+    const std::string& kind = args[0];
+    std::vector<double> values;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        double value = 0.0;
+        if (!Real(args[i].c_str(), value))
+            return "--once " + kind + ": bad value: " + args[i];
+        values.push_back(value);
     }
-    if (!profileKind.empty()) {
-        const std::string text = *zv::sim::EncodeProfileText(profileKind, zv::sim::ProfilePoints(water, spacing));
-        if (udpPort <= 0) {
-            std::fwrite(text.data(), 1, text.size(), stdout);
-            return 0;
+    if (!SetValues(kind, values, o.s.scene))
+        return "--once " + kind + ": bad values";
+    if (!zv::sim::EncodeSentence(kind, o.s.scene))
+        return "unknown kind: " + kind;
+    o.once = kind;
+    return {};
+}
+
+void AddSceneOptions(CSimCommandLine& line, SOptions& o)
+{
+    const auto any = [](double v) { return std::isfinite(v); };
+    const auto positive = [](double v) { return v > 0 && v <= 65535; };
+    const auto notNegative = [](double v) { return !(v < 0); };
+    RealOption(line, "--velocity", any, o.water.surfaceVelocity);
+    RealOption(line, "--gradient", any, o.water.gradient);
+    RealOption(line, "--temperature", any, o.water.temperature);
+    RealOption(line, "--cast-depth", positive, o.water.castDepth);
+    RealOption(line, "--step", positive, o.water.step);
+    RealOption(line, "--spacing", positive, o.spacing);
+    RealOption(line, "--udp", positive, o.udpPort);
+    RealOption(line, "--pieces", positive, o.pieces);
+    RealOption(line, "--rate", notNegative, o.s.rateHz);
+    RealOption(line, "--baud", notNegative, o.s.baud);
+    RealOption(line, "--seconds", notNegative, o.seconds);
+    RealOption(line, "--depth", notNegative, o.s.scene.depth);
+    RealOption(line, "--heading", notNegative, o.s.scene.heading);
+    RealOption(line, "--speed", notNegative, o.s.scene.speed);
+    RealOption(line, "--opening", notNegative, o.s.scene.opening);
+    RealOption(line, "--lat", notNegative, o.s.scene.latitude);
+    RealOption(line, "--lon", notNegative, o.s.scene.longitude);
+}
+
+void AddOptions(CSimCommandLine& line, SOptions& o)
+{
+    line.Rest("--once", [&o](const std::vector<std::string>& args) { return TakeOnce(args, o); });
+    line.Option("--port", [&o](const std::string& value) {
+        o.s.port = value;
+        return true;
+    });
+    line.Checked("--send", [&o](const std::string& list) {
+        for (const std::string& kind : CSimCommandLine::Split(list)) {
+            if (!zv::sim::EncodeSentence(kind, o.s.scene))
+                return "unknown kind: " + kind;
+            o.s.kinds.push_back(kind);
         }
-        std::string error;
-        if (!zv::sim::SendToLoopback(static_cast<std::uint16_t>(udpPort),
-                                     zv::sim::ProfileDatagrams(profileKind, text, static_cast<unsigned>(pieces)),
-                                     error))
-            return Usage(error.c_str());
+        return std::string();
+    });
+    line.Checked("--mode", [&o](const std::string& mode) {
+        return CSensorSimulator::ParseMode(mode, o.s.mode) ? std::string() : "unknown mode: " + mode;
+    });
+    line.Option("--motion", [&o](const std::string& value) {
+        zv::sim::SMotionScene motion;
+        if (!ParseMotion(value, motion))
+            return false;
+        o.s.motion = motion;
+        return true;
+    });
+    line.Checked("--profile", [&o](const std::string& kind) {
+        o.profileKind = kind;
+        return zv::sim::EncodeProfileText(kind, {}) ? std::string() : "unknown profile kind: " + kind;
+    });
+    line.Flag("--probe", o.probe);
+    line.Flag("--no-read", o.noRead);
+    AddSceneOptions(line, o);
+}
+
+int PrintOnce(const SOptions& o)
+{
+    const auto sentence = zv::sim::EncodeSentence(o.once, o.s.scene);
+    if (zv::sim::IsBinaryKind(o.once))
+        std::fwrite(sentence->data(), 1, sentence->size(), stdout);
+    else
+        std::printf("%s\r\n", sentence->c_str());
+    return 0;
+}
+
+// The profile printed, or sent to the port in pieces.
+int SendProfile(const SOptions& o, const CSimCommandLine& line)
+{
+    const std::string text = *zv::sim::EncodeProfileText(o.profileKind, zv::sim::ProfilePoints(o.water, o.spacing));
+    if (o.udpPort <= 0) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
         return 0;
     }
-    if (probe) {
-        s.probe = water;
-        s.read = true;
-    }
-    if (s.port.empty())
-        return Usage("--port, --profile or --once is needed");
+    std::string error;
+    if (!zv::sim::SendToLoopback(static_cast<std::uint16_t>(o.udpPort),
+                                 zv::sim::ProfileDatagrams(o.profileKind, text, static_cast<unsigned>(o.pieces)),
+                                 error))
+        return line.Refuse(error);
+    return 0;
+}
+
+// Sends on the line and prints the depth telegrams read back until the time
+// is up or the process is told to stop.
+int RunOnLine(CSensorSimulator::Settings s, double seconds, const CSimCommandLine& line)
+{
     CSensorSimulator sim(s);
     std::string error;
     if (!sim.Open(error))
-        return Usage(error.c_str());
+        return line.Refuse(error);
     std::mutex out;
     sim.onTelegram = [&](const zv::sim::SDepthTelegram& t, const std::string&) {
         std::lock_guard lock(out);
@@ -270,4 +265,28 @@ int main(int argc, char** argv)
     g_stop = true;
     watch.join();
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    SOptions o;
+    CSimCommandLine line("zvsensorsim");
+    AddOptions(line, o);
+    if (!line.Parse(argc, argv))
+        return line.ExitCode();
+    if (!o.once.empty())
+        return PrintOnce(o);
+    if (!o.profileKind.empty())
+        return SendProfile(o, line);
+    if (o.noRead)
+        o.s.read = false;
+    if (o.probe) {
+        o.s.probe = o.water;
+        o.s.read = true;
+    }
+    if (o.s.port.empty())
+        return line.Refuse("--port, --profile or --once is needed");
+    return RunOnLine(o.s, o.seconds, line);
 }

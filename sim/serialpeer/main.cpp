@@ -16,18 +16,16 @@
 // Kinds: CALC, S10, SVPLUS, PROFILE_HEADER, SV (casts), ATS, CS
 // (annotations), PE (a remote command), TIDE.
 #include "sim/serialpeer/HubTelegrams.h"
+#include "sim/support/SimCommandLine.h"
+#include "sim/support/SimSerialLine.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -43,16 +41,48 @@ void OnSignal(int)
     g_stop = 1;
 }
 
-void Usage(std::FILE* out)
+std::string Usage()
 {
-    std::fputs("usage: zvserialpeer --port PATH [--send KIND,KIND...] [--every S] [--no-read] [--raw] "
-               "[--seconds S] [--baud N]\n"
-               "       zvserialpeer --decode\n"
-               "kinds:",
-               out);
+    std::string text = "usage: zvserialpeer --port PATH [--send KIND,KIND...] [--every S] [--no-read] [--raw] "
+                       "[--seconds S] [--baud N]\n"
+                       "       zvserialpeer --decode\n"
+                       "kinds:";
     for (const std::string& k : HubInputKinds())
-        std::fprintf(out, " %s", k.c_str());
-    std::fputs("\n", out);
+        text += " " + k;
+    return text + "\n";
+}
+
+struct SOptions
+{
+    std::string port;
+    std::vector<std::string> kinds;
+    double every = 0.0, seconds = -1.0;
+    bool noRead = false, decode = false, raw = false;
+    unsigned baud = 9600;
+};
+
+void AddOptions(CSimCommandLine& line, SOptions& o)
+{
+    line.Flag("--decode", o.decode);
+    line.Flag("--no-read", o.noRead);
+    line.Flag("--raw", o.raw);
+    line.Option("--port", [&o](const std::string& value) {
+        o.port = value;
+        return true;
+    });
+    line.Checked("--send", [&o](const std::string& value) {
+        std::istringstream list(value);
+        std::string k;
+        while (std::getline(list, k, ',')) {
+            if (HubInput(k).empty())
+                return "unknown kind: " + k;
+            o.kinds.push_back(k);
+        }
+        return std::string();
+    });
+    line.Number("--every", -1e9, 1e9, o.every);
+    line.Number("--seconds", -1e9, 1e9, o.seconds);
+    line.Number("--baud", 0, 1e7, o.baud);
 }
 
 void PrintLine(const std::string& input, bool raw)
@@ -71,93 +101,26 @@ void PrintLine(const std::string& input, bool raw)
     std::fflush(stdout);
 }
 
-speed_t Speed(long baud)
+// Reads what the line has and prints every whole telegram; a telegram ends
+// at CR LF, CR CR LF or a lone line feed.
+void ReadTelegrams(int fd, std::string& pending, bool raw)
 {
-    switch (baud) {
-    case 4800:
-        return B4800;
-    case 19200:
-        return B19200;
-    case 38400:
-        return B38400;
-    case 57600:
-        return B57600;
-    case 115200:
-        return B115200;
-    default:
-        return B9600;
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0)
+        return;
+    pending.append(buffer, static_cast<std::size_t>(n));
+    std::size_t end;
+    while ((end = pending.find('\n')) != std::string::npos) {
+        PrintLine(pending.substr(0, end), raw);
+        pending.erase(0, end + 1);
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Sends the kinds once or every so often and prints what comes back, until
+// the time is up, the line hangs up or the process is told to stop.
+void Exchange(int fd, const SOptions& o)
 {
-    std::string port;
-    std::vector<std::string> kinds;
-    double every = 0.0, seconds = -1.0;
-    bool read = true, decode = false, raw = false;
-    long baud = 9600;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (a == "--help" || a == "-h") {
-            Usage(stdout);
-            return 0;
-        } else if (a == "--decode") {
-            decode = true;
-        } else if (a == "--no-read") {
-            read = false;
-        } else if (a == "--raw") {
-            raw = true;
-        } else if (a == "--port" && hasValue) {
-            port = argv[++i];
-        } else if (a == "--send" && hasValue) {
-            std::istringstream list(argv[++i]);
-            std::string k;
-            while (std::getline(list, k, ',')) {
-                if (HubInput(k).empty()) {
-                    std::fprintf(stderr, "zvserialpeer: unknown kind: %s\n", k.c_str());
-                    return 2;
-                }
-                kinds.push_back(k);
-            }
-        } else if (a == "--every" && hasValue) {
-            every = std::atof(argv[++i]);
-        } else if (a == "--seconds" && hasValue) {
-            seconds = std::atof(argv[++i]);
-        } else if (a == "--baud" && hasValue) {
-            baud = std::atol(argv[++i]);
-        } else {
-            std::fprintf(stderr, "zvserialpeer: bad argument: %s\n", a.c_str());
-            Usage(stderr);
-            return 2;
-        }
-    }
-    if (decode) {
-        std::string line;
-        while (std::getline(std::cin, line))
-            PrintLine(line, raw);
-        return 0;
-    }
-    if (port.empty()) {
-        Usage(stderr);
-        return 2;
-    }
-    const int fd = ::open(port.c_str(), O_RDWR | O_NOCTTY);
-    if (fd < 0) {
-        std::fprintf(stderr, "zvserialpeer: %s: %s\n", port.c_str(), std::strerror(errno));
-        return 1;
-    }
-    termios mode{};
-    if (::tcgetattr(fd, &mode) == 0) {
-        ::cfmakeraw(&mode);
-        ::cfsetspeed(&mode, Speed(baud));
-        ::tcsetattr(fd, TCSANOW, &mode);
-    }
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     Clock::time_point nextSend = start;
@@ -165,34 +128,54 @@ int main(int argc, char** argv)
     std::string pending;
     while (!g_stop) {
         const Clock::time_point now = Clock::now();
-        if (seconds >= 0 && now - start >= std::chrono::duration<double>(seconds))
+        if (o.seconds >= 0 && now - start >= std::chrono::duration<double>(o.seconds))
             break;
-        if (!kinds.empty() && (!sent || (every > 0 && now >= nextSend))) {
-            for (const std::string& k : kinds) {
+        if (!o.kinds.empty() && (!sent || (o.every > 0 && now >= nextSend))) {
+            for (const std::string& k : o.kinds) {
                 const std::string bytes = HubInput(k);
                 if (::write(fd, bytes.data(), bytes.size()) < 0 && errno != EAGAIN)
                     g_stop = 1;
             }
             sent = true;
-            nextSend = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(every));
+            nextSend = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.every));
         }
-        pollfd p{fd, static_cast<short>(read ? POLLIN : 0), 0};
-        if (::poll(&p, 1, 50) <= 0 || !read)
+        pollfd p{fd, static_cast<short>(o.noRead ? 0 : POLLIN), 0};
+        if (::poll(&p, 1, 50) <= 0 || o.noRead)
             continue;
         if (p.revents & (POLLHUP | POLLERR))
             break;
-        char buffer[4096];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0)
-            continue;
-        pending.append(buffer, static_cast<std::size_t>(n));
-        // A telegram ends at CR LF, CR CR LF or a lone line feed.
-        std::size_t end;
-        while ((end = pending.find('\n')) != std::string::npos) {
-            PrintLine(pending.substr(0, end), raw);
-            pending.erase(0, end + 1);
-        }
+        ReadTelegrams(fd, pending, o.raw);
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    SOptions o;
+    CSimCommandLine line("zvserialpeer", Usage());
+    AddOptions(line, o);
+    if (!line.Parse(argc, argv))
+        return line.ExitCode();
+    if (o.decode) {
+        std::string line;
+        while (std::getline(std::cin, line))
+            PrintLine(line, o.raw);
+        return 0;
+    }
+    if (o.port.empty()) {
+        std::fputs(Usage().c_str(), stderr);
+        return 2;
+    }
+    std::string error;
+    const int fd = CSimSerialLine::OpenRaw(o.port, o.baud, error);
+    if (fd < 0) {
+        std::fprintf(stderr, "zvserialpeer: %s\n", error.c_str());
+        return 1;
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    Exchange(fd, o);
     ::close(fd);
     return 0;
 }
