@@ -4,6 +4,7 @@
 #include "app/widgets/DialogFields.h"
 #include "app/widgets/SpinButtonDoubleCtrl.h"
 #include "base/EchosounderError.h"
+#include "platform/NumberText.h"
 #include "transceivers/Transceiver.h"
 #include "transceivers/ui/TransducerPlacementFields.h"
 
@@ -22,19 +23,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
 // Speed of sound over two, cm/s: a pulse of t seconds spans t x 750 m.
 constexpr double kHalfSoundCm = 750.0 * 100.0;
-
-QString Format(const char* format, double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return QString::fromLatin1(text);
-}
 
 QSlider* MakeSlider(const char* name, int positions, int position, QWidget* parent)
 {
@@ -247,13 +240,16 @@ void CTransceiverDialog::UpdatePulseType()
 
 void CTransceiverDialog::UpdateTexts()
 {
-    m_powerText->setText(Format("%.1f", m_values.powerSteps[std::clamp(m_power->value(), 0, 9)]));
+    const double power = m_values.powerSteps[std::clamp(m_power->value(), 0, 9)];
+    m_powerText->setText(QString::fromStdString(CNumberText::Format("%.1f", power)));
     const double pulse = PulseLength();
     const bool fm = IsFm();
-    m_pulseText->setText(Format("%.3f", (fm ? FmPulseLength(m_resolution->value(), pulse) : pulse) * 1000.0));
-    if (m_resolutionText)
-        m_resolutionText->setText(
-            Format("%.1f", Resolution(fm, m_resolution->value(), pulse, m_values.pulseLengths[0])));
+    const double shownPulse = (fm ? FmPulseLength(m_resolution->value(), pulse) : pulse) * 1000.0;
+    m_pulseText->setText(QString::fromStdString(CNumberText::Format("%.3f", shownPulse)));
+    if (m_resolutionText) {
+        const double resolution = Resolution(fm, m_resolution->value(), pulse, m_values.pulseLengths[0]);
+        m_resolutionText->setText(QString::fromStdString(CNumberText::Format("%.1f", resolution)));
+    }
 }
 
 void CTransceiverDialog::accept()
