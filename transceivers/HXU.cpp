@@ -553,96 +553,137 @@ void CHXU::OnUnitError(const std::string& text)
 void CHXU::OnFragment(const hxu::Fragment& f)
 {
     Slot& s = m_slots[static_cast<std::size_t>(f.slot)];
-    CWholePingIntake::Slot& in = m_intake[f.slot];
     if (!s.installed) {
         ++m_dropped;
         return;
     }
     const std::uint64_t now = CFileTime::Now();
     // What the sensors and the sounder get is handed over after the lock.
-    bool started = false, gap = false, complete = false, lost = false;
-    std::uint64_t pingStart = 0;
-    std::array<bool, 2> raised{};
+    FragmentOutcome outcome;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        for (std::size_t bit = 0; bit < 2; ++bit) {
-            const int state = (f.status >> bit & 1) != 0 ? 2 : 1;
-            raised[bit] = m_statusState[bit] == 1 && state == 2;
-            m_statusState[bit] = state;
-        }
-        if (f.first == hxu::kNoSample) {
+        TakeStatusBits(f.status, outcome);
+        if (f.first == hxu::kNoSample)
             s.nextExpected = hxu::kNoSample;
-        } else {
-            const std::uint32_t n = static_cast<std::uint32_t>(f.power.size());
-            if (in.waiting) {
-                if (f.first == 0 || f.first < s.nextExpected) {
-                    m_intake.Begin(f.slot, now);
-                    started = true;
-                } else {
-                    const std::int64_t since = static_cast<std::int64_t>(now - m_triggerTime);
-                    if (m_triggerTime != 0 && since > m_pingLimit) {
-                        // The unit is past this ping: it is given up and passed over.
-                        m_intake.Clear();
-                        lost = true;
-                    }
-                }
-            }
-            s.nextExpected = f.first + n;
-            if (in.inProgress && !lost) {
-                if (f.first > in.received) {
-                    const std::uint32_t missing = std::min(f.first, in.expected) - std::min(in.received, in.expected);
-                    if (missing > 0) {
-                        s.channel->AddPowerSamples(nullptr, static_cast<int>(missing), in.blocks);
-                        if (s.record->beamType == 1)
-                            s.channel->AddAngleSamples(nullptr, static_cast<int>(missing), in.blocks);
-                        in.received += missing;
-                        gap = true;
-                    }
-                }
-                // A fragment that repeats samples already taken adds only
-                // what follows them.
-                const std::uint32_t skip = in.received > f.first ? in.received - f.first : 0;
-                const std::uint32_t take = skip < n ? m_intake.Room(f.slot, n - skip) : 0;
-                if (take > 0) {
-                    s.channel->AddPowerSamples(f.power.data() + skip, static_cast<int>(take), in.blocks);
-                    if (!f.angles.empty())
-                        s.channel->AddAngleSamples(f.angles.data() + skip, static_cast<int>(take), in.blocks);
-                    m_intake.Took(f.slot, take);
-                }
-                ++s.fragments;
-                if ((f.diagnostics & 1) != 0)
-                    s.channel->SetDiagnostics(f.adCount, f.adWords.data());
-                if ((f.diagnostics & 2) != 0)
-                    s.channel->SetAdDiagnostics(f.adCount, f.adWords.data());
-                if (in.received >= in.expected) {
-                    in.inProgress = false;
-                    complete = m_intake.Whole();
-                    if (complete)
-                        pingStart = m_intake.Finish();
-                }
-            }
-        }
+        else
+            TakeSamples(f, now, outcome);
     }
-    if (raised[0])
+    PostStatusCommands(outcome);
+    TakeSensorWords(f, now, outcome);
+    HandOverPing(outcome, now);
+}
+
+void CHXU::TakeStatusBits(BYTE status, FragmentOutcome& outcome)
+{
+    for (std::size_t bit = 0; bit < 2; ++bit) {
+        const int state = (status >> bit & 1) != 0 ? 2 : 1;
+        outcome.raised[bit] = m_statusState[bit] == 1 && state == 2;
+        m_statusState[bit] = state;
+    }
+}
+
+void CHXU::TakeSamples(const hxu::Fragment& f, std::uint64_t now, FragmentOutcome& outcome)
+{
+    Slot& s = m_slots[static_cast<std::size_t>(f.slot)];
+    CWholePingIntake::Slot& in = m_intake[f.slot];
+    if (in.waiting)
+        StartOrGiveUpPing(f, now, outcome);
+    s.nextExpected = f.first + static_cast<std::uint32_t>(f.power.size());
+    if (!in.inProgress || outcome.lost)
+        return;
+    FillGap(f, outcome);
+    AddFragmentSamples(f);
+    ++s.fragments;
+    if ((f.diagnostics & 1) != 0)
+        s.channel->SetDiagnostics(f.adCount, f.adWords.data());
+    if ((f.diagnostics & 2) != 0)
+        s.channel->SetAdDiagnostics(f.adCount, f.adWords.data());
+    if (in.received >= in.expected) {
+        in.inProgress = false;
+        outcome.complete = m_intake.Whole();
+        if (outcome.complete)
+            outcome.pingStart = m_intake.Finish();
+    }
+}
+
+void CHXU::StartOrGiveUpPing(const hxu::Fragment& f, std::uint64_t now, FragmentOutcome& outcome)
+{
+    if (f.first == 0 || f.first < m_slots[static_cast<std::size_t>(f.slot)].nextExpected) {
+        m_intake.Begin(f.slot, now);
+        outcome.started = true;
+        return;
+    }
+    const std::int64_t since = static_cast<std::int64_t>(now - m_triggerTime);
+    if (m_triggerTime != 0 && since > m_pingLimit) {
+        // The unit is past this ping: it is given up and passed over.
+        m_intake.Clear();
+        outcome.lost = true;
+    }
+}
+
+void CHXU::FillGap(const hxu::Fragment& f, FragmentOutcome& outcome)
+{
+    Slot& s = m_slots[static_cast<std::size_t>(f.slot)];
+    CWholePingIntake::Slot& in = m_intake[f.slot];
+    if (f.first <= in.received)
+        return;
+    const std::uint32_t missing = std::min(f.first, in.expected) - std::min(in.received, in.expected);
+    if (missing == 0)
+        return;
+    s.channel->AddPowerSamples(nullptr, static_cast<int>(missing), in.blocks);
+    if (s.record->beamType == 1)
+        s.channel->AddAngleSamples(nullptr, static_cast<int>(missing), in.blocks);
+    in.received += missing;
+    outcome.gap = true;
+}
+
+void CHXU::AddFragmentSamples(const hxu::Fragment& f)
+{
+    Slot& s = m_slots[static_cast<std::size_t>(f.slot)];
+    CWholePingIntake::Slot& in = m_intake[f.slot];
+    const std::uint32_t n = static_cast<std::uint32_t>(f.power.size());
+    // A fragment that repeats samples already taken adds only what follows
+    // them.
+    const std::uint32_t skip = in.received > f.first ? in.received - f.first : 0;
+    const std::uint32_t take = skip < n ? m_intake.Room(f.slot, n - skip) : 0;
+    if (take == 0)
+        return;
+    s.channel->AddPowerSamples(f.power.data() + skip, static_cast<int>(take), in.blocks);
+    if (!f.angles.empty())
+        s.channel->AddAngleSamples(f.angles.data() + skip, static_cast<int>(take), in.blocks);
+    m_intake.Took(f.slot, take);
+}
+
+void CHXU::PostStatusCommands(const FragmentOutcome& outcome)
+{
+    if (outcome.raised[0])
         ::PostMessage(::GetMainWindow(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
-    if (raised[1])
+    if (outcome.raised[1])
         ::PostMessage(::GetMainWindow(), WM_COMMAND, app::cmd::EVENT_ANNOTATION, 0);
-    if (started)
+}
+
+void CHXU::TakeSensorWords(const hxu::Fragment& f, std::uint64_t now, const FragmentOutcome& outcome)
+{
+    if (outcome.started)
         m_services.Thermistor().SetResistance(m_info.transceiverId, ThermistorOhms(f.thermistor));
     const AnalogMotionSample motion{now, MotionHundredths(f.motion[0]), MotionHundredths(f.motion[1]),
                                     MotionHundredths(f.motion[2])};
     m_services.AnalogMotion().AddAnalogSamples(m_info.transceiverId, &motion, 1);
-    if (gap)
+    if (outcome.gap)
         m_services.PostUnitStatus(app::ids::HXU_LOST_SAMPLES, false);
+}
+
+void CHXU::HandOverPing(const FragmentOutcome& outcome, std::uint64_t now)
+{
     ITransceiverOwner* owner = GetEchoSounder();
-    if (lost) {
+    if (outcome.lost) {
         if (owner) {
             owner->SetSkip();
             owner->UnlockSemaphore();
         }
-    } else if (complete) {
+    } else if (outcome.complete) {
         ++m_pingsCompleted;
         if (owner)
-            owner->UpdatePingTime(pingStart != 0 ? pingStart : now);
+            owner->UpdatePingTime(outcome.pingStart != 0 ? outcome.pingStart : now);
     }
 }

@@ -134,7 +134,30 @@ private:
     int ReceiveWaitMs() const override { return m_timings.hxuReceiveWaitMs; }
     bool TakeReceived(int result, const BYTE* data) override;
     void OnDatagram(const BYTE* data, std::size_t size);
+    // A "P" fragment: the status bits and the samples under the lock, then
+    // what they gave the sensors and the sounder.
     void OnFragment(const hxu::Fragment& f);
+    // What a fragment brought, handed over once the lock is let go.
+    struct FragmentOutcome
+    {
+        bool started = false;   // it began the slot's ping
+        bool gap = false;       // samples before it were missing
+        bool complete = false;  // every slot's ping is whole
+        bool lost = false;      // the unit was past the ping: given up
+        std::uint64_t pingStart = 0;
+        std::array<bool, 2> raised{};  // status bits that went from clear to set
+    };
+    // The steps under m_lock.
+    void TakeStatusBits(BYTE status, FragmentOutcome& outcome);
+    void TakeSamples(const hxu::Fragment& f, std::uint64_t now, FragmentOutcome& outcome);
+    void StartOrGiveUpPing(const hxu::Fragment& f, std::uint64_t now, FragmentOutcome& outcome);
+    // Samples the unit skipped before the fragment, added empty.
+    void FillGap(const hxu::Fragment& f, FragmentOutcome& outcome);
+    void AddFragmentSamples(const hxu::Fragment& f);
+    // The steps after it.
+    void PostStatusCommands(const FragmentOutcome& outcome);
+    void TakeSensorWords(const hxu::Fragment& f, std::uint64_t now, const FragmentOutcome& outcome);
+    void HandOverPing(const FragmentOutcome& outcome, std::uint64_t now);
     void OnUnitError(const std::string& text);
     bool PingAwaited() const;
     void Release();

@@ -1,7 +1,8 @@
 // The one interface through which the engine drives a transceiver. Every
 // transceiver type and the replay of recorded files derive from it; the base
-// keeps the per-channel records, their registry values and "<name>_T.sav"
-// files, and answers look-ups of channel parameters.
+// keeps the per-channel records and answers look-ups of channel parameters.
+// The records' registry values and "<name>_T.sav" files are CChannelSettings'
+// work, the channel dialogs' runs CTransceiverChannelDialogs'.
 #pragma once
 
 #include "platform/Registry.h"
@@ -26,7 +27,6 @@ class ITransceiverServices;
 class ITransceiverDialogs;
 struct SChannelRoles;
 class CChannel;
-struct AdvancedTransceiverDialogValues;
 struct ChannelParameters;
 
 // Water temperature for the channel parameter look-up.
@@ -350,8 +350,6 @@ protected:
     // Held while a record's values are read or changed outside the
     // user-interface thread's dialogs.
     std::unique_lock<std::mutex> LockRecords() const { return std::unique_lock<std::mutex>(m_recordLock); }
-    // The acoustic values of the advanced dialog, from a copy of a record.
-    AdvancedTransceiverDialogValues AdvancedValues(const StructChannelParameters& record) const;
 
     std::vector<StructChannelParameters*> m_channels;  // records are owned by the type
     // Set where the type ranges its pings (a trigger or replay thread), read
@@ -359,19 +357,23 @@ protected:
     std::atomic<double> m_soundVelocity{1500.0};
 
 private:
-    // The run both channel dialogs share: the record's copy with the
-    // transducer's place filled in, the dialog shown, and what OK confirmed
-    // taken back under the records' lock, handed to the channel, written
-    // under its key and announced. The form adds what its dialog shows.
-    struct TransmitForm;
-    struct SampleIntervalForm;
-    template <class Form>
-    int RunChannelForm(CChannel* channel, Form& form);
-    void ApplyPingerPulseLength(StructChannelParameters& record) const;
+    // The channel dialogs run on the records, their lock and the slots of
+    // the dialogs open.
+    friend class CTransceiverChannelDialogs;
+
     StructChannelParameters CopyRecord(const StructChannelParameters& record) const;
-    // Writes the named values of the record under the channel's key.
-    static void WriteChannelValues(const StructChannelParameters& record, bool transmitValues, std::size_t userValues);
-    void ChannelValuesChanged();
+    // The record of a channel read under the records' lock; false, and
+    // nothing read, when the channel has none.
+    template <class Read>
+    bool ReadRecord(const CChannel* channel, Read read) const
+    {
+        const StructChannelParameters* r = FindRecord(channel);
+        if (!r)
+            return false;
+        std::lock_guard<std::mutex> lock(m_recordLock);
+        read(*r);
+        return true;
+    }
 
     ITransceiverServices* const m_services = nullptr;
     SChannelRoles* const m_channelRoles = nullptr;

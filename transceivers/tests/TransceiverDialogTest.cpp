@@ -10,6 +10,7 @@
 #include "engine/Channel.h"
 #include "platform/MessageDispatcher.h"
 #include "platform/TempHives.h"
+#include "transceivers/TransceiverChannelDialogs.h"
 #include "transceivers/TransceiverDialogs.h"
 #include "transceivers/tests/TestTransceiver.h"
 #include "transceivers/tests/TestTransceiverDialogs.h"
@@ -169,6 +170,76 @@ TEST_F(TransceiverDialog, ConfirmedValuesReachRecordChannelRegistryAndUnit)
     EXPECT_TRUE(PumpUntil([&] { return statusUpdates == 1; }, std::chrono::milliseconds(5000)));
     SetMainWindow(0);
     DestroyWindow(frame);
+}
+
+// Each value of the channel dialog is its own field of the record: shown
+// from it and taken back into it, none mixed up with another.
+TEST_F(TransceiverDialog, EachValueOfTheChannelDialogIsItsOwnField)
+{
+    using V = TransceiverDialogValues;
+    using R = CTransceiver::StructChannelParameters;
+    struct Row
+    {
+        const char* legend;
+        double V::*shown;
+        double R::*field;
+    };
+    const Row numbers[] = {
+        {"draught", &V::draught, &R::transducerDepth},
+        {"x", &V::x, &R::transducerX},
+        {"y", &V::y, &R::transducerY},
+        {"z", &V::z, &R::transducerZ},
+        {"roll", &V::roll, &R::transducerRoll},
+        {"pitch", &V::pitch, &R::transducerPitch},
+        {"azimuth", &V::azimuth, &R::transducerAzimuth},
+        {"FM pulse length", &V::fmPulseLength, &R::fmPulseLength},
+        {"FM resolution", &V::fmResolutionLength, &R::fmResolutionLength},
+        {"resolution", &V::resolutionLength, &R::resolutionLength},
+        {"CW resolution", &V::cwResolutionLength, &R::cwResolutionLength},
+        {"pulse length", &V::pulseLength, &R::pulseLength},
+        {"power", &V::power, &R::txPower},
+    };
+    struct WordRow
+    {
+        const char* legend;
+        int V::*shown;
+        int R::*field;
+    };
+    const WordRow words[] = {
+        {"double sample rate", &V::doubleSampleRate, &R::doubleSampleRate},
+        {"FM pulse", &V::fmPulse, &R::fmPulse},
+        {"filter type", &V::filterType, &R::filterType},
+        {"mode", &V::mode, &R::transceiverMode},
+    };
+    // A value of its own for each row, before and after the dialog.
+    double value = 1.0;
+    for (const Row& r : numbers)
+        (*record).*(r.field) = value++;
+    int word = 0;
+    for (const WordRow& r : words)
+        (*record).*(r.field) = word++ % 2;
+    dialogs.channel = [&](V& v) {
+        double before = 1.0;
+        for (const Row& r : numbers)
+            EXPECT_EQ(v.*(r.shown), before++) << "shown: " << r.legend;
+        int beforeWord = 0;
+        for (const WordRow& r : words)
+            EXPECT_EQ(v.*(r.shown), beforeWord++ % 2) << "shown: " << r.legend;
+        double after = 101.0;
+        for (const Row& r : numbers)
+            v.*(r.shown) = after++;
+        for (const WordRow& r : words)
+            v.*(r.shown) = 1 - v.*(r.shown);
+        return 1;
+    };
+    EXPECT_EQ(CTransceiverChannelDialogs(*unit).RunChannel(channel), 1);
+    double after = 101.0;
+    for (const Row& r : numbers)
+        EXPECT_EQ((*record).*(r.field), after++) << "taken: " << r.legend;
+    int afterWord = 1;
+    for (const WordRow& r : words)
+        EXPECT_EQ((*record).*(r.field), afterWord++ % 2) << "taken: " << r.legend;
+    EXPECT_EQ(record->transducerZMinusDepth, 104.0 - 101.0) << "z less the draught";
 }
 
 TEST_F(TransceiverDialog, TestModeFallsBackToActiveWhereTheUnitHasNone)

@@ -4,6 +4,7 @@
 #include "app/widgets/DialogFields.h"
 #include "app/widgets/SpinButtonDoubleCtrl.h"
 #include "base/EchosounderError.h"
+#include "platform/NumberText.h"
 #include "transceivers/Transceiver.h"
 #include "transceivers/ui/TransducerPlacementFields.h"
 
@@ -22,19 +23,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
 // Speed of sound over two, cm/s: a pulse of t seconds spans t x 750 m.
 constexpr double kHalfSoundCm = 750.0 * 100.0;
-
-QString Format(const char* format, double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return QString::fromLatin1(text);
-}
 
 QSlider* MakeSlider(const char* name, int positions, int position, QWidget* parent)
 {
@@ -100,18 +93,35 @@ CTransceiverDialog::CTransceiverDialog(const TransceiverDialogValues& values, QW
     setProperty("helpId", TransceiverDialogValues::kTemplate);
     setWindowTitle("Transceiver Settings");
     auto* layout = new QVBoxLayout(this);
+    AddNames(layout);
+    AddModes(layout);
+    AddTransmit(layout);
+    if (m_wideBand)
+        AddPulse(layout);
+    AddPlacement(layout);
+    CTransducerPlacementFields::AddButtons(this, layout, m_values.advanced);
 
+    connect(m_power, &QSlider::valueChanged, this, [this] { UpdateTexts(); });
+    connect(m_pulse, &QSlider::valueChanged, this, [this] { UpdateTexts(); });
+    UpdateTexts();
+}
+
+void CTransceiverDialog::AddNames(QVBoxLayout* layout)
+{
     auto* names = new QFormLayout;
-    auto* channel = new QLineEdit(QString::fromStdString(values.channelName), this);
+    auto* channel = new QLineEdit(QString::fromStdString(m_values.channelName), this);
     channel->setObjectName("IDC_CHANNEL");
     channel->setReadOnly(true);
     names->addRow("Channel", channel);
-    auto* type = new QLineEdit(QString::fromStdString(values.description.substr(0, kDescriptionLength)), this);
+    auto* type = new QLineEdit(QString::fromStdString(m_values.description.substr(0, kDescriptionLength)), this);
     type->setObjectName("IDC_TRANSDUCER_TYPE");
     type->setReadOnly(true);
     names->addRow("Transducer type", type);
     layout->addLayout(names);
+}
 
+void CTransceiverDialog::AddModes(QVBoxLayout* layout)
+{
     auto* modes = new QGroupBox("Mode", this);
     auto* modeRow = new QHBoxLayout(modes);
     for (const char* text : {"Active", "Passive", "Test"}) {
@@ -120,111 +130,125 @@ CTransceiverDialog::CTransceiverDialog(const TransceiverDialogValues& values, QW
         modeRow->addWidget(radio);
         m_mode.push_back(radio);
     }
-    m_mode[CTransceiver::kTest]->setEnabled(values.testModeAllowed);
-    widgets::SetCheckedIndex(m_mode, values.mode);
+    m_mode[CTransceiver::kTest]->setEnabled(m_values.testModeAllowed);
+    widgets::SetCheckedIndex(m_mode, m_values.mode);
     layout->addWidget(modes);
+}
 
+void CTransceiverDialog::AddTransmit(QVBoxLayout* layout)
+{
     auto* transmit = new QGroupBox("Transmit", this);
     auto* grid = new QGridLayout(transmit);
-    m_power = MakeSlider("IDC_POWER", 10, NearestIndex(values.power, values.powerSteps, 10), transmit);
+    m_power = MakeSlider("IDC_POWER", 10, NearestIndex(m_values.power, m_values.powerSteps, 10), transmit);
     m_powerText = new QLabel(transmit);
     m_powerText->setObjectName("IDC_POWER_TEXT");
     grid->addWidget(new QLabel("Power (W)", transmit), 0, 0);
     grid->addWidget(m_power, 0, 1);
     grid->addWidget(m_powerText, 0, 2);
-    m_pulse = MakeSlider("IDC_PULSE_LENGTH", m_pulseCount,
-                         CTransceiver::FindTableIndex(values.pulseLength, values.pulseLengths, m_pulseCount), transmit);
+    m_pulse =
+        MakeSlider("IDC_PULSE_LENGTH", m_pulseCount,
+                   CTransceiver::FindTableIndex(m_values.pulseLength, m_values.pulseLengths, m_pulseCount), transmit);
     m_pulseText = new QLabel(transmit);
     m_pulseText->setObjectName("IDC_PULSE_LENGTH_TEXT");
     grid->addWidget(new QLabel("Pulse length (ms)", transmit), 1, 0);
     grid->addWidget(m_pulse, 1, 1);
     grid->addWidget(m_pulseText, 1, 2);
     layout->addWidget(transmit);
+}
 
-    if (m_wideBand) {
-        auto* pulse = new QGroupBox("Pulse", this);
-        auto* pulseGrid = new QGridLayout(pulse);
-        m_fmCheck = new QCheckBox("FM pulse", pulse);
-        m_fmCheck->setObjectName("IDC_FM_PULSE");
-        m_doubleRate = new QCheckBox("Double sample rate", pulse);
-        m_doubleRate->setObjectName("IDC_DOUBLE_SAMPLE_RATE");
-        m_doubleRate->setChecked(values.doubleSampleRate != 0);
-        pulseGrid->addWidget(m_fmCheck, 0, 0);
-        pulseGrid->addWidget(m_doubleRate, 0, 1);
-        int column = 0;
-        for (const char* text : {"CW pulse", "FM pulse"}) {
-            auto* radio = new QRadioButton(text, pulse);
-            radio->setObjectName(column == 0 ? "IDC_CW" : "IDC_FM");
-            pulseGrid->addWidget(radio, 1, column++);
-            m_pulseType.push_back(radio);
-        }
-        auto* filters = new QGroupBox("CW filter", pulse);
-        auto* filterRow = new QHBoxLayout(filters);
-        for (const char* text : {"Round", "Flat"}) {
-            auto* radio = new QRadioButton(text, filters);
-            radio->setObjectName(QString("IDC_FILTER_") + text);
-            filterRow->addWidget(radio);
-            m_filter.push_back(radio);
-        }
-        // Another filter type (a unit's own) stays as it is unless one is chosen.
-        widgets::SetCheckedIndex(m_filter, values.filterType);
-        pulseGrid->addWidget(filters, 2, 0, 1, 2);
-        // The slider starts where its value is nearest to the one kept.
-        const bool fm = values.fmPulse != 0;
-        m_resolution = MakeSlider("IDC_RESOLUTION", fm ? kFmPositions : kCwPositions, 0, pulse);
-        double best = 1e300;
-        for (int p = 0; p <= m_resolution->maximum(); ++p) {
-            const double d = fm ? std::abs(FmPulseLength(p, values.pulseLength) - values.fmPulseLength)
-                                : std::abs(Resolution(false, p, values.pulseLength, values.pulseLengths[0]) -
-                                           values.cwResolutionLength);
-            if (d < best) {
-                best = d;
-                m_resolution->setValue(p);
-            }
-        }
-        m_resolutionText = new QLabel(pulse);
-        m_resolutionText->setObjectName("IDC_RESOLUTION_TEXT");
-        m_resolutionLabels = {new QLabel("Resolution (cm)", pulse), m_resolutionText};
-        pulseGrid->addWidget(m_resolutionLabels[0], 3, 0);
-        pulseGrid->addWidget(m_resolution, 3, 1);
-        pulseGrid->addWidget(m_resolutionText, 3, 2);
-        layout->addWidget(pulse);
+void CTransceiverDialog::AddPulse(QVBoxLayout* layout)
+{
+    auto* pulse = new QGroupBox("Pulse", this);
+    auto* pulseGrid = new QGridLayout(pulse);
+    AddPulseChoices(pulse, pulseGrid);
+    AddResolution(pulse, pulseGrid);
+    layout->addWidget(pulse);
 
-        widgets::SetCheckedIndex(m_pulseType, fm ? 1 : 0);
-        m_fmCheck->setChecked(fm);
-        const bool offered = OffersFm(values.frequency, fm);
-        m_fmCheck->setEnabled(offered);
-        m_pulseType[1]->setEnabled(offered);
-        m_resolution->setEnabled(offered);
-        for (QLabel* label : m_resolutionLabels)
-            label->setEnabled(offered);
-        // The check box and the pulse type are one choice.
-        connect(m_fmCheck, &QCheckBox::toggled, this, [this](bool on) {
-            if (m_pulseType[on ? 1 : 0]->isChecked())
-                return;
-            m_pulseType[on ? 1 : 0]->setChecked(true);
-        });
-        connect(m_pulseType[1], &QRadioButton::toggled, this, [this](bool on) {
-            m_fmCheck->setChecked(on);
-            UpdatePulseType();
-        });
-        connect(m_resolution, &QSlider::valueChanged, this, [this] { UpdateTexts(); });
+    const bool fm = m_values.fmPulse != 0;
+    widgets::SetCheckedIndex(m_pulseType, fm ? 1 : 0);
+    m_fmCheck->setChecked(fm);
+    const bool offered = OffersFm(m_values.frequency, fm);
+    m_fmCheck->setEnabled(offered);
+    m_pulseType[1]->setEnabled(offered);
+    m_resolution->setEnabled(offered);
+    for (QLabel* label : m_resolutionLabels)
+        label->setEnabled(offered);
+    // The check box and the pulse type are one choice.
+    connect(m_fmCheck, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_pulseType[on ? 1 : 0]->isChecked())
+            return;
+        m_pulseType[on ? 1 : 0]->setChecked(true);
+    });
+    connect(m_pulseType[1], &QRadioButton::toggled, this, [this](bool on) {
+        m_fmCheck->setChecked(on);
+        UpdatePulseType();
+    });
+    connect(m_resolution, &QSlider::valueChanged, this, [this] { UpdateTexts(); });
+}
+
+void CTransceiverDialog::AddPulseChoices(QWidget* pulse, QGridLayout* pulseGrid)
+{
+    m_fmCheck = new QCheckBox("FM pulse", pulse);
+    m_fmCheck->setObjectName("IDC_FM_PULSE");
+    m_doubleRate = new QCheckBox("Double sample rate", pulse);
+    m_doubleRate->setObjectName("IDC_DOUBLE_SAMPLE_RATE");
+    m_doubleRate->setChecked(m_values.doubleSampleRate != 0);
+    pulseGrid->addWidget(m_fmCheck, 0, 0);
+    pulseGrid->addWidget(m_doubleRate, 0, 1);
+    int column = 0;
+    for (const char* text : {"CW pulse", "FM pulse"}) {
+        auto* radio = new QRadioButton(text, pulse);
+        radio->setObjectName(column == 0 ? "IDC_CW" : "IDC_FM");
+        pulseGrid->addWidget(radio, 1, column++);
+        m_pulseType.push_back(radio);
     }
+    auto* filters = new QGroupBox("CW filter", pulse);
+    auto* filterRow = new QHBoxLayout(filters);
+    for (const char* text : {"Round", "Flat"}) {
+        auto* radio = new QRadioButton(text, filters);
+        radio->setObjectName(QString("IDC_FILTER_") + text);
+        filterRow->addWidget(radio);
+        m_filter.push_back(radio);
+    }
+    // Another filter type (a unit's own) stays as it is unless one is chosen.
+    widgets::SetCheckedIndex(m_filter, m_values.filterType);
+    pulseGrid->addWidget(filters, 2, 0, 1, 2);
+}
 
+void CTransceiverDialog::AddResolution(QWidget* pulse, QGridLayout* pulseGrid)
+{
+    // The slider starts where its value is nearest to the one kept.
+    const bool fm = m_values.fmPulse != 0;
+    m_resolution = MakeSlider("IDC_RESOLUTION", fm ? kFmPositions : kCwPositions, 0, pulse);
+    double best = 1e300;
+    for (int p = 0; p <= m_resolution->maximum(); ++p) {
+        const double d = fm ? std::abs(FmPulseLength(p, m_values.pulseLength) - m_values.fmPulseLength)
+                            : std::abs(Resolution(false, p, m_values.pulseLength, m_values.pulseLengths[0]) -
+                                       m_values.cwResolutionLength);
+        if (d < best) {
+            best = d;
+            m_resolution->setValue(p);
+        }
+    }
+    m_resolutionText = new QLabel(pulse);
+    m_resolutionText->setObjectName("IDC_RESOLUTION_TEXT");
+    m_resolutionLabels = {new QLabel("Resolution (cm)", pulse), m_resolutionText};
+    pulseGrid->addWidget(m_resolutionLabels[0], 3, 0);
+    pulseGrid->addWidget(m_resolution, 3, 1);
+    pulseGrid->addWidget(m_resolutionText, 3, 2);
+}
+
+void CTransceiverDialog::AddPlacement(QVBoxLayout* layout)
+{
     auto* place = new QGroupBox("Transducer", this);
     auto* form = new QFormLayout(place);
-    m_place = std::make_unique<CTransducerPlacementFields>(values, false, place, form);
-    if (values.remark) {
-        m_remark = new QLineEdit(QString::fromStdString(*values.remark), place);
+    m_place = std::make_unique<CTransducerPlacementFields>(m_values, false, place, form);
+    if (m_values.remark) {
+        m_remark = new QLineEdit(QString::fromStdString(*m_values.remark), place);
         m_remark->setObjectName("IDC_REMARK");
         form->addRow("Remark", m_remark);
     }
     layout->addWidget(place);
-    CTransducerPlacementFields::AddButtons(this, layout, m_values.advanced);
-
-    connect(m_power, &QSlider::valueChanged, this, [this] { UpdateTexts(); });
-    connect(m_pulse, &QSlider::valueChanged, this, [this] { UpdateTexts(); });
-    UpdateTexts();
 }
 
 bool CTransceiverDialog::IsFm() const
@@ -247,13 +271,16 @@ void CTransceiverDialog::UpdatePulseType()
 
 void CTransceiverDialog::UpdateTexts()
 {
-    m_powerText->setText(Format("%.1f", m_values.powerSteps[std::clamp(m_power->value(), 0, 9)]));
+    const double power = m_values.powerSteps[std::clamp(m_power->value(), 0, 9)];
+    m_powerText->setText(QString::fromStdString(CNumberText::Format("%.1f", power)));
     const double pulse = PulseLength();
     const bool fm = IsFm();
-    m_pulseText->setText(Format("%.3f", (fm ? FmPulseLength(m_resolution->value(), pulse) : pulse) * 1000.0));
-    if (m_resolutionText)
-        m_resolutionText->setText(
-            Format("%.1f", Resolution(fm, m_resolution->value(), pulse, m_values.pulseLengths[0])));
+    const double shownPulse = (fm ? FmPulseLength(m_resolution->value(), pulse) : pulse) * 1000.0;
+    m_pulseText->setText(QString::fromStdString(CNumberText::Format("%.3f", shownPulse)));
+    if (m_resolutionText) {
+        const double resolution = Resolution(fm, m_resolution->value(), pulse, m_values.pulseLengths[0]);
+        m_resolutionText->setText(QString::fromStdString(CNumberText::Format("%.1f", resolution)));
+    }
 }
 
 void CTransceiverDialog::accept()

@@ -13,11 +13,13 @@
 #include <vector>
 
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSlider;
+class QVBoxLayout;
 class CTransducerPlacementFields;
 
 class CTransceiverDialog : public QDialog
@@ -50,6 +52,16 @@ public:
     void accept() override;
 
 private:
+    // The form's parts, top to bottom.
+    void AddNames(QVBoxLayout* layout);
+    void AddModes(QVBoxLayout* layout);
+    void AddTransmit(QVBoxLayout* layout);
+    // The wide-band model's pulse: FM or CW, the CW filter and the
+    // resolution, FM offered where the channel may have it.
+    void AddPulse(QVBoxLayout* layout);
+    void AddPulseChoices(QWidget* pulse, QGridLayout* pulseGrid);
+    void AddResolution(QWidget* pulse, QGridLayout* pulseGrid);
+    void AddPlacement(QVBoxLayout* layout);
     void UpdateTexts();
     void UpdatePulseType();
     bool IsFm() const;
