@@ -2,6 +2,7 @@
 
 #include "base/RegistrySupport.h"
 #include "outputs/EchoSounderPingSource.h"
+#include "outputs/SettingsTable.h"
 #include "platform/ByteWriter.h"
 #include "platform/FileTime.h"
 #include "platform/NumberText.h"
@@ -38,34 +39,24 @@ double UsableKnots(const ISpeedSource& source)
     return knots;
 }
 
-struct DwordSetting
-{
-    const char* name;
-    std::uint32_t CLX750::Settings::*member;
-};
-struct DoubleSetting
-{
-    const char* name;
-    double CLX750::Settings::*member;
-};
 using S = CLX750::Settings;
-constexpr DwordSetting kDwords[] = {
+constexpr CSettingsTable<S>::Row kRows[] = {
     {"DestPort", &S::DestPort},
+    {"DestAddr", &S::DestAddr},
     {"EchoTraceDatagram", &S::EchoTraceDatagram},
     {"EchogramDatagram", &S::EchogramDatagram},
     {"VesselLogDatagram", &S::VesselLogDatagram},
     {"NavigationDatagram", &S::NavigationDatagram},
     {"ParameterDatagram", &S::ParameterDatagram},
-    {"EchogramSurfaceCount", &S::EchogramSurfaceCount},
-    {"EchogramBottomCount", &S::EchogramBottomCount},
-    {"TVGType", &S::TVGType},
-};
-constexpr DoubleSetting kDoubles[] = {
     {"EchogramRangeSurface", &S::EchogramRangeSurface},
     {"EchogramRangeSurfaceStart", &S::EchogramRangeSurfaceStart},
     {"EchogramRangeBottom", &S::EchogramRangeBottom},
     {"EchogramRangeBottomStart", &S::EchogramRangeBottomStart},
+    {"EchogramSurfaceCount", &S::EchogramSurfaceCount},
+    {"EchogramBottomCount", &S::EchogramBottomCount},
+    {"TVGType", &S::TVGType},
 };
+constexpr CSettingsTable<S> kTable(kRows);
 
 }  // namespace
 
@@ -74,11 +65,8 @@ CLX750::CLX750(HKEY root, const ISpeedSource& speed, const TRoleLink<ISensorHost
 {
     LoadSettings();
     const Settings s = GetSettings();
-    SetDestination(s.DestAddr, s.DestPort);
-    {
-        std::lock_guard lock(m_sendLock);
-        OpenSocket();
-    }
+    m_sender.SetDestination(s.DestAddr, s.DestPort);
+    m_sender.Open();
     UpdateVesselLogTimer();
 }
 
@@ -86,8 +74,7 @@ CLX750::~CLX750()
 {
     m_timer.Stop();
     SaveSettings();
-    std::lock_guard lock(m_sendLock);
-    m_socket.Close();
+    m_sender.Close();
 }
 
 void CLX750::LoadSettings()
@@ -95,16 +82,8 @@ void CLX750::LoadSettings()
     Settings s;
     double distance = 0.0;
     if (m_root) {
-        CRegistrySupport reg;
-        for (const auto& d : kDwords) {
-            DWORD v = s.*d.member;
-            reg.GetDword(m_root, kSection, d.name, v, TRUE);
-            s.*d.member = v;
-        }
-        for (const auto& d : kDoubles)
-            reg.GetDouble(m_root, kSection, d.name, s.*d.member, TRUE);
-        reg.GetString(m_root, kSection, "DestAddr", s.DestAddr, TRUE);
-        reg.GetDouble(m_root, kSection, "Distance", distance, TRUE);
+        kTable.Load(m_root, kSection, s);
+        CRegistrySupport().GetDouble(m_root, kSection, "Distance", distance, TRUE);
     }
     {
         std::lock_guard lock(m_settingsLock);
@@ -117,14 +96,8 @@ void CLX750::SaveSettings() const
 {
     if (!m_root)
         return;
-    const Settings s = GetSettings();
-    CRegistrySupport reg;
-    for (const auto& d : kDwords)
-        reg.SetDword(m_root, kSection, d.name, s.*d.member);
-    for (const auto& d : kDoubles)
-        reg.SetDouble(m_root, kSection, d.name, s.*d.member);
-    reg.SetString(m_root, kSection, "DestAddr", s.DestAddr);
-    reg.SetDouble(m_root, kSection, "Distance", GetDistance());
+    kTable.Save(m_root, kSection, GetSettings());
+    CRegistrySupport().SetDouble(m_root, kSection, "Distance", GetDistance());
 }
 
 CLX750::Settings CLX750::GetSettings() const
@@ -139,7 +112,7 @@ void CLX750::ApplySettings(const Settings& settings)
         std::lock_guard lock(m_settingsLock);
         m_settings = settings;
     }
-    SetDestination(settings.DestAddr, settings.DestPort);
+    m_sender.SetDestination(settings.DestAddr, settings.DestPort);
     SaveSettings();
 }
 
@@ -204,47 +177,15 @@ void CLX750::ApplyDialogValues(const DialogValues& opened, const DialogValues& e
     ApplySettings(s);
 }
 
-bool CLX750::SetDestination(const std::string& dotted, std::uint32_t port)
-{
-    // An address that does not parse leaves the output not ready: it never
-    // becomes the broadcast address that inet_addr would make of it.
-    std::uint32_t ip = 0;
-    const bool ok = SocketAddress::ParseIp(dotted.substr(0, 63), ip);
-    std::lock_guard lock(m_sendLock);
-    m_destinationValid = ok;
-    m_destination = SocketAddress(ip, static_cast<std::uint16_t>(port));
-    return ok;
-}
-
-bool CLX750::OpenSocket()
-{
-    if (m_socket.IsOpen())
-        return true;
-    if (!m_socket.Create(CSocket::Udp) || !m_socket.SetBroadcast(true)) {
-        m_socket.Close();
-        return false;
-    }
-    return true;
-}
-
 bool CLX750::IsReady() const
 {
-    std::lock_guard lock(m_sendLock);
-    return m_socket.IsOpen() && m_destinationValid;
+    return m_sender.IsReady();
 }
 
 bool CLX750::SendDatagram(std::span<const std::uint8_t> bytes)
 {
-    std::lock_guard lock(m_sendLock);
-    if (!m_destinationValid || !OpenSocket())
-        return false;
-    const int sent = m_socket.SendTo(bytes.data(), bytes.size(), m_destination, 0);
-    if (sent == CSocket::kError) {
-        // Not used again: the next datagram opens a new one.
-        m_socket.Close();
-        return false;
-    }
-    return sent >= 0;
+    // A short send is not told apart.
+    return m_sender.Send(bytes.data(), bytes.size()) >= 0;
 }
 
 bool CLX750::SendText(const std::string& text)

@@ -1,7 +1,7 @@
 #include "outputs/QYNet.h"
 
-#include "base/RegistrySupport.h"
 #include "outputs/EchoSounderPingSource.h"
+#include "outputs/SettingsTable.h"
 #include "platform/ByteWriter.h"
 #include "platform/FileTime.h"
 #include "platform/NumberText.h"
@@ -42,25 +42,17 @@ std::int32_t Whole(double v)
     return static_cast<std::int32_t>(v);
 }
 
-struct DwordSetting
-{
-    const char* name;
-    std::uint32_t CQYNet::Settings::*member;
-};
-struct DoubleSetting
-{
-    const char* name;
-    double CQYNet::Settings::*member;
-};
 using S = CQYNet::Settings;
-constexpr DwordSetting kDwords[] = {
+constexpr CSettingsTable<S>::Row kRows[] = {
     {"DestPort", &S::DestPort},
+    {"DestAddr", &S::DestAddr},
     {"LocalPort", &S::LocalPort},
     {"EchoTraceDatagram", &S::EchoTraceDatagram},
     {"NavigationDatagram", &S::NavigationDatagram},
     {"RelayNavigation", &S::RelayNavigation},
     {"ParameterDatagram", &S::ParameterDatagram},
     {"AnnotationDatagram", &S::AnnotationDatagram},
+    {"DepthDatagram", &S::DepthDatagram},
     {"DepthNMEADatagramDBS", &S::DepthNMEADatagramDBS},
     {"DepthNMEADatagramDPT", &S::DepthNMEADatagramDPT},
     {"DepthNMEADatagramDBT", &S::DepthNMEADatagramDBT},
@@ -72,19 +64,19 @@ constexpr DwordSetting kDwords[] = {
     {"MotionSensorDatagram", &S::MotionSensorDatagram},
     {"TemperatureSensorDatagram", &S::TemperatureSensorDatagram},
     {"KWP470Datagram", &S::KWP470Datagram},
-    {"EchogramSurfaceCount", &S::EchogramSurfaceCount},
-    {"EchogramBottomCount", &S::EchogramBottomCount},
-    {"TVGType", &S::TVGType},
-    {"AddFrequency", &S::AddFrequency},
-    {"ZelvarFormat", &S::ZelvarFormat},
-    {"ZelvarFormatWithoutHeave", &S::ZelvarFormatWithoutHeave},
-};
-constexpr DoubleSetting kDoubles[] = {
     {"EchogramRangeSurface", &S::EchogramRangeSurface},
     {"EchogramRangeSurfaceStart", &S::EchogramRangeSurfaceStart},
     {"EchogramRangeBottom", &S::EchogramRangeBottom},
     {"EchogramRangeBottomStart", &S::EchogramRangeBottomStart},
+    {"EchogramSurfaceCount", &S::EchogramSurfaceCount},
+    {"EchogramBottomCount", &S::EchogramBottomCount},
+    {"TVGType", &S::TVGType},
+    {"Echogram", &S::Echogram},
+    {"AddFrequency", &S::AddFrequency},
+    {"ZelvarFormat", &S::ZelvarFormat},
+    {"ZelvarFormatWithoutHeave", &S::ZelvarFormatWithoutHeave},
 };
+constexpr CSettingsTable<S> kTable(kRows);
 
 }  // namespace
 
@@ -93,62 +85,30 @@ CQYNet::CQYNet(HKEY root, const CQYNetPort::Links& links, const TRoleLink<IGeoFi
 {
     LoadSettings();
     const Settings s = GetSettings();
-    std::lock_guard lock(m_sendLock);
-    m_destination.port = static_cast<std::uint16_t>(s.DestPort);
-    m_destinationValid = SocketAddress::ParseIp(s.DestAddr.substr(0, 64), m_destination.ip);
-    OpenSender();
+    m_sender.SetDestination(s.DestAddr, s.DestPort);
+    m_sender.Open();
 }
 
 CQYNet::~CQYNet()
 {
     m_port.Close();
     SaveSettings();
-    std::lock_guard lock(m_sendLock);
     m_sender.Close();
 }
 
 void CQYNet::LoadSettings()
 {
     Settings s;
-    if (m_root) {
-        CRegistrySupport reg;
-        for (const auto& d : kDwords) {
-            DWORD v = s.*d.member;
-            reg.GetDword(m_root, kSection, d.name, v, TRUE);
-            s.*d.member = v;
-        }
-        for (int n = 0; n < 4; ++n) {
-            DWORD v = s.DepthDatagram[static_cast<std::size_t>(n)];
-            reg.GetDword(m_root, kSection, "DepthDatagram" + std::to_string(n + 1), v, TRUE);
-            s.DepthDatagram[static_cast<std::size_t>(n)] = v;
-            v = s.Echogram[static_cast<std::size_t>(n)];
-            reg.GetDword(m_root, kSection, "Echogram" + std::to_string(n + 1), v, TRUE);
-            s.Echogram[static_cast<std::size_t>(n)] = v;
-        }
-        for (const auto& d : kDoubles)
-            reg.GetDouble(m_root, kSection, d.name, s.*d.member, TRUE);
-        reg.GetString(m_root, kSection, "DestAddr", s.DestAddr, TRUE);
-    }
+    if (m_root)
+        kTable.Load(m_root, kSection, s);
     std::lock_guard lock(m_settingsLock);
     m_settings = s;
 }
 
 void CQYNet::SaveSettings() const
 {
-    if (!m_root)
-        return;
-    const Settings s = GetSettings();
-    CRegistrySupport reg;
-    for (const auto& d : kDwords)
-        reg.SetDword(m_root, kSection, d.name, s.*d.member);
-    for (int n = 0; n < 4; ++n) {
-        reg.SetDword(m_root, kSection, "DepthDatagram" + std::to_string(n + 1),
-                     s.DepthDatagram[static_cast<std::size_t>(n)]);
-        reg.SetDword(m_root, kSection, "Echogram" + std::to_string(n + 1), s.Echogram[static_cast<std::size_t>(n)]);
-    }
-    for (const auto& d : kDoubles)
-        reg.SetDouble(m_root, kSection, d.name, s.*d.member);
-    reg.SetString(m_root, kSection, "DestAddr", s.DestAddr);
+    if (m_root)
+        kTable.Save(m_root, kSection, GetSettings());
 }
 
 CQYNet::Settings CQYNet::GetSettings() const
@@ -182,53 +142,26 @@ bool CQYNet::CreateSocket()
 
 void CQYNet::SetDestPort(std::uint16_t port)
 {
-    std::lock_guard lock(m_sendLock);
-    m_destination.port = port;
+    m_sender.SetPort(port);
 }
 
 bool CQYNet::SetDestAddress(const std::string& dotted)
 {
-    std::uint32_t ip = 0;
-    const bool ok = SocketAddress::ParseIp(dotted.substr(0, 64), ip);
-    std::lock_guard lock(m_sendLock);
-    m_destinationValid = ok;
-    if (ok)
-        m_destination.ip = ip;
-    return ok;
-}
-
-bool CQYNet::OpenSender()
-{
-    if (m_sender.IsOpen())
-        return true;
-    // Without broadcast the destination may be a broadcast address we could
-    // never reach: the sender stays closed.
-    if (!m_sender.Create(CSocket::Udp) || !m_sender.SetBroadcast(true)) {
-        m_sender.Close();
-        return false;
-    }
-    return true;
+    return m_sender.SetAddress(dotted);
 }
 
 bool CQYNet::IsReady() const
 {
-    std::lock_guard lock(m_sendLock);
-    return m_sender.IsOpen() && m_destinationValid;
+    return m_sender.IsReady();
 }
 
 bool CQYNet::SendDatagram(const void* data, std::size_t length)
 {
+    // Too much for one datagram never reaches the socket, which stays open;
+    // a short send is not told apart.
     if (length > CSocket::kMaxUdpPayload)
         return false;
-    std::lock_guard lock(m_sendLock);
-    if (!m_destinationValid || !OpenSender())
-        return false;
-    if (m_sender.SendTo(data, length, m_destination, 100) < 0) {
-        // Closed now and opened again by the next send.
-        m_sender.Close();
-        return false;
-    }
-    return true;
+    return m_sender.Send(data, length) >= 0;
 }
 
 std::string CQYNet::TimeText(std::uint64_t fileTime)

@@ -7,14 +7,15 @@
 // and the factory settings.
 //
 // Threads: per-ping sending runs on the ping-data thread, the single
-// telegrams on their callers' threads. They share one sending socket under a
-// lock; a send that fails closes it and the next send opens it again, so one
-// error never silences the output for good.
+// telegrams on their callers' threads. They share one sender; a send that
+// fails closes its socket and the next send opens it again, so one error
+// never silences the output for good.
 #pragma once
 
 #include "outputs/GeoFile.h"
 #include "outputs/Output.h"
 #include "outputs/QYNetPort.h"
+#include "outputs/UdpSender.h"
 #include "platform/Registry.h"
 #include "platform/Socket.h"
 
@@ -140,7 +141,6 @@ public:
                                                            const std::vector<std::int16_t>& bottomSamples);
 
 private:
-    bool OpenSender();  // under m_sendLock
     void SendDepthDatagram(int n, const SQYNetChannelPing& c, const std::string& time, const Settings& s);
 
     HKEY m_root = nullptr;
@@ -148,10 +148,10 @@ private:
     mutable std::mutex m_settingsLock;
     Settings m_settings;
 
-    mutable std::mutex m_sendLock;
-    CSocket m_sender;
-    SocketAddress m_destination;
-    bool m_destinationValid = false;
+    // The first 64 characters of the address are read; a socket that may
+    // not broadcast is not used; a send waits up to 100 ms for room, and any
+    // send that fails closes the socket.
+    CUdpSender m_sender{{.addressLength = 64, .broadcastRequired = true, .timeoutMs = 100, .closeOnAnyFailure = true}};
 
     CQYNetPort m_port;
 };

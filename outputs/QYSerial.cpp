@@ -4,6 +4,7 @@
 #include "base/RegistrySupport.h"
 #include "outputs/EchoSounderPingSource.h"
 #include "outputs/QYNet.h"
+#include "outputs/SettingsTable.h"
 #include "platform/FileTime.h"
 #include "platform/MessageDispatcher.h"
 #include "platform/NumberText.h"
@@ -16,18 +17,16 @@ namespace {
 // A gathered profile longer than this is no profile: it is dropped.
 constexpr std::size_t kMaxProfileText = 1 << 20;
 
-struct DwordSetting
-{
-    const char* name;
-    std::uint32_t CQYSerial::Settings::*member;
-};
 using S = CQYSerial::Settings;
-constexpr DwordSetting kDwords[] = {
+constexpr CSettingsTable<S>::Row kRows[] = {
     {"Termination", &S::Termination},
     {"NMEADestination", &S::NMEADestination},
     {"DPTFormat", &S::DPTFormat},
     {"DBTFormat", &S::DBTFormat},
     {"DBSFormat", &S::DBSFormat},
+    {"AtlasChannel", &S::AtlasChannel},
+    {"FZChannel", &S::FZChannel},
+    {"ZelvarChannel", &S::ZelvarChannel},
     {"SVP", &S::SVP},
     {"Status", &S::Status},
     {"Annotation", &S::Annotation},
@@ -44,16 +43,7 @@ constexpr DwordSetting kDwords[] = {
     {"Hymas", &S::Hymas},
     {"ZelvarWithoutHeave", &S::ZelvarWithoutHeave},
 };
-struct ChannelSetting
-{
-    const char* prefix;
-    std::array<std::uint32_t, 4> CQYSerial::Settings::*member;
-};
-constexpr ChannelSetting kChannels[] = {
-    {"AtlasChannel", &S::AtlasChannel},
-    {"FZChannel", &S::FZChannel},
-    {"ZelvarChannel", &S::ZelvarChannel},
-};
+constexpr CSettingsTable<S> kTable(kRows);
 
 std::int32_t Whole(double v)
 {
@@ -177,20 +167,8 @@ void CQYSerial::ApplySettings(HKEY key)
 void CQYSerial::LoadSettings()
 {
     Settings s;
-    if (HKEY key = Key()) {
-        CRegistrySupport reg;
-        for (const auto& d : kDwords) {
-            DWORD v = s.*d.member;
-            reg.GetDword(key, "", d.name, v, TRUE);
-            s.*d.member = v;
-        }
-        for (const auto& c : kChannels)
-            for (std::size_t n = 0; n < 4; ++n) {
-                DWORD v = (s.*c.member)[n];
-                reg.GetDword(key, "", c.prefix + std::to_string(n + 1), v, TRUE);
-                (s.*c.member)[n] = v;
-            }
-    }
+    if (HKEY key = Key())
+        kTable.Load(key, "", s);
     s.KeepAtMostTwo();
     std::lock_guard lock(m_settingsLock);
     m_settings = s;
@@ -199,16 +177,8 @@ void CQYSerial::LoadSettings()
 
 void CQYSerial::SaveSettings() const
 {
-    HKEY key = Key();
-    if (!key)
-        return;
-    const Settings s = GetSettings();
-    CRegistrySupport reg;
-    for (const auto& d : kDwords)
-        reg.SetDword(key, "", d.name, s.*d.member);
-    for (const auto& c : kChannels)
-        for (std::size_t n = 0; n < 4; ++n)
-            reg.SetDword(key, "", c.prefix + std::to_string(n + 1), (s.*c.member)[n]);
+    if (HKEY key = Key())
+        kTable.Save(key, "", GetSettings());
 }
 
 void CQYSerial::ResetSettings()

@@ -67,8 +67,8 @@ public:
     Outcome Decide(const Settings& s, const std::string& channelName, int channelIndex, double depth,
                    bool lineOpen) const;
     // Formats and sends one channel's depth of one ping by the settings.
-    int Send(const Settings& s, const std::string& channelName, int channelIndex, std::uint64_t pingTime,
-             double depth, double transducerDepth, double second, double heave);
+    int Send(const Settings& s, const std::string& channelName, int channelIndex, std::uint64_t pingTime, double depth,
+             double transducerDepth, double second, double heave);
     // With the line open, its transmit protocol follows the output switch:
     // "ASCII" while on, the component's default while off.
     void FollowSwitch(bool on);

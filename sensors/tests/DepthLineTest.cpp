@@ -1,8 +1,9 @@
 // The depth line's rules with each sensor's answers, its send on a line that
 // is closed, and its four settings through a temporary hive.
+#include "sensors/DepthLine.h"
+
 #include "base/RegistrySupport.h"
 #include "platform/TempHives.h"
-#include "sensors/DepthLine.h"
 #include "serialcom/device/DepthTelegram.h"
 #include "serialcom/device/DepthTelegramSources.h"
 #include "serialcom/device/SerialDeviceLink.h"
@@ -73,8 +74,7 @@ TEST(DepthLine, RulesWithEachSensorsAnswers)
         {"closed line", On(kDepthTelegramDBT), "T38 38 kHz", 0, 10.0, false, go, none, none, fails},
         {"the depth is asked before the line", On(kDepthTelegramDBT), "T38 38 kHz", -1, -1.0, false, fails, fails,
          fails, fails},
-        {"the channel before the line", On(kDepthTelegramDBT), "T38 38 kHz", -1, 1.0, false, fails, none, none,
-         fails},
+        {"the channel before the line", On(kDepthTelegramDBT), "T38 38 kHz", -1, 1.0, false, fails, none, none, fails},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.legend);
