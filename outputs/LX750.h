@@ -19,6 +19,7 @@
 #include "base/RoleLink.h"
 #include "base/StdTimer.h"
 #include "outputs/Output.h"
+#include "outputs/PingDatagrams.h"
 #include "outputs/QYNet.h"
 #include "outputs/UdpSender.h"
 #include "platform/Registry.h"
@@ -48,20 +49,18 @@ public:
     // the distance goes out at once in one more VL.
     static constexpr std::int64_t kMaxVesselLogStepsPerPing = 100;
     // The largest echogram datagram: 44 + 2 × 714 bytes.
-    static constexpr std::size_t kQHeader = 44;
+    static constexpr std::size_t kQHeader = CPingDatagrams::kQHeader;
     static constexpr std::uint32_t kMaxEchogramSamples = 714;
-    static constexpr std::size_t kMaxTargets = 30;
+    static constexpr std::size_t kMaxTargets = CPingDatagrams::kMaxTargets;
     static constexpr std::size_t kNavigationBuffer = 80;
 
-    struct Settings
+    // The echogram windows and these.
+    struct Settings : CPingDatagrams::EchogramSettings
     {
         std::uint32_t DestPort = 2020;
         std::string DestAddr = kDefaultDestAddr;
         std::uint32_t EchoTraceDatagram = 0, EchogramDatagram = 0, VesselLogDatagram = 0, NavigationDatagram = 0,
                       ParameterDatagram = 0;
-        double EchogramRangeSurface = 250.0, EchogramRangeSurfaceStart = 0.0, EchogramRangeBottom = 15.0,
-               EchogramRangeBottomStart = 10.0;
-        std::uint32_t EchogramSurfaceCount = 500, EchogramBottomCount = 150, TVGType = 1;
     };
 
     // What the settings dialog shows and edits: the address as four bytes,

@@ -9,38 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <span>
 
 namespace {
 
-// "D1," and the like: type letter, first digit of the 1-based channel number.
-std::string Tag(char letter, int channelNumber)
-{
-    return std::string(1, letter) + std::to_string(channelNumber).substr(0, 1) + ",";
-}
-
-// A binary datagram's head, "D1,hhmmsscc,": its tag, the ping's time and a
-// comma; its fields follow from 12.
-CByteWriter Head(std::vector<std::uint8_t>& b, const std::string& tag, const std::string& time)
-{
-    CByteWriter w(b);
-    w.Bytes(0, tag.data(), tag.size());
-    w.Bytes(3, time.data(), std::min<std::size_t>(time.size(), 8));
-    w.U8(11, ',');
-    return w;
-}
-
-std::int32_t Whole(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<std::int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
-}
+using P = CPingDatagrams;
 
 using S = CQYNet::Settings;
 constexpr CSettingsTable<S>::Row kRows[] = {
@@ -64,13 +37,6 @@ constexpr CSettingsTable<S>::Row kRows[] = {
     {"MotionSensorDatagram", &S::MotionSensorDatagram},
     {"TemperatureSensorDatagram", &S::TemperatureSensorDatagram},
     {"KWP470Datagram", &S::KWP470Datagram},
-    {"EchogramRangeSurface", &S::EchogramRangeSurface},
-    {"EchogramRangeSurfaceStart", &S::EchogramRangeSurfaceStart},
-    {"EchogramRangeBottom", &S::EchogramRangeBottom},
-    {"EchogramRangeBottomStart", &S::EchogramRangeBottomStart},
-    {"EchogramSurfaceCount", &S::EchogramSurfaceCount},
-    {"EchogramBottomCount", &S::EchogramBottomCount},
-    {"TVGType", &S::TVGType},
     {"Echogram", &S::Echogram},
     {"AddFrequency", &S::AddFrequency},
     {"ZelvarFormat", &S::ZelvarFormat},
@@ -99,16 +65,21 @@ CQYNet::~CQYNet()
 void CQYNet::LoadSettings()
 {
     Settings s;
-    if (m_root)
+    if (m_root) {
         kTable.Load(m_root, kSection, s);
+        P::EchogramTable().Load(m_root, kSection, s);
+    }
     std::lock_guard lock(m_settingsLock);
     m_settings = s;
 }
 
 void CQYNet::SaveSettings() const
 {
-    if (m_root)
-        kTable.Save(m_root, kSection, GetSettings());
+    if (!m_root)
+        return;
+    const Settings s = GetSettings();
+    kTable.Save(m_root, kSection, s);
+    P::EchogramTable().Save(m_root, kSection, s);
 }
 
 CQYNet::Settings CQYNet::GetSettings() const
@@ -166,9 +137,7 @@ bool CQYNet::SendDatagram(const void* data, std::size_t length)
 
 std::string CQYNet::TimeText(std::uint64_t fileTime)
 {
-    SYSTEMTIME st;
-    CFileTime::ToSystemTime(fileTime, st);
-    return CNumberText::Format("%02u%02u%02u%02u", st.wHour, st.wMinute, st.wSecond, st.wMilliseconds / 10u);
+    return P::TimeText(fileTime);
 }
 
 void CQYNet::SendDepthDatagram(int n, const SQYNetChannelPing& c, const std::string& time, const Settings& s)
@@ -176,20 +145,20 @@ void CQYNet::SendDepthDatagram(int n, const SQYNetChannelPing& c, const std::str
     double depth = c.depth;
     if (depth != 0.0 && s.ZelvarFormatWithoutHeave)
         depth -= c.heave;
-    const std::int32_t kHz = Whole(c.frequency / 1000.0);
+    const std::int32_t kHz = P::Whole(c.frequency / 1000.0);
     if (s.ZelvarFormat) {
         // D2,12345678,12.34,0,2,0.0
         std::string text;
         if (s.AddFrequency)
-            text = CNumberText::Format("D%d,%s,%.2f,%d,%d,0,%d,%.2f,%.1f", n, time.c_str(), depth, Whole(c.second), n,
-                                       kHz, c.transducerDepth, c.soundVelocity);
+            text = CNumberText::Format("D%d,%s,%.2f,%d,%d,0,%d,%.2f,%.1f", n, time.c_str(), depth, P::Whole(c.second),
+                                       n, kHz, c.transducerDepth, c.soundVelocity);
         else
-            text = CNumberText::Format("D%d,%s,%.2f,%d,%d,0.0", n, time.c_str(), depth, Whole(c.second), n);
+            text = CNumberText::Format("D%d,%s,%.2f,%d,%d,0.0", n, time.c_str(), depth, P::Whole(c.second), n);
         SendText(text);
         return;
     }
     std::vector<std::uint8_t> b(s.AddFrequency ? 32 : 28, 0);
-    CByteWriter w = Head(b, Tag('D', n), time);
+    CByteWriter w = P::Head(b, P::Tag('D', n), time);
     w.F32(12, static_cast<float>(depth));
     w.F32(16, static_cast<float>(c.second));
     if (s.AddFrequency) {
@@ -208,22 +177,11 @@ std::vector<std::uint8_t> CQYNet::BuildEchogramDatagram(int channel, const std::
                                                         const std::vector<std::int16_t>& surface,
                                                         const std::vector<std::int16_t>& bottomSamples)
 {
-    const std::size_t S = surface.size(), B = bottomSamples.size();
-    if (kQHeader + 2 * (S + B) > CSocket::kMaxUdpPayload)
+    if (kQHeader + 2 * (surface.size() + bottomSamples.size()) > CSocket::kMaxUdpPayload)
         return {};
-    std::vector<std::uint8_t> b(kQHeader + 2 * (S + B), 0);
-    CByteWriter w = Head(b, Tag('Q', channel), time);
-    w.U32(12, (tvg == 0 || tvg == 2 || tvg == 3 || tvg == 4) ? tvg : 0);
-    w.F32(16, bottom);
-    w.F32(20, static_cast<float>(s.EchogramRangeSurfaceStart));
-    w.F32(24, static_cast<float>(s.EchogramRangeSurfaceStart + s.EchogramRangeSurface));
-    w.U32(28, static_cast<std::uint32_t>(S));
-    w.F32(32, static_cast<float>(s.EchogramRangeBottomStart));
-    w.F32(36, static_cast<float>(s.EchogramRangeBottomStart - s.EchogramRangeBottom));
-    w.U32(40, static_cast<std::uint32_t>(B));
-    w.Array(kQHeader, std::span(surface));
-    w.Array(kQHeader + 2 * S, std::span(bottomSamples));
-    return b;
+    // The TVG field carries the type itself where the peer knows it.
+    const std::uint32_t field = (tvg == 0 || tvg == 2 || tvg == 3 || tvg == 4) ? tvg : 0;
+    return P::Echogram(channel, time, field, bottom, s, surface, bottomSamples);
 }
 
 void CQYNet::SendPingDatagrams(IQYNetPingSource& ping)
@@ -275,14 +233,13 @@ void CQYNet::SendPingDatagrams(IQYNetPingSource& ping)
                 continue;
             const SQYNetChannelPing& c = ch[i];
             if (!soundVelocitySent) {
-                sendZ("PR," + time + ",/UTILITY MENU/Sound Velocity=" +
-                      CNumberText::Format("%.0f", c.transceiverSoundVelocity) + " m/s");
+                sendZ(P::SoundVelocityParameter(time, c.transceiverSoundVelocity));
                 soundVelocitySent = true;
             }
-            const std::string menu = ",/TRANSCEIVER MENU/Transceiver-" + std::to_string(i + 1) + " Menu/";
-            sendZ("PR," + time + menu + "Frequency=" + CNumberText::Format("%.0f", c.frequency / 1000.0) + " kHz");
-            sendZ("PR," + time + menu + "Pulse Length=" + CNumberText::Format("%.3f", c.pulseLength * 1000.0) + " ms");
-            sendZ("PR," + time + menu + "Transducer Type=" + c.transducer);
+            const int n = static_cast<int>(i + 1);
+            sendZ(P::FrequencyParameter(time, n, c.frequency));
+            sendZ(P::PulseLengthParameter(time, n, c.pulseLength));
+            sendZ(P::TransducerTypeParameter(time, n, c.transducer));
         }
     }
 
@@ -314,18 +271,14 @@ void CQYNet::SendPingDatagrams(IQYNetPingSource& ping)
             if (n <= 0)
                 continue;
             const std::size_t used = std::min<std::size_t>(static_cast<std::size_t>(n), targets.size());
-            std::vector<std::uint8_t> b(16 + 20 * used, 0);
-            CByteWriter w = Head(b, Tag('E', i + 1), time);
-            w.U32(12, static_cast<std::uint32_t>(used));
-            for (std::size_t t = 0; t < used; ++t)
-                w.Array(16 + 20 * t, std::span<const float>(targets[t]));
-            SendDatagram(b.data(), b.size());
+            const auto e = P::EchoTrace(i + 1, time, std::span(targets).first(used));
+            SendDatagram(e.data(), e.size());
         }
     }
 
     if (s.MotionSensorDatagram && count > 0) {
         std::vector<std::uint8_t> b(24, 0);
-        Head(b, "MS,", time).Array(12, std::span<const float>(ch[0].motion));
+        P::Head(b, "MS,", time).Array(12, std::span<const float>(ch[0].motion));
         SendDatagram(b.data(), b.size());
     }
 
@@ -351,7 +304,7 @@ std::string CQYNet::PingTelegram(IQYNetPingSource& ping)
     for (int i = 0; i < 4; ++i) {
         SQYNetChannelPing c;
         if (i < count && ping.GetChannelPing(i, c) && c.processed)
-            text += CNumberText::Format("%d,%d,", Whole(c.depth * 100.0), Whole(c.transducerDepth * 100.0));
+            text += CNumberText::Format("%d,%d,", P::Whole(c.depth * 100.0), P::Whole(c.transducerDepth * 100.0));
         else
             text += "99999,99999,";
     }

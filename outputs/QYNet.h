@@ -14,6 +14,7 @@
 
 #include "outputs/GeoFile.h"
 #include "outputs/Output.h"
+#include "outputs/PingDatagrams.h"
 #include "outputs/QYNetPort.h"
 #include "outputs/UdpSender.h"
 #include "platform/Registry.h"
@@ -66,9 +67,10 @@ class CQYNet final : public IOutput
 public:
     static constexpr const char* kSection = "QYNet";
     static constexpr const char* kDefaultDestAddr = "127.0.0.1";
-    static constexpr std::size_t kQHeader = 44;
+    static constexpr std::size_t kQHeader = CPingDatagrams::kQHeader;
 
-    struct Settings
+    // The echogram windows and these.
+    struct Settings : CPingDatagrams::EchogramSettings
     {
         std::uint32_t DestPort = 2020;
         std::string DestAddr = kDefaultDestAddr;
@@ -79,9 +81,6 @@ public:
         std::uint32_t DepthNMEADatagramDBS = 0, DepthNMEADatagramDPT = 0, DepthNMEADatagramDBT = 0,
                       DepthNMEADatagram = 0, NMEAsource = 0, DepthHymas = 0, SoundVelDatagram = 0, StatusDatagram = 0,
                       MotionSensorDatagram = 0, TemperatureSensorDatagram = 0, KWP470Datagram = 0;
-        double EchogramRangeSurface = 250.0, EchogramRangeSurfaceStart = 0.0, EchogramRangeBottom = 15.0,
-               EchogramRangeBottomStart = 10.0;
-        std::uint32_t EchogramSurfaceCount = 500, EchogramBottomCount = 150, TVGType = 1;
         std::array<std::uint32_t, 4> Echogram{};
         std::uint32_t AddFrequency = 0, ZelvarFormat = 0, ZelvarFormatWithoutHeave = 0;
     };

@@ -3,14 +3,13 @@
 #include "base/AppIds.h"
 #include "base/RegistrySupport.h"
 #include "outputs/EchoSounderPingSource.h"
+#include "outputs/PingDatagrams.h"
 #include "outputs/QYNet.h"
 #include "outputs/SettingsTable.h"
 #include "platform/FileTime.h"
 #include "platform/MessageDispatcher.h"
 #include "platform/NumberText.h"
 #include "serialcom/device/DepthTelegram.h"
-
-#include <limits>
 
 namespace {
 
@@ -44,17 +43,6 @@ constexpr CSettingsTable<S>::Row kRows[] = {
     {"ZelvarWithoutHeave", &S::ZelvarWithoutHeave},
 };
 constexpr CSettingsTable<S> kTable(kRows);
-
-std::int32_t Whole(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<std::int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
-}
 
 std::string Field(const std::string& line, std::size_t index)
 {
@@ -248,7 +236,8 @@ std::string CQYSerial::ZelvarRecord(const DepthReport& r, const Settings& s) con
         return text;
     if (m_checksum && text.size() >= 3)
         text.resize(text.size() - 3);
-    text += CNumberText::Format(",%d,%.2f,%.1f", Whole(r.Frequency / 1000.0), r.TransducerDepth, r.FurtherValue);
+    text += CNumberText::Format(",%d,%.2f,%.1f", CPingDatagrams::Whole(r.Frequency / 1000.0), r.TransducerDepth,
+                                r.FurtherValue);
     if (m_checksum) {
         unsigned char sum = 0;
         for (std::size_t i = 1; i < text.size(); ++i)
@@ -403,15 +392,16 @@ void CQYSerial::TakePing(const OutputPing& ping)
 
 void CQYSerial::TakeText(const OutputText& text)
 {
+    // Of the texts the list hands on, the hub sends these three.
     switch (text.kind) {
-    case OutputTextKind::Status:
-        SendST(text.text);
-        break;
     case OutputTextKind::Annotation:
         SendCS(text.text, text.time);
         break;
     case OutputTextKind::NavigationRelay:
         SendNavigation(text.text, text.time);
+        break;
+    case OutputTextKind::Status:
+        SendST(text.text);
         break;
     default:
         break;  // the other outputs'
