@@ -184,67 +184,96 @@ std::vector<std::uint8_t> CQYNet::BuildEchogramDatagram(int channel, const std::
     return P::Echogram(channel, time, field, bottom, s, surface, bottomSamples);
 }
 
-void CQYNet::SendPingDatagrams(IQYNetPingSource& ping)
+CQYNet::PingChannels CQYNet::GatherChannels(IQYNetPingSource& ping)
 {
-    const Settings s = GetSettings();
-    const int count = std::max(ping.GetChannelCount(), 0);
     // Every channel of the ping: the parameter and echo-trace datagrams go
     // for each, the depth and echogram datagrams for the four that have
     // switches.
-    std::vector<SQYNetChannelPing> ch(static_cast<std::size_t>(count));
-    std::vector<char> found(static_cast<std::size_t>(count), 0);
-    for (std::size_t i = 0; i < ch.size(); ++i) {
-        found[i] = ping.GetChannelPing(static_cast<int>(i), ch[i]) ? 1 : 0;
-        if (!found[i])
-            ch[i].processed = false;
+    PingChannels p;
+    p.count = std::max(ping.GetChannelCount(), 0);
+    p.ch.resize(static_cast<std::size_t>(p.count));
+    p.found.assign(static_cast<std::size_t>(p.count), 0);
+    for (std::size_t i = 0; i < p.ch.size(); ++i) {
+        p.found[i] = ping.GetChannelPing(static_cast<int>(i), p.ch[i]) ? 1 : 0;
+        if (!p.found[i])
+            p.ch[i].processed = false;
     }
     // A first channel without this ping has no time of its own: the
     // datagrams then carry the time they are sent, as the ping telegram does.
-    const std::uint64_t pingTime = count > 0 && found[0] ? ch[0].pingTime : CFileTime::Now();
-    const std::string time = TimeText(pingTime);
+    const std::uint64_t pingTime = p.count > 0 && p.found[0] ? p.ch[0].pingTime : CFileTime::Now();
+    p.time = TimeText(pingTime);
+    return p;
+}
 
+void CQYNet::SendPingDatagrams(IQYNetPingSource& ping)
+{
+    const Settings s = GetSettings();
+    const PingChannels p = GatherChannels(ping);
     for (int n = 1; n <= 4; ++n)
-        if (s.DepthDatagram[static_cast<std::size_t>(n - 1)] && n <= count &&
-            ch[static_cast<std::size_t>(n - 1)].processed)
-            SendDepthDatagram(n, ch[static_cast<std::size_t>(n - 1)], time, s);
-
-    if (s.DepthNMEADatagramDPT || s.DepthNMEADatagramDBS || s.DepthNMEADatagramDBT) {
-        SQYNetChannelPing c;
-        if (static_cast<int>(s.NMEAsource) < count && ping.GetChannelPing(static_cast<int>(s.NMEAsource), c)) {
-            const std::pair<std::uint32_t, std::uint32_t> order[] = {{s.DepthNMEADatagramDPT, kDepthTelegramDPT},
-                                                                     {s.DepthNMEADatagramDBS, kDepthTelegramDBS},
-                                                                     {s.DepthNMEADatagramDBT, kDepthTelegramDBT}};
-            // None of these types reads the program's sources.
-            for (const auto& [on, type] : order)
-                if (on)
-                    SendText(FormatDepthTelegram(CNoDepthTelegramSources(), type, 1, 0, c.pingTime, c.depth,
-                                                 c.transducerDepth, 0.0, c.heave));
-        }
+        if (s.DepthDatagram[static_cast<std::size_t>(n - 1)] && n <= p.count &&
+            p.ch[static_cast<std::size_t>(n - 1)].processed)
+            SendDepthDatagram(n, p.ch[static_cast<std::size_t>(n - 1)], p.time, s);
+    SendNmeaDepths(ping, p.count, s);
+    if (s.ParameterDatagram)
+        SendParameters(p);
+    SendEchograms(ping, p, s);
+    if (s.EchoTraceDatagram)
+        SendEchoTraces(ping, p);
+    if (s.MotionSensorDatagram && p.count > 0) {
+        std::vector<std::uint8_t> b(24, 0);
+        P::Head(b, "MS,", p.time).Array(12, std::span<const float>(p.ch[0].motion));
+        SendDatagram(b.data(), b.size());
     }
-
-    if (s.ParameterDatagram) {
-        // Texts with their terminating NUL. The sound velocity is the
-        // transceiver's, once a ping before the first channel's frequency,
-        // as the post-processing output sends it.
-        auto sendZ = [this](const std::string& t) { SendDatagram(t.c_str(), t.size() + 1); };
-        bool soundVelocitySent = false;
-        for (std::size_t i = 0; i < ch.size(); ++i) {
-            if (!found[i])
-                continue;
-            const SQYNetChannelPing& c = ch[i];
-            if (!soundVelocitySent) {
-                sendZ(P::SoundVelocityParameter(time, c.transceiverSoundVelocity));
-                soundVelocitySent = true;
-            }
-            const int n = static_cast<int>(i + 1);
-            sendZ(P::FrequencyParameter(time, n, c.frequency));
-            sendZ(P::PulseLengthParameter(time, n, c.pulseLength));
-            sendZ(P::TransducerTypeParameter(time, n, c.transducer));
-        }
+    double celsius = 0.0;
+    if (s.TemperatureSensorDatagram && ping.GetWaterTemperature(celsius)) {
+        std::string t = CNumberText::Format("$SDMTW,%3.2f,C", celsius);
+        SendText(t + NmeaChecksumSuffix(t));
     }
+}
 
-    for (int i = 0; i < 4 && i < count; ++i) {
-        const SQYNetChannelPing& c = ch[static_cast<std::size_t>(i)];
+void CQYNet::SendNmeaDepths(IQYNetPingSource& ping, int count, const Settings& s)
+{
+    if (!s.DepthNMEADatagramDPT && !s.DepthNMEADatagramDBS && !s.DepthNMEADatagramDBT)
+        return;
+    SQYNetChannelPing c;
+    if (static_cast<int>(s.NMEAsource) >= count || !ping.GetChannelPing(static_cast<int>(s.NMEAsource), c))
+        return;
+    const std::pair<std::uint32_t, std::uint32_t> order[] = {{s.DepthNMEADatagramDPT, kDepthTelegramDPT},
+                                                             {s.DepthNMEADatagramDBS, kDepthTelegramDBS},
+                                                             {s.DepthNMEADatagramDBT, kDepthTelegramDBT}};
+    // None of these types reads the program's sources.
+    for (const auto& [on, type] : order)
+        if (on)
+            SendText(FormatDepthTelegram(CNoDepthTelegramSources(), type, 1, 0, c.pingTime, c.depth, c.transducerDepth,
+                                         0.0, c.heave));
+}
+
+void CQYNet::SendParameters(const PingChannels& p)
+{
+    // Texts with their terminating NUL. The sound velocity is the
+    // transceiver's, once a ping before the first channel's frequency, as
+    // the post-processing output sends it.
+    auto sendZ = [this](const std::string& t) { SendDatagram(t.c_str(), t.size() + 1); };
+    bool soundVelocitySent = false;
+    for (std::size_t i = 0; i < p.ch.size(); ++i) {
+        if (!p.found[i])
+            continue;
+        const SQYNetChannelPing& c = p.ch[i];
+        if (!soundVelocitySent) {
+            sendZ(P::SoundVelocityParameter(p.time, c.transceiverSoundVelocity));
+            soundVelocitySent = true;
+        }
+        const int n = static_cast<int>(i + 1);
+        sendZ(P::FrequencyParameter(p.time, n, c.frequency));
+        sendZ(P::PulseLengthParameter(p.time, n, c.pulseLength));
+        sendZ(P::TransducerTypeParameter(p.time, n, c.transducer));
+    }
+}
+
+void CQYNet::SendEchograms(IQYNetPingSource& ping, const PingChannels& p, const Settings& s)
+{
+    for (int i = 0; i < 4 && i < p.count; ++i) {
+        const SQYNetChannelPing& c = p.ch[static_cast<std::size_t>(i)];
         if (!s.Echogram[static_cast<std::size_t>(i)] || !c.processed)
             continue;
         const std::size_t S = s.EchogramSurfaceCount, B = s.EchogramBottomCount;
@@ -257,35 +286,24 @@ void CQYNet::SendPingDatagrams(IQYNetPingSource& ping)
         if (B)
             ping.GetSamples(i, bottom.data(), static_cast<int>(B), s.EchogramRangeBottom, s.EchogramRangeBottomStart,
                             static_cast<int>(s.TVGType), 1);
-        const auto q = BuildEchogramDatagram(i + 1, time, s.TVGType, static_cast<float>(c.depth), s, surface, bottom);
+        const auto q = BuildEchogramDatagram(i + 1, p.time, s.TVGType, static_cast<float>(c.depth), s, surface, bottom);
         if (!q.empty())
             SendDatagram(q.data(), q.size());
     }
+}
 
-    if (s.EchoTraceDatagram) {
-        for (int i = 0; i < count; ++i) {
-            if (!found[static_cast<std::size_t>(i)])
-                continue;
-            std::vector<std::array<float, 5>> targets;
-            const int n = std::min(ping.GetSingleTargets(i, targets), 30);
-            if (n <= 0)
-                continue;
-            const std::size_t used = std::min<std::size_t>(static_cast<std::size_t>(n), targets.size());
-            const auto e = P::EchoTrace(i + 1, time, std::span(targets).first(used));
-            SendDatagram(e.data(), e.size());
-        }
-    }
-
-    if (s.MotionSensorDatagram && count > 0) {
-        std::vector<std::uint8_t> b(24, 0);
-        P::Head(b, "MS,", time).Array(12, std::span<const float>(ch[0].motion));
-        SendDatagram(b.data(), b.size());
-    }
-
-    double celsius = 0.0;
-    if (s.TemperatureSensorDatagram && ping.GetWaterTemperature(celsius)) {
-        std::string t = CNumberText::Format("$SDMTW,%3.2f,C", celsius);
-        SendText(t + NmeaChecksumSuffix(t));
+void CQYNet::SendEchoTraces(IQYNetPingSource& ping, const PingChannels& p)
+{
+    for (int i = 0; i < p.count; ++i) {
+        if (!p.found[static_cast<std::size_t>(i)])
+            continue;
+        std::vector<std::array<float, 5>> targets;
+        const int n = std::min(ping.GetSingleTargets(i, targets), static_cast<int>(P::kMaxTargets));
+        if (n <= 0)
+            continue;
+        const std::size_t used = std::min<std::size_t>(static_cast<std::size_t>(n), targets.size());
+        const auto e = P::EchoTrace(i + 1, p.time, std::span(targets).first(used));
+        SendDatagram(e.data(), e.size());
     }
 }
 

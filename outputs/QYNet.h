@@ -140,7 +140,22 @@ public:
                                                            const std::vector<std::int16_t>& bottomSamples);
 
 private:
+    // One ping's channels as the per-ping datagrams read them, with the
+    // ping's time text.
+    struct PingChannels
+    {
+        int count = 0;
+        std::vector<SQYNetChannelPing> ch;
+        std::vector<char> found;
+        std::string time;
+    };
+    static PingChannels GatherChannels(IQYNetPingSource& ping);
+    // The steps of a ping, in the order they are sent.
     void SendDepthDatagram(int n, const SQYNetChannelPing& c, const std::string& time, const Settings& s);
+    void SendNmeaDepths(IQYNetPingSource& ping, int count, const Settings& s);
+    void SendParameters(const PingChannels& p);
+    void SendEchograms(IQYNetPingSource& ping, const PingChannels& p, const Settings& s);
+    void SendEchoTraces(IQYNetPingSource& ping, const PingChannels& p);
 
     HKEY m_root = nullptr;
     const TRoleLink<IGeoFile>& m_geoFile;
