@@ -2,6 +2,7 @@
 
 #include "base/RegistrySupport.h"
 #include "outputs/EchoSounderPingSource.h"
+#include "outputs/SettingsTable.h"
 #include "platform/ByteWriter.h"
 #include "platform/FileTime.h"
 #include "platform/NumberText.h"
@@ -12,23 +13,6 @@
 
 namespace {
 
-// "Q1," and the like: the type letter, the first digit of the 1-based
-// channel number (channel 12 is tagged like channel 1) and a comma.
-std::string Tag(char letter, int channelNumber)
-{
-    return std::string(1, letter) + std::to_string(channelNumber).substr(0, 1) + ",";
-}
-
-// A binary datagram's head, "Q1,hhmmsscc,": its fields follow from 12.
-CByteWriter Head(std::vector<std::uint8_t>& b, const std::string& tag, const std::string& time)
-{
-    CByteWriter w(b);
-    w.Bytes(0, tag.data(), std::min<std::size_t>(tag.size(), 3));
-    w.Bytes(3, time.data(), std::min<std::size_t>(time.size(), 8));
-    w.U8(11, ',');
-    return w;
-}
-
 // A speed that moves the log: finite and not negative, else nothing.
 double UsableKnots(const ISpeedSource& source)
 {
@@ -38,34 +22,17 @@ double UsableKnots(const ISpeedSource& source)
     return knots;
 }
 
-struct DwordSetting
-{
-    const char* name;
-    std::uint32_t CLX750::Settings::*member;
-};
-struct DoubleSetting
-{
-    const char* name;
-    double CLX750::Settings::*member;
-};
 using S = CLX750::Settings;
-constexpr DwordSetting kDwords[] = {
+constexpr CSettingsTable<S>::Row kRows[] = {
     {"DestPort", &S::DestPort},
+    {"DestAddr", &S::DestAddr},
     {"EchoTraceDatagram", &S::EchoTraceDatagram},
     {"EchogramDatagram", &S::EchogramDatagram},
     {"VesselLogDatagram", &S::VesselLogDatagram},
     {"NavigationDatagram", &S::NavigationDatagram},
     {"ParameterDatagram", &S::ParameterDatagram},
-    {"EchogramSurfaceCount", &S::EchogramSurfaceCount},
-    {"EchogramBottomCount", &S::EchogramBottomCount},
-    {"TVGType", &S::TVGType},
 };
-constexpr DoubleSetting kDoubles[] = {
-    {"EchogramRangeSurface", &S::EchogramRangeSurface},
-    {"EchogramRangeSurfaceStart", &S::EchogramRangeSurfaceStart},
-    {"EchogramRangeBottom", &S::EchogramRangeBottom},
-    {"EchogramRangeBottomStart", &S::EchogramRangeBottomStart},
-};
+constexpr CSettingsTable<S> kTable(kRows);
 
 }  // namespace
 
@@ -74,11 +41,8 @@ CLX750::CLX750(HKEY root, const ISpeedSource& speed, const TRoleLink<ISensorHost
 {
     LoadSettings();
     const Settings s = GetSettings();
-    SetDestination(s.DestAddr, s.DestPort);
-    {
-        std::lock_guard lock(m_sendLock);
-        OpenSocket();
-    }
+    m_sender.SetDestination(s.DestAddr, s.DestPort);
+    m_sender.Open();
     UpdateVesselLogTimer();
 }
 
@@ -86,8 +50,7 @@ CLX750::~CLX750()
 {
     m_timer.Stop();
     SaveSettings();
-    std::lock_guard lock(m_sendLock);
-    m_socket.Close();
+    m_sender.Close();
 }
 
 void CLX750::LoadSettings()
@@ -95,16 +58,9 @@ void CLX750::LoadSettings()
     Settings s;
     double distance = 0.0;
     if (m_root) {
-        CRegistrySupport reg;
-        for (const auto& d : kDwords) {
-            DWORD v = s.*d.member;
-            reg.GetDword(m_root, kSection, d.name, v, TRUE);
-            s.*d.member = v;
-        }
-        for (const auto& d : kDoubles)
-            reg.GetDouble(m_root, kSection, d.name, s.*d.member, TRUE);
-        reg.GetString(m_root, kSection, "DestAddr", s.DestAddr, TRUE);
-        reg.GetDouble(m_root, kSection, "Distance", distance, TRUE);
+        kTable.Load(m_root, kSection, s);
+        CPingDatagrams::EchogramTable().Load(m_root, kSection, s);
+        CRegistrySupport().GetDouble(m_root, kSection, "Distance", distance, TRUE);
     }
     {
         std::lock_guard lock(m_settingsLock);
@@ -118,13 +74,9 @@ void CLX750::SaveSettings() const
     if (!m_root)
         return;
     const Settings s = GetSettings();
-    CRegistrySupport reg;
-    for (const auto& d : kDwords)
-        reg.SetDword(m_root, kSection, d.name, s.*d.member);
-    for (const auto& d : kDoubles)
-        reg.SetDouble(m_root, kSection, d.name, s.*d.member);
-    reg.SetString(m_root, kSection, "DestAddr", s.DestAddr);
-    reg.SetDouble(m_root, kSection, "Distance", GetDistance());
+    kTable.Save(m_root, kSection, s);
+    CPingDatagrams::EchogramTable().Save(m_root, kSection, s);
+    CRegistrySupport().SetDouble(m_root, kSection, "Distance", GetDistance());
 }
 
 CLX750::Settings CLX750::GetSettings() const
@@ -139,7 +91,7 @@ void CLX750::ApplySettings(const Settings& settings)
         std::lock_guard lock(m_settingsLock);
         m_settings = settings;
     }
-    SetDestination(settings.DestAddr, settings.DestPort);
+    m_sender.SetDestination(settings.DestAddr, settings.DestPort);
     SaveSettings();
 }
 
@@ -204,47 +156,15 @@ void CLX750::ApplyDialogValues(const DialogValues& opened, const DialogValues& e
     ApplySettings(s);
 }
 
-bool CLX750::SetDestination(const std::string& dotted, std::uint32_t port)
-{
-    // An address that does not parse leaves the output not ready: it never
-    // becomes the broadcast address that inet_addr would make of it.
-    std::uint32_t ip = 0;
-    const bool ok = SocketAddress::ParseIp(dotted.substr(0, 63), ip);
-    std::lock_guard lock(m_sendLock);
-    m_destinationValid = ok;
-    m_destination = SocketAddress(ip, static_cast<std::uint16_t>(port));
-    return ok;
-}
-
-bool CLX750::OpenSocket()
-{
-    if (m_socket.IsOpen())
-        return true;
-    if (!m_socket.Create(CSocket::Udp) || !m_socket.SetBroadcast(true)) {
-        m_socket.Close();
-        return false;
-    }
-    return true;
-}
-
 bool CLX750::IsReady() const
 {
-    std::lock_guard lock(m_sendLock);
-    return m_socket.IsOpen() && m_destinationValid;
+    return m_sender.IsReady();
 }
 
 bool CLX750::SendDatagram(std::span<const std::uint8_t> bytes)
 {
-    std::lock_guard lock(m_sendLock);
-    if (!m_destinationValid || !OpenSocket())
-        return false;
-    const int sent = m_socket.SendTo(bytes.data(), bytes.size(), m_destination, 0);
-    if (sent == CSocket::kError) {
-        // Not used again: the next datagram opens a new one.
-        m_socket.Close();
-        return false;
-    }
-    return sent >= 0;
+    // A short send is not told apart.
+    return m_sender.Send(bytes.data(), bytes.size()) >= 0;
 }
 
 bool CLX750::SendText(const std::string& text)
@@ -254,45 +174,22 @@ bool CLX750::SendText(const std::string& text)
 
 std::string CLX750::TimeText(std::uint64_t fileTime)
 {
-    SYSTEMTIME st{};
-    CFileTime::ToSystemTime(fileTime, st);
-    return CNumberText::Format("%02u%02u%02u%02u", st.wHour, st.wMinute, st.wSecond, st.wMilliseconds / 10u);
+    return CPingDatagrams::TimeText(fileTime);
 }
 
-// Q1,hhmmsscc,<u32 tvg><f32 bottom><f32 from><f32 to><u32 S><f32 start><f32 end><u32 B><S i16><B i16>
 std::vector<std::uint8_t> CLX750::BuildEchogramDatagram(int channel, const std::string& time, const Settings& s,
                                                         float bottomDepth, std::span<const std::int16_t> surface,
                                                         std::span<const std::int16_t> bottom)
 {
-    const std::size_t S = surface.size(), B = bottom.size();
-    if (S + B > kMaxEchogramSamples)
+    if (surface.size() + bottom.size() > kMaxEchogramSamples)
         return {};
-    std::vector<std::uint8_t> b(kQHeader + 2 * (S + B), 0);
-    CByteWriter w = Head(b, Tag('Q', channel), time);
-    w.U32(12, s.TVGType == 1 ? 0u : 2u);
-    w.F32(16, bottomDepth);
-    w.F32(20, static_cast<float>(s.EchogramRangeSurfaceStart));
-    w.F32(24, static_cast<float>(s.EchogramRangeSurfaceStart + s.EchogramRangeSurface));
-    w.U32(28, static_cast<std::uint32_t>(S));
-    w.F32(32, static_cast<float>(s.EchogramRangeBottomStart));
-    w.F32(36, static_cast<float>(s.EchogramRangeBottomStart - s.EchogramRangeBottom));
-    w.U32(40, static_cast<std::uint32_t>(B));
-    w.Array(kQHeader, surface);
-    w.Array(kQHeader + 2 * S, bottom);
-    return b;
+    return CPingDatagrams::Echogram(channel, time, s.TVGType == 1 ? 0u : 2u, bottomDepth, s, surface, bottom);
 }
 
-// E1,hhmmsscc,<u32 n><n × 5 f32>
 std::vector<std::uint8_t> CLX750::BuildEchoTraceDatagram(int channel, const std::string& time,
                                                          std::span<const std::array<float, 5>> targets)
 {
-    const std::size_t n = std::min(targets.size(), kMaxTargets);
-    std::vector<std::uint8_t> b(16 + 20 * n, 0);
-    CByteWriter w = Head(b, Tag('E', channel), time);
-    w.U32(12, static_cast<std::uint32_t>(n));
-    for (std::size_t t = 0; t < n; ++t)
-        w.Array(16 + 20 * t, std::span<const float>(targets[t]));
-    return b;
+    return CPingDatagrams::EchoTrace(channel, time, targets);
 }
 
 // VL,hhmmsscc,yyMMdd, <f32 distance>
@@ -302,7 +199,7 @@ std::vector<std::uint8_t> CLX750::BuildVesselLog(std::uint64_t fileTime, double 
     CFileTime::ToSystemTime(fileTime, st);
     const std::string date = CNumberText::Format("%02u%02u%02u", st.wYear % 100u, st.wMonth, st.wDay);
     std::vector<std::uint8_t> b(24, 0);
-    CByteWriter w = Head(b, "VL,", TimeText(fileTime));
+    CByteWriter w = CPingDatagrams::Head(b, "VL,", TimeText(fileTime));
     w.Bytes(12, date.data(), 6);
     w.U8(18, ',');
     w.U8(19, ' ');
@@ -312,24 +209,22 @@ std::vector<std::uint8_t> CLX750::BuildVesselLog(std::uint64_t fileTime, double 
 
 std::string CLX750::FrequencyParameter(const std::string& time, int channel, double hertz)
 {
-    return "PR," + time + ",/TRANSCEIVER MENU/Transceiver-" + std::to_string(channel) +
-           " Menu/Frequency=" + CNumberText::Format("%.0f", hertz / 1000.0) + " kHz";
+    return CPingDatagrams::FrequencyParameter(time, channel, hertz);
 }
 
 std::string CLX750::PulseLengthParameter(const std::string& time, int channel, double seconds)
 {
-    return "PR," + time + ",/TRANSCEIVER MENU/Transceiver-" + std::to_string(channel) +
-           " Menu/Pulse Length=" + CNumberText::Format("%.3f", seconds * 1000.0) + " ms";
+    return CPingDatagrams::PulseLengthParameter(time, channel, seconds);
 }
 
 std::string CLX750::SoundVelocityParameter(const std::string& time, double metresPerSecond)
 {
-    return "PR," + time + ",/UTILITY MENU/Sound Velocity=" + CNumberText::Format("%.0f", metresPerSecond) + " m/s";
+    return CPingDatagrams::SoundVelocityParameter(time, metresPerSecond);
 }
 
 std::string CLX750::TransducerTypeParameter(const std::string& time, int channel, const std::string& name)
 {
-    return "PR," + time + ",/TRANSCEIVER MENU/Transceiver-" + std::to_string(channel) + " Menu/Transducer Type=" + name;
+    return CPingDatagrams::TransducerTypeParameter(time, channel, name);
 }
 
 std::vector<std::uint8_t> CLX750::BuildNavigation(const std::string& text)

@@ -12,14 +12,16 @@
 // decoder's threads, the vessel-log timer and the settings dialog on the
 // user-interface thread. The settings are one copy under a lock; the vessel
 // log (Distance and the counts that advance it) is under a lock of its own;
-// all of them send through one socket under its lock, which a failed send
-// closes and the next send opens again.
+// all of them send through one sender, whose socket a failed send closes and
+// the next send opens again.
 #pragma once
 
 #include "base/RoleLink.h"
 #include "base/StdTimer.h"
 #include "outputs/Output.h"
+#include "outputs/PingDatagrams.h"
 #include "outputs/QYNet.h"
+#include "outputs/UdpSender.h"
 #include "platform/Registry.h"
 #include "platform/Socket.h"
 #include "sensors/SensorHost.h"
@@ -47,20 +49,18 @@ public:
     // the distance goes out at once in one more VL.
     static constexpr std::int64_t kMaxVesselLogStepsPerPing = 100;
     // The largest echogram datagram: 44 + 2 × 714 bytes.
-    static constexpr std::size_t kQHeader = 44;
+    static constexpr std::size_t kQHeader = CPingDatagrams::kQHeader;
     static constexpr std::uint32_t kMaxEchogramSamples = 714;
-    static constexpr std::size_t kMaxTargets = 30;
+    static constexpr std::size_t kMaxTargets = CPingDatagrams::kMaxTargets;
     static constexpr std::size_t kNavigationBuffer = 80;
 
-    struct Settings
+    // The echogram windows and these.
+    struct Settings : CPingDatagrams::EchogramSettings
     {
         std::uint32_t DestPort = 2020;
         std::string DestAddr = kDefaultDestAddr;
         std::uint32_t EchoTraceDatagram = 0, EchogramDatagram = 0, VesselLogDatagram = 0, NavigationDatagram = 0,
                       ParameterDatagram = 0;
-        double EchogramRangeSurface = 250.0, EchogramRangeSurfaceStart = 0.0, EchogramRangeBottom = 15.0,
-               EchogramRangeBottomStart = 10.0;
-        std::uint32_t EchogramSurfaceCount = 500, EchogramBottomCount = 150, TVGType = 1;
     };
 
     // What the settings dialog shows and edits: the address as four bytes,
@@ -163,8 +163,6 @@ private:
     // sending is on. Under m_logLock.
     void Step(double steps, std::uint64_t time, bool send);
     bool SendText(const std::string& text);  // with its NUL
-    bool SetDestination(const std::string& dotted, std::uint32_t port);
-    bool OpenSocket();  // under m_sendLock
 
     HKEY m_root = nullptr;
     const ISpeedSource& m_speed;
@@ -183,10 +181,9 @@ private:
     double m_timerDistance = 0.0;
     std::int64_t m_timerStep = 1;
 
-    mutable std::mutex m_sendLock;
-    CSocket m_socket;
-    SocketAddress m_destination;
-    bool m_destinationValid = false;
+    // The first 63 characters of the address are read; a socket that may
+    // not broadcast is not used.
+    CUdpSender m_sender{{.addressLength = 63, .broadcastRequired = true}};
 
     CVesselLogTimer m_timer{*this};
 };

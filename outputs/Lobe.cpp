@@ -5,6 +5,7 @@
 #include "engine/TSDetection.h"
 #include "platform/FileTime.h"
 #include "platform/MessageDispatcher.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <array>
@@ -26,13 +27,6 @@ bool StartsWith(const std::string& command, const char* text)
     return command.rfind(text, 0) == 0;
 }
 
-std::string Format(const char* format, double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
 struct SItem
 {
     const char* name;
@@ -41,16 +35,23 @@ struct SItem
 
 // In the order they are looked for.
 const std::array<SItem, 10> kItems{{
-    {"Pulse Length", [](const CLobe::SChannelItems& c) { return Format("%.3f", c.pulseLength * 1000.0) + " ms"; }},
+    {"Pulse Length",
+     [](const CLobe::SChannelItems& c) { return CNumberText::Format("%.3f", c.pulseLength * 1000.0) + " ms"; }},
     {"Bandwidth", [](const CLobe::SChannelItems&) { return std::string("Unknown"); }},
-    {"Max. Power", [](const CLobe::SChannelItems& c) { return Format("%.0f", c.maxPower) + " W"; }},
-    {"TS Transd. Gain", [](const CLobe::SChannelItems& c) { return Format("%.2f", c.gain) + " dB"; }},
-    {"Angle Sens.Along", [](const CLobe::SChannelItems& c) { return Format("%.2f", c.angleSensitivityAlongship); }},
-    {"Angle Sens.Athw.", [](const CLobe::SChannelItems& c) { return Format("%.2f", c.angleSensitivityAthwartship); }},
-    {"3 dB Beamw.Along", [](const CLobe::SChannelItems& c) { return Format("%.2f", c.beamWidthAlongship) + " dg"; }},
-    {"3 dB Beamw.Athw.", [](const CLobe::SChannelItems& c) { return Format("%.2f", c.beamWidthAthwartship) + " dg"; }},
-    {"Alongship Offset", [](const CLobe::SChannelItems& c) { return Format("%.2f", c.offsetAlongship) + " dg"; }},
-    {"Athw.ship Offset", [](const CLobe::SChannelItems& c) { return Format("%.2f", c.offsetAthwartship) + " dg"; }},
+    {"Max. Power", [](const CLobe::SChannelItems& c) { return CNumberText::Format("%.0f", c.maxPower) + " W"; }},
+    {"TS Transd. Gain", [](const CLobe::SChannelItems& c) { return CNumberText::Format("%.2f", c.gain) + " dB"; }},
+    {"Angle Sens.Along",
+     [](const CLobe::SChannelItems& c) { return CNumberText::Format("%.2f", c.angleSensitivityAlongship); }},
+    {"Angle Sens.Athw.",
+     [](const CLobe::SChannelItems& c) { return CNumberText::Format("%.2f", c.angleSensitivityAthwartship); }},
+    {"3 dB Beamw.Along",
+     [](const CLobe::SChannelItems& c) { return CNumberText::Format("%.2f", c.beamWidthAlongship) + " dg"; }},
+    {"3 dB Beamw.Athw.",
+     [](const CLobe::SChannelItems& c) { return CNumberText::Format("%.2f", c.beamWidthAthwartship) + " dg"; }},
+    {"Alongship Offset",
+     [](const CLobe::SChannelItems& c) { return CNumberText::Format("%.2f", c.offsetAlongship) + " dg"; }},
+    {"Athw.ship Offset",
+     [](const CLobe::SChannelItems& c) { return CNumberText::Format("%.2f", c.offsetAthwartship) + " dg"; }},
 }};
 
 constexpr const char* kEnd = "\r\r\n";

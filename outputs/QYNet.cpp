@@ -1,7 +1,7 @@
 #include "outputs/QYNet.h"
 
-#include "base/RegistrySupport.h"
 #include "outputs/EchoSounderPingSource.h"
+#include "outputs/SettingsTable.h"
 #include "platform/ByteWriter.h"
 #include "platform/FileTime.h"
 #include "platform/NumberText.h"
@@ -9,58 +9,23 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <span>
 
 namespace {
 
-// "D1," and the like: type letter, first digit of the 1-based channel number.
-std::string Tag(char letter, int channelNumber)
-{
-    return std::string(1, letter) + std::to_string(channelNumber).substr(0, 1) + ",";
-}
+using P = CPingDatagrams;
 
-// A binary datagram's head, "D1,hhmmsscc,": its tag, the ping's time and a
-// comma; its fields follow from 12.
-CByteWriter Head(std::vector<std::uint8_t>& b, const std::string& tag, const std::string& time)
-{
-    CByteWriter w(b);
-    w.Bytes(0, tag.data(), tag.size());
-    w.Bytes(3, time.data(), std::min<std::size_t>(time.size(), 8));
-    w.U8(11, ',');
-    return w;
-}
-
-std::int32_t Whole(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<std::int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
-}
-
-struct DwordSetting
-{
-    const char* name;
-    std::uint32_t CQYNet::Settings::*member;
-};
-struct DoubleSetting
-{
-    const char* name;
-    double CQYNet::Settings::*member;
-};
 using S = CQYNet::Settings;
-constexpr DwordSetting kDwords[] = {
+constexpr CSettingsTable<S>::Row kRows[] = {
     {"DestPort", &S::DestPort},
+    {"DestAddr", &S::DestAddr},
     {"LocalPort", &S::LocalPort},
     {"EchoTraceDatagram", &S::EchoTraceDatagram},
     {"NavigationDatagram", &S::NavigationDatagram},
     {"RelayNavigation", &S::RelayNavigation},
     {"ParameterDatagram", &S::ParameterDatagram},
     {"AnnotationDatagram", &S::AnnotationDatagram},
+    {"DepthDatagram", &S::DepthDatagram},
     {"DepthNMEADatagramDBS", &S::DepthNMEADatagramDBS},
     {"DepthNMEADatagramDPT", &S::DepthNMEADatagramDPT},
     {"DepthNMEADatagramDBT", &S::DepthNMEADatagramDBT},
@@ -72,19 +37,12 @@ constexpr DwordSetting kDwords[] = {
     {"MotionSensorDatagram", &S::MotionSensorDatagram},
     {"TemperatureSensorDatagram", &S::TemperatureSensorDatagram},
     {"KWP470Datagram", &S::KWP470Datagram},
-    {"EchogramSurfaceCount", &S::EchogramSurfaceCount},
-    {"EchogramBottomCount", &S::EchogramBottomCount},
-    {"TVGType", &S::TVGType},
+    {"Echogram", &S::Echogram},
     {"AddFrequency", &S::AddFrequency},
     {"ZelvarFormat", &S::ZelvarFormat},
     {"ZelvarFormatWithoutHeave", &S::ZelvarFormatWithoutHeave},
 };
-constexpr DoubleSetting kDoubles[] = {
-    {"EchogramRangeSurface", &S::EchogramRangeSurface},
-    {"EchogramRangeSurfaceStart", &S::EchogramRangeSurfaceStart},
-    {"EchogramRangeBottom", &S::EchogramRangeBottom},
-    {"EchogramRangeBottomStart", &S::EchogramRangeBottomStart},
-};
+constexpr CSettingsTable<S> kTable(kRows);
 
 }  // namespace
 
@@ -93,17 +51,14 @@ CQYNet::CQYNet(HKEY root, const CQYNetPort::Links& links, const TRoleLink<IGeoFi
 {
     LoadSettings();
     const Settings s = GetSettings();
-    std::lock_guard lock(m_sendLock);
-    m_destination.port = static_cast<std::uint16_t>(s.DestPort);
-    m_destinationValid = SocketAddress::ParseIp(s.DestAddr.substr(0, 64), m_destination.ip);
-    OpenSender();
+    m_sender.SetDestination(s.DestAddr, s.DestPort);
+    m_sender.Open();
 }
 
 CQYNet::~CQYNet()
 {
     m_port.Close();
     SaveSettings();
-    std::lock_guard lock(m_sendLock);
     m_sender.Close();
 }
 
@@ -111,23 +66,8 @@ void CQYNet::LoadSettings()
 {
     Settings s;
     if (m_root) {
-        CRegistrySupport reg;
-        for (const auto& d : kDwords) {
-            DWORD v = s.*d.member;
-            reg.GetDword(m_root, kSection, d.name, v, TRUE);
-            s.*d.member = v;
-        }
-        for (int n = 0; n < 4; ++n) {
-            DWORD v = s.DepthDatagram[static_cast<std::size_t>(n)];
-            reg.GetDword(m_root, kSection, "DepthDatagram" + std::to_string(n + 1), v, TRUE);
-            s.DepthDatagram[static_cast<std::size_t>(n)] = v;
-            v = s.Echogram[static_cast<std::size_t>(n)];
-            reg.GetDword(m_root, kSection, "Echogram" + std::to_string(n + 1), v, TRUE);
-            s.Echogram[static_cast<std::size_t>(n)] = v;
-        }
-        for (const auto& d : kDoubles)
-            reg.GetDouble(m_root, kSection, d.name, s.*d.member, TRUE);
-        reg.GetString(m_root, kSection, "DestAddr", s.DestAddr, TRUE);
+        kTable.Load(m_root, kSection, s);
+        P::EchogramTable().Load(m_root, kSection, s);
     }
     std::lock_guard lock(m_settingsLock);
     m_settings = s;
@@ -138,17 +78,8 @@ void CQYNet::SaveSettings() const
     if (!m_root)
         return;
     const Settings s = GetSettings();
-    CRegistrySupport reg;
-    for (const auto& d : kDwords)
-        reg.SetDword(m_root, kSection, d.name, s.*d.member);
-    for (int n = 0; n < 4; ++n) {
-        reg.SetDword(m_root, kSection, "DepthDatagram" + std::to_string(n + 1),
-                     s.DepthDatagram[static_cast<std::size_t>(n)]);
-        reg.SetDword(m_root, kSection, "Echogram" + std::to_string(n + 1), s.Echogram[static_cast<std::size_t>(n)]);
-    }
-    for (const auto& d : kDoubles)
-        reg.SetDouble(m_root, kSection, d.name, s.*d.member);
-    reg.SetString(m_root, kSection, "DestAddr", s.DestAddr);
+    kTable.Save(m_root, kSection, s);
+    P::EchogramTable().Save(m_root, kSection, s);
 }
 
 CQYNet::Settings CQYNet::GetSettings() const
@@ -182,60 +113,31 @@ bool CQYNet::CreateSocket()
 
 void CQYNet::SetDestPort(std::uint16_t port)
 {
-    std::lock_guard lock(m_sendLock);
-    m_destination.port = port;
+    m_sender.SetPort(port);
 }
 
 bool CQYNet::SetDestAddress(const std::string& dotted)
 {
-    std::uint32_t ip = 0;
-    const bool ok = SocketAddress::ParseIp(dotted.substr(0, 64), ip);
-    std::lock_guard lock(m_sendLock);
-    m_destinationValid = ok;
-    if (ok)
-        m_destination.ip = ip;
-    return ok;
-}
-
-bool CQYNet::OpenSender()
-{
-    if (m_sender.IsOpen())
-        return true;
-    // Without broadcast the destination may be a broadcast address we could
-    // never reach: the sender stays closed.
-    if (!m_sender.Create(CSocket::Udp) || !m_sender.SetBroadcast(true)) {
-        m_sender.Close();
-        return false;
-    }
-    return true;
+    return m_sender.SetAddress(dotted);
 }
 
 bool CQYNet::IsReady() const
 {
-    std::lock_guard lock(m_sendLock);
-    return m_sender.IsOpen() && m_destinationValid;
+    return m_sender.IsReady();
 }
 
 bool CQYNet::SendDatagram(const void* data, std::size_t length)
 {
+    // Too much for one datagram never reaches the socket, which stays open;
+    // a short send is not told apart.
     if (length > CSocket::kMaxUdpPayload)
         return false;
-    std::lock_guard lock(m_sendLock);
-    if (!m_destinationValid || !OpenSender())
-        return false;
-    if (m_sender.SendTo(data, length, m_destination, 100) < 0) {
-        // Closed now and opened again by the next send.
-        m_sender.Close();
-        return false;
-    }
-    return true;
+    return m_sender.Send(data, length) >= 0;
 }
 
 std::string CQYNet::TimeText(std::uint64_t fileTime)
 {
-    SYSTEMTIME st;
-    CFileTime::ToSystemTime(fileTime, st);
-    return CNumberText::Format("%02u%02u%02u%02u", st.wHour, st.wMinute, st.wSecond, st.wMilliseconds / 10u);
+    return P::TimeText(fileTime);
 }
 
 void CQYNet::SendDepthDatagram(int n, const SQYNetChannelPing& c, const std::string& time, const Settings& s)
@@ -243,20 +145,20 @@ void CQYNet::SendDepthDatagram(int n, const SQYNetChannelPing& c, const std::str
     double depth = c.depth;
     if (depth != 0.0 && s.ZelvarFormatWithoutHeave)
         depth -= c.heave;
-    const std::int32_t kHz = Whole(c.frequency / 1000.0);
+    const std::int32_t kHz = P::Whole(c.frequency / 1000.0);
     if (s.ZelvarFormat) {
         // D2,12345678,12.34,0,2,0.0
         std::string text;
         if (s.AddFrequency)
-            text = CNumberText::Format("D%d,%s,%.2f,%d,%d,0,%d,%.2f,%.1f", n, time.c_str(), depth, Whole(c.second), n,
-                                       kHz, c.transducerDepth, c.soundVelocity);
+            text = CNumberText::Format("D%d,%s,%.2f,%d,%d,0,%d,%.2f,%.1f", n, time.c_str(), depth, P::Whole(c.second),
+                                       n, kHz, c.transducerDepth, c.soundVelocity);
         else
-            text = CNumberText::Format("D%d,%s,%.2f,%d,%d,0.0", n, time.c_str(), depth, Whole(c.second), n);
+            text = CNumberText::Format("D%d,%s,%.2f,%d,%d,0.0", n, time.c_str(), depth, P::Whole(c.second), n);
         SendText(text);
         return;
     }
     std::vector<std::uint8_t> b(s.AddFrequency ? 32 : 28, 0);
-    CByteWriter w = Head(b, Tag('D', n), time);
+    CByteWriter w = P::Head(b, P::Tag('D', n), time);
     w.F32(12, static_cast<float>(depth));
     w.F32(16, static_cast<float>(c.second));
     if (s.AddFrequency) {
@@ -275,86 +177,103 @@ std::vector<std::uint8_t> CQYNet::BuildEchogramDatagram(int channel, const std::
                                                         const std::vector<std::int16_t>& surface,
                                                         const std::vector<std::int16_t>& bottomSamples)
 {
-    const std::size_t S = surface.size(), B = bottomSamples.size();
-    if (kQHeader + 2 * (S + B) > CSocket::kMaxUdpPayload)
+    if (kQHeader + 2 * (surface.size() + bottomSamples.size()) > CSocket::kMaxUdpPayload)
         return {};
-    std::vector<std::uint8_t> b(kQHeader + 2 * (S + B), 0);
-    CByteWriter w = Head(b, Tag('Q', channel), time);
-    w.U32(12, (tvg == 0 || tvg == 2 || tvg == 3 || tvg == 4) ? tvg : 0);
-    w.F32(16, bottom);
-    w.F32(20, static_cast<float>(s.EchogramRangeSurfaceStart));
-    w.F32(24, static_cast<float>(s.EchogramRangeSurfaceStart + s.EchogramRangeSurface));
-    w.U32(28, static_cast<std::uint32_t>(S));
-    w.F32(32, static_cast<float>(s.EchogramRangeBottomStart));
-    w.F32(36, static_cast<float>(s.EchogramRangeBottomStart - s.EchogramRangeBottom));
-    w.U32(40, static_cast<std::uint32_t>(B));
-    w.Array(kQHeader, std::span(surface));
-    w.Array(kQHeader + 2 * S, std::span(bottomSamples));
-    return b;
+    // The TVG field carries the type itself where the peer knows it.
+    const std::uint32_t field = (tvg == 0 || tvg == 2 || tvg == 3 || tvg == 4) ? tvg : 0;
+    return P::Echogram(channel, time, field, bottom, s, surface, bottomSamples);
+}
+
+CQYNet::PingChannels CQYNet::GatherChannels(IQYNetPingSource& ping)
+{
+    // Every channel of the ping: the parameter and echo-trace datagrams go
+    // for each, the depth and echogram datagrams for the four that have
+    // switches.
+    PingChannels p;
+    p.count = std::max(ping.GetChannelCount(), 0);
+    p.ch.resize(static_cast<std::size_t>(p.count));
+    p.found.assign(static_cast<std::size_t>(p.count), 0);
+    for (std::size_t i = 0; i < p.ch.size(); ++i) {
+        p.found[i] = ping.GetChannelPing(static_cast<int>(i), p.ch[i]) ? 1 : 0;
+        if (!p.found[i])
+            p.ch[i].processed = false;
+    }
+    // A first channel without this ping has no time of its own: the
+    // datagrams then carry the time they are sent, as the ping telegram does.
+    const std::uint64_t pingTime = p.count > 0 && p.found[0] ? p.ch[0].pingTime : CFileTime::Now();
+    p.time = TimeText(pingTime);
+    return p;
 }
 
 void CQYNet::SendPingDatagrams(IQYNetPingSource& ping)
 {
     const Settings s = GetSettings();
-    const int count = std::max(ping.GetChannelCount(), 0);
-    // Every channel of the ping: the parameter and echo-trace datagrams go
-    // for each, the depth and echogram datagrams for the four that have
-    // switches.
-    std::vector<SQYNetChannelPing> ch(static_cast<std::size_t>(count));
-    std::vector<char> found(static_cast<std::size_t>(count), 0);
-    for (std::size_t i = 0; i < ch.size(); ++i) {
-        found[i] = ping.GetChannelPing(static_cast<int>(i), ch[i]) ? 1 : 0;
-        if (!found[i])
-            ch[i].processed = false;
-    }
-    // A first channel without this ping has no time of its own: the
-    // datagrams then carry the time they are sent, as the ping telegram does.
-    const std::uint64_t pingTime = count > 0 && found[0] ? ch[0].pingTime : CFileTime::Now();
-    const std::string time = TimeText(pingTime);
-
+    const PingChannels p = GatherChannels(ping);
     for (int n = 1; n <= 4; ++n)
-        if (s.DepthDatagram[static_cast<std::size_t>(n - 1)] && n <= count &&
-            ch[static_cast<std::size_t>(n - 1)].processed)
-            SendDepthDatagram(n, ch[static_cast<std::size_t>(n - 1)], time, s);
-
-    if (s.DepthNMEADatagramDPT || s.DepthNMEADatagramDBS || s.DepthNMEADatagramDBT) {
-        SQYNetChannelPing c;
-        if (static_cast<int>(s.NMEAsource) < count && ping.GetChannelPing(static_cast<int>(s.NMEAsource), c)) {
-            const std::pair<std::uint32_t, std::uint32_t> order[] = {{s.DepthNMEADatagramDPT, kDepthTelegramDPT},
-                                                                     {s.DepthNMEADatagramDBS, kDepthTelegramDBS},
-                                                                     {s.DepthNMEADatagramDBT, kDepthTelegramDBT}};
-            // None of these types reads the program's sources.
-            for (const auto& [on, type] : order)
-                if (on)
-                    SendText(FormatDepthTelegram(CNoDepthTelegramSources(), type, 1, 0, c.pingTime, c.depth,
-                                                 c.transducerDepth, 0.0, c.heave));
-        }
+        if (s.DepthDatagram[static_cast<std::size_t>(n - 1)] && n <= p.count &&
+            p.ch[static_cast<std::size_t>(n - 1)].processed)
+            SendDepthDatagram(n, p.ch[static_cast<std::size_t>(n - 1)], p.time, s);
+    SendNmeaDepths(ping, p.count, s);
+    if (s.ParameterDatagram)
+        SendParameters(p);
+    SendEchograms(ping, p, s);
+    if (s.EchoTraceDatagram)
+        SendEchoTraces(ping, p);
+    if (s.MotionSensorDatagram && p.count > 0) {
+        std::vector<std::uint8_t> b(24, 0);
+        P::Head(b, "MS,", p.time).Array(12, std::span<const float>(p.ch[0].motion));
+        SendDatagram(b.data(), b.size());
     }
-
-    if (s.ParameterDatagram) {
-        // Texts with their terminating NUL. The sound velocity is the
-        // transceiver's, once a ping before the first channel's frequency,
-        // as the post-processing output sends it.
-        auto sendZ = [this](const std::string& t) { SendDatagram(t.c_str(), t.size() + 1); };
-        bool soundVelocitySent = false;
-        for (std::size_t i = 0; i < ch.size(); ++i) {
-            if (!found[i])
-                continue;
-            const SQYNetChannelPing& c = ch[i];
-            if (!soundVelocitySent) {
-                sendZ("PR," + time + ",/UTILITY MENU/Sound Velocity=" +
-                      CNumberText::Format("%.0f", c.transceiverSoundVelocity) + " m/s");
-                soundVelocitySent = true;
-            }
-            const std::string menu = ",/TRANSCEIVER MENU/Transceiver-" + std::to_string(i + 1) + " Menu/";
-            sendZ("PR," + time + menu + "Frequency=" + CNumberText::Format("%.0f", c.frequency / 1000.0) + " kHz");
-            sendZ("PR," + time + menu + "Pulse Length=" + CNumberText::Format("%.3f", c.pulseLength * 1000.0) + " ms");
-            sendZ("PR," + time + menu + "Transducer Type=" + c.transducer);
-        }
+    double celsius = 0.0;
+    if (s.TemperatureSensorDatagram && ping.GetWaterTemperature(celsius)) {
+        std::string t = CNumberText::Format("$SDMTW,%3.2f,C", celsius);
+        SendText(t + NmeaChecksumSuffix(t));
     }
+}
 
-    for (int i = 0; i < 4 && i < count; ++i) {
-        const SQYNetChannelPing& c = ch[static_cast<std::size_t>(i)];
+void CQYNet::SendNmeaDepths(IQYNetPingSource& ping, int count, const Settings& s)
+{
+    if (!s.DepthNMEADatagramDPT && !s.DepthNMEADatagramDBS && !s.DepthNMEADatagramDBT)
+        return;
+    SQYNetChannelPing c;
+    if (static_cast<int>(s.NMEAsource) >= count || !ping.GetChannelPing(static_cast<int>(s.NMEAsource), c))
+        return;
+    const std::pair<std::uint32_t, std::uint32_t> order[] = {{s.DepthNMEADatagramDPT, kDepthTelegramDPT},
+                                                             {s.DepthNMEADatagramDBS, kDepthTelegramDBS},
+                                                             {s.DepthNMEADatagramDBT, kDepthTelegramDBT}};
+    // None of these types reads the program's sources.
+    for (const auto& [on, type] : order)
+        if (on)
+            SendText(FormatDepthTelegram(CNoDepthTelegramSources(), type, 1, 0, c.pingTime, c.depth, c.transducerDepth,
+                                         0.0, c.heave));
+}
+
+void CQYNet::SendParameters(const PingChannels& p)
+{
+    // Texts with their terminating NUL. The sound velocity is the
+    // transceiver's, once a ping before the first channel's frequency, as
+    // the post-processing output sends it.
+    auto sendZ = [this](const std::string& t) { SendDatagram(t.c_str(), t.size() + 1); };
+    bool soundVelocitySent = false;
+    for (std::size_t i = 0; i < p.ch.size(); ++i) {
+        if (!p.found[i])
+            continue;
+        const SQYNetChannelPing& c = p.ch[i];
+        if (!soundVelocitySent) {
+            sendZ(P::SoundVelocityParameter(p.time, c.transceiverSoundVelocity));
+            soundVelocitySent = true;
+        }
+        const int n = static_cast<int>(i + 1);
+        sendZ(P::FrequencyParameter(p.time, n, c.frequency));
+        sendZ(P::PulseLengthParameter(p.time, n, c.pulseLength));
+        sendZ(P::TransducerTypeParameter(p.time, n, c.transducer));
+    }
+}
+
+void CQYNet::SendEchograms(IQYNetPingSource& ping, const PingChannels& p, const Settings& s)
+{
+    for (int i = 0; i < 4 && i < p.count; ++i) {
+        const SQYNetChannelPing& c = p.ch[static_cast<std::size_t>(i)];
         if (!s.Echogram[static_cast<std::size_t>(i)] || !c.processed)
             continue;
         const std::size_t S = s.EchogramSurfaceCount, B = s.EchogramBottomCount;
@@ -367,39 +286,24 @@ void CQYNet::SendPingDatagrams(IQYNetPingSource& ping)
         if (B)
             ping.GetSamples(i, bottom.data(), static_cast<int>(B), s.EchogramRangeBottom, s.EchogramRangeBottomStart,
                             static_cast<int>(s.TVGType), 1);
-        const auto q = BuildEchogramDatagram(i + 1, time, s.TVGType, static_cast<float>(c.depth), s, surface, bottom);
+        const auto q = BuildEchogramDatagram(i + 1, p.time, s.TVGType, static_cast<float>(c.depth), s, surface, bottom);
         if (!q.empty())
             SendDatagram(q.data(), q.size());
     }
+}
 
-    if (s.EchoTraceDatagram) {
-        for (int i = 0; i < count; ++i) {
-            if (!found[static_cast<std::size_t>(i)])
-                continue;
-            std::vector<std::array<float, 5>> targets;
-            const int n = std::min(ping.GetSingleTargets(i, targets), 30);
-            if (n <= 0)
-                continue;
-            const std::size_t used = std::min<std::size_t>(static_cast<std::size_t>(n), targets.size());
-            std::vector<std::uint8_t> b(16 + 20 * used, 0);
-            CByteWriter w = Head(b, Tag('E', i + 1), time);
-            w.U32(12, static_cast<std::uint32_t>(used));
-            for (std::size_t t = 0; t < used; ++t)
-                w.Array(16 + 20 * t, std::span<const float>(targets[t]));
-            SendDatagram(b.data(), b.size());
-        }
-    }
-
-    if (s.MotionSensorDatagram && count > 0) {
-        std::vector<std::uint8_t> b(24, 0);
-        Head(b, "MS,", time).Array(12, std::span<const float>(ch[0].motion));
-        SendDatagram(b.data(), b.size());
-    }
-
-    double celsius = 0.0;
-    if (s.TemperatureSensorDatagram && ping.GetWaterTemperature(celsius)) {
-        std::string t = CNumberText::Format("$SDMTW,%3.2f,C", celsius);
-        SendText(t + NmeaChecksumSuffix(t));
+void CQYNet::SendEchoTraces(IQYNetPingSource& ping, const PingChannels& p)
+{
+    for (int i = 0; i < p.count; ++i) {
+        if (!p.found[static_cast<std::size_t>(i)])
+            continue;
+        std::vector<std::array<float, 5>> targets;
+        const int n = std::min(ping.GetSingleTargets(i, targets), static_cast<int>(P::kMaxTargets));
+        if (n <= 0)
+            continue;
+        const std::size_t used = std::min<std::size_t>(static_cast<std::size_t>(n), targets.size());
+        const auto e = P::EchoTrace(i + 1, p.time, std::span(targets).first(used));
+        SendDatagram(e.data(), e.size());
     }
 }
 
@@ -418,7 +322,7 @@ std::string CQYNet::PingTelegram(IQYNetPingSource& ping)
     for (int i = 0; i < 4; ++i) {
         SQYNetChannelPing c;
         if (i < count && ping.GetChannelPing(i, c) && c.processed)
-            text += CNumberText::Format("%d,%d,", Whole(c.depth * 100.0), Whole(c.transducerDepth * 100.0));
+            text += CNumberText::Format("%d,%d,", P::Whole(c.depth * 100.0), P::Whole(c.transducerDepth * 100.0));
         else
             text += "99999,99999,";
     }

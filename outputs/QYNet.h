@@ -7,14 +7,16 @@
 // and the factory settings.
 //
 // Threads: per-ping sending runs on the ping-data thread, the single
-// telegrams on their callers' threads. They share one sending socket under a
-// lock; a send that fails closes it and the next send opens it again, so one
-// error never silences the output for good.
+// telegrams on their callers' threads. They share one sender; a send that
+// fails closes its socket and the next send opens it again, so one error
+// never silences the output for good.
 #pragma once
 
 #include "outputs/GeoFile.h"
 #include "outputs/Output.h"
+#include "outputs/PingDatagrams.h"
 #include "outputs/QYNetPort.h"
+#include "outputs/UdpSender.h"
 #include "platform/Registry.h"
 #include "platform/Socket.h"
 
@@ -65,9 +67,10 @@ class CQYNet final : public IOutput
 public:
     static constexpr const char* kSection = "QYNet";
     static constexpr const char* kDefaultDestAddr = "127.0.0.1";
-    static constexpr std::size_t kQHeader = 44;
+    static constexpr std::size_t kQHeader = CPingDatagrams::kQHeader;
 
-    struct Settings
+    // The echogram windows and these.
+    struct Settings : CPingDatagrams::EchogramSettings
     {
         std::uint32_t DestPort = 2020;
         std::string DestAddr = kDefaultDestAddr;
@@ -78,9 +81,6 @@ public:
         std::uint32_t DepthNMEADatagramDBS = 0, DepthNMEADatagramDPT = 0, DepthNMEADatagramDBT = 0,
                       DepthNMEADatagram = 0, NMEAsource = 0, DepthHymas = 0, SoundVelDatagram = 0, StatusDatagram = 0,
                       MotionSensorDatagram = 0, TemperatureSensorDatagram = 0, KWP470Datagram = 0;
-        double EchogramRangeSurface = 250.0, EchogramRangeSurfaceStart = 0.0, EchogramRangeBottom = 15.0,
-               EchogramRangeBottomStart = 10.0;
-        std::uint32_t EchogramSurfaceCount = 500, EchogramBottomCount = 150, TVGType = 1;
         std::array<std::uint32_t, 4> Echogram{};
         std::uint32_t AddFrequency = 0, ZelvarFormat = 0, ZelvarFormatWithoutHeave = 0;
     };
@@ -140,18 +140,32 @@ public:
                                                            const std::vector<std::int16_t>& bottomSamples);
 
 private:
-    bool OpenSender();  // under m_sendLock
+    // One ping's channels as the per-ping datagrams read them, with the
+    // ping's time text.
+    struct PingChannels
+    {
+        int count = 0;
+        std::vector<SQYNetChannelPing> ch;
+        std::vector<char> found;
+        std::string time;
+    };
+    static PingChannels GatherChannels(IQYNetPingSource& ping);
+    // The steps of a ping, in the order they are sent.
     void SendDepthDatagram(int n, const SQYNetChannelPing& c, const std::string& time, const Settings& s);
+    void SendNmeaDepths(IQYNetPingSource& ping, int count, const Settings& s);
+    void SendParameters(const PingChannels& p);
+    void SendEchograms(IQYNetPingSource& ping, const PingChannels& p, const Settings& s);
+    void SendEchoTraces(IQYNetPingSource& ping, const PingChannels& p);
 
     HKEY m_root = nullptr;
     const TRoleLink<IGeoFile>& m_geoFile;
     mutable std::mutex m_settingsLock;
     Settings m_settings;
 
-    mutable std::mutex m_sendLock;
-    CSocket m_sender;
-    SocketAddress m_destination;
-    bool m_destinationValid = false;
+    // The first 64 characters of the address are read; a socket that may
+    // not broadcast is not used; a send waits up to 100 ms for room, and any
+    // send that fails closes the socket.
+    CUdpSender m_sender{{.addressLength = 64, .broadcastRequired = true, .timeoutMs = 100, .closeOnAnyFailure = true}};
 
     CQYNetPort m_port;
 };

@@ -3,31 +3,29 @@
 #include "base/AppIds.h"
 #include "base/RegistrySupport.h"
 #include "outputs/EchoSounderPingSource.h"
+#include "outputs/PingDatagrams.h"
 #include "outputs/QYNet.h"
+#include "outputs/SettingsTable.h"
 #include "platform/FileTime.h"
 #include "platform/MessageDispatcher.h"
 #include "platform/NumberText.h"
 #include "serialcom/device/DepthTelegram.h"
-
-#include <limits>
 
 namespace {
 
 // A gathered profile longer than this is no profile: it is dropped.
 constexpr std::size_t kMaxProfileText = 1 << 20;
 
-struct DwordSetting
-{
-    const char* name;
-    std::uint32_t CQYSerial::Settings::*member;
-};
 using S = CQYSerial::Settings;
-constexpr DwordSetting kDwords[] = {
+constexpr CSettingsTable<S>::Row kRows[] = {
     {"Termination", &S::Termination},
     {"NMEADestination", &S::NMEADestination},
     {"DPTFormat", &S::DPTFormat},
     {"DBTFormat", &S::DBTFormat},
     {"DBSFormat", &S::DBSFormat},
+    {"AtlasChannel", &S::AtlasChannel},
+    {"FZChannel", &S::FZChannel},
+    {"ZelvarChannel", &S::ZelvarChannel},
     {"SVP", &S::SVP},
     {"Status", &S::Status},
     {"Annotation", &S::Annotation},
@@ -44,27 +42,7 @@ constexpr DwordSetting kDwords[] = {
     {"Hymas", &S::Hymas},
     {"ZelvarWithoutHeave", &S::ZelvarWithoutHeave},
 };
-struct ChannelSetting
-{
-    const char* prefix;
-    std::array<std::uint32_t, 4> CQYSerial::Settings::*member;
-};
-constexpr ChannelSetting kChannels[] = {
-    {"AtlasChannel", &S::AtlasChannel},
-    {"FZChannel", &S::FZChannel},
-    {"ZelvarChannel", &S::ZelvarChannel},
-};
-
-std::int32_t Whole(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<std::int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
-}
+constexpr CSettingsTable<S> kTable(kRows);
 
 std::string Field(const std::string& line, std::size_t index)
 {
@@ -177,20 +155,8 @@ void CQYSerial::ApplySettings(HKEY key)
 void CQYSerial::LoadSettings()
 {
     Settings s;
-    if (HKEY key = Key()) {
-        CRegistrySupport reg;
-        for (const auto& d : kDwords) {
-            DWORD v = s.*d.member;
-            reg.GetDword(key, "", d.name, v, TRUE);
-            s.*d.member = v;
-        }
-        for (const auto& c : kChannels)
-            for (std::size_t n = 0; n < 4; ++n) {
-                DWORD v = (s.*c.member)[n];
-                reg.GetDword(key, "", c.prefix + std::to_string(n + 1), v, TRUE);
-                (s.*c.member)[n] = v;
-            }
-    }
+    if (HKEY key = Key())
+        kTable.Load(key, "", s);
     s.KeepAtMostTwo();
     std::lock_guard lock(m_settingsLock);
     m_settings = s;
@@ -199,16 +165,8 @@ void CQYSerial::LoadSettings()
 
 void CQYSerial::SaveSettings() const
 {
-    HKEY key = Key();
-    if (!key)
-        return;
-    const Settings s = GetSettings();
-    CRegistrySupport reg;
-    for (const auto& d : kDwords)
-        reg.SetDword(key, "", d.name, s.*d.member);
-    for (const auto& c : kChannels)
-        for (std::size_t n = 0; n < 4; ++n)
-            reg.SetDword(key, "", c.prefix + std::to_string(n + 1), (s.*c.member)[n]);
+    if (HKEY key = Key())
+        kTable.Save(key, "", GetSettings());
 }
 
 void CQYSerial::ResetSettings()
@@ -278,7 +236,8 @@ std::string CQYSerial::ZelvarRecord(const DepthReport& r, const Settings& s) con
         return text;
     if (m_checksum && text.size() >= 3)
         text.resize(text.size() - 3);
-    text += CNumberText::Format(",%d,%.2f,%.1f", Whole(r.Frequency / 1000.0), r.TransducerDepth, r.FurtherValue);
+    text += CNumberText::Format(",%d,%.2f,%.1f", CPingDatagrams::Whole(r.Frequency / 1000.0), r.TransducerDepth,
+                                r.FurtherValue);
     if (m_checksum) {
         unsigned char sum = 0;
         for (std::size_t i = 1; i < text.size(); ++i)
@@ -433,15 +392,16 @@ void CQYSerial::TakePing(const OutputPing& ping)
 
 void CQYSerial::TakeText(const OutputText& text)
 {
+    // Of the texts the list hands on, the hub sends these three.
     switch (text.kind) {
-    case OutputTextKind::Status:
-        SendST(text.text);
-        break;
     case OutputTextKind::Annotation:
         SendCS(text.text, text.time);
         break;
     case OutputTextKind::NavigationRelay:
         SendNavigation(text.text, text.time);
+        break;
+    case OutputTextKind::Status:
+        SendST(text.text);
         break;
     default:
         break;  // the other outputs'

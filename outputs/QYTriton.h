@@ -9,11 +9,12 @@
 // Threads: the recorder sends on the threads it writes on (the ping-data
 // thread among them); the timer and the dialog run on the user-interface
 // thread. The settings are one copy under a lock, the socket and
-// destination are under another; a failed send closes the socket and the
-// next send opens it again.
+// destination are the sender's, under its own; a failed send closes the
+// socket and the next send opens it again.
 #pragma once
 
 #include "base/StdTimer.h"
+#include "outputs/UdpSender.h"
 #include "platform/Registry.h"
 #include "platform/Socket.h"
 #include "recording/StoreInterfaces.h"
@@ -102,9 +103,6 @@ private:
         CQYTriton& m_owner;
     };
 
-    void SetDestination(const std::string& dotted, std::uint32_t port);
-    bool OpenSocket();  // under m_sendLock
-
     HKEY m_root = nullptr;
     IRawDataRecorder& m_recorder;
     const unsigned m_periodMs;
@@ -112,10 +110,10 @@ private:
     mutable std::mutex m_settingsLock;
     Settings m_settings;
 
-    mutable std::mutex m_sendLock;
-    CSocket m_socket;
-    SocketAddress m_destination;
-    bool m_destinationValid = false;
+    // The first 63 characters of the address are read; broadcast is
+    // allowed where it can be, but without the send buffer the largest
+    // sample datagrams could not go, and the output stays closed.
+    CUdpSender m_sender{{.addressLength = 63, .broadcastRequired = false, .sendBufferBytes = kSendBufferBytes}};
 
     CConfigTimer m_timer{*this};
 };

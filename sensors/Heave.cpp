@@ -1,7 +1,6 @@
 #include "sensors/Heave.h"
 
 #include "base/RegistrySupport.h"
-#include "serialcom/device/DepthTelegram.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +56,8 @@ std::int16_t Angle(std::int16_t raw, DWORD mode)
 }  // namespace
 
 CHeave::CHeave(const ISensorHost& host, const IDepthTelegramSources& sources)
-    : CSerialSensor(kSettingId, host, kMonitorCutAbove, kMonitorKeep), m_sources(sources)
+    : CSerialSensor(kSettingId, host, kMonitorCutAbove, kMonitorKeep),
+      m_depthLine(*this, sources, {.badDepth = 1, .badChannel = std::nullopt, .closedLine = 0})
 {}
 
 CHeave::~CHeave()
@@ -88,16 +88,13 @@ void CHeave::ReadSettings(Settings& s)
     reg.GetDword(Key(), "", "AnalogModeHeave", s.AnalogModeHeave, TRUE);
     reg.GetDword(Key(), "", "AnalogModePitch", s.AnalogModePitch, TRUE);
     reg.GetDword(Key(), "", "AnalogModeRoll", s.AnalogModeRoll, TRUE);
-    reg.GetDword(Key(), "", "DepthOutput", s.DepthOutput, TRUE);
-    reg.GetDword(Key(), "", "DepthTelegram", s.DepthTelegram, TRUE);
-    reg.GetDword(Key(), "", "CheckSum", s.CheckSum, TRUE);
     reg.GetDword(Key(), "", "CalcRemoteHeave", s.CalcRemoteHeave, TRUE);
-    reg.GetString(Key(), "", "ChannelSource", s.ChannelSource, TRUE);
     reg.GetDouble(Key(), "", "SensorDepth", s.SensorDepth, TRUE);
     reg.GetDouble(Key(), "", "SensorAlong", s.SensorAlong, TRUE);
     reg.GetDouble(Key(), "", "SensorAthwart", s.SensorAthwart, TRUE);
     reg.GetDword(Key(), "", "UseLatency", s.UseLatency, TRUE);
     reg.GetDword(Key(), "", "Latency", s.Latency, TRUE);
+    CDepthLine::Read(Key(), s);
 }
 
 void CHeave::WriteSettings(const Settings& s)
@@ -109,16 +106,13 @@ void CHeave::WriteSettings(const Settings& s)
     reg.SetDword(Key(), "", "AnalogModeHeave", s.AnalogModeHeave);
     reg.SetDword(Key(), "", "AnalogModePitch", s.AnalogModePitch);
     reg.SetDword(Key(), "", "AnalogModeRoll", s.AnalogModeRoll);
-    reg.SetDword(Key(), "", "DepthOutput", s.DepthOutput);
-    reg.SetDword(Key(), "", "DepthTelegram", s.DepthTelegram);
-    reg.SetDword(Key(), "", "CheckSum", s.CheckSum);
     reg.SetDword(Key(), "", "CalcRemoteHeave", s.CalcRemoteHeave);
-    reg.SetString(Key(), "", "ChannelSource", s.ChannelSource);
     reg.SetDouble(Key(), "", "SensorDepth", s.SensorDepth);
     reg.SetDouble(Key(), "", "SensorAlong", s.SensorAlong);
     reg.SetDouble(Key(), "", "SensorAthwart", s.SensorAthwart);
     reg.SetDword(Key(), "", "UseLatency", s.UseLatency);
     reg.SetDword(Key(), "", "Latency", s.Latency);
+    CDepthLine::Write(Key(), s);
 }
 
 void CHeave::Initialise(HKEY key)
@@ -176,14 +170,12 @@ std::vector<std::string> CHeave::GetTransceiverList() const
 
 void CHeave::SetSourceList(const std::vector<std::string>& names)
 {
-    std::lock_guard lock(m_settingsLock);
-    m_channels = names;
+    m_depthLine.SetChannels(names);
 }
 
 std::vector<std::string> CHeave::GetSourceList() const
 {
-    std::lock_guard lock(m_settingsLock);
-    return m_channels;
+    return m_depthLine.Channels();
 }
 
 void CHeave::SetDefaults()
@@ -234,7 +226,7 @@ void CHeave::ReloadSettings()
     if (IsOpen()) {
         if (s.SerialProtocol != protocol)
             ConfigurePort();
-        SetTxProtocol(s.DepthOutput ? "ASCII" : "");
+        m_depthLine.FollowSwitch(s.DepthOutput != 0);
     }
 }
 
@@ -277,8 +269,7 @@ void CHeave::StoreDepthOutput(DWORD output, DWORD telegram, DWORD checksum, cons
         m_settings.ChannelSource = channel;
     }
     m_depthOutput = output != 0;
-    if (IsOpen())
-        SetTxProtocol(output ? "ASCII" : "");
+    m_depthLine.FollowSwitch(output != 0);
 }
 
 bool CHeave::GetSensorOffsets(double& along, double& athwart, double& depth) const
@@ -472,26 +463,12 @@ bool CHeave::GetMotionAtTime(std::uint64_t time, const TransducerOffsets& transd
 int CHeave::SendDepthTelegram(const std::string& channelName, int channelIndex, std::uint64_t pingTime, double depth,
                               double transducerDepth, double second, double heave)
 {
-    DWORD type = 0, checksum = 0;
+    CDepthLine::Settings depthOutput;
     {
         std::lock_guard lock(m_settingsLock);
-        if (!m_settings.DepthOutput)
-            return 0;
-        if (m_settings.DepthTelegram != kDepthTelegramFixed && m_settings.DepthTelegram != kDepthTelegramByChannel &&
-            channelName != m_settings.ChannelSource)
-            return 0;
-        type = m_settings.DepthTelegram;
-        checksum = m_settings.CheckSum;
+        depthOutput = m_settings;
     }
-    if (!(depth >= 0.0))
-        return 1;
-    if (!IsOpen())
-        return 0;
-    const std::string telegram = FormatDepthTelegram(m_sources, type, static_cast<std::int32_t>(checksum), channelIndex,
-                                                     pingTime, depth, transducerDepth, second, heave);
-    if (!telegram.empty())
-        SendTelegram(telegram);
-    return 0;
+    return m_depthLine.Send(depthOutput, channelName, channelIndex, pingTime, depth, transducerDepth, second, heave);
 }
 
 void CHeave::TakeDepth(const DepthReport& r)

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "sensors/AnalogMotionInput.h"
+#include "sensors/DepthLine.h"
 #include "sensors/DepthUser.h"
 #include "sensors/HeaveRingBuffer.h"
 #include "sensors/MotionSensor.h"
@@ -43,7 +44,8 @@ public:
     // The angle voltages: +1 V a degree, or 10 sin(angle) volts.
     enum AngleMode : DWORD { kVoltPerDegree = 0, kTenSine = 1 };
 
-    struct Settings
+    // The depth output's settings and these.
+    struct Settings : CDepthLine::Settings
     {
         std::string TransceiverSource;
         DWORD Mode = kModeOff;
@@ -51,11 +53,7 @@ public:
         DWORD AnalogModeHeave = 0;
         DWORD AnalogModePitch = kVoltPerDegree;
         DWORD AnalogModeRoll = kVoltPerDegree;
-        DWORD DepthOutput = 0;
-        DWORD DepthTelegram = 0;
-        DWORD CheckSum = 0;
         DWORD CalcRemoteHeave = 0;
-        std::string ChannelSource;
         double SensorDepth = 0.0;    // m down
         double SensorAlong = 0.0;    // m forward
         double SensorAthwart = 0.0;  // m to starboard
@@ -141,11 +139,12 @@ private:
     void Display(const BYTE* bytes, std::size_t size, std::uint64_t stamp);
     bool Decode(const BYTE* bytes, std::size_t size, DWORD protocol, CHeaveRingBuffer::Sample& sample) const;
 
-    const IDepthTelegramSources& m_sources;
     mutable std::mutex m_settingsLock;
     Settings m_settings;
     std::vector<std::string> m_transceivers;
-    std::vector<std::string> m_channels;
+    // The depth fails the telegram; a closed line is nothing to do, and the
+    // channel index is the formatter's to take.
+    CDepthLine m_depthLine;
     CHeaveRingBuffer m_ring;
     std::atomic<bool> m_hexDisplay{true};
     std::atomic<bool> m_busy{false};

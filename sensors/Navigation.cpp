@@ -2,7 +2,6 @@
 
 #include "base/RegistrySupport.h"
 #include "platform/NumberText.h"
-#include "serialcom/device/DepthTelegram.h"
 
 #include <cmath>
 #include <type_traits>
@@ -58,8 +57,8 @@ std::string CNavigation::RxProtocolName(const Settings& s)
 CNavigation::CNavigation(const ISensorHost& host, const IDepthTelegramSources& sources,
                          const TRoleLink<INavigationSettingsReaders>& settingsReaders)
     : CSerialSensor(kSettingId, host, kMonitorCutAbove, kMonitorKeep),
-      m_sources(sources),
-      m_settingsReaders(settingsReaders)
+      m_settingsReaders(settingsReaders),
+      m_depthLine(*this, sources, {.badDepth = 1, .badChannel = 1, .closedLine = std::nullopt})
 {}
 
 CNavigation::~CNavigation()
@@ -94,10 +93,6 @@ void ForEachField(S& s, F&& f)
     f("FieldSeparator", s.FieldSeparator);
     f("StartField", s.StartField);
     f("NoOfFields", s.NoOfFields);
-    f("DepthOutput", s.DepthOutput);
-    f("DepthTelegram", s.DepthTelegram);
-    f("CheckSum", s.CheckSum);
-    f("ChannelSource", s.ChannelSource);
     f("SpeedType", s.SpeedType);
     f("SpeedManual", s.SpeedManual);
     f("PositionSource", s.PositionSource);
@@ -128,6 +123,7 @@ void CNavigation::ReadSettings(Settings& s)
         else
             reg.GetDouble(key, "", name, v, TRUE);
     });
+    CDepthLine::Read(key, s);
 }
 
 void CNavigation::WriteSettings(const Settings& s)
@@ -145,6 +141,7 @@ void CNavigation::WriteSettings(const Settings& s)
         else
             reg.SetDouble(key, "", name, v);
     });
+    CDepthLine::Write(key, s);
 }
 
 CNavigation::Settings CNavigation::GetSettings() const
@@ -203,20 +200,17 @@ void CNavigation::StoreDepthOutput(DWORD output, DWORD checksum, const std::stri
         m_settings.ChannelSource = channel;
     }
     TellSettingsChanged();
-    if (IsOpen())
-        SetTxProtocol(output ? "ASCII" : "");
+    m_depthLine.FollowSwitch(output != 0);
 }
 
 void CNavigation::SetSourceList(const std::vector<std::string>& names)
 {
-    std::lock_guard lock(m_settingsLock);
-    m_sourceList = names;
+    m_depthLine.SetChannels(names);
 }
 
 std::vector<std::string> CNavigation::GetSourceList() const
 {
-    std::lock_guard lock(m_settingsLock);
-    return m_sourceList;
+    return m_depthLine.Channels();
 }
 
 double CNavigation::GetSpeed() const
@@ -320,26 +314,12 @@ bool CNavigation::GetNavigationSettings(SNavigationSettings& out)
 int CNavigation::SendDepthTelegram(const std::string& channelName, int channelIndex, std::uint64_t pingTime,
                                    double depth, double transducerDepth, double second, double heave)
 {
-    DWORD type = 0, checksum = 0;
+    CDepthLine::Settings depthOutput;
     {
         std::lock_guard lock(m_settingsLock);
-        const Settings& s = m_settings;
-        if (!s.DepthOutput)
-            return 0;
-        if (s.DepthTelegram != kDepthTelegramFixed && s.DepthTelegram != kDepthTelegramByChannel &&
-            channelName != s.ChannelSource)
-            return 0;
-        type = s.DepthTelegram;
-        checksum = s.CheckSum;
+        depthOutput = m_settings;
     }
-    // Not a number fails the test as a negative depth does.
-    if (!(depth >= 0.0) || channelIndex < 0)
-        return 1;
-    const std::string telegram = FormatDepthTelegram(m_sources, type, static_cast<std::int32_t>(checksum), channelIndex,
-                                                     pingTime, depth, transducerDepth, second, heave);
-    if (!telegram.empty())
-        SendTelegram(telegram);
-    return 0;
+    return m_depthLine.Send(depthOutput, channelName, channelIndex, pingTime, depth, transducerDepth, second, heave);
 }
 
 void CNavigation::TakeDepth(const DepthReport& r)

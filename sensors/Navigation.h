@@ -15,6 +15,7 @@
 
 #include "base/RoleLink.h"
 #include "platform/FileTime.h"
+#include "sensors/DepthLine.h"
 #include "sensors/DepthUser.h"
 #include "sensors/NavigationSettingsReaders.h"
 #include "sensors/NavigationSteps.h"
@@ -44,8 +45,9 @@ public:
     enum Source : DWORD { kSourceOff = 0, kSourceSerial = 1, kSourceNetwork = 2 };
     enum SpeedType : DWORD { kSpeedSerial = 0, kSpeedNetwork = 1, kSpeedManual = 2 };
 
-    // Every setting, with the value a missing one is read as.
-    struct Settings
+    // Every setting, with the value a missing one is read as: the depth
+    // output's and these.
+    struct Settings : CDepthLine::Settings
     {
         DWORD NavigationProtocol = kProtocolNmea;
         DWORD NavigationSentence = 0;  // 0 GLL .. 7 LLK, kSentences
@@ -54,10 +56,6 @@ public:
         std::string FieldSeparator;
         DWORD StartField = 1;
         DWORD NoOfFields = 1;
-        DWORD DepthOutput = 0;
-        DWORD DepthTelegram = 0;
-        DWORD CheckSum = 0;
-        std::string ChannelSource;
         DWORD SpeedType = kSpeedManual;
         double SpeedManual = 5.0;  // knots
         DWORD PositionSource = kSourceOff;
@@ -162,11 +160,12 @@ private:
     void WriteSettings(const Settings& s);
     void TellSettingsChanged();
 
-    const IDepthTelegramSources& m_sources;
     const TRoleLink<INavigationSettingsReaders>& m_settingsReaders;
     mutable std::mutex m_settingsLock;
     Settings m_settings;
-    std::vector<std::string> m_sourceList;
+    // The depth and the channel index can fail the telegram; a closed line
+    // is never asked about (the send is dropped).
+    CDepthLine m_depthLine;
     std::atomic<double> m_measuredSpeed{0.0};
     std::atomic<bool> m_clockRequest{false};
     SYSTEMTIME m_clockTime{};

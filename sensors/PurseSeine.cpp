@@ -1,10 +1,8 @@
 #include "sensors/PurseSeine.h"
 
-#include "base/RegistrySupport.h"
 #include "base/StringHelpers.h"
 #include "platform/FileTime.h"
 #include "platform/NumberText.h"
-#include "serialcom/device/DepthTelegram.h"
 
 #include <cmath>
 
@@ -16,7 +14,8 @@ const CLiveSensorHost kAlwaysLive;
 }  // namespace
 
 CPurseSeine::CPurseSeine(const IDepthTelegramSources& sources)
-    : CSerialSensor(kSettingId, kAlwaysLive, kMonitorCutAbove, kMonitorKeep), m_sources(sources)
+    : CSerialSensor(kSettingId, kAlwaysLive, kMonitorCutAbove, kMonitorKeep),
+      m_depthLine(*this, sources, {.badDepth = 1, .badChannel = 0, .closedLine = 0})
 {}
 
 CPurseSeine::~CPurseSeine()
@@ -28,13 +27,8 @@ void CPurseSeine::OpenPort(HKEY key)
 {
     KeepKey(key);
     Settings s = GetSettings();
-    if (Key()) {
-        CRegistrySupport reg;
-        reg.GetDword(Key(), "", "DepthOutput", s.DepthOutput, TRUE);
-        reg.GetDword(Key(), "", "DepthTelegram", s.DepthTelegram, TRUE);
-        reg.GetDword(Key(), "", "CheckSum", s.CheckSum, TRUE);
-        reg.GetString(Key(), "", "ChannelSource", s.ChannelSource, TRUE);
-    }
+    if (Key())
+        CDepthLine::Read(Key(), s);
     {
         std::lock_guard lock(m_settingsLock);
         m_settings = s;
@@ -45,14 +39,12 @@ void CPurseSeine::OpenPort(HKEY key)
 
 void CPurseSeine::SetChannelList(const std::vector<std::string>& names)
 {
-    std::lock_guard lock(m_settingsLock);
-    m_channels = names;
+    m_depthLine.SetChannels(names);
 }
 
 std::vector<std::string> CPurseSeine::GetChannelList() const
 {
-    std::lock_guard lock(m_settingsLock);
-    return m_channels;
+    return m_depthLine.Channels();
 }
 
 CPurseSeine::Settings CPurseSeine::GetSettings() const
@@ -67,13 +59,7 @@ bool CPurseSeine::StoreSettings(const Settings& s)
         std::lock_guard lock(m_settingsLock);
         m_settings = s;
     }
-    if (!Key())
-        return false;
-    CRegistrySupport reg;
-    reg.SetDword(Key(), "", "DepthOutput", s.DepthOutput);
-    reg.SetDword(Key(), "", "DepthTelegram", s.DepthTelegram);
-    reg.SetDword(Key(), "", "CheckSum", s.CheckSum);
-    return reg.SetString(Key(), "", "ChannelSource", s.ChannelSource) != FALSE;
+    return Key() && CDepthLine::Write(Key(), s);
 }
 
 void CPurseSeine::ResetOutput()
@@ -151,21 +137,7 @@ void CPurseSeine::StampSensorAt(int states[kSensors], double depths[kSensors], s
 int CPurseSeine::SendDepth(const std::string& channelName, int channelIndex, std::uint64_t pingTime, double depth,
                            double transducerDepth, double second, double heave)
 {
-    const Settings s = GetSettings();
-    if (!s.DepthOutput)
-        return 0;
-    if (s.DepthTelegram != kDepthTelegramFixed && s.DepthTelegram != kDepthTelegramByChannel &&
-        channelName != s.ChannelSource)
-        return 0;
-    if (!(depth >= 0.0))
-        return 1;
-    if (channelIndex < 0 || !IsOpen())
-        return 0;
-    const std::string telegram = FormatDepthTelegram(m_sources, s.DepthTelegram, static_cast<std::int32_t>(s.CheckSum),
-                                                     channelIndex, pingTime, depth, transducerDepth, second, heave);
-    if (!telegram.empty())
-        SendTelegram(telegram);
-    return 0;
+    return m_depthLine.Send(GetSettings(), channelName, channelIndex, pingTime, depth, transducerDepth, second, heave);
 }
 
 void CPurseSeine::TakeDepth(const DepthReport& r)

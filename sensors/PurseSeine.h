@@ -9,6 +9,7 @@
 // under their own lock, the settings under another.
 #pragma once
 
+#include "sensors/DepthLine.h"
 #include "sensors/DepthUser.h"
 #include "sensors/NetSensors.h"
 #include "sensors/SerialSensor.h"
@@ -31,15 +32,8 @@ public:
     static constexpr std::uint64_t kFreshAge = 10ULL * 10'000'000ULL;
     static constexpr double kFathom = 1.8288;  // m
 
-    struct Settings
-    {
-        DWORD DepthOutput = 0;
-        DWORD DepthTelegram = 0;
-        DWORD CheckSum = 0;
-        std::string ChannelSource;
-
-        bool operator==(const Settings&) const = default;
-    };
+    // Its settings are the depth output's alone.
+    using Settings = CDepthLine::Settings;
 
     // Each sensor's latest depth (m) and its time (file time, 0: never).
     struct Readings
@@ -84,10 +78,11 @@ protected:
     void ParseTelegram(const CTarnMessage& message) override;
 
 private:
-    const IDepthTelegramSources& m_sources;
     mutable std::mutex m_settingsLock;
     Settings m_settings;
-    std::vector<std::string> m_channels;
+    // A closed line or a negative channel index is nothing to do; only the
+    // depth is a failure.
+    CDepthLine m_depthLine;
     mutable std::mutex m_readingsLock;
     Readings m_readings;
 };

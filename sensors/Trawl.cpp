@@ -5,7 +5,6 @@
 #include "platform/FileTime.h"
 #include "platform/NumberText.h"
 #include "sensors/NmeaDecoder.h"
-#include "serialcom/device/DepthTelegram.h"
 
 #include <cmath>
 
@@ -29,7 +28,9 @@ bool Number(const std::string& field, double& value)
 }  // namespace
 
 CTrawl::CTrawl(SounderModel model, const IDepthTelegramSources& sources)
-    : CSerialSensor(kSettingId, kAlwaysLive, kMonitorCutAbove, kMonitorKeep), m_model(model), m_sources(sources)
+    : CSerialSensor(kSettingId, kAlwaysLive, kMonitorCutAbove, kMonitorKeep),
+      m_model(model),
+      m_depthLine(*this, sources, {.badDepth = 1, .badChannel = 1, .closedLine = 1})
 {}
 
 CTrawl::~CTrawl()
@@ -45,10 +46,7 @@ void CTrawl::SetSettingsKey(HKEY key)
         CRegistrySupport reg;
         reg.GetDword(Key(), "", "Manual", s.Manual, TRUE);
         reg.GetDouble(Key(), "", "ManualOpening", s.ManualOpening, TRUE);
-        reg.GetDword(Key(), "", "DepthOutput", s.DepthOutput, TRUE);
-        reg.GetDword(Key(), "", "DepthTelegram", s.DepthTelegram, TRUE);
-        reg.GetDword(Key(), "", "CheckSum", s.CheckSum, TRUE);
-        reg.GetString(Key(), "", "ChannelSource", s.ChannelSource, TRUE);
+        CDepthLine::Read(Key(), s);
     }
     {
         std::lock_guard lock(m_settingsLock);
@@ -60,14 +58,12 @@ void CTrawl::SetSettingsKey(HKEY key)
 
 void CTrawl::SetChannelList(const std::vector<std::string>& names)
 {
-    std::lock_guard lock(m_settingsLock);
-    m_channels = names;
+    m_depthLine.SetChannels(names);
 }
 
 std::vector<std::string> CTrawl::GetChannelList() const
 {
-    std::lock_guard lock(m_settingsLock);
-    return m_channels;
+    return m_depthLine.Channels();
 }
 
 CTrawl::Settings CTrawl::GetSettings() const
@@ -82,16 +78,13 @@ bool CTrawl::StoreSettings(const Settings& s)
         std::lock_guard lock(m_settingsLock);
         m_settings = s;
     }
-    ApplyTransmitProtocol();
+    m_depthLine.FollowSwitch(s.DepthOutput != 0);
     if (!Key())
         return false;
     CRegistrySupport reg;
     reg.SetDword(Key(), "", "Manual", s.Manual);
     reg.SetDouble(Key(), "", "ManualOpening", s.ManualOpening);
-    reg.SetDword(Key(), "", "DepthOutput", s.DepthOutput);
-    reg.SetDword(Key(), "", "DepthTelegram", s.DepthTelegram);
-    reg.SetDword(Key(), "", "CheckSum", s.CheckSum);
-    return reg.SetString(Key(), "", "ChannelSource", s.ChannelSource) != FALSE;
+    return CDepthLine::Write(Key(), s);
 }
 
 void CTrawl::StoreDepthOutput(DWORD output, DWORD checksum, const std::string& channel)
@@ -102,14 +95,7 @@ void CTrawl::StoreDepthOutput(DWORD output, DWORD checksum, const std::string& c
         m_settings.CheckSum = checksum;
         m_settings.ChannelSource = channel;
     }
-    ApplyTransmitProtocol();
-}
-
-void CTrawl::ApplyTransmitProtocol()
-{
-    // An empty name leaves the component its CR-and-LF default.
-    if (IsOpen())
-        SetTxProtocol(GetSettings().DepthOutput ? "ASCII" : "");
+    m_depthLine.FollowSwitch(output != 0);
 }
 
 void CTrawl::ResetData()
@@ -226,19 +212,7 @@ bool CTrawl::GetTrawlDataAt(TrawlRecord& record, std::uint64_t now) const
 int CTrawl::SendDepthTelegram(const std::string& channelName, int channelIndex, std::uint64_t pingTime, double depth,
                               double transducerDepth, double second, double heave)
 {
-    const Settings s = GetSettings();
-    if (!s.DepthOutput)
-        return 0;
-    if (s.DepthTelegram != kDepthTelegramFixed && s.DepthTelegram != kDepthTelegramByChannel &&
-        channelName != s.ChannelSource)
-        return 0;
-    if (!(depth >= 0.0) || channelIndex < 0 || !IsOpen())
-        return 1;
-    const std::string telegram = FormatDepthTelegram(m_sources, s.DepthTelegram, static_cast<std::int32_t>(s.CheckSum),
-                                                     channelIndex, pingTime, depth, transducerDepth, second, heave);
-    if (!telegram.empty())
-        SendTelegram(telegram);
-    return 0;
+    return m_depthLine.Send(GetSettings(), channelName, channelIndex, pingTime, depth, transducerDepth, second, heave);
 }
 
 void CTrawl::TakeDepth(const DepthReport& r)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "base/ModelCodes.h"
+#include "sensors/DepthLine.h"
 #include "sensors/DepthUser.h"
 #include "sensors/SerialSensor.h"
 #include "sensors/TrawlSource.h"
@@ -32,14 +33,11 @@ public:
     static constexpr std::size_t kMonitorKeep = 1000;
     static constexpr double kMaxOpening = 300.0;  // m
 
-    struct Settings
+    // The depth output's settings and the manual opening.
+    struct Settings : CDepthLine::Settings
     {
         DWORD Manual = 0;
         double ManualOpening = 0.0;  // m
-        DWORD DepthOutput = 0;
-        DWORD DepthTelegram = 0;
-        DWORD CheckSum = 0;
-        std::string ChannelSource;
 
         bool operator==(const Settings&) const = default;
     };
@@ -101,13 +99,12 @@ protected:
     void ParseTelegram(const CTarnMessage& message) override;
 
 private:
-    void ApplyTransmitProtocol();
-
     const SounderModel m_model;
-    const IDepthTelegramSources& m_sources;
     mutable std::mutex m_settingsLock;
     Settings m_settings;
-    std::vector<std::string> m_channels;
+    // Whatever rules the telegram out is a failure: the depth, the channel
+    // index or a closed line.
+    CDepthLine m_depthLine;
     mutable std::mutex m_readingsLock;
     Readings m_readings;
     std::atomic<bool> m_hexMonitor{false};
