@@ -6,6 +6,7 @@
 #include "display/tests/TestDisplayContext.h"
 #include "display/ui/EchogramViewChannel.h"
 #include "display/ui/ViewContext.h"
+#include "display/ui/tests/LevelChannel.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +22,9 @@ constexpr int kHeight = 100;
 constexpr int kNewest = 145;
 constexpr int kTop = 20;
 
-struct Channel : IEchogramViewChannel
+struct Channel : LevelChannel
 {
     double velocity = 1500.0;
-    void GetColorScale(CColorScaleSettings&) override {}
-    bool GetDepth(double&) override { return false; }
-    bool IsSkipping() override { return false; }
-    void SetSlopeHistorySize(int) override {}
-    int GetSlopeHalfPointCount() override { return 0; }
-    void UpdateSlopeValidity(bool) override {}
-    bool GetSlopeAngle(double&) override { return false; }
-    bool GetSecondSide(const std::string&, std::vector<std::int16_t>&) override { return false; }
-    std::uint64_t GetPingTime() override { return 0; }
     double GetSoundVelocity() override { return velocity; }
 };
 

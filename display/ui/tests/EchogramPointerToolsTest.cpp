@@ -9,6 +9,8 @@
 #include "display/tests/StubEchogramChannel.h"
 #include "display/tests/TestDisplayContext.h"
 #include "display/ui/EchogramView.h"
+#include "display/ui/tests/EchogramDocOfChannel.h"
+#include "display/ui/tests/LevelChannel.h"
 #include "engine/Channel.h"
 
 #include <QResizeEvent>
@@ -21,24 +23,10 @@
 #include <memory>
 
 namespace {
-struct PointerChannel : IEchogramViewChannel
+// The thresholds the wheel sets, per selector.
+struct PointerChannel : LevelChannel
 {
     std::map<int, double> thresholds;
-    void GetColorScale(CColorScaleSettings& scale) override
-    {
-        for (int selector = 0; selector <= 4; ++selector)
-            scale.SetValueBySelector(selector, -20.0);
-        scale.SetInterval(2.5);
-    }
-    bool GetDepth(double&) override { return false; }
-    bool IsSkipping() override { return false; }
-    void SetSlopeHistorySize(int) override {}
-    int GetSlopeHalfPointCount() override { return 0; }
-    void UpdateSlopeValidity(bool) override {}
-    bool GetSlopeAngle(double&) override { return false; }
-    bool GetSecondSide(const std::string&, std::vector<std::int16_t>&) override { return false; }
-    std::uint64_t GetPingTime() override { return 0; }
-    double GetSoundVelocity() override { return 1500.0; }
     double GetThreshold(int selector) override { return thresholds[selector]; }
     void SetThreshold(int selector, double level) override { thresholds[selector] = level; }
 };
@@ -48,15 +36,8 @@ class EchogramPointerToolsTest : public ::testing::Test
 public:
     void SetUp() override
     {
-        shelltest::QtApp();
-        CDepthUnit::SetUnit(CDepthUnit::kMeter);
-        CChannel::Construction cc;
-        cc.SourceName = "T38";
-        channel = std::make_unique<CChannel>(cc);
-        doc.SetChannel(channel.get());
-        doc.SetEchogramChannel(&samples);
+        channel = EchogramDocOfChannel(doc, samples, program);
         doc.m_scale = false;
-        program.updateViews = [](CAbstractESDoc& d) { d.UpdateAllViews(); };
         view = std::make_unique<CEchogramView>(&doc);
         view->SetChannelAccess(&access);
         view->resize(200, 100);
