@@ -105,7 +105,7 @@ void CEchogramMarkWriter::MarkEveryColumn()
         else
             MarkRangeChange(top, bottom);
     }
-    if (doc.m_newSvpMarker)
+    if (doc.m_newSvpMarker && m_channel)
         MarkSoundSpeedChange(m_channel->GetSoundVelocity());
 }
 
@@ -358,7 +358,7 @@ void CEchogramMarkWriter::DrawDepthGrid(int lineCount, int h)
 
 void CEchogramMarkWriter::MarkMinute(int rows)
 {
-    const int minute = EchogramMarks::MinuteOf(m_channel->GetPingTime());
+    const int minute = EchogramMarks::MinuteOf(m_channel ? m_channel->GetPingTime() : 0);
     if (minute < 0)
         return;
     if (EchogramMarks::MinuteTickDue(m_lastMinute, minute))

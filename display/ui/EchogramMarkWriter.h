@@ -55,7 +55,8 @@ public:
     CEchogramMarkWriter(CEchogramPicture& picture, const CEchogramDoc* document, const IEchogramMarkSources& sources,
                         SounderModel model);
 
-    // The channel the minute tick and the sound speed mark read.
+    // The channel the minute tick and the sound speed mark read; without
+    // one they draw nothing.
     void SetChannel(IEchogramViewChannel* channel) { m_channel = channel; }
     // The picture's bytes, which texts are drawn on as a grey image (null:
     // none to write texts on); set whenever the picture is attached anew.

@@ -54,9 +54,6 @@ public:
     static bool ReadSecondSide(const CExternalDepth* table, const std::string& name,
                                std::vector<std::int16_t>& samples);
 
-    // The application and sounder the view reaches through its context.
-    using Environment = IEchogramViewEnvironment;
-
     explicit CEchogramView(CEchogramDoc* document, const SViewContext& context = {}, QWidget* parent = nullptr);
     ~CEchogramView() override;
 
