@@ -226,3 +226,16 @@ TEST(EchogramMarkWriter, ANewPingForgetsTheLabelsOfTheLastAndTextsNeedACanvas)
     EXPECT_EQ(f.Count(QRect(0, 0, kWidth, kHeight), 79), f.Count(QRect(kNewest - 14, 4, 15, 80), 79))
         << "only the first text";
 }
+
+// The marks that read the channel draw nothing before the writer has one.
+TEST(EchogramMarkWriter, WithoutAChannelTheMinuteAndSoundSpeedMarksDrawNothing)
+{
+    Fixture f;
+    f.writer.SetChannel(nullptr);
+    f.doc.m_minuteMarker = true;
+    f.doc.m_newSvpMarker = true;
+    f.writer.BeginPing({});
+    f.writer.MarkEveryColumn();
+    EXPECT_EQ(f.Count(QRect(0, 0, kWidth, kHeight), CPaletteControl::kBackgroundIndex), kWidth * kHeight);
+    EXPECT_TRUE(f.writer.Labels().isEmpty());
+}
