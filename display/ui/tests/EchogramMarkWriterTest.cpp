@@ -46,6 +46,7 @@ struct Fixture
     {
         CDepthUnit::SetUnit(CDepthUnit::kMeter);
         doc.m_rangeReference = CEchogramDoc::SURFACE;
+        doc.m_scale = false;  // the depth grid: only where a case asks for it
         picture.Attach(bytes.data(), kWidth, kHeight, kWidth);
         writer.SetChannel(&channel);
         writer.SetCanvas(bytes.data(), kWidth, kHeight, kWidth);
