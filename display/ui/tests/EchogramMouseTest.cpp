@@ -10,6 +10,8 @@
 #include "display/tests/StubEchogramChannel.h"
 #include "display/tests/TempFolder.h"
 #include "display/tests/TestDisplayContext.h"
+#include "display/ui/tests/EchogramDocOfChannel.h"
+#include "display/ui/tests/LevelChannel.h"
 #include "engine/Channel.h"
 #include "engine/Slope.h"
 #include "platform/MessageBox.h"
@@ -58,31 +60,18 @@ public:
 // What the view reads of its channel, and what the wheel sets there. The
 // slope history is a real tracker's, fed a depth each ping as the channel
 // feeds it before its views update.
-struct MouseChannel : IEchogramViewChannel
+struct MouseChannel : LevelChannel
 {
     double bottom = 0.0;  // none while not positive
     std::map<int, double> thresholds;
     CSlope slope;
 
-    void GetColorScale(CColorScaleSettings& scale) override
-    {
-        for (int selector = 0; selector <= 4; ++selector)
-            scale.SetValueBySelector(selector, -20.0);
-        scale.SetInterval(2.5);
-    }
     bool GetDepth(double& d) override
     {
         d = bottom;
         return bottom > 0.0;
     }
-    bool IsSkipping() override { return false; }
     void SetSlopeHistorySize(int columns) override { slope.SetHistorySize(columns); }
-    int GetSlopeHalfPointCount() override { return 0; }
-    void UpdateSlopeValidity(bool) override {}
-    bool GetSlopeAngle(double&) override { return false; }
-    bool GetSecondSide(const std::string&, std::vector<std::int16_t>&) override { return false; }
-    std::uint64_t GetPingTime() override { return 0; }
-    double GetSoundVelocity() override { return 1500.0; }
     double GetThreshold(int selector) override { return thresholds[selector]; }
     void SetThreshold(int selector, double level) override { thresholds[selector] = level; }
     double GetBeamAngle() override { return 7.0; }
@@ -132,18 +121,11 @@ class EchogramMouseTest : public ::testing::Test
 public:
     void SetUp() override
     {
-        shelltest::QtApp();
-        CDepthUnit::SetUnit(CDepthUnit::kMeter);
-        CChannel::Construction cc;
-        cc.SourceName = "T38";
-        channel = std::make_unique<CChannel>(cc);
-        doc.SetChannel(channel.get());
-        doc.SetEchogramChannel(&samples);
+        channel = EchogramDocOfChannel(doc, samples, program);
         doc.m_rangeReference = CEchogramDoc::SURFACE;
         doc.m_range = doc.m_surfaceRange = 100.0;
         doc.m_start = doc.m_surfaceStart = 0.0;
         doc.m_scale = false;
-        program.updateViews = [](CAbstractESDoc& d) { d.UpdateAllViews(); };
         context.geographicHistory = &historyLink;
         context.echogramEnvironment = &environment;
         MakeView();

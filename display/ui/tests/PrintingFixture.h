@@ -14,6 +14,7 @@
 #include "display/tests/TestPrintingShell.h"
 #include "display/ui/EchogramView.h"
 #include "display/ui/PrinterView.h"
+#include "display/ui/tests/LevelChannel.h"
 #include "engine/Channel.h"
 #include "platform/TempHives.h"
 
@@ -37,27 +38,6 @@ public:
             out[i] = i >= from && i <= to ? kEcho : kWeak;
         return true;
     }
-};
-
-// The colour scale starts at -20 dB in steps of 2.5 dB: the echo shows at
-// level 5. No bottom, no slope.
-struct LevelChannel : IEchogramViewChannel
-{
-    void GetColorScale(CColorScaleSettings& scale) override
-    {
-        for (int selector = 0; selector <= 4; ++selector)
-            scale.SetValueBySelector(selector, -20.0);
-        scale.SetInterval(2.5);
-    }
-    bool GetDepth(double&) override { return false; }
-    bool IsSkipping() override { return false; }
-    void SetSlopeHistorySize(int) override {}
-    int GetSlopeHalfPointCount() override { return 0; }
-    void UpdateSlopeValidity(bool) override {}
-    bool GetSlopeAngle(double&) override { return false; }
-    bool GetSecondSide(const std::string&, std::vector<std::int16_t>&) override { return false; }
-    std::uint64_t GetPingTime() override { return 0; }
-    double GetSoundVelocity() override { return 1500.0; }
 };
 
 class PrintingFixture

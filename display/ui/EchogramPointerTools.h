@@ -1,0 +1,97 @@
+// What the pointer does on an echogram view: the wheel (threshold over the
+// picture, window over the scale strip), tool tips, position marks, the
+// marker line dragged with Ctrl, the measuring line drawn with Shift, the
+// settings dialogs of the right button and focus following the mouse; and
+// the two lines it draws over the picture while painting.
+//
+// Part of its view: made with it, reads and writes its picture, document
+// and channel, and lives on the user-interface thread like the view.
+#pragma once
+
+#include "display/EchogramInteraction.h"
+#include "display/ui/LaidOutText.h"
+
+#include <QFont>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <deque>
+
+class CEchogramView;
+class QHelpEvent;
+class QMouseEvent;
+class QPainter;
+class QWheelEvent;
+
+class CEchogramPointerTools
+{
+public:
+    explicit CEchogramPointerTools(CEchogramView& view);
+
+    // The view's events, passed on.
+    void ToolTip(QHelpEvent* event);
+    void Wheel(QWheelEvent* event);
+    void Press(QMouseEvent* event);
+    void Move(QMouseEvent* event);
+    void Release(QMouseEvent* event);
+    void DoubleClick(QMouseEvent* event);
+
+    // What the tool tip and the clicks read of the view now.
+    CEchogramInteraction::SPointerView PointerView() const;
+
+    // The measuring and marker lines over the picture being painted.
+    void Draw(QPainter& painter);
+    // A ping moved the picture on: the measuring line's start moves with
+    // it, and a row keeps its external depth for a click on it.
+    void AfterPing();
+    // A frame update moved the picture by `lines`: the lines stay where
+    // they are, so what they cover is repainted.
+    void RepaintLines(int lines);
+
+    bool IsMeasuring() const { return m_measuring; }
+    QPoint MeasuringStart() const { return m_measureStart; }
+    QPoint MeasuringEnd() const { return m_measureEnd; }
+    const QString& MeasuringText() const { return m_measureText; }
+    QRect MeasuringTextBox() const { return m_measureTextBox; }
+    const std::deque<double>& ExternalDepthHistory() const { return m_externalHistory; }
+
+private:
+    // The wheel over the scale strip; true when the window changed.
+    bool StripWheel(int delta, Qt::KeyboardModifiers keys, Qt::MouseButtons buttons);
+    void RunDialog(Qt::KeyboardModifiers keys, const QPoint& p);
+    // A position mark at a point: the ping's position sent, an "X" drawn.
+    void PositionMark(const QPoint& p);
+    // The marker value and the measuring line from the pointer.
+    void TakeMarker(int y);
+    void StartMeasuring(const QPoint& p);
+    void DrawMeasuringLine(QPainter& painter);
+    void DrawMarkerLine(QPainter& painter);
+    // Row of the marker value in the shown window; -1 when outside.
+    int MarkerLineRow() const;
+    // The band of the marker line at a row: the line and its label below
+    // it; and the label's box alone, all that a scroll along the line
+    // leaves to repaint.
+    QRect MarkerBand(int row) const;
+    QRect MarkerLabelBox(int row) const;
+    QString MarkerLabelText() const;
+    void FocusFrame();
+    // Columns of the echogram area, left of the scale strip.
+    int AreaWidth() const;
+
+    CEchogramView& m_view;
+    QFont m_markFont;
+    // The marker: dragged with Ctrl and the left button; the row last drawn
+    // and its label.
+    bool m_markerDrag = false;
+    int m_markerDrawnRow = -1;
+    SLaidOutText m_markerText;
+    // The measuring line, from a stored depth to the pointer.
+    bool m_measuring = false;
+    QPoint m_measureStart;
+    QPoint m_measureEnd;
+    QString m_measureText;
+    QRect m_measureTextBox;
+    // External depths of the rows, newest first, at most max(W, H).
+    std::deque<double> m_externalHistory;
+};
