@@ -1,6 +1,7 @@
 #include "display/ui/EchoTraceView.h"
 
 #include "base/StringTable.h"
+#include "platform/NumberText.h"
 
 #include <QFontMetrics>
 #include <QHelpEvent>
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -21,13 +21,6 @@ namespace {
 QColor Index(int i)
 {
     return QColor(i, i, i);
-}
-
-std::string Format(const char* format, double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
 }
 
 // A solid 1-pixel pen of a palette entry.
@@ -242,13 +235,13 @@ std::string CEchoTraceView::LabelText(double value, int sizeScale)
 {
     std::string text;
     if (sizeScale == CEchoTraceDoc::kTs)
-        text = Format("%-4.0f", value);
+        text = CNumberText::Format("%-4.0f", value);
     else if (sizeScale == CEchoTraceDoc::kWeight && value < 1.0)
-        text = Format("%-4.2f", value);
+        text = CNumberText::Format("%-4.2f", value);
     else if (value >= 1000.0)
         text = "XXX";
     else
-        text = Format(value >= 10.0 ? "%-4.0f" : "%-4.1f", value);
+        text = CNumberText::Format(value >= 10.0 ? "%-4.0f" : "%-4.1f", value);
     return text + "  ";
 }
 
@@ -262,13 +255,13 @@ std::string CEchoTraceView::TipText(int x, const Box& area, double level, double
     const int bin = std::min((x - area.left) / binWidth, CEchoTraceDoc::kBins);
     const double ts = level + bin * interval / 2.0;
     if (sizeScale == CEchoTraceDoc::kTs)
-        return Format("%-5.1f", ts) + "dB";
+        return CNumberText::Format("%-5.1f", ts) + "dB";
     const double value = SizeValue(ts, sizeScale, fishConstant);
     std::string text;
     if (sizeScale == CEchoTraceDoc::kWeight && value < 1.0)
-        text = Format("%-4.2f", value);
+        text = CNumberText::Format("%-4.2f", value);
     else
-        text = Format(value >= 10.0 ? "%-4.0f" : "%-4.1f", value);
+        text = CNumberText::Format(value >= 10.0 ? "%-4.0f" : "%-4.1f", value);
     return text + Unit(sizeScale);
 }
 
@@ -379,7 +372,7 @@ void CEchoTraceView::DrawTitle(Canvas& p, const CEchoTraceDoc::SShownTrace& show
         return;
     const bool rm30 = GetContext().model == SounderModel::RM30;
     const std::string text =
-        app::Strings().Load(rm30 ? IDS_BIOMASS : IDS_SA) + Format(" : %8.1f ", shown.meanLayerValue);
+        app::Strings().Load(rm30 ? IDS_BIOMASS : IDS_SA) + CNumberText::Format(" : %8.1f ", shown.meanLayerValue);
     m_titleValue = shown.meanLayerValue;
     if (text == m_titleShown && stripRect == m_titleStrip)
         return;
@@ -456,7 +449,7 @@ bool CEchoTraceView::DrawHistogram(Canvas& canvas, const CEchoTraceDoc::SShownTr
                  LabelText(SizeValue(ts, sizeScale, fish), sizeScale));
             Rule(xk, P.bottom + 5, xk, P.bottom, kForeground);
             const int yk = P.bottom - (P.Height() / 2) * k;
-            text(r.left + C, yk - H / 2, Format("%.0f", 25.0 * k));
+            text(r.left + C, yk - H / 2, CNumberText::Format("%.0f", 25.0 * k));
             Rule(P.left - 5, yk, P.left, yk, kForeground);
         }
         text(r.left + P.Width() + 7 * C, textTop, Unit(sizeScale));
