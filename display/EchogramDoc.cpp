@@ -847,7 +847,6 @@ void CEchogramDoc::PingToPingMedian(std::int16_t* column, int length, const std:
 void CEchogramDoc::OnSourceUpdate(int flag)
 {
     IEchogramHost& host = m_context.EchogramHost();
-    IExternalDepthExchange& external = m_context.ExternalDepth();
     std::unique_lock lock(m_settingsLock);
     m_partner = nullptr;
     if (m_frozen)
@@ -859,109 +858,135 @@ void CEchogramDoc::OnSourceUpdate(int flag)
         const double c = host.GetSoundVelocity();
         m_range = interval * c * 0.5;
     }
-    if (flag != 0 && m_access) {
-        IEchogramChannel& ch = *m_access;
-        if (CESDocList* list = GetSource()) {
-            for (CAbstractESDoc* d : list->GetDocList()) {
-                auto* e = dynamic_cast<CEchogramDoc*>(d);
-                if (e && e != this && e->GetChannel() == GetChannel())
-                    m_partner = e;
-            }
-        }
-        m_bottomSubstituted = 0;
-        m_bottomRow = 0;
-        ch.SetFirstEchogramType(m_echogramType);
-        ch.SetEchogramStartRange(m_range + m_surfaceStart);
-        if (m_rangeReference == SURFACE) {
-            host.SetApplicationEchogramValue(m_echogramType);
-            ch.SetEchogramStopRange(m_surfaceRange + m_surfaceStart);
-        }
-        if (m_rangeReference == TRAWL) {
-            bool dv = false, ov = false;
-            double depth = 0.0, opening = 0.0;
-            ch.GetTrawl(dv, depth, ov, opening);
-            m_range = 2.0 * m_trawlMargin + opening;
-            m_start = depth - m_trawlMargin;
-        }
-        ch.SetEchogramMode(2);
-
-        // Only copied here, under the channel's lock; the column is
-        // resampled from the copy when a view takes it, off the dispatch.
-        m_recipe.fresh = true;
-        if (!m_sidescan) {
-            ch.CopyPingSamples(m_recipe.samples, m_columnLength, m_range, m_start, m_echogramType, m_rangeReference);
-            m_delivered = m_columnLength;
-        } else {
-            ch.SetEchogramMode(m_sidescanSide);
-            const int side = m_sidescanSide == 0 ? 0 : 1;
-            const double r = m_sidescanRange[side];
-            const double other = m_sidescanRange[1 - side];
-            const int n = SideRows(m_totalRows, r, other);
-            ch.CopyPingSamples(m_recipe.samples, n, r, 0.0, m_echogramType, m_rangeReference);
-            m_delivered = n;
-        }
-
-        // External range.
-        std::string name = ch.GetSourceName();
-        if (name.find("Replay") != std::string::npos) {
-            const auto at = name.find("Replay ");
-            if (at != std::string::npos)
-                name.erase(at, 7);
-        }
-        double externalRange = 0.0;
-        if (external.GetSourceDepth(name, externalRange)) {
-            m_surfaceStart = 0.0;
-            m_start = 0.0;
-            m_surfaceRange = externalRange;
-            m_range = externalRange;
-        }
-
-        const std::vector<SExternalSource> sources = external.GetSources();
-        auto matches = [this](const SExternalSource& s) {
-            return !s.name.empty() && s.name.find(m_depthSourceName) != std::string::npos;
-        };
-        if (m_sidescan) {
-            const int side = m_sidescanSide == 0 ? 0 : 1;
-            if (m_publishPartner) {
-                const double r = m_sidescanRange[side];
-                const double other = m_sidescanRange[1 - side];
-                external.PublishPartner(m_partnerName, other, SideRows(m_totalRows, other, r),
-                                        m_sidescanSide == 0 ? 1 : 0, m_echogramType, m_slantCorrection);
-            }
-            double slant = 0.0;
-            if (m_externalDepth)
-                for (const SExternalSource& s : sources)
-                    if (matches(s))
-                        slant = s.depth;
-            external.SetSlantOffset(slant);
-        }
-        ch.SetEchogramInfo(m_sidescan, m_publishPartner, m_partnerName, m_slantCorrection);
-        if (m_externalDepth) {
-            int any = 0;
-            for (const SExternalSource& s : sources)
-                if (matches(s)) {
-                    ch.SetEchogramValue(s.depth);
-                    any = 1;
-                }
-            ch.AccumulateFlag(any);
-        } else {
-            ch.AccumulateFlag(0);
-        }
-
-        IntegrateLayers();
-
-        double d = 0.0;
-        ch.GetBottomDepth(d);
-        const double s = m_rangeReference == BOTTOM ? d - m_start : m_start;
-        if (m_range > 0.0 && s < d && d < s + m_range && m_delivered > 0) {
-            const double row = std::trunc((d - s) / m_range * m_delivered);
-            m_bottomRow = static_cast<int>(std::clamp(row, 0.0, static_cast<double>(m_delivered - 1)));
-        }
-        PostProcess();
-    }
+    if (flag != 0 && m_access)
+        TakePing(*m_access);
     lock.unlock();
     QueueResult();
     m_context.ViewUpdates().UpdateViews(*this);
+}
+
+void CEchogramDoc::TakePing(IEchogramChannel& ch)
+{
+    FindPartner();
+    m_bottomSubstituted = 0;
+    m_bottomRow = 0;
+    HandWindowToChannel(ch);
+    CopyColumnSamples(ch);
+    FollowExternalRange(ch);
+    HandExternalDepths(ch);
+    IntegrateLayers();
+    FindBottomRow(ch);
+    PostProcess();
+}
+
+void CEchogramDoc::FindPartner()
+{
+    CESDocList* list = GetSource();
+    if (!list)
+        return;
+    for (CAbstractESDoc* d : list->GetDocList()) {
+        auto* e = dynamic_cast<CEchogramDoc*>(d);
+        if (e && e != this && e->GetChannel() == GetChannel())
+            m_partner = e;
+    }
+}
+
+void CEchogramDoc::HandWindowToChannel(IEchogramChannel& ch)
+{
+    ch.SetFirstEchogramType(m_echogramType);
+    ch.SetEchogramStartRange(m_range + m_surfaceStart);
+    if (m_rangeReference == SURFACE) {
+        m_context.EchogramHost().SetApplicationEchogramValue(m_echogramType);
+        ch.SetEchogramStopRange(m_surfaceRange + m_surfaceStart);
+    }
+    if (m_rangeReference == TRAWL) {
+        bool dv = false, ov = false;
+        double depth = 0.0, opening = 0.0;
+        ch.GetTrawl(dv, depth, ov, opening);
+        m_range = 2.0 * m_trawlMargin + opening;
+        m_start = depth - m_trawlMargin;
+    }
+    ch.SetEchogramMode(2);
+}
+
+void CEchogramDoc::CopyColumnSamples(IEchogramChannel& ch)
+{
+    // Only copied here, under the channel's lock; the column is
+    // resampled from the copy when a view takes it, off the dispatch.
+    m_recipe.fresh = true;
+    if (!m_sidescan) {
+        ch.CopyPingSamples(m_recipe.samples, m_columnLength, m_range, m_start, m_echogramType, m_rangeReference);
+        m_delivered = m_columnLength;
+        return;
+    }
+    ch.SetEchogramMode(m_sidescanSide);
+    const int side = m_sidescanSide == 0 ? 0 : 1;
+    const double r = m_sidescanRange[side];
+    const double other = m_sidescanRange[1 - side];
+    const int n = SideRows(m_totalRows, r, other);
+    ch.CopyPingSamples(m_recipe.samples, n, r, 0.0, m_echogramType, m_rangeReference);
+    m_delivered = n;
+}
+
+void CEchogramDoc::FollowExternalRange(const IEchogramChannel& ch)
+{
+    std::string name = ch.GetSourceName();
+    if (name.find("Replay") != std::string::npos) {
+        const auto at = name.find("Replay ");
+        if (at != std::string::npos)
+            name.erase(at, 7);
+    }
+    double externalRange = 0.0;
+    if (m_context.ExternalDepth().GetSourceDepth(name, externalRange)) {
+        m_surfaceStart = 0.0;
+        m_start = 0.0;
+        m_surfaceRange = externalRange;
+        m_range = externalRange;
+    }
+}
+
+void CEchogramDoc::HandExternalDepths(IEchogramChannel& ch)
+{
+    IExternalDepthExchange& external = m_context.ExternalDepth();
+    const std::vector<SExternalSource> sources = external.GetSources();
+    auto matches = [this](const SExternalSource& s) {
+        return !s.name.empty() && s.name.find(m_depthSourceName) != std::string::npos;
+    };
+    if (m_sidescan) {
+        const int side = m_sidescanSide == 0 ? 0 : 1;
+        if (m_publishPartner) {
+            const double r = m_sidescanRange[side];
+            const double other = m_sidescanRange[1 - side];
+            external.PublishPartner(m_partnerName, other, SideRows(m_totalRows, other, r), m_sidescanSide == 0 ? 1 : 0,
+                                    m_echogramType, m_slantCorrection);
+        }
+        double slant = 0.0;
+        if (m_externalDepth)
+            for (const SExternalSource& s : sources)
+                if (matches(s))
+                    slant = s.depth;
+        external.SetSlantOffset(slant);
+    }
+    ch.SetEchogramInfo(m_sidescan, m_publishPartner, m_partnerName, m_slantCorrection);
+    int any = 0;
+    if (m_externalDepth)
+        for (const SExternalSource& s : sources)
+            if (matches(s)) {
+                ch.SetEchogramValue(s.depth);
+                any = 1;
+            }
+    ch.AccumulateFlag(any);
+}
+
+void CEchogramDoc::FindBottomRow(IEchogramChannel& ch)
+{
+    double d = 0.0;
+    ch.GetBottomDepth(d);
+    const double s = m_rangeReference == BOTTOM ? d - m_start : m_start;
+    if (m_range > 0.0 && s < d && d < s + m_range && m_delivered > 0) {
+        const double row = std::trunc((d - s) / m_range * m_delivered);
+        m_bottomRow = static_cast<int>(std::clamp(row, 0.0, static_cast<double>(m_delivered - 1)));
+    }
 }
 
 void CEchogramDoc::QueueResult()

@@ -382,6 +382,20 @@ protected:
     bool TakeResult(std::uint64_t upTo) override;
 
 private:
+    // One ping's column and what the channel is told with it; each step
+    // on the ping thread under the settings lock.
+    void TakePing(IEchogramChannel& ch);
+    // The last other echogram document of the list on the same channel.
+    void FindPartner();
+    // Type, window and mode the channel's samples are asked with.
+    void HandWindowToChannel(IEchogramChannel& ch);
+    void CopyColumnSamples(IEchogramChannel& ch);
+    // A depth another program publishes for the channel sets the window.
+    void FollowExternalRange(const IEchogramChannel& ch);
+    // Partner range, slant offset and external depth to the table and the
+    // channel.
+    void HandExternalDepths(IEchogramChannel& ch);
+    void FindBottomRow(IEchogramChannel& ch);
     // The ping's result, queued for the views (ping thread).
     void QueueResult();
     void IntegrateLayers();
