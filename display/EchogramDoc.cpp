@@ -1,7 +1,9 @@
 #include "display/EchogramDoc.h"
 
 #include "display/ESDocList.h"
+#include "display/EchogramChannelAccess.h"
 #include "display/EchogramInteraction.h"
+#include "display/EchogramSettingsMapping.h"
 #include "display/LayerEchogramBottom.h"
 #include "display/LayerEchogramSurface.h"
 #include "engine/ChannelIntegrator.h"
@@ -17,68 +19,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 
 namespace {
-
-// The document's view of a real channel.
-class CChannelAccess final : public IEchogramChannel
-{
-public:
-    explicit CChannelAccess(CChannel& c) : m_c(c) {}
-    std::string GetSourceName() const override { return m_c.GetSourceName(); }
-    void SetFirstEchogramType(int type) override { m_c.SetFirstEchogramType(type); }
-    void SetEchogramStartRange(double r) override { m_c.SetEchogramStartRange(r); }
-    void SetEchogramStopRange(double r) override { m_c.SetEchogramStopRange(r); }
-    void SetEchogramMode(int mode) override { m_c.SetEchogramMode(mode); }
-    void SetEchogramInfo(bool s, bool p, const std::string& n, bool sl) override { m_c.SetEchogramInfo(s, p, n, sl); }
-    void SetEchogramValue(double v) override { m_c.SetEchogramValue(v); }
-    void AccumulateFlag(int flag) override { m_c.AccumulateFlag(flag); }
-    void GetTrawl(bool& depthValid, double& depth, bool& openingValid, double& opening) const override
-    {
-        // Word 0 flags the trawl depth in words 2..3, word 4 the opening in 6..7.
-        std::uint32_t w[8] = {};
-        m_c.GetStatusWords(w);
-        auto asDouble = [](const std::uint32_t* p) {
-            const std::uint64_t bits = static_cast<std::uint64_t>(p[0]) | (static_cast<std::uint64_t>(p[1]) << 32);
-            double d;
-            static_assert(sizeof d == sizeof bits);
-            std::memcpy(&d, &bits, sizeof d);
-            return d;
-        };
-        depthValid = w[0] != 0;
-        depth = asDouble(w + 2);
-        openingValid = w[4] != 0;
-        opening = asDouble(w + 6);
-    }
-    bool GetPingSamples(std::int16_t* out, int n, double range, double start, int type, int reference) override
-    {
-        return m_c.GetPingSamples(out, n, range, start, type, reference);
-    }
-    bool CopyPingSamples(SColumnSamples& copy, int n, double range, double start, int type, int reference) override
-    {
-        return m_c.CopyPingSamples(copy, n, range, start, type, reference);
-    }
-    bool GetBottomDepth(double& depth) override
-    {
-        depth = 0.0;
-        return m_c.ProcessPing(&depth, nullptr);
-    }
-    double FindLevelStep(double ms) override { return m_c.FindLevelStep(ms); }
-    bool IsNoiseCompensationOn() const override { return m_c.GetNoiseCompensation() != 0; }
-    bool WantsFilterValues() const override { return m_c.WantsFilterValues(); }
-    void TakeFilterValues(const std::array<int, 5>& values) override { m_c.TakeFilterValues(values); }
-    void RequestFilterValues() override { m_c.RequestFilterValues(); }
-    void SetBottomDetectorMode(bool externalDepth, const std::string& sourceName) override
-    {
-        m_c.SetBottomDetectorMode(0, std::string(), externalDepth ? 1 : 0, sourceName);
-    }
-    void UpdateDocument(IEchoIntegrator& integrator) override { m_c.UpdateDocument(integrator); }
-
-private:
-    CChannel& m_c;
-};
 
 bool g_alternate = false;
 
@@ -93,10 +36,6 @@ std::int16_t AddLimited(std::int16_t sample, std::int64_t addition)
     return v;
 }
 
-}  // namespace
-
-namespace {
-
 // An integer from a list's text; text that is not one keeps the old value,
 // so that a stray letter never turns a filter size into 0.
 int ParseInteger(const std::string& text, int previous)
@@ -108,32 +47,6 @@ int ParseInteger(const std::string& text, int previous)
     if (end == begin || errno != 0 || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
         return previous;
     return static_cast<int>(v);
-}
-
-bool IsQYTemplate(int templateId)
-{
-    return templateId == CEchogramDoc::kQY210Template || templateId == CEchogramDoc::kQY310Template;
-}
-
-// Echogram types behind the TVG buttons of each dialog, in button order.
-constexpr int kQYGainTypes[] = {CEchogramDoc::NOTVG, CEchogramDoc::SS_20, CEchogramDoc::LOG30, CEchogramDoc::TS_40};
-constexpr int kRM30GainTypes[] = {CEchogramDoc::SV_20, CEchogramDoc::TS_40, CEchogramDoc::SS_20};
-constexpr int kGeneralGainTypes[] = {CEchogramDoc::NOTVG, CEchogramDoc::SV_20, CEchogramDoc::TS_40,
-                                     CEchogramDoc::SS_20};
-
-template <std::size_t N>
-int GainChoiceOf(const int (&types)[N], int type)
-{
-    for (std::size_t i = 0; i < N; ++i)
-        if (types[i] == type)
-            return static_cast<int>(i);
-    return -1;
-}
-
-template <std::size_t N>
-int GainTypeOf(const int (&types)[N], int choice, int previous)
-{
-    return choice >= 0 && choice < static_cast<int>(N) ? types[choice] : previous;
 }
 
 }  // namespace
@@ -174,65 +87,17 @@ int CEchogramDoc::SettingsTemplateOf(SounderModel model)
 
 bool CEchogramDoc::IsKnownReference(SounderModel model, int reference)
 {
-    const int last = IsQYTemplate(SettingsTemplateOf(model)) ? SIDESCAN : TRAWL;
+    const int last = CEchogramSettingsMapping::IsQYTemplate(SettingsTemplateOf(model)) ? SIDESCAN : TRAWL;
     return reference >= SURFACE && reference <= last;
 }
 
 CEchogramDoc::SettingsDialogValues CEchogramDoc::MakeSettingsDialogValues() const
 {
     std::lock_guard lock(m_settingsLock);
-    SettingsDialogValues v;
-    v.templateId = SettingsTemplateOf(m_context.model);
-    const bool qy = IsQYTemplate(v.templateId);
-    if (qy)
-        v.gainType = GainChoiceOf(kQYGainTypes, m_echogramType);
-    else if (v.templateId == kRM30Template)
-        v.gainType = m_echogramType == NOTVG ? 0 : GainChoiceOf(kRM30GainTypes, m_echogramType);
-    else
-        v.gainType = GainChoiceOf(kGeneralGainTypes, m_echogramType);
-    v.trawlLine = m_externalDepth;
-    v.scaleLineCount = static_cast<unsigned>(std::clamp(m_depthLines, 0, 50));
-    v.scaleLines = m_scale;
-    v.pingFilter = m_pingFilter;
-    v.minuteMarkers = m_minuteMarker;
-    v.variableDepthLines = m_variableDepth;
-    switch (m_rangeReference) {
-    case SURFACE:
-        v.echogramKind = m_surfaceAutoRange   ? kSurfaceAutoRange
-                         : m_surfaceAutoStart ? kSurfaceAutoStart
-                                              : kSurfaceManual;
-        break;
-    case BOTTOM:
-        v.echogramKind = kBottom;
-        break;
-    case TRAWL:
-        v.echogramKind = qy ? -1 : kTrawlOrSidescan;
-        break;
-    case SIDESCAN:
-        v.echogramKind = qy ? kTrawlOrSidescan : -1;
-        break;
-    case SLOPE:
-        v.echogramKind = qy ? kAlongTrackSlope : -1;
-        break;
-    default:
-        break;
-    }
-    v.bottomLine = !m_bottomShown ? 0 : (qy && m_contourLine) ? 3 : m_whiteLine ? 2 : 1;
-    v.newRangeMarkers = m_newRangeMarker;
-    v.eventMarkers = m_eventMarker;
-    v.rangeOther = m_rangeOtherMarker;
-    v.purseSeine = m_purseSeineMarker;
-    v.newSvpMarkers = m_newSvpMarker;
-    v.showAnnotation = m_showAnnotation;
-    v.subBottomGainOn = m_subBottomGainOn;
-    v.subBottomGain = m_subBottomGain;
-    v.externalDepthOn = m_externalDepth;
-    v.externalDepthSource = m_depthSourceName;
-    v.sidescanSide = m_sidescanSide;
-    v.sidescanView = m_slantCorrection ? 1 : 0;
-    v.importOn = m_publishPartner;
-    v.importSource = m_partnerName;
-    v.bottomDetectionLines = m_multiPulseMarker;
+    const int templateId = SettingsTemplateOf(m_context.model);
+    const bool qy = CEchogramSettingsMapping::IsQYTemplate(templateId);
+    SettingsDialogValues v =
+        CEchogramSettingsMapping::FromDocument(*this, templateId, qy && m_access && m_access->IsNoiseCompensationOn());
     if (qy) {
         for (const SExternalSource& source : m_context.ExternalDepth().GetSources())
             if (!source.name.empty())
@@ -240,134 +105,13 @@ CEchogramDoc::SettingsDialogValues CEchogramDoc::MakeSettingsDialogValues() cons
         v.importList = v.externalDepthList;
     }
     v.pingerMode = m_context.EchogramHost().IsPingerMode();
-    if (qy && m_access && m_access->IsNoiseCompensationOn()) {
-        // With noise compensation the picture is shown without TVG.
-        v.noiseCompensation = true;
-        v.gainType = GainChoiceOf(kQYGainTypes, NOTVG);
-        v.noiseOffset = m_noiseOffset;
-        v.noiseTracking = m_noiseTracking;
-    }
     return v;
 }
 
 void CEchogramDoc::ApplySettingsDialogValues(const SettingsDialogValues& v)
 {
     std::lock_guard lock(m_settingsLock);
-    const bool qy = IsQYTemplate(v.templateId);
-    if (qy)
-        m_echogramType = GainTypeOf(kQYGainTypes, v.gainType, m_echogramType);
-    else if (v.templateId == kRM30Template)
-        m_echogramType = GainTypeOf(kRM30GainTypes, v.gainType, m_echogramType);
-    else
-        m_echogramType = GainTypeOf(kGeneralGainTypes, v.gainType, m_echogramType);
-    m_externalDepth = qy ? v.externalDepthOn : v.trawlLine;
-    m_depthLines = static_cast<int>(std::min(v.scaleLineCount, 50u));
-    m_scale = v.scaleLines;
-    m_pingFilter = v.pingFilter;
-    m_minuteMarker = v.minuteMarkers;
-    m_variableDepth = v.variableDepthLines;
-
-    const bool wasSidescan = m_sidescan;
-    switch (v.echogramKind) {
-    case kSurfaceManual:
-        m_rangeReference = SURFACE;
-        m_range = m_surfaceRange;
-        m_start = m_surfaceStart;
-        m_surfaceAutoRange = m_surfaceAutoStart = false;
-        m_sidescan = false;
-        break;
-    case kSurfaceAutoRange:
-        m_rangeReference = SURFACE;
-        m_start = m_surfaceStart;
-        m_surfaceAutoRange = true;
-        m_surfaceAutoStart = false;
-        m_sidescan = false;
-        break;
-    case kSurfaceAutoStart:
-        m_rangeReference = SURFACE;
-        m_range = m_surfaceRange;
-        m_surfaceAutoStart = true;
-        m_surfaceAutoRange = false;
-        m_sidescan = false;
-        break;
-    case kBottom:
-        m_rangeReference = BOTTOM;
-        m_range = m_bottomRange;
-        m_start = m_bottomOffset;
-        m_sidescan = false;
-        break;
-    case kTrawlOrSidescan:
-        if (qy) {
-            m_rangeReference = SIDESCAN;
-            m_sidescan = true;
-            m_range = m_surfaceRange;
-            m_start = m_surfaceStart;
-        } else {
-            m_rangeReference = TRAWL;
-            m_range = m_start = 0.0;
-            m_sidescan = false;
-        }
-        break;
-    case kAlongTrackSlope:
-        if (qy) {
-            m_rangeReference = SLOPE;
-            m_range = m_slopeRange;
-            m_start = m_slopeOffset;
-            m_sidescan = false;
-        }
-        break;
-    default:  // no choice: the echogram stays as it is
-        break;
-    }
-    // The picture's geometry changes with side-scan: the view starts afresh.
-    if (qy && wasSidescan != m_sidescan)
-        m_resetRequest = true;
-
-    switch (v.bottomLine) {
-    case 0:
-        m_bottomShown = false;
-        break;
-    case 1:
-        m_bottomShown = true;
-        m_whiteLine = m_contourLine = false;
-        break;
-    case 2:
-        m_bottomShown = m_whiteLine = true;
-        m_contourLine = false;
-        break;
-    case 3:
-        if (qy) {
-            m_bottomShown = m_contourLine = true;
-            m_whiteLine = false;
-        }
-        break;
-    default:
-        break;
-    }
-    m_newRangeMarker = v.newRangeMarkers;
-    m_eventMarker = v.eventMarkers;
-    m_rangeOtherMarker = v.rangeOther;
-    if (!qy) {
-        m_purseSeineMarker = v.purseSeine;
-        return;
-    }
-    m_newSvpMarker = v.newSvpMarkers;
-    m_showAnnotation = v.showAnnotation;
-    m_subBottomGainOn = v.subBottomGainOn;
-    m_subBottomGain = std::isfinite(v.subBottomGain) ? std::clamp(v.subBottomGain, 0.0f, 5.0f) : m_subBottomGain;
-    m_depthSourceName = v.externalDepthSource;
-    if (v.sidescanSide == 0 || v.sidescanSide == 1)
-        m_sidescanSide = v.sidescanSide;
-    if (v.sidescanView == 0 || v.sidescanView == 1)
-        m_slantCorrection = v.sidescanView == 1;
-    m_publishPartner = v.importOn;
-    m_partnerName = v.importSource;
-    m_multiPulseMarker = v.bottomDetectionLines;
-    if (v.noiseCompensation) {
-        if (std::isfinite(v.noiseOffset))
-            m_noiseOffset = v.noiseOffset;
-        m_noiseTracking = v.noiseTracking == 1 ? 1 : 0;
-    }
+    CEchogramSettingsMapping::ToDocument(v, *this);
 }
 
 int CEchogramDoc::OnEchogramSettings()
@@ -605,7 +349,7 @@ void CEchogramDoc::StepRecentLayerValues()
 void CEchogramDoc::SetChannel(CChannel* channel)
 {
     CAbstractESDoc::SetChannel(channel);
-    m_ownAccess = channel ? std::make_unique<CChannelAccess>(*channel) : nullptr;
+    m_ownAccess = channel ? std::make_unique<CEchogramChannelAccess>(*channel) : nullptr;
     m_access = m_ownAccess.get();
 }
 
