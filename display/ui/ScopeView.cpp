@@ -776,78 +776,44 @@ void CScopeView::DrawWideBand(QPainter& p)
     double distance = 0.0;
     bool haveHgMean = false;
     double hgMean = 0.0;
-    auto label = [&](const CScopeDebugSettings::Rect& r, const char* text) {
-        p.setPen(Index(kLines));
-        DrawText(p, r.left + 20, 0, text);
-    };
-    // One curve with its own axis.
-    auto single = [&](const CScopeDebugSettings::Rect& r, int n, double cap, double* mean) {
-        CScopePicture::SAxis axis;
-        if (!CScopePicture::FormatAxisValue(m_traceA.data(), n, fixed, axis)) {
-            // No curve: the column keeps its edges.
-            DrawTrace(p, m_traceA.data(), 0, r, 0.0, 0.0, {}, {}, 2, 0.0);
-            return false;
-        }
-        axis.maximum = std::min(axis.maximum, cap);
-        DrawTrace(p, m_traceA.data(), n, r, axis.maximum, axis.minimum, axis.minLabel, axis.maxLabel, 2, axis.mean);
-        if (mean)
-            *mean = axis.mean;
-        return true;
-    };
-    // Two curves on their common range.
-    auto pair = [&](const CScopeDebugSettings::Rect& r, int na, int nb) {
-        CScopePicture::SAxis a, b;
-        const bool hasA = CScopePicture::FormatAxisValue(m_traceA.data(), na, fixed, a);
-        const bool hasB = CScopePicture::FormatAxisValue(m_traceB.data(), nb, fixed, b);
-        if (!hasA && !hasB) {
-            DrawTrace(p, m_traceA.data(), 0, r, 0.0, 0.0, {}, {}, 2, 0.0);
-            return;
-        }
-        const CScopePicture::SAxis& top = !hasB || (hasA && a.maximum >= b.maximum) ? a : b;
-        const CScopePicture::SAxis& low = !hasB || (hasA && a.minimum <= b.minimum) ? a : b;
-        if (hasA)
-            DrawTrace(p, m_traceA.data(), na, r, top.maximum, low.minimum, low.minLabel, top.maxLabel, 2, a.mean);
-        if (hasB)
-            DrawTrace(p, m_traceB.data(), nb, r, top.maximum, low.minimum, low.minLabel, top.maxLabel, 3, b.mean);
-    };
     if (d.nvuAbsolute) {
         const auto& r = d.columns[CScopeDebugSettings::kNvuAbsolute];
         const int n = m_access->GetScopeTrace(Kind::Linear, 1, m_traceA.data(), kTraceLength, start, stop, distance);
-        haveHgMean = single(r, n, HUGE_VAL, &hgMean);
-        label(r, "HG Abs");
+        haveHgMean = WideBandCurve(p, r, n, HUGE_VAL, &hgMean, fixed);
+        WideBandLabel(p, r, "HG Abs");
     }
     if (d.nvuReal) {
         const auto& r = d.columns[CScopeDebugSettings::kNvuReal];
         const int na = m_access->GetScopeTrace(Kind::Float, 2, m_traceA.data(), kTraceLength, start, stop, distance);
         const int nb = m_access->GetScopeTrace(Kind::Float, 1, m_traceB.data(), kTraceLength, start, stop, distance);
-        pair(r, na, nb);
-        label(r, "HG R=real B=imag");
+        WideBandPair(p, r, na, nb, fixed);
+        WideBandLabel(p, r, "HG R=real B=imag");
     }
     if (d.nvuCurrent) {
         const auto& r = d.columns[CScopeDebugSettings::kNvuCurrent];
         const int n = m_access->GetScopeTrace(Kind::Linear, 2, m_traceA.data(), kTraceLength, start, stop, distance);
         double lgMean = 0.0;
         // Without the HG curve of this drawing there is no ratio to show.
-        if (single(r, n, HUGE_VAL, &lgMean) && haveHgMean && hgMean > 0.0 && lgMean > 0.0) {
+        if (WideBandCurve(p, r, n, HUGE_VAL, &lgMean, fixed) && haveHgMean && hgMean > 0.0 && lgMean > 0.0) {
             p.setPen(Index(kLines));
             DrawText(p, r.left + 20, bottom - 17,
                      hgMean > lgMean ? CNumberText::Format("Hg/Lg %.2f ", hgMean / lgMean)
                                      : CNumberText::Format("Lg/Hg %.2f ", lgMean / hgMean));
         }
-        label(r, "LG Abs");
+        WideBandLabel(p, r, "LG Abs");
     }
     if (d.nvuImaginary) {
         const auto& r = d.columns[CScopeDebugSettings::kNvuImaginary];
         const int na = m_access->GetScopeTrace(Kind::Packed, 2, m_traceA.data(), kTraceLength, start, stop, distance);
         const int nb = m_access->GetScopeTrace(Kind::Packed, 1, m_traceB.data(), kTraceLength, start, stop, distance);
-        pair(r, na, nb);
-        label(r, "LG R=real B=imag");
+        WideBandPair(p, r, na, nb, fixed);
+        WideBandLabel(p, r, "LG R=real B=imag");
     }
     if (d.nvuPhase) {
         const auto& r = d.columns[CScopeDebugSettings::kNvuPhase];
         const int n = m_access->GetScopeTrace(Kind::Angle, 1, m_traceA.data(), kTraceLength, start, stop, distance);
-        single(r, n, HUGE_VAL, nullptr);
-        label(r, "Phase B=Volt R=Current");
+        WideBandCurve(p, r, n, HUGE_VAL, nullptr, fixed);
+        WideBandLabel(p, r, "Phase B=Volt R=Current");
     }
     if (d.nvuImpedance) {
         const auto& r = d.columns[CScopeDebugSettings::kNvuImpedance];
@@ -856,12 +822,52 @@ void CScopeView::DrawWideBand(QPainter& p)
         const double perSample = m_access->GetScopeSampleTime();
         const double pulse = perSample > 0.0 ? m_ping.parameters.PulseLength / perSample : 0.0;
         n = std::isfinite(pulse) ? std::min(n, static_cast<int>(std::clamp(pulse, 0.0, double(kTraceLength)))) : 0;
-        single(r, n, 150.0, nullptr);
-        label(r, "Impedance");
+        WideBandCurve(p, r, n, 150.0, nullptr, fixed);
+        WideBandLabel(p, r, "Impedance");
     }
     if (d.nvu16Bit) {
         const auto& r = d.columns[CScopeDebugSettings::kNvu16Bit];
         const int n = m_access->GetScopeTrace(Kind::Combined, 2, m_traceA.data(), kTraceLength, start, stop, distance);
-        single(r, n, HUGE_VAL, nullptr);
+        WideBandCurve(p, r, n, HUGE_VAL, nullptr, fixed);
     }
+}
+
+void CScopeView::WideBandLabel(QPainter& p, const CScopeDebugSettings::Rect& r, const char* text)
+{
+    p.setPen(Index(kLines));
+    DrawText(p, r.left + 20, 0, text);
+}
+
+bool CScopeView::WideBandCurve(QPainter& p, const CScopeDebugSettings::Rect& r, int n, double cap, double* mean,
+                               const CScopePicture::SFixedLimits& fixed)
+{
+    CScopePicture::SAxis axis;
+    if (!CScopePicture::FormatAxisValue(m_traceA.data(), n, fixed, axis)) {
+        // No curve: the column keeps its edges.
+        DrawTrace(p, m_traceA.data(), 0, r, 0.0, 0.0, {}, {}, 2, 0.0);
+        return false;
+    }
+    axis.maximum = std::min(axis.maximum, cap);
+    DrawTrace(p, m_traceA.data(), n, r, axis.maximum, axis.minimum, axis.minLabel, axis.maxLabel, 2, axis.mean);
+    if (mean)
+        *mean = axis.mean;
+    return true;
+}
+
+void CScopeView::WideBandPair(QPainter& p, const CScopeDebugSettings::Rect& r, int na, int nb,
+                              const CScopePicture::SFixedLimits& fixed)
+{
+    CScopePicture::SAxis a, b;
+    const bool hasA = CScopePicture::FormatAxisValue(m_traceA.data(), na, fixed, a);
+    const bool hasB = CScopePicture::FormatAxisValue(m_traceB.data(), nb, fixed, b);
+    if (!hasA && !hasB) {
+        DrawTrace(p, m_traceA.data(), 0, r, 0.0, 0.0, {}, {}, 2, 0.0);
+        return;
+    }
+    const CScopePicture::SAxis& top = !hasB || (hasA && a.maximum >= b.maximum) ? a : b;
+    const CScopePicture::SAxis& low = !hasB || (hasA && a.minimum <= b.minimum) ? a : b;
+    if (hasA)
+        DrawTrace(p, m_traceA.data(), na, r, top.maximum, low.minimum, low.minLabel, top.maxLabel, 2, a.mean);
+    if (hasB)
+        DrawTrace(p, m_traceB.data(), nb, r, top.maximum, low.minimum, low.minLabel, top.maxLabel, 3, b.mean);
 }
