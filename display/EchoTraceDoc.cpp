@@ -228,34 +228,25 @@ void CEchoTraceDoc::OnSourceUpdate(int flag)
     // update of the same ping list.
     result.meanLayerValue = m_companion ? m_companion->GetMeanLayerValue() : 0.0;
     m_access->GetBeam(result.beamType, result.beamAlongship, result.beamAthwartship);
-    {
-        std::lock_guard lk(m_resultLock);
-        if (m_results.size() >= kMaxWaitingResults)
-            m_results.pop_front();
-        result.number = ++m_resultCount;
-        m_results.push_back(std::move(result));
-    }
+    m_results.Push(std::move(result));
     m_context.ViewUpdates().UpdateViews(*this);
 }
 
 std::uint64_t CEchoTraceDoc::NewestResult() const
 {
-    std::lock_guard lk(m_resultLock);
-    return m_resultCount;
+    return m_results.Newest();
 }
 
 bool CEchoTraceDoc::TakeResult(std::uint64_t upTo)
 {
-    std::lock_guard lk(m_resultLock);
-    if (m_results.empty() || m_results.front().number > upTo)
+    SShownTrace next;
+    if (!m_results.TakeUpTo(upTo, next))
         return false;
-    SShownTrace& next = m_results.front();
     // A result dropped on the way leaves its slot as it was: the history
     // the views draw advances by the pings they got.
     m_shownHistory[static_cast<std::size_t>(m_shownWriteIndex)] = next.echoes;
     m_shownWriteIndex = (m_shownWriteIndex + 1) % kHistoryCapacity;
     m_shown = std::move(next);
-    m_results.pop_front();
     return true;
 }
 

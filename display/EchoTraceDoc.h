@@ -14,13 +14,13 @@
 #include "base/ModalSession.h"
 #include "display/AbstractESDoc.h"
 #include "display/DisplayContext.h"
+#include "display/ResultQueue.h"
 #include "engine/ColorScaleSettings.h"
 #include "engine/SingleEcho.h"
 #include "engine/TSDetection.h"
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -172,9 +172,7 @@ private:
     int m_writeIndex = 0;
 
     // Pings' results on their way to the views, and what they show.
-    mutable std::mutex m_resultLock;
-    std::deque<SShownTrace> m_results;
-    std::uint64_t m_resultCount = 0;
+    CResultQueue<SShownTrace> m_results{kMaxWaitingResults};
     SShownTrace m_shown;
     std::vector<std::shared_ptr<const EchoArray>> m_shownHistory;
     int m_shownWriteIndex = 0;

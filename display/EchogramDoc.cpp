@@ -749,30 +749,21 @@ void CEchogramDoc::QueueResult()
         ping.rangeOffset = GetRangeOffset();
         ping.partner = m_partner;
     }
-    std::lock_guard lock(m_resultLock);
-    ping.number = ++m_resultCount;
-    if (m_results.size() >= kMaxWaitingResults)
-        m_results.pop_front();
-    m_results.push_back(std::move(ping));
+    m_results.Push(std::move(ping));
 }
 
 std::uint64_t CEchogramDoc::NewestResult() const
 {
-    std::lock_guard lock(m_resultLock);
-    return m_resultCount;
+    return m_results.Newest();
 }
 
 bool CEchogramDoc::TakeResult(std::uint64_t upTo)
 {
     SShownPing next;
-    {
-        std::lock_guard lock(m_resultLock);
-        if (m_results.empty() || m_results.front().number > upTo)
-            return false;
-        next = std::move(m_results.front());
-        m_results.pop_front();
-    }
-    // Outside the lock, which the ping thread takes to queue the next one.
+    if (!m_results.TakeUpTo(upTo, next))
+        return false;
+    // Outside the queue's lock, which the ping thread takes to queue the
+    // next one.
     BuildColumn(next);
     m_shown = std::move(next);
     return true;
@@ -780,11 +771,14 @@ bool CEchogramDoc::TakeResult(std::uint64_t upTo)
 
 const std::int16_t* CEchogramDoc::GetColumn()
 {
-    std::lock_guard lock(m_resultLock);
-    for (SShownPing& ping : m_results)
-        BuildColumn(ping);
-    if (!m_results.empty() && !m_results.back().column.empty())
-        return m_results.back().column.data();
+    const std::int16_t* newest = m_results.WithWaiting([this](std::deque<SShownPing>& waiting) {
+        for (SShownPing& ping : waiting)
+            BuildColumn(ping);
+        const bool built = !waiting.empty() && !waiting.back().column.empty();
+        return built ? waiting.back().column.data() : nullptr;
+    });
+    if (newest)
+        return newest;
     if (!m_shown.column.empty())
         return m_shown.column.data();
     static const std::array<std::int16_t, kMaxColumn> kNone{};
@@ -844,8 +838,7 @@ const CEchogramDoc* CEchogramDoc::ShownPartner() const
 
 std::size_t CEchogramDoc::GetWaitingPings() const
 {
-    std::lock_guard lock(m_resultLock);
-    return m_results.size();
+    return m_results.Size();
 }
 
 void CEchogramDoc::PostProcess()

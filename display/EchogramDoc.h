@@ -14,13 +14,13 @@
 #include "base/ModelCodes.h"
 #include "display/AbstractESDoc.h"
 #include "display/DisplayContext.h"
+#include "display/ResultQueue.h"
 #include "engine/ColumnSamples.h"
 #include "engine/RawPower.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -440,9 +440,7 @@ private:
     CEchogramDoc* m_partner = nullptr;
     // Pings' results on their way to the views, oldest first, and the one
     // they draw now.
-    mutable std::mutex m_resultLock;
-    std::deque<SShownPing> m_results;
-    std::uint64_t m_resultCount = 0;
+    CResultQueue<SShownPing> m_results{kMaxWaitingResults};
     SShownPing m_shown;
 };
 
