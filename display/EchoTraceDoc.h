@@ -155,6 +155,13 @@ protected:
     bool TakeResult(std::uint64_t upTo) override;
 
 private:
+    // A ping's steps (ping thread): the strongest echoes inside the
+    // window, the ping's echoes linked to the previous ping's, and the
+    // result queued for the views.
+    void FindStrongest(int count, bool windowFound, double start, double end, const TSTarget** strongest);
+    std::shared_ptr<EchoArray> MakeEchoes(int count, const TSTarget* const* strongest);
+    void QueueTrace(std::shared_ptr<const EchoArray> echoes, bool windowFound, double start, double end);
+
     const SDisplayContext m_context;
     std::unique_ptr<IEchoTraceChannel> m_ownAccess;
     IEchoTraceChannel* m_access = nullptr;

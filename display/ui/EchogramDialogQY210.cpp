@@ -71,8 +71,18 @@ void CEchogramDialogQY210::Build()
 {
     const bool large = m_templateId == CEchogramDoc::kQY310Template;
     auto* layout = new QGridLayout(this);
-    CEchogramDialogControls& c = m_controls;
+    AddFirstColumn(*layout, large);
+    AddSecondColumn(*layout);
+    AddThirdColumn(*layout, large);
+    AddNoise(*layout);
+    auto* buttons = StandardButtons(this, true);
+    layout->addWidget(buttons, 4, 0, 1, 3);
+    connect(m_gainSpin, &CUpDownCtrl::deltaPos, this, &CEchogramDialogQY210::OnDeltaPosSubBottomGain);
+}
 
+void CEchogramDialogQY210::AddFirstColumn(QGridLayout& grid, bool large)
+{
+    CEchogramDialogControls& c = m_controls;
     auto* tvg = new QGroupBox("TVG", this);
     // Only the larger template gives the frame an id.
     if (large)
@@ -80,7 +90,7 @@ void CEchogramDialogQY210::Build()
     auto* tvgLayout = new QVBoxLayout(tvg);
     c.gain = Controls::AddRadios(tvg, tvgLayout,
                                  {{1005, "No "}, {1006, "20 log R"}, {1009, "30 log R"}, {1010, "40 log R"}});
-    layout->addWidget(tvg, 0, 0);
+    grid.addWidget(tvg, 0, 0);
 
     auto* kind = new QGroupBox("Echogram", this);
     auto* kindLayout = new QVBoxLayout(kind);
@@ -91,7 +101,7 @@ void CEchogramDialogQY210::Build()
                                   {1013, "Bottom"},
                                   {1379, "Sidescan"},
                                   {1012, "Along Track Slope"}});
-    layout->addWidget(kind, 1, 0);
+    grid.addWidget(kind, 1, 0);
 
     auto* side = new QGroupBox("Sidescan", this);
     auto* sideLayout = new QVBoxLayout(side);
@@ -113,8 +123,12 @@ void CEchogramDialogQY210::Build()
     importRow->addWidget(m_import);
     importRow->addWidget(m_importSource);
     sideLayout->addLayout(importRow);
-    layout->addWidget(side, 2, 0);
+    grid.addWidget(side, 2, 0);
+}
 
+void CEchogramDialogQY210::AddSecondColumn(QGridLayout& grid)
+{
+    CEchogramDialogControls& c = m_controls;
     auto* lines = new QGroupBox("Horizontal Depth Lines", this);
     auto* linesLayout = new QVBoxLayout(lines);
     linesLayout->addLayout(c.AddScaleLineCount(lines));
@@ -130,7 +144,7 @@ void CEchogramDialogQY210::Build()
     external->addWidget(m_externalDepth);
     external->addWidget(m_externalSource);
     linesLayout->addLayout(external);
-    layout->addWidget(lines, 0, 1, 2, 1);
+    grid.addWidget(lines, 0, 1, 2, 1);
 
     auto* bottom = new QGroupBox("Bottom", this);
     auto* bottomLayout = new QVBoxLayout(bottom);
@@ -144,8 +158,12 @@ void CEchogramDialogQY210::Build()
     gain->addWidget(m_subBottomGain);
     gain->addWidget(m_gainSpin);
     bottomLayout->addLayout(gain);
-    layout->addWidget(bottom, 2, 1);
+    grid.addWidget(bottom, 2, 1);
+}
 
+void CEchogramDialogQY210::AddThirdColumn(QGridLayout& grid, bool large)
+{
+    CEchogramDialogControls& c = m_controls;
     auto* markers = new QGroupBox("Vertical Markers", this);
     auto* markersLayout = new QVBoxLayout(markers);
     c.AddMarkers(markers, markersLayout);
@@ -153,9 +171,9 @@ void CEchogramDialogQY210::Build()
     m_annotation = WithId(new QCheckBox("Show Annotation", markers), 1378);
     markersLayout->addWidget(m_newSvp);
     markersLayout->addWidget(m_annotation);
-    layout->addWidget(markers, 0, 2);
+    grid.addWidget(markers, 0, 2);
     c.AddPingFilter(this);
-    layout->addWidget(c.pingFilter, 1, 2);
+    grid.addWidget(c.pingFilter, 1, 2);
 
     m_pingerFrame = WithId(new QGroupBox("Pinger Gain", this), 1554);
     auto* pingerLayout = new QHBoxLayout(m_pingerFrame);
@@ -164,10 +182,13 @@ void CEchogramDialogQY210::Build()
     pingerLayout->addWidget(m_pingerGain);
     pingerLayout->addWidget(m_pingerUnit);
     m_pingerGainMode = Controls::AddRadios(m_pingerFrame, pingerLayout, {{1579, "Man"}, {1580, "Auto"}});
-    layout->addWidget(m_pingerFrame, 2, 2);
+    grid.addWidget(m_pingerFrame, 2, 2);
     // The smaller template carries the pinger controls hidden.
     m_pingerFrame->setVisible(large);
+}
 
+void CEchogramDialogQY210::AddNoise(QGridLayout& grid)
+{
     auto* noise = new QGroupBox("Noise", this);
     auto* noiseLayout = new QHBoxLayout(noise);
     noiseLayout->addWidget(new QLabel("Noise Offset", noise));
@@ -178,12 +199,7 @@ void CEchogramDialogQY210::Build()
     noiseLayout->addWidget(m_noiseOffset);
     noiseLayout->addWidget(m_noiseTracking);
     noise->setVisible(m_values.noiseCompensation);
-    layout->addWidget(noise, 3, 0, 1, 3);
-
-    auto* buttons = StandardButtons(this, true);
-    layout->addWidget(buttons, 4, 0, 1, 3);
-
-    connect(m_gainSpin, &CUpDownCtrl::deltaPos, this, &CEchogramDialogQY210::OnDeltaPosSubBottomGain);
+    grid.addWidget(noise, 3, 0, 1, 3);
 }
 
 void CEchogramDialogQY210::ShowValues()

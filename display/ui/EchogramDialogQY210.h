@@ -17,6 +17,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -44,6 +45,13 @@ public:
 
 private:
     void Build();
+    // The dialog's columns from the left: TVG, echogram and side-scan;
+    // depth lines and bottom; markers, ping filter and pinger gain. Then
+    // the noise row, shown only while the channel compensates noise.
+    void AddFirstColumn(QGridLayout& grid, bool large);
+    void AddSecondColumn(QGridLayout& grid);
+    void AddThirdColumn(QGridLayout& grid, bool large);
+    void AddNoise(QGridLayout& grid);
     void ShowValues();
 
     CEchogramDoc::SettingsDialogValues m_values;
