@@ -2,6 +2,7 @@
 
 #include "display/ESDocList.h"
 #include "display/EchogramChannelAccess.h"
+#include "display/EchogramColumnSteps.h"
 #include "display/EchogramInteraction.h"
 #include "display/EchogramSettingsMapping.h"
 #include "display/LayerEchogramBottom.h"
@@ -24,17 +25,6 @@
 namespace {
 
 bool g_alternate = false;
-
-std::int16_t AddLimited(std::int16_t sample, std::int64_t addition)
-{
-    if (addition > CEchogramDoc::kMaxAddition)
-        addition = CEchogramDoc::kMaxAddition;
-    std::int16_t v = rawpower::Saturate16(static_cast<std::int64_t>(sample) + addition);
-    // Processing never makes a sample look like one without data.
-    if (v == CEchogramDoc::kNoData)
-        v = static_cast<std::int16_t>(addition < 0 ? CEchogramDoc::kNoData - 1 : CEchogramDoc::kNoData + 1);
-    return v;
-}
 
 // An integer from a list's text; text that is not one keeps the old value,
 // so that a stray letter never turns a filter size into 0.
@@ -140,7 +130,27 @@ int CEchogramDoc::OnEchogramSettings()
 int CEchogramDoc::OnRangeSettings()
 {
     RangeDialogValues v;
-    std::unique_lock lock(m_settingsLock);
+    {
+        std::lock_guard lock(m_settingsLock);
+        v = RangeValuesShown();
+    }
+    IEchogramDialogs* dialogs = m_context.echogramDialogs;
+    if (!dialogs)
+        return 0;
+    const int result =
+        RunOpenDialog([&v, dialogs](const DialogOpened& opened) { return dialogs->RunRange(v, opened); });
+    if (result == -1 || result == 0)
+        return 0;
+    if (result != IDOK)
+        return 1;
+    std::lock_guard lock(m_settingsLock);
+    TakeRangeValues(v);
+    return 1;
+}
+
+CEchogramDoc::RangeDialogValues CEchogramDoc::RangeValuesShown() const
+{
+    RangeDialogValues v;
     v.reference = m_rangeReference;
     switch (m_rangeReference) {
     case SURFACE:
@@ -170,17 +180,11 @@ int CEchogramDoc::OnRangeSettings()
     default:
         ECHOSOUNDER_FATAL_ERROR("Invalid EGTYPE (%d)", m_rangeReference);
     }
-    lock.unlock();
-    IEchogramDialogs* dialogs = m_context.echogramDialogs;
-    if (!dialogs)
-        return 0;
-    const int result =
-        RunOpenDialog([&v, dialogs](const DialogOpened& opened) { return dialogs->RunRange(v, opened); });
-    if (result == -1 || result == 0)
-        return 0;
-    if (result != IDOK)
-        return 1;
-    lock.lock();
+    return v;
+}
+
+void CEchogramDoc::TakeRangeValues(const RangeDialogValues& v)
+{
     switch (m_rangeReference) {
     case SURFACE:
         if (!m_surfaceAutoRange)
@@ -218,7 +222,6 @@ int CEchogramDoc::OnRangeSettings()
     default:
         break;
     }
-    return 1;
 }
 
 void CEchogramDoc::OnEchogramFilter()
@@ -551,43 +554,6 @@ double CEchogramDoc::GetMeanLayerValue() const
     return sum / 10.0;
 }
 
-void CEchogramDoc::AddSubBottomGain(std::int16_t* column, int length, int bottomRow, double range, float gainDbPerMetre)
-{
-    if (length <= 0 || bottomRow <= 0 || bottomRow >= length)
-        return;
-    const double metresPerRow = range / length;
-    for (int i = bottomRow; i < length; ++i) {
-        if (column[i] == kNoData)
-            continue;
-        const std::int64_t add =
-            rawpower::Trunc((i - bottomRow) * metresPerRow * gainDbPerMetre * rawpower::kUnitsPerDb);
-        column[i] = AddLimited(column[i], add);
-    }
-}
-
-void CEchogramDoc::AddOffset(std::int16_t* column, int length, double offsetDb)
-{
-    const std::int64_t add = rawpower::Trunc(offsetDb * rawpower::kUnitsPerDb);
-    for (int i = 0; i < length; ++i)
-        if (column[i] != kNoData)
-            column[i] = AddLimited(column[i], add);
-}
-
-void CEchogramDoc::PingToPingMedian(std::int16_t* column, int length, const std::int16_t* h1, const std::int16_t* h2,
-                                    const std::int16_t* h3)
-{
-    for (int i = 0; i < length; ++i) {
-        if (column[i] == kNoData)
-            continue;
-        const std::int16_t a = h1[i], b = h2[i], c = h3[i];
-        // Only three samples with data give a median; otherwise the sample
-        // keeps its value rather than taking a marker or a missing ping.
-        if (a == kNoData || b == kNoData || c == kNoData)
-            continue;
-        column[i] = std::max(std::min(a, b), std::min(std::max(a, b), c));
-    }
-}
-
 void CEchogramDoc::OnSourceUpdate(int flag)
 {
     IEchogramHost& host = m_context.EchogramHost();
@@ -806,15 +772,16 @@ void CEchogramDoc::BuildColumn(SShownPing& ping)
             std::copy(m_secondColumn.begin() + bottom, m_secondColumn.end(), column.begin() + bottom);
         }
         if (r.subBottomGain)
-            AddSubBottomGain(column.data(), n, bottom, ping.range, r.gainDbPerMetre);
+            CEchogramColumnSteps::AddSubBottomGain(column.data(), n, bottom, ping.range, r.gainDbPerMetre);
         if (r.addNoise)
-            AddOffset(column.data(), n, r.noiseOffset);
+            CEchogramColumnSteps::AddOffset(column.data(), n, r.noiseOffset);
         if (r.median) {
             m_history[2] = m_history[1];
             m_history[1] = m_history[0];
             std::copy(column.begin(), column.end(), m_history[0].begin());
             std::fill(m_history[0].begin() + n, m_history[0].end(), kNoData);
-            PingToPingMedian(column.data(), n, m_history[0].data(), m_history[1].data(), m_history[2].data());
+            CEchogramColumnSteps::PingToPingMedian(column.data(), n, m_history[0].data(), m_history[1].data(),
+                                                   m_history[2].data());
         }
     }
     m_lastColumn = column;

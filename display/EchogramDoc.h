@@ -81,8 +81,6 @@ public:
     static constexpr int kMaxColumn = 2000;
     // A sample without data: the channel's word for no echo.
     static constexpr std::int16_t kNoData = rawpower::kNoEcho;
-    // A single gain or noise addition never adds more than this.
-    static constexpr int kMaxAddition = 10000;
     // The range scale has at most this many lines.
     static constexpr unsigned kMaxScaleLines = 50;
 
@@ -313,11 +311,6 @@ public:
     const CEchogramDoc* ShownPartner() const;
     std::size_t GetWaitingPings() const;
 
-    // Post-processing steps, kept apart so that each can be checked alone.
-    static void AddSubBottomGain(std::int16_t* column, int length, int bottomRow, double range, float gainDbPerMetre);
-    static void AddOffset(std::int16_t* column, int length, double offsetDb);
-    static void PingToPingMedian(std::int16_t* column, int length, const std::int16_t* h1, const std::int16_t* h2,
-                                 const std::int16_t* h3);
     // Rows of one side of a side-scan pane: total × R / (R + R').
     static int SideRows(int totalRows, double range, double otherRange);
 
@@ -405,6 +398,11 @@ private:
     // Makes a queued result's column from its recipe; results are built in
     // the order of their pings, on the thread that takes them.
     void BuildColumn(SShownPing& ping);
+
+    // The range dialog's values of the window's reference, in the depth
+    // unit, and the settings from them on OK; both under the settings lock.
+    RangeDialogValues RangeValuesShown() const;
+    void TakeRangeValues(const RangeDialogValues& v);
 
     // Runs a dialog with the open-dialog member pointing at it; false when
     // it did not run to its end (then the document may already be gone).
