@@ -26,6 +26,47 @@ namespace {
 
 bool g_alternate = false;
 
+// One field of a layout archive in either direction: flags and integers
+// as 32-bit words.
+void ExchangeFlag(CArchive& ar, bool& b)
+{
+    if (ar.IsStoring()) {
+        ar << static_cast<LONG>(b ? 1 : 0);
+    } else {
+        LONG v = 0;
+        ar >> v;
+        b = v != 0;
+    }
+}
+
+void ExchangeInteger(CArchive& ar, int& i)
+{
+    if (ar.IsStoring()) {
+        ar << static_cast<LONG>(i);
+    } else {
+        LONG v = 0;
+        ar >> v;
+        i = static_cast<int>(v);
+    }
+}
+
+template <typename T>
+void ExchangeReal(CArchive& ar, T& value)
+{
+    if (ar.IsStoring())
+        ar << value;
+    else
+        ar >> value;
+}
+
+void ExchangeText(CArchive& ar, std::string& s)
+{
+    if (ar.IsStoring())
+        ar << s;
+    else
+        ar >> s;
+}
+
 // An integer from a list's text; text that is not one keeps the old value,
 // so that a stray letter never turns a filter size into 0.
 int ParseInteger(const std::string& text, int previous)
@@ -851,103 +892,74 @@ void CEchogramDoc::PostProcess()
 void CEchogramDoc::Serialize(CArchive& ar)
 {
     std::lock_guard lock(m_settingsLock);
-    auto flag = [&ar](bool& b) {
-        if (ar.IsStoring()) {
-            ar << static_cast<LONG>(b ? 1 : 0);
-        } else {
-            LONG v = 0;
-            ar >> v;
-            b = v != 0;
-        }
-    };
-    auto integer = [&ar](int& i) {
-        if (ar.IsStoring()) {
-            ar << static_cast<LONG>(i);
-        } else {
-            LONG v = 0;
-            ar >> v;
-            i = static_cast<int>(v);
-        }
-    };
-    auto real = [&ar](double& d) {
-        if (ar.IsStoring())
-            ar << d;
-        else
-            ar >> d;
-    };
-    auto text = [&ar](std::string& s) {
-        if (ar.IsStoring())
-            ar << s;
-        else
-            ar >> s;
-    };
     const int previousReference = m_rangeReference;
     const int previousType = m_echogramType;
-    integer(m_rangeReference);
-    integer(m_echogramType);
-    flag(m_frozen);
-    flag(m_bottomShown);
-    flag(m_whiteLine);
-    flag(m_scale);
-    integer(m_depthLines);
-    flag(m_externalDepth);
-    flag(m_rangeOtherMarker);
-    flag(m_purseSeineMarker);
-    flag(m_eventMarker);
-    flag(m_minuteMarker);
-    flag(m_newRangeMarker);
-    flag(m_variableDepth);
-    real(m_variableDepthValue);
-    flag(m_pingFilter);
-    flag(m_surfaceAutoRange);
-    flag(m_surfaceAutoStart);
-    real(m_surfaceStart);
-    real(m_surfaceRange);
-    real(m_bottomOffset);
-    real(m_bottomRange);
-    real(m_trawlMargin);
-    real(m_start);
-    real(m_range);
-    text(m_depthSourceName);
-    real(m_slopeRange);
-    real(m_slopeOffset);
-    flag(m_subBottomGainOn);
-    if (ar.IsStoring())
-        ar << m_subBottomGain;
-    else
-        ar >> m_subBottomGain;
-    flag(m_newSvpMarker);
-    flag(m_sidescan);
-    flag(m_contourLine);
-    flag(m_showAnnotation);
-    flag(m_publishPartner);
-    text(m_partnerName);
-    integer(m_sidescanSide);
-    flag(m_slantCorrection);
-    real(m_sidescanRange[0]);
-    real(m_sidescanRange[1]);
-    flag(m_multiPulseMarker);
-    real(m_noiseOffset);
-    integer(m_noiseTracking);
-    flag(m_echoAmplifier);
-    flag(m_medianFilter);
-    flag(m_secondStageFilter);
-    integer(m_filterValue1);
-    integer(m_filterValue2);
-    flag(m_pingToPingMedian);
-    if (ar.IsLoading()) {
-        m_echoAmplifier = false;
-        m_medianFilter = false;
-        m_pingToPingMedian = false;
-        // A damaged layout must not leave values the views divide by or
-        // index with.
-        m_depthLines = std::clamp(m_depthLines, 0, 50);
-        m_sidescanSide = m_sidescanSide == 0 ? 0 : 1;
-        // A reference this model's dialogs have no choice for (a damaged
-        // file, or one of another model) keeps the echogram as it was.
-        if (!IsKnownReference(m_context.model, m_rangeReference))
-            m_rangeReference = previousReference;
-        if (m_echogramType < NOTVG || m_echogramType > LOG30)
-            m_echogramType = previousType;
-    }
+    ExchangeInteger(ar, m_rangeReference);
+    ExchangeInteger(ar, m_echogramType);
+    ExchangeFlag(ar, m_frozen);
+    ExchangeFlag(ar, m_bottomShown);
+    ExchangeFlag(ar, m_whiteLine);
+    ExchangeFlag(ar, m_scale);
+    ExchangeInteger(ar, m_depthLines);
+    ExchangeFlag(ar, m_externalDepth);
+    ExchangeFlag(ar, m_rangeOtherMarker);
+    ExchangeFlag(ar, m_purseSeineMarker);
+    ExchangeFlag(ar, m_eventMarker);
+    ExchangeFlag(ar, m_minuteMarker);
+    ExchangeFlag(ar, m_newRangeMarker);
+    ExchangeFlag(ar, m_variableDepth);
+    ExchangeReal(ar, m_variableDepthValue);
+    ExchangeFlag(ar, m_pingFilter);
+    ExchangeFlag(ar, m_surfaceAutoRange);
+    ExchangeFlag(ar, m_surfaceAutoStart);
+    ExchangeReal(ar, m_surfaceStart);
+    ExchangeReal(ar, m_surfaceRange);
+    ExchangeReal(ar, m_bottomOffset);
+    ExchangeReal(ar, m_bottomRange);
+    ExchangeReal(ar, m_trawlMargin);
+    ExchangeReal(ar, m_start);
+    ExchangeReal(ar, m_range);
+    ExchangeText(ar, m_depthSourceName);
+    ExchangeReal(ar, m_slopeRange);
+    ExchangeReal(ar, m_slopeOffset);
+    ExchangeFlag(ar, m_subBottomGainOn);
+    ExchangeReal(ar, m_subBottomGain);
+    ExchangeFlag(ar, m_newSvpMarker);
+    ExchangeFlag(ar, m_sidescan);
+    ExchangeFlag(ar, m_contourLine);
+    ExchangeFlag(ar, m_showAnnotation);
+    ExchangeFlag(ar, m_publishPartner);
+    ExchangeText(ar, m_partnerName);
+    ExchangeInteger(ar, m_sidescanSide);
+    ExchangeFlag(ar, m_slantCorrection);
+    ExchangeReal(ar, m_sidescanRange[0]);
+    ExchangeReal(ar, m_sidescanRange[1]);
+    ExchangeFlag(ar, m_multiPulseMarker);
+    ExchangeReal(ar, m_noiseOffset);
+    ExchangeInteger(ar, m_noiseTracking);
+    ExchangeFlag(ar, m_echoAmplifier);
+    ExchangeFlag(ar, m_medianFilter);
+    ExchangeFlag(ar, m_secondStageFilter);
+    ExchangeInteger(ar, m_filterValue1);
+    ExchangeInteger(ar, m_filterValue2);
+    ExchangeFlag(ar, m_pingToPingMedian);
+    if (ar.IsLoading())
+        CheckLoadedSettings(previousReference, previousType);
+}
+
+void CEchogramDoc::CheckLoadedSettings(int previousReference, int previousType)
+{
+    m_echoAmplifier = false;
+    m_medianFilter = false;
+    m_pingToPingMedian = false;
+    // A damaged layout must not leave values the views divide by or
+    // index with.
+    m_depthLines = std::clamp(m_depthLines, 0, 50);
+    m_sidescanSide = m_sidescanSide == 0 ? 0 : 1;
+    // A reference this model's dialogs have no choice for (a damaged
+    // file, or one of another model) keeps the echogram as it was.
+    if (!IsKnownReference(m_context.model, m_rangeReference))
+        m_rangeReference = previousReference;
+    if (m_echogramType < NOTVG || m_echogramType > LOG30)
+        m_echogramType = previousType;
 }

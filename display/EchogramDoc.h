@@ -404,6 +404,10 @@ private:
     RangeDialogValues RangeValuesShown() const;
     void TakeRangeValues(const RangeDialogValues& v);
 
+    // After a load: the filters off, and what a damaged layout or one of
+    // another model brings replaced.
+    void CheckLoadedSettings(int previousReference, int previousType);
+
     // Runs a dialog with the open-dialog member pointing at it; false when
     // it did not run to its end (then the document may already be gone).
     template <typename Run>
