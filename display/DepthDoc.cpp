@@ -96,29 +96,18 @@ void CDepthDoc::OnSourceUpdate(int)
         if (alarms.maximumOn && alarms.maximum > 0.0 && alarms.maximum <= m_depth)
             host.Alarm(IDS_BOTTOM_MAXIMUM);
     }
-    {
-        std::lock_guard lk(m_resultLock);
-        if (m_results.size() >= kMaxWaitingResults)
-            m_results.pop_front();
-        m_results.push_back({++m_resultCount, m_depth, m_bottomFound, m_pingerDepthInUse});
-    }
+    m_results.Push({0, m_depth, m_bottomFound, m_pingerDepthInUse});
     m_context.ViewUpdates().UpdateViews(*this);
 }
 
 std::uint64_t CDepthDoc::NewestResult() const
 {
-    std::lock_guard lk(m_resultLock);
-    return m_resultCount;
+    return m_results.Newest();
 }
 
 bool CDepthDoc::TakeResult(std::uint64_t upTo)
 {
-    std::lock_guard lk(m_resultLock);
-    if (m_results.empty() || m_results.front().number > upTo)
-        return false;
-    m_shown = m_results.front();
-    m_results.pop_front();
-    return true;
+    return m_results.TakeUpTo(upTo, m_shown);
 }
 
 void CDepthDoc::Serialize(CArchive& ar)

@@ -9,11 +9,11 @@
 
 #include "display/AbstractESDoc.h"
 #include "display/DisplayContext.h"
+#include "display/ResultQueue.h"
 #include "platform/WinTypes.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -126,8 +126,6 @@ private:
     mutable std::mutex m_alarmLock;
     std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
     // Pings' results on their way to the views, and the one shown.
-    mutable std::mutex m_resultLock;
-    std::deque<SShownDepth> m_results;
-    std::uint64_t m_resultCount = 0;
+    CResultQueue<SShownDepth> m_results{kMaxWaitingResults};
     SShownDepth m_shown;
 };

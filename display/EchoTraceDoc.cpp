@@ -152,67 +152,76 @@ void CEchoTraceDoc::OnSourceUpdate(int flag)
     const int count = std::min<int>(m_table.Count, SingleTargetRecord::kCapacity);
     double start = 0.0, end = 0.0;
     const bool windowFound = GetDepthWindow(start, end);
-
     const TSTarget* strongest[kStrongest + 1] = {};
-    if (count > kStrongest) {
-        std::copy_n(m_table.Targets.begin(), count, m_masked.begin());
-        if (windowFound)
-            for (int i = 0; i < count; ++i) {
-                TSTarget& t = m_masked[static_cast<std::size_t>(i)];
-                if (!(t.Range >= start && t.Range <= end))
-                    t.TS = kMaskedTs;
-            }
-        SelectStrongest(m_masked.data(), count, strongest, kStrongest);
-    }
-
-    const int previousSlot = m_writeIndex == 0 ? kHistoryCapacity - 1 : m_writeIndex - 1;
-    const EchoArray* previous = m_history[static_cast<std::size_t>(previousSlot)].get();
-
-    std::shared_ptr<EchoArray> echoes;
-    if (count > 0) {
-        double bottom = 0.0;
-        if (!m_access->GetBottom(bottom))
-            bottom = 0.0;
-        const int ping = m_access->GetPingCount();
-        echoes = std::make_shared<EchoArray>();
-        echoes->reserve(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            const TSTarget& t = m_table.Targets[static_cast<std::size_t>(i)];
-            CSingleEcho e;
-            e.SetDepth(t.Range);
-            e.SetTS(t.TS);
-            e.SetValue3(t.TSUncompensated);
-            e.SetAlongshipAngle(t.AlongAngle);
-            e.SetAthwartshipAngle(t.AthwartAngle);
-            e.SetValue6(t.Backscattering);
-            e.SetPingNumber(ping);
-            e.SetBottomDepth(bottom);
-            e.SetLink(-1);
-            bool accepted = true;
-            if (count > kStrongest) {
-                const TSTarget* copy = &m_masked[static_cast<std::size_t>(i)];
-                accepted = false;
-                for (int k = 0; strongest[k]; ++k)
-                    if (strongest[k] == copy)
-                        accepted = copy->TS > kMaskedTs;
-            }
-            e.SetAccepted(accepted);
-            if (previous) {
-                const double d = t.Range;
-                const double low = d > kLinkDistance ? d - kLinkDistance : 0.0;
-                const double high = d + kLinkDistance;
-                for (std::size_t j = 0; j < previous->size(); ++j) {
-                    const double pd = (*previous)[j].GetDepth();
-                    if (pd >= low && pd <= high)
-                        e.SetLink(static_cast<std::int32_t>(j));
-                }
-            }
-            echoes->push_back(e);
-        }
-    }
+    if (count > kStrongest)
+        FindStrongest(count, windowFound, start, end, strongest);
+    std::shared_ptr<EchoArray> echoes = count > 0 ? MakeEchoes(count, strongest) : nullptr;
     m_history[static_cast<std::size_t>(m_writeIndex)] = echoes;
     m_writeIndex = (m_writeIndex + 1) % kHistoryCapacity;
+    QueueTrace(std::move(echoes), windowFound, start, end);
+    m_context.ViewUpdates().UpdateViews(*this);
+}
 
+void CEchoTraceDoc::FindStrongest(int count, bool windowFound, double start, double end, const TSTarget** strongest)
+{
+    std::copy_n(m_table.Targets.begin(), count, m_masked.begin());
+    if (windowFound)
+        for (int i = 0; i < count; ++i) {
+            TSTarget& t = m_masked[static_cast<std::size_t>(i)];
+            if (!(t.Range >= start && t.Range <= end))
+                t.TS = kMaskedTs;
+        }
+    SelectStrongest(m_masked.data(), count, strongest, kStrongest);
+}
+
+std::shared_ptr<CEchoTraceDoc::EchoArray> CEchoTraceDoc::MakeEchoes(int count, const TSTarget* const* strongest)
+{
+    const int previousSlot = m_writeIndex == 0 ? kHistoryCapacity - 1 : m_writeIndex - 1;
+    const EchoArray* previous = m_history[static_cast<std::size_t>(previousSlot)].get();
+    double bottom = 0.0;
+    if (!m_access->GetBottom(bottom))
+        bottom = 0.0;
+    const int ping = m_access->GetPingCount();
+    auto echoes = std::make_shared<EchoArray>();
+    echoes->reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const TSTarget& t = m_table.Targets[static_cast<std::size_t>(i)];
+        CSingleEcho e;
+        e.SetDepth(t.Range);
+        e.SetTS(t.TS);
+        e.SetValue3(t.TSUncompensated);
+        e.SetAlongshipAngle(t.AlongAngle);
+        e.SetAthwartshipAngle(t.AthwartAngle);
+        e.SetValue6(t.Backscattering);
+        e.SetPingNumber(ping);
+        e.SetBottomDepth(bottom);
+        e.SetLink(-1);
+        bool accepted = true;
+        if (count > kStrongest) {
+            const TSTarget* copy = &m_masked[static_cast<std::size_t>(i)];
+            accepted = false;
+            for (int k = 0; strongest[k]; ++k)
+                if (strongest[k] == copy)
+                    accepted = copy->TS > kMaskedTs;
+        }
+        e.SetAccepted(accepted);
+        if (previous) {
+            const double d = t.Range;
+            const double low = d > kLinkDistance ? d - kLinkDistance : 0.0;
+            const double high = d + kLinkDistance;
+            for (std::size_t j = 0; j < previous->size(); ++j) {
+                const double pd = (*previous)[j].GetDepth();
+                if (pd >= low && pd <= high)
+                    e.SetLink(static_cast<std::int32_t>(j));
+            }
+        }
+        echoes->push_back(e);
+    }
+    return echoes;
+}
+
+void CEchoTraceDoc::QueueTrace(std::shared_ptr<const EchoArray> echoes, bool windowFound, double start, double end)
+{
     SShownTrace result;
     result.hasChannel = true;
     m_access->GetColorScale(result.scale);
@@ -228,34 +237,24 @@ void CEchoTraceDoc::OnSourceUpdate(int flag)
     // update of the same ping list.
     result.meanLayerValue = m_companion ? m_companion->GetMeanLayerValue() : 0.0;
     m_access->GetBeam(result.beamType, result.beamAlongship, result.beamAthwartship);
-    {
-        std::lock_guard lk(m_resultLock);
-        if (m_results.size() >= kMaxWaitingResults)
-            m_results.pop_front();
-        result.number = ++m_resultCount;
-        m_results.push_back(std::move(result));
-    }
-    m_context.ViewUpdates().UpdateViews(*this);
+    m_results.Push(std::move(result));
 }
 
 std::uint64_t CEchoTraceDoc::NewestResult() const
 {
-    std::lock_guard lk(m_resultLock);
-    return m_resultCount;
+    return m_results.Newest();
 }
 
 bool CEchoTraceDoc::TakeResult(std::uint64_t upTo)
 {
-    std::lock_guard lk(m_resultLock);
-    if (m_results.empty() || m_results.front().number > upTo)
+    SShownTrace next;
+    if (!m_results.TakeUpTo(upTo, next))
         return false;
-    SShownTrace& next = m_results.front();
     // A result dropped on the way leaves its slot as it was: the history
     // the views draw advances by the pings they got.
     m_shownHistory[static_cast<std::size_t>(m_shownWriteIndex)] = next.echoes;
     m_shownWriteIndex = (m_shownWriteIndex + 1) % kHistoryCapacity;
     m_shown = std::move(next);
-    m_results.pop_front();
     return true;
 }
 

@@ -14,13 +14,13 @@
 #include "base/ModalSession.h"
 #include "display/AbstractESDoc.h"
 #include "display/DisplayContext.h"
+#include "display/ResultQueue.h"
 #include "engine/ColorScaleSettings.h"
 #include "engine/SingleEcho.h"
 #include "engine/TSDetection.h"
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -155,6 +155,13 @@ protected:
     bool TakeResult(std::uint64_t upTo) override;
 
 private:
+    // A ping's steps (ping thread): the strongest echoes inside the
+    // window, the ping's echoes linked to the previous ping's, and the
+    // result queued for the views.
+    void FindStrongest(int count, bool windowFound, double start, double end, const TSTarget** strongest);
+    std::shared_ptr<EchoArray> MakeEchoes(int count, const TSTarget* const* strongest);
+    void QueueTrace(std::shared_ptr<const EchoArray> echoes, bool windowFound, double start, double end);
+
     const SDisplayContext m_context;
     std::unique_ptr<IEchoTraceChannel> m_ownAccess;
     IEchoTraceChannel* m_access = nullptr;
@@ -172,9 +179,7 @@ private:
     int m_writeIndex = 0;
 
     // Pings' results on their way to the views, and what they show.
-    mutable std::mutex m_resultLock;
-    std::deque<SShownTrace> m_results;
-    std::uint64_t m_resultCount = 0;
+    CResultQueue<SShownTrace> m_results{kMaxWaitingResults};
     SShownTrace m_shown;
     std::vector<std::shared_ptr<const EchoArray>> m_shownHistory;
     int m_shownWriteIndex = 0;

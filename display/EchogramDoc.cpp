@@ -1,7 +1,10 @@
 #include "display/EchogramDoc.h"
 
 #include "display/ESDocList.h"
+#include "display/EchogramChannelAccess.h"
+#include "display/EchogramColumnSteps.h"
 #include "display/EchogramInteraction.h"
+#include "display/EchogramSettingsMapping.h"
 #include "display/LayerEchogramBottom.h"
 #include "display/LayerEchogramSurface.h"
 #include "engine/ChannelIntegrator.h"
@@ -17,85 +20,52 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 
 namespace {
 
-// The document's view of a real channel.
-class CChannelAccess final : public IEchogramChannel
-{
-public:
-    explicit CChannelAccess(CChannel& c) : m_c(c) {}
-    std::string GetSourceName() const override { return m_c.GetSourceName(); }
-    void SetFirstEchogramType(int type) override { m_c.SetFirstEchogramType(type); }
-    void SetEchogramStartRange(double r) override { m_c.SetEchogramStartRange(r); }
-    void SetEchogramStopRange(double r) override { m_c.SetEchogramStopRange(r); }
-    void SetEchogramMode(int mode) override { m_c.SetEchogramMode(mode); }
-    void SetEchogramInfo(bool s, bool p, const std::string& n, bool sl) override { m_c.SetEchogramInfo(s, p, n, sl); }
-    void SetEchogramValue(double v) override { m_c.SetEchogramValue(v); }
-    void AccumulateFlag(int flag) override { m_c.AccumulateFlag(flag); }
-    void GetTrawl(bool& depthValid, double& depth, bool& openingValid, double& opening) const override
-    {
-        // Word 0 flags the trawl depth in words 2..3, word 4 the opening in 6..7.
-        std::uint32_t w[8] = {};
-        m_c.GetStatusWords(w);
-        auto asDouble = [](const std::uint32_t* p) {
-            const std::uint64_t bits = static_cast<std::uint64_t>(p[0]) | (static_cast<std::uint64_t>(p[1]) << 32);
-            double d;
-            static_assert(sizeof d == sizeof bits);
-            std::memcpy(&d, &bits, sizeof d);
-            return d;
-        };
-        depthValid = w[0] != 0;
-        depth = asDouble(w + 2);
-        openingValid = w[4] != 0;
-        opening = asDouble(w + 6);
-    }
-    bool GetPingSamples(std::int16_t* out, int n, double range, double start, int type, int reference) override
-    {
-        return m_c.GetPingSamples(out, n, range, start, type, reference);
-    }
-    bool CopyPingSamples(SColumnSamples& copy, int n, double range, double start, int type, int reference) override
-    {
-        return m_c.CopyPingSamples(copy, n, range, start, type, reference);
-    }
-    bool GetBottomDepth(double& depth) override
-    {
-        depth = 0.0;
-        return m_c.ProcessPing(&depth, nullptr);
-    }
-    double FindLevelStep(double ms) override { return m_c.FindLevelStep(ms); }
-    bool IsNoiseCompensationOn() const override { return m_c.GetNoiseCompensation() != 0; }
-    bool WantsFilterValues() const override { return m_c.WantsFilterValues(); }
-    void TakeFilterValues(const std::array<int, 5>& values) override { m_c.TakeFilterValues(values); }
-    void RequestFilterValues() override { m_c.RequestFilterValues(); }
-    void SetBottomDetectorMode(bool externalDepth, const std::string& sourceName) override
-    {
-        m_c.SetBottomDetectorMode(0, std::string(), externalDepth ? 1 : 0, sourceName);
-    }
-    void UpdateDocument(IEchoIntegrator& integrator) override { m_c.UpdateDocument(integrator); }
-
-private:
-    CChannel& m_c;
-};
-
 bool g_alternate = false;
 
-std::int16_t AddLimited(std::int16_t sample, std::int64_t addition)
+// One field of a layout archive in either direction: flags and integers
+// as 32-bit words.
+void ExchangeFlag(CArchive& ar, bool& b)
 {
-    if (addition > CEchogramDoc::kMaxAddition)
-        addition = CEchogramDoc::kMaxAddition;
-    std::int16_t v = rawpower::Saturate16(static_cast<std::int64_t>(sample) + addition);
-    // Processing never makes a sample look like one without data.
-    if (v == CEchogramDoc::kNoData)
-        v = static_cast<std::int16_t>(addition < 0 ? CEchogramDoc::kNoData - 1 : CEchogramDoc::kNoData + 1);
-    return v;
+    if (ar.IsStoring()) {
+        ar << static_cast<LONG>(b ? 1 : 0);
+    } else {
+        LONG v = 0;
+        ar >> v;
+        b = v != 0;
+    }
 }
 
-}  // namespace
+void ExchangeInteger(CArchive& ar, int& i)
+{
+    if (ar.IsStoring()) {
+        ar << static_cast<LONG>(i);
+    } else {
+        LONG v = 0;
+        ar >> v;
+        i = static_cast<int>(v);
+    }
+}
 
-namespace {
+template <typename T>
+void ExchangeReal(CArchive& ar, T& value)
+{
+    if (ar.IsStoring())
+        ar << value;
+    else
+        ar >> value;
+}
+
+void ExchangeText(CArchive& ar, std::string& s)
+{
+    if (ar.IsStoring())
+        ar << s;
+    else
+        ar >> s;
+}
 
 // An integer from a list's text; text that is not one keeps the old value,
 // so that a stray letter never turns a filter size into 0.
@@ -108,32 +78,6 @@ int ParseInteger(const std::string& text, int previous)
     if (end == begin || errno != 0 || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
         return previous;
     return static_cast<int>(v);
-}
-
-bool IsQYTemplate(int templateId)
-{
-    return templateId == CEchogramDoc::kQY210Template || templateId == CEchogramDoc::kQY310Template;
-}
-
-// Echogram types behind the TVG buttons of each dialog, in button order.
-constexpr int kQYGainTypes[] = {CEchogramDoc::NOTVG, CEchogramDoc::SS_20, CEchogramDoc::LOG30, CEchogramDoc::TS_40};
-constexpr int kRM30GainTypes[] = {CEchogramDoc::SV_20, CEchogramDoc::TS_40, CEchogramDoc::SS_20};
-constexpr int kGeneralGainTypes[] = {CEchogramDoc::NOTVG, CEchogramDoc::SV_20, CEchogramDoc::TS_40,
-                                     CEchogramDoc::SS_20};
-
-template <std::size_t N>
-int GainChoiceOf(const int (&types)[N], int type)
-{
-    for (std::size_t i = 0; i < N; ++i)
-        if (types[i] == type)
-            return static_cast<int>(i);
-    return -1;
-}
-
-template <std::size_t N>
-int GainTypeOf(const int (&types)[N], int choice, int previous)
-{
-    return choice >= 0 && choice < static_cast<int>(N) ? types[choice] : previous;
 }
 
 }  // namespace
@@ -174,65 +118,17 @@ int CEchogramDoc::SettingsTemplateOf(SounderModel model)
 
 bool CEchogramDoc::IsKnownReference(SounderModel model, int reference)
 {
-    const int last = IsQYTemplate(SettingsTemplateOf(model)) ? SIDESCAN : TRAWL;
+    const int last = CEchogramSettingsMapping::IsQYTemplate(SettingsTemplateOf(model)) ? SIDESCAN : TRAWL;
     return reference >= SURFACE && reference <= last;
 }
 
 CEchogramDoc::SettingsDialogValues CEchogramDoc::MakeSettingsDialogValues() const
 {
     std::lock_guard lock(m_settingsLock);
-    SettingsDialogValues v;
-    v.templateId = SettingsTemplateOf(m_context.model);
-    const bool qy = IsQYTemplate(v.templateId);
-    if (qy)
-        v.gainType = GainChoiceOf(kQYGainTypes, m_echogramType);
-    else if (v.templateId == kRM30Template)
-        v.gainType = m_echogramType == NOTVG ? 0 : GainChoiceOf(kRM30GainTypes, m_echogramType);
-    else
-        v.gainType = GainChoiceOf(kGeneralGainTypes, m_echogramType);
-    v.trawlLine = m_externalDepth;
-    v.scaleLineCount = static_cast<unsigned>(std::clamp(m_depthLines, 0, 50));
-    v.scaleLines = m_scale;
-    v.pingFilter = m_pingFilter;
-    v.minuteMarkers = m_minuteMarker;
-    v.variableDepthLines = m_variableDepth;
-    switch (m_rangeReference) {
-    case SURFACE:
-        v.echogramKind = m_surfaceAutoRange   ? kSurfaceAutoRange
-                         : m_surfaceAutoStart ? kSurfaceAutoStart
-                                              : kSurfaceManual;
-        break;
-    case BOTTOM:
-        v.echogramKind = kBottom;
-        break;
-    case TRAWL:
-        v.echogramKind = qy ? -1 : kTrawlOrSidescan;
-        break;
-    case SIDESCAN:
-        v.echogramKind = qy ? kTrawlOrSidescan : -1;
-        break;
-    case SLOPE:
-        v.echogramKind = qy ? kAlongTrackSlope : -1;
-        break;
-    default:
-        break;
-    }
-    v.bottomLine = !m_bottomShown ? 0 : (qy && m_contourLine) ? 3 : m_whiteLine ? 2 : 1;
-    v.newRangeMarkers = m_newRangeMarker;
-    v.eventMarkers = m_eventMarker;
-    v.rangeOther = m_rangeOtherMarker;
-    v.purseSeine = m_purseSeineMarker;
-    v.newSvpMarkers = m_newSvpMarker;
-    v.showAnnotation = m_showAnnotation;
-    v.subBottomGainOn = m_subBottomGainOn;
-    v.subBottomGain = m_subBottomGain;
-    v.externalDepthOn = m_externalDepth;
-    v.externalDepthSource = m_depthSourceName;
-    v.sidescanSide = m_sidescanSide;
-    v.sidescanView = m_slantCorrection ? 1 : 0;
-    v.importOn = m_publishPartner;
-    v.importSource = m_partnerName;
-    v.bottomDetectionLines = m_multiPulseMarker;
+    const int templateId = SettingsTemplateOf(m_context.model);
+    const bool qy = CEchogramSettingsMapping::IsQYTemplate(templateId);
+    SettingsDialogValues v =
+        CEchogramSettingsMapping::FromDocument(*this, templateId, qy && m_access && m_access->IsNoiseCompensationOn());
     if (qy) {
         for (const SExternalSource& source : m_context.ExternalDepth().GetSources())
             if (!source.name.empty())
@@ -240,134 +136,13 @@ CEchogramDoc::SettingsDialogValues CEchogramDoc::MakeSettingsDialogValues() cons
         v.importList = v.externalDepthList;
     }
     v.pingerMode = m_context.EchogramHost().IsPingerMode();
-    if (qy && m_access && m_access->IsNoiseCompensationOn()) {
-        // With noise compensation the picture is shown without TVG.
-        v.noiseCompensation = true;
-        v.gainType = GainChoiceOf(kQYGainTypes, NOTVG);
-        v.noiseOffset = m_noiseOffset;
-        v.noiseTracking = m_noiseTracking;
-    }
     return v;
 }
 
 void CEchogramDoc::ApplySettingsDialogValues(const SettingsDialogValues& v)
 {
     std::lock_guard lock(m_settingsLock);
-    const bool qy = IsQYTemplate(v.templateId);
-    if (qy)
-        m_echogramType = GainTypeOf(kQYGainTypes, v.gainType, m_echogramType);
-    else if (v.templateId == kRM30Template)
-        m_echogramType = GainTypeOf(kRM30GainTypes, v.gainType, m_echogramType);
-    else
-        m_echogramType = GainTypeOf(kGeneralGainTypes, v.gainType, m_echogramType);
-    m_externalDepth = qy ? v.externalDepthOn : v.trawlLine;
-    m_depthLines = static_cast<int>(std::min(v.scaleLineCount, 50u));
-    m_scale = v.scaleLines;
-    m_pingFilter = v.pingFilter;
-    m_minuteMarker = v.minuteMarkers;
-    m_variableDepth = v.variableDepthLines;
-
-    const bool wasSidescan = m_sidescan;
-    switch (v.echogramKind) {
-    case kSurfaceManual:
-        m_rangeReference = SURFACE;
-        m_range = m_surfaceRange;
-        m_start = m_surfaceStart;
-        m_surfaceAutoRange = m_surfaceAutoStart = false;
-        m_sidescan = false;
-        break;
-    case kSurfaceAutoRange:
-        m_rangeReference = SURFACE;
-        m_start = m_surfaceStart;
-        m_surfaceAutoRange = true;
-        m_surfaceAutoStart = false;
-        m_sidescan = false;
-        break;
-    case kSurfaceAutoStart:
-        m_rangeReference = SURFACE;
-        m_range = m_surfaceRange;
-        m_surfaceAutoStart = true;
-        m_surfaceAutoRange = false;
-        m_sidescan = false;
-        break;
-    case kBottom:
-        m_rangeReference = BOTTOM;
-        m_range = m_bottomRange;
-        m_start = m_bottomOffset;
-        m_sidescan = false;
-        break;
-    case kTrawlOrSidescan:
-        if (qy) {
-            m_rangeReference = SIDESCAN;
-            m_sidescan = true;
-            m_range = m_surfaceRange;
-            m_start = m_surfaceStart;
-        } else {
-            m_rangeReference = TRAWL;
-            m_range = m_start = 0.0;
-            m_sidescan = false;
-        }
-        break;
-    case kAlongTrackSlope:
-        if (qy) {
-            m_rangeReference = SLOPE;
-            m_range = m_slopeRange;
-            m_start = m_slopeOffset;
-            m_sidescan = false;
-        }
-        break;
-    default:  // no choice: the echogram stays as it is
-        break;
-    }
-    // The picture's geometry changes with side-scan: the view starts afresh.
-    if (qy && wasSidescan != m_sidescan)
-        m_resetRequest = true;
-
-    switch (v.bottomLine) {
-    case 0:
-        m_bottomShown = false;
-        break;
-    case 1:
-        m_bottomShown = true;
-        m_whiteLine = m_contourLine = false;
-        break;
-    case 2:
-        m_bottomShown = m_whiteLine = true;
-        m_contourLine = false;
-        break;
-    case 3:
-        if (qy) {
-            m_bottomShown = m_contourLine = true;
-            m_whiteLine = false;
-        }
-        break;
-    default:
-        break;
-    }
-    m_newRangeMarker = v.newRangeMarkers;
-    m_eventMarker = v.eventMarkers;
-    m_rangeOtherMarker = v.rangeOther;
-    if (!qy) {
-        m_purseSeineMarker = v.purseSeine;
-        return;
-    }
-    m_newSvpMarker = v.newSvpMarkers;
-    m_showAnnotation = v.showAnnotation;
-    m_subBottomGainOn = v.subBottomGainOn;
-    m_subBottomGain = std::isfinite(v.subBottomGain) ? std::clamp(v.subBottomGain, 0.0f, 5.0f) : m_subBottomGain;
-    m_depthSourceName = v.externalDepthSource;
-    if (v.sidescanSide == 0 || v.sidescanSide == 1)
-        m_sidescanSide = v.sidescanSide;
-    if (v.sidescanView == 0 || v.sidescanView == 1)
-        m_slantCorrection = v.sidescanView == 1;
-    m_publishPartner = v.importOn;
-    m_partnerName = v.importSource;
-    m_multiPulseMarker = v.bottomDetectionLines;
-    if (v.noiseCompensation) {
-        if (std::isfinite(v.noiseOffset))
-            m_noiseOffset = v.noiseOffset;
-        m_noiseTracking = v.noiseTracking == 1 ? 1 : 0;
-    }
+    CEchogramSettingsMapping::ToDocument(v, *this);
 }
 
 int CEchogramDoc::OnEchogramSettings()
@@ -396,7 +171,27 @@ int CEchogramDoc::OnEchogramSettings()
 int CEchogramDoc::OnRangeSettings()
 {
     RangeDialogValues v;
-    std::unique_lock lock(m_settingsLock);
+    {
+        std::lock_guard lock(m_settingsLock);
+        v = RangeValuesShown();
+    }
+    IEchogramDialogs* dialogs = m_context.echogramDialogs;
+    if (!dialogs)
+        return 0;
+    const int result =
+        RunOpenDialog([&v, dialogs](const DialogOpened& opened) { return dialogs->RunRange(v, opened); });
+    if (result == -1 || result == 0)
+        return 0;
+    if (result != IDOK)
+        return 1;
+    std::lock_guard lock(m_settingsLock);
+    TakeRangeValues(v);
+    return 1;
+}
+
+CEchogramDoc::RangeDialogValues CEchogramDoc::RangeValuesShown() const
+{
+    RangeDialogValues v;
     v.reference = m_rangeReference;
     switch (m_rangeReference) {
     case SURFACE:
@@ -426,17 +221,11 @@ int CEchogramDoc::OnRangeSettings()
     default:
         ECHOSOUNDER_FATAL_ERROR("Invalid EGTYPE (%d)", m_rangeReference);
     }
-    lock.unlock();
-    IEchogramDialogs* dialogs = m_context.echogramDialogs;
-    if (!dialogs)
-        return 0;
-    const int result =
-        RunOpenDialog([&v, dialogs](const DialogOpened& opened) { return dialogs->RunRange(v, opened); });
-    if (result == -1 || result == 0)
-        return 0;
-    if (result != IDOK)
-        return 1;
-    lock.lock();
+    return v;
+}
+
+void CEchogramDoc::TakeRangeValues(const RangeDialogValues& v)
+{
     switch (m_rangeReference) {
     case SURFACE:
         if (!m_surfaceAutoRange)
@@ -474,7 +263,6 @@ int CEchogramDoc::OnRangeSettings()
     default:
         break;
     }
-    return 1;
 }
 
 void CEchogramDoc::OnEchogramFilter()
@@ -605,7 +393,7 @@ void CEchogramDoc::StepRecentLayerValues()
 void CEchogramDoc::SetChannel(CChannel* channel)
 {
     CAbstractESDoc::SetChannel(channel);
-    m_ownAccess = channel ? std::make_unique<CChannelAccess>(*channel) : nullptr;
+    m_ownAccess = channel ? std::make_unique<CEchogramChannelAccess>(*channel) : nullptr;
     m_access = m_ownAccess.get();
 }
 
@@ -807,47 +595,9 @@ double CEchogramDoc::GetMeanLayerValue() const
     return sum / 10.0;
 }
 
-void CEchogramDoc::AddSubBottomGain(std::int16_t* column, int length, int bottomRow, double range, float gainDbPerMetre)
-{
-    if (length <= 0 || bottomRow <= 0 || bottomRow >= length)
-        return;
-    const double metresPerRow = range / length;
-    for (int i = bottomRow; i < length; ++i) {
-        if (column[i] == kNoData)
-            continue;
-        const std::int64_t add =
-            rawpower::Trunc((i - bottomRow) * metresPerRow * gainDbPerMetre * rawpower::kUnitsPerDb);
-        column[i] = AddLimited(column[i], add);
-    }
-}
-
-void CEchogramDoc::AddOffset(std::int16_t* column, int length, double offsetDb)
-{
-    const std::int64_t add = rawpower::Trunc(offsetDb * rawpower::kUnitsPerDb);
-    for (int i = 0; i < length; ++i)
-        if (column[i] != kNoData)
-            column[i] = AddLimited(column[i], add);
-}
-
-void CEchogramDoc::PingToPingMedian(std::int16_t* column, int length, const std::int16_t* h1, const std::int16_t* h2,
-                                    const std::int16_t* h3)
-{
-    for (int i = 0; i < length; ++i) {
-        if (column[i] == kNoData)
-            continue;
-        const std::int16_t a = h1[i], b = h2[i], c = h3[i];
-        // Only three samples with data give a median; otherwise the sample
-        // keeps its value rather than taking a marker or a missing ping.
-        if (a == kNoData || b == kNoData || c == kNoData)
-            continue;
-        column[i] = std::max(std::min(a, b), std::min(std::max(a, b), c));
-    }
-}
-
 void CEchogramDoc::OnSourceUpdate(int flag)
 {
     IEchogramHost& host = m_context.EchogramHost();
-    IExternalDepthExchange& external = m_context.ExternalDepth();
     std::unique_lock lock(m_settingsLock);
     m_partner = nullptr;
     if (m_frozen)
@@ -859,109 +609,135 @@ void CEchogramDoc::OnSourceUpdate(int flag)
         const double c = host.GetSoundVelocity();
         m_range = interval * c * 0.5;
     }
-    if (flag != 0 && m_access) {
-        IEchogramChannel& ch = *m_access;
-        if (CESDocList* list = GetSource()) {
-            for (CAbstractESDoc* d : list->GetDocList()) {
-                auto* e = dynamic_cast<CEchogramDoc*>(d);
-                if (e && e != this && e->GetChannel() == GetChannel())
-                    m_partner = e;
-            }
-        }
-        m_bottomSubstituted = 0;
-        m_bottomRow = 0;
-        ch.SetFirstEchogramType(m_echogramType);
-        ch.SetEchogramStartRange(m_range + m_surfaceStart);
-        if (m_rangeReference == SURFACE) {
-            host.SetApplicationEchogramValue(m_echogramType);
-            ch.SetEchogramStopRange(m_surfaceRange + m_surfaceStart);
-        }
-        if (m_rangeReference == TRAWL) {
-            bool dv = false, ov = false;
-            double depth = 0.0, opening = 0.0;
-            ch.GetTrawl(dv, depth, ov, opening);
-            m_range = 2.0 * m_trawlMargin + opening;
-            m_start = depth - m_trawlMargin;
-        }
-        ch.SetEchogramMode(2);
-
-        // Only copied here, under the channel's lock; the column is
-        // resampled from the copy when a view takes it, off the dispatch.
-        m_recipe.fresh = true;
-        if (!m_sidescan) {
-            ch.CopyPingSamples(m_recipe.samples, m_columnLength, m_range, m_start, m_echogramType, m_rangeReference);
-            m_delivered = m_columnLength;
-        } else {
-            ch.SetEchogramMode(m_sidescanSide);
-            const int side = m_sidescanSide == 0 ? 0 : 1;
-            const double r = m_sidescanRange[side];
-            const double other = m_sidescanRange[1 - side];
-            const int n = SideRows(m_totalRows, r, other);
-            ch.CopyPingSamples(m_recipe.samples, n, r, 0.0, m_echogramType, m_rangeReference);
-            m_delivered = n;
-        }
-
-        // External range.
-        std::string name = ch.GetSourceName();
-        if (name.find("Replay") != std::string::npos) {
-            const auto at = name.find("Replay ");
-            if (at != std::string::npos)
-                name.erase(at, 7);
-        }
-        double externalRange = 0.0;
-        if (external.GetSourceDepth(name, externalRange)) {
-            m_surfaceStart = 0.0;
-            m_start = 0.0;
-            m_surfaceRange = externalRange;
-            m_range = externalRange;
-        }
-
-        const std::vector<SExternalSource> sources = external.GetSources();
-        auto matches = [this](const SExternalSource& s) {
-            return !s.name.empty() && s.name.find(m_depthSourceName) != std::string::npos;
-        };
-        if (m_sidescan) {
-            const int side = m_sidescanSide == 0 ? 0 : 1;
-            if (m_publishPartner) {
-                const double r = m_sidescanRange[side];
-                const double other = m_sidescanRange[1 - side];
-                external.PublishPartner(m_partnerName, other, SideRows(m_totalRows, other, r),
-                                        m_sidescanSide == 0 ? 1 : 0, m_echogramType, m_slantCorrection);
-            }
-            double slant = 0.0;
-            if (m_externalDepth)
-                for (const SExternalSource& s : sources)
-                    if (matches(s))
-                        slant = s.depth;
-            external.SetSlantOffset(slant);
-        }
-        ch.SetEchogramInfo(m_sidescan, m_publishPartner, m_partnerName, m_slantCorrection);
-        if (m_externalDepth) {
-            int any = 0;
-            for (const SExternalSource& s : sources)
-                if (matches(s)) {
-                    ch.SetEchogramValue(s.depth);
-                    any = 1;
-                }
-            ch.AccumulateFlag(any);
-        } else {
-            ch.AccumulateFlag(0);
-        }
-
-        IntegrateLayers();
-
-        double d = 0.0;
-        ch.GetBottomDepth(d);
-        const double s = m_rangeReference == BOTTOM ? d - m_start : m_start;
-        if (m_range > 0.0 && s < d && d < s + m_range && m_delivered > 0) {
-            const double row = std::trunc((d - s) / m_range * m_delivered);
-            m_bottomRow = static_cast<int>(std::clamp(row, 0.0, static_cast<double>(m_delivered - 1)));
-        }
-        PostProcess();
-    }
+    if (flag != 0 && m_access)
+        TakePing(*m_access);
     lock.unlock();
     QueueResult();
     m_context.ViewUpdates().UpdateViews(*this);
+}
+
+void CEchogramDoc::TakePing(IEchogramChannel& ch)
+{
+    FindPartner();
+    m_bottomSubstituted = 0;
+    m_bottomRow = 0;
+    HandWindowToChannel(ch);
+    CopyColumnSamples(ch);
+    FollowExternalRange(ch);
+    HandExternalDepths(ch);
+    IntegrateLayers();
+    FindBottomRow(ch);
+    PostProcess();
+}
+
+void CEchogramDoc::FindPartner()
+{
+    CESDocList* list = GetSource();
+    if (!list)
+        return;
+    for (CAbstractESDoc* d : list->GetDocList()) {
+        auto* e = dynamic_cast<CEchogramDoc*>(d);
+        if (e && e != this && e->GetChannel() == GetChannel())
+            m_partner = e;
+    }
+}
+
+void CEchogramDoc::HandWindowToChannel(IEchogramChannel& ch)
+{
+    ch.SetFirstEchogramType(m_echogramType);
+    ch.SetEchogramStartRange(m_range + m_surfaceStart);
+    if (m_rangeReference == SURFACE) {
+        m_context.EchogramHost().SetApplicationEchogramValue(m_echogramType);
+        ch.SetEchogramStopRange(m_surfaceRange + m_surfaceStart);
+    }
+    if (m_rangeReference == TRAWL) {
+        bool dv = false, ov = false;
+        double depth = 0.0, opening = 0.0;
+        ch.GetTrawl(dv, depth, ov, opening);
+        m_range = 2.0 * m_trawlMargin + opening;
+        m_start = depth - m_trawlMargin;
+    }
+    ch.SetEchogramMode(2);
+}
+
+void CEchogramDoc::CopyColumnSamples(IEchogramChannel& ch)
+{
+    // Only copied here, under the channel's lock; the column is
+    // resampled from the copy when a view takes it, off the dispatch.
+    m_recipe.fresh = true;
+    if (!m_sidescan) {
+        ch.CopyPingSamples(m_recipe.samples, m_columnLength, m_range, m_start, m_echogramType, m_rangeReference);
+        m_delivered = m_columnLength;
+        return;
+    }
+    ch.SetEchogramMode(m_sidescanSide);
+    const int side = m_sidescanSide == 0 ? 0 : 1;
+    const double r = m_sidescanRange[side];
+    const double other = m_sidescanRange[1 - side];
+    const int n = SideRows(m_totalRows, r, other);
+    ch.CopyPingSamples(m_recipe.samples, n, r, 0.0, m_echogramType, m_rangeReference);
+    m_delivered = n;
+}
+
+void CEchogramDoc::FollowExternalRange(const IEchogramChannel& ch)
+{
+    std::string name = ch.GetSourceName();
+    if (name.find("Replay") != std::string::npos) {
+        const auto at = name.find("Replay ");
+        if (at != std::string::npos)
+            name.erase(at, 7);
+    }
+    double externalRange = 0.0;
+    if (m_context.ExternalDepth().GetSourceDepth(name, externalRange)) {
+        m_surfaceStart = 0.0;
+        m_start = 0.0;
+        m_surfaceRange = externalRange;
+        m_range = externalRange;
+    }
+}
+
+void CEchogramDoc::HandExternalDepths(IEchogramChannel& ch)
+{
+    IExternalDepthExchange& external = m_context.ExternalDepth();
+    const std::vector<SExternalSource> sources = external.GetSources();
+    auto matches = [this](const SExternalSource& s) {
+        return !s.name.empty() && s.name.find(m_depthSourceName) != std::string::npos;
+    };
+    if (m_sidescan) {
+        const int side = m_sidescanSide == 0 ? 0 : 1;
+        if (m_publishPartner) {
+            const double r = m_sidescanRange[side];
+            const double other = m_sidescanRange[1 - side];
+            external.PublishPartner(m_partnerName, other, SideRows(m_totalRows, other, r), m_sidescanSide == 0 ? 1 : 0,
+                                    m_echogramType, m_slantCorrection);
+        }
+        double slant = 0.0;
+        if (m_externalDepth)
+            for (const SExternalSource& s : sources)
+                if (matches(s))
+                    slant = s.depth;
+        external.SetSlantOffset(slant);
+    }
+    ch.SetEchogramInfo(m_sidescan, m_publishPartner, m_partnerName, m_slantCorrection);
+    int any = 0;
+    if (m_externalDepth)
+        for (const SExternalSource& s : sources)
+            if (matches(s)) {
+                ch.SetEchogramValue(s.depth);
+                any = 1;
+            }
+    ch.AccumulateFlag(any);
+}
+
+void CEchogramDoc::FindBottomRow(IEchogramChannel& ch)
+{
+    double d = 0.0;
+    ch.GetBottomDepth(d);
+    const double s = m_rangeReference == BOTTOM ? d - m_start : m_start;
+    if (m_range > 0.0 && s < d && d < s + m_range && m_delivered > 0) {
+        const double row = std::trunc((d - s) / m_range * m_delivered);
+        m_bottomRow = static_cast<int>(std::clamp(row, 0.0, static_cast<double>(m_delivered - 1)));
+    }
 }
 
 void CEchogramDoc::QueueResult()
@@ -980,30 +756,21 @@ void CEchogramDoc::QueueResult()
         ping.rangeOffset = GetRangeOffset();
         ping.partner = m_partner;
     }
-    std::lock_guard lock(m_resultLock);
-    ping.number = ++m_resultCount;
-    if (m_results.size() >= kMaxWaitingResults)
-        m_results.pop_front();
-    m_results.push_back(std::move(ping));
+    m_results.Push(std::move(ping));
 }
 
 std::uint64_t CEchogramDoc::NewestResult() const
 {
-    std::lock_guard lock(m_resultLock);
-    return m_resultCount;
+    return m_results.Newest();
 }
 
 bool CEchogramDoc::TakeResult(std::uint64_t upTo)
 {
     SShownPing next;
-    {
-        std::lock_guard lock(m_resultLock);
-        if (m_results.empty() || m_results.front().number > upTo)
-            return false;
-        next = std::move(m_results.front());
-        m_results.pop_front();
-    }
-    // Outside the lock, which the ping thread takes to queue the next one.
+    if (!m_results.TakeUpTo(upTo, next))
+        return false;
+    // Outside the queue's lock, which the ping thread takes to queue the
+    // next one.
     BuildColumn(next);
     m_shown = std::move(next);
     return true;
@@ -1011,11 +778,14 @@ bool CEchogramDoc::TakeResult(std::uint64_t upTo)
 
 const std::int16_t* CEchogramDoc::GetColumn()
 {
-    std::lock_guard lock(m_resultLock);
-    for (SShownPing& ping : m_results)
-        BuildColumn(ping);
-    if (!m_results.empty() && !m_results.back().column.empty())
-        return m_results.back().column.data();
+    const std::int16_t* newest = m_results.WithWaiting([this](std::deque<SShownPing>& waiting) {
+        for (SShownPing& ping : waiting)
+            BuildColumn(ping);
+        const bool built = !waiting.empty() && !waiting.back().column.empty();
+        return built ? waiting.back().column.data() : nullptr;
+    });
+    if (newest)
+        return newest;
     if (!m_shown.column.empty())
         return m_shown.column.data();
     static const std::array<std::int16_t, kMaxColumn> kNone{};
@@ -1043,15 +813,16 @@ void CEchogramDoc::BuildColumn(SShownPing& ping)
             std::copy(m_secondColumn.begin() + bottom, m_secondColumn.end(), column.begin() + bottom);
         }
         if (r.subBottomGain)
-            AddSubBottomGain(column.data(), n, bottom, ping.range, r.gainDbPerMetre);
+            CEchogramColumnSteps::AddSubBottomGain(column.data(), n, bottom, ping.range, r.gainDbPerMetre);
         if (r.addNoise)
-            AddOffset(column.data(), n, r.noiseOffset);
+            CEchogramColumnSteps::AddOffset(column.data(), n, r.noiseOffset);
         if (r.median) {
             m_history[2] = m_history[1];
             m_history[1] = m_history[0];
             std::copy(column.begin(), column.end(), m_history[0].begin());
             std::fill(m_history[0].begin() + n, m_history[0].end(), kNoData);
-            PingToPingMedian(column.data(), n, m_history[0].data(), m_history[1].data(), m_history[2].data());
+            CEchogramColumnSteps::PingToPingMedian(column.data(), n, m_history[0].data(), m_history[1].data(),
+                                                   m_history[2].data());
         }
     }
     m_lastColumn = column;
@@ -1075,8 +846,7 @@ const CEchogramDoc* CEchogramDoc::ShownPartner() const
 
 std::size_t CEchogramDoc::GetWaitingPings() const
 {
-    std::lock_guard lock(m_resultLock);
-    return m_results.size();
+    return m_results.Size();
 }
 
 void CEchogramDoc::PostProcess()
@@ -1122,103 +892,74 @@ void CEchogramDoc::PostProcess()
 void CEchogramDoc::Serialize(CArchive& ar)
 {
     std::lock_guard lock(m_settingsLock);
-    auto flag = [&ar](bool& b) {
-        if (ar.IsStoring()) {
-            ar << static_cast<LONG>(b ? 1 : 0);
-        } else {
-            LONG v = 0;
-            ar >> v;
-            b = v != 0;
-        }
-    };
-    auto integer = [&ar](int& i) {
-        if (ar.IsStoring()) {
-            ar << static_cast<LONG>(i);
-        } else {
-            LONG v = 0;
-            ar >> v;
-            i = static_cast<int>(v);
-        }
-    };
-    auto real = [&ar](double& d) {
-        if (ar.IsStoring())
-            ar << d;
-        else
-            ar >> d;
-    };
-    auto text = [&ar](std::string& s) {
-        if (ar.IsStoring())
-            ar << s;
-        else
-            ar >> s;
-    };
     const int previousReference = m_rangeReference;
     const int previousType = m_echogramType;
-    integer(m_rangeReference);
-    integer(m_echogramType);
-    flag(m_frozen);
-    flag(m_bottomShown);
-    flag(m_whiteLine);
-    flag(m_scale);
-    integer(m_depthLines);
-    flag(m_externalDepth);
-    flag(m_rangeOtherMarker);
-    flag(m_purseSeineMarker);
-    flag(m_eventMarker);
-    flag(m_minuteMarker);
-    flag(m_newRangeMarker);
-    flag(m_variableDepth);
-    real(m_variableDepthValue);
-    flag(m_pingFilter);
-    flag(m_surfaceAutoRange);
-    flag(m_surfaceAutoStart);
-    real(m_surfaceStart);
-    real(m_surfaceRange);
-    real(m_bottomOffset);
-    real(m_bottomRange);
-    real(m_trawlMargin);
-    real(m_start);
-    real(m_range);
-    text(m_depthSourceName);
-    real(m_slopeRange);
-    real(m_slopeOffset);
-    flag(m_subBottomGainOn);
-    if (ar.IsStoring())
-        ar << m_subBottomGain;
-    else
-        ar >> m_subBottomGain;
-    flag(m_newSvpMarker);
-    flag(m_sidescan);
-    flag(m_contourLine);
-    flag(m_showAnnotation);
-    flag(m_publishPartner);
-    text(m_partnerName);
-    integer(m_sidescanSide);
-    flag(m_slantCorrection);
-    real(m_sidescanRange[0]);
-    real(m_sidescanRange[1]);
-    flag(m_multiPulseMarker);
-    real(m_noiseOffset);
-    integer(m_noiseTracking);
-    flag(m_echoAmplifier);
-    flag(m_medianFilter);
-    flag(m_secondStageFilter);
-    integer(m_filterValue1);
-    integer(m_filterValue2);
-    flag(m_pingToPingMedian);
-    if (ar.IsLoading()) {
-        m_echoAmplifier = false;
-        m_medianFilter = false;
-        m_pingToPingMedian = false;
-        // A damaged layout must not leave values the views divide by or
-        // index with.
-        m_depthLines = std::clamp(m_depthLines, 0, 50);
-        m_sidescanSide = m_sidescanSide == 0 ? 0 : 1;
-        // A reference this model's dialogs have no choice for (a damaged
-        // file, or one of another model) keeps the echogram as it was.
-        if (!IsKnownReference(m_context.model, m_rangeReference))
-            m_rangeReference = previousReference;
-        if (m_echogramType < NOTVG || m_echogramType > LOG30)
-            m_echogramType = previousType;
-    }
+    ExchangeInteger(ar, m_rangeReference);
+    ExchangeInteger(ar, m_echogramType);
+    ExchangeFlag(ar, m_frozen);
+    ExchangeFlag(ar, m_bottomShown);
+    ExchangeFlag(ar, m_whiteLine);
+    ExchangeFlag(ar, m_scale);
+    ExchangeInteger(ar, m_depthLines);
+    ExchangeFlag(ar, m_externalDepth);
+    ExchangeFlag(ar, m_rangeOtherMarker);
+    ExchangeFlag(ar, m_purseSeineMarker);
+    ExchangeFlag(ar, m_eventMarker);
+    ExchangeFlag(ar, m_minuteMarker);
+    ExchangeFlag(ar, m_newRangeMarker);
+    ExchangeFlag(ar, m_variableDepth);
+    ExchangeReal(ar, m_variableDepthValue);
+    ExchangeFlag(ar, m_pingFilter);
+    ExchangeFlag(ar, m_surfaceAutoRange);
+    ExchangeFlag(ar, m_surfaceAutoStart);
+    ExchangeReal(ar, m_surfaceStart);
+    ExchangeReal(ar, m_surfaceRange);
+    ExchangeReal(ar, m_bottomOffset);
+    ExchangeReal(ar, m_bottomRange);
+    ExchangeReal(ar, m_trawlMargin);
+    ExchangeReal(ar, m_start);
+    ExchangeReal(ar, m_range);
+    ExchangeText(ar, m_depthSourceName);
+    ExchangeReal(ar, m_slopeRange);
+    ExchangeReal(ar, m_slopeOffset);
+    ExchangeFlag(ar, m_subBottomGainOn);
+    ExchangeReal(ar, m_subBottomGain);
+    ExchangeFlag(ar, m_newSvpMarker);
+    ExchangeFlag(ar, m_sidescan);
+    ExchangeFlag(ar, m_contourLine);
+    ExchangeFlag(ar, m_showAnnotation);
+    ExchangeFlag(ar, m_publishPartner);
+    ExchangeText(ar, m_partnerName);
+    ExchangeInteger(ar, m_sidescanSide);
+    ExchangeFlag(ar, m_slantCorrection);
+    ExchangeReal(ar, m_sidescanRange[0]);
+    ExchangeReal(ar, m_sidescanRange[1]);
+    ExchangeFlag(ar, m_multiPulseMarker);
+    ExchangeReal(ar, m_noiseOffset);
+    ExchangeInteger(ar, m_noiseTracking);
+    ExchangeFlag(ar, m_echoAmplifier);
+    ExchangeFlag(ar, m_medianFilter);
+    ExchangeFlag(ar, m_secondStageFilter);
+    ExchangeInteger(ar, m_filterValue1);
+    ExchangeInteger(ar, m_filterValue2);
+    ExchangeFlag(ar, m_pingToPingMedian);
+    if (ar.IsLoading())
+        CheckLoadedSettings(previousReference, previousType);
+}
+
+void CEchogramDoc::CheckLoadedSettings(int previousReference, int previousType)
+{
+    m_echoAmplifier = false;
+    m_medianFilter = false;
+    m_pingToPingMedian = false;
+    // A damaged layout must not leave values the views divide by or
+    // index with.
+    m_depthLines = std::clamp(m_depthLines, 0, 50);
+    m_sidescanSide = m_sidescanSide == 0 ? 0 : 1;
+    // A reference this model's dialogs have no choice for (a damaged
+    // file, or one of another model) keeps the echogram as it was.
+    if (!IsKnownReference(m_context.model, m_rangeReference))
+        m_rangeReference = previousReference;
+    if (m_echogramType < NOTVG || m_echogramType > LOG30)
+        m_echogramType = previousType;
 }

@@ -14,13 +14,13 @@
 #include "base/ModelCodes.h"
 #include "display/AbstractESDoc.h"
 #include "display/DisplayContext.h"
+#include "display/ResultQueue.h"
 #include "engine/ColumnSamples.h"
 #include "engine/RawPower.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -81,8 +81,6 @@ public:
     static constexpr int kMaxColumn = 2000;
     // A sample without data: the channel's word for no echo.
     static constexpr std::int16_t kNoData = rawpower::kNoEcho;
-    // A single gain or noise addition never adds more than this.
-    static constexpr int kMaxAddition = 10000;
     // The range scale has at most this many lines.
     static constexpr unsigned kMaxScaleLines = 50;
 
@@ -313,11 +311,6 @@ public:
     const CEchogramDoc* ShownPartner() const;
     std::size_t GetWaitingPings() const;
 
-    // Post-processing steps, kept apart so that each can be checked alone.
-    static void AddSubBottomGain(std::int16_t* column, int length, int bottomRow, double range, float gainDbPerMetre);
-    static void AddOffset(std::int16_t* column, int length, double offsetDb);
-    static void PingToPingMedian(std::int16_t* column, int length, const std::int16_t* h1, const std::int16_t* h2,
-                                 const std::int16_t* h3);
     // Rows of one side of a side-scan pane: total × R / (R + R').
     static int SideRows(int totalRows, double range, double otherRange);
 
@@ -382,6 +375,20 @@ protected:
     bool TakeResult(std::uint64_t upTo) override;
 
 private:
+    // One ping's column and what the channel is told with it; each step
+    // on the ping thread under the settings lock.
+    void TakePing(IEchogramChannel& ch);
+    // The last other echogram document of the list on the same channel.
+    void FindPartner();
+    // Type, window and mode the channel's samples are asked with.
+    void HandWindowToChannel(IEchogramChannel& ch);
+    void CopyColumnSamples(IEchogramChannel& ch);
+    // A depth another program publishes for the channel sets the window.
+    void FollowExternalRange(const IEchogramChannel& ch);
+    // Partner range, slant offset and external depth to the table and the
+    // channel.
+    void HandExternalDepths(IEchogramChannel& ch);
+    void FindBottomRow(IEchogramChannel& ch);
     // The ping's result, queued for the views (ping thread).
     void QueueResult();
     void IntegrateLayers();
@@ -391,6 +398,15 @@ private:
     // Makes a queued result's column from its recipe; results are built in
     // the order of their pings, on the thread that takes them.
     void BuildColumn(SShownPing& ping);
+
+    // The range dialog's values of the window's reference, in the depth
+    // unit, and the settings from them on OK; both under the settings lock.
+    RangeDialogValues RangeValuesShown() const;
+    void TakeRangeValues(const RangeDialogValues& v);
+
+    // After a load: the filters off, and what a damaged layout or one of
+    // another model brings replaced.
+    void CheckLoadedSettings(int previousReference, int previousType);
 
     // Runs a dialog with the open-dialog member pointing at it; false when
     // it did not run to its end (then the document may already be gone).
@@ -426,9 +442,7 @@ private:
     CEchogramDoc* m_partner = nullptr;
     // Pings' results on their way to the views, oldest first, and the one
     // they draw now.
-    mutable std::mutex m_resultLock;
-    std::deque<SShownPing> m_results;
-    std::uint64_t m_resultCount = 0;
+    CResultQueue<SShownPing> m_results{kMaxWaitingResults};
     SShownPing m_shown;
 };
 

@@ -1,5 +1,6 @@
 #include "display/EchogramDoc.h"
 #include "display/ESDocList.h"
+#include "display/EchogramColumnSteps.h"
 #include "display/tests/TestDisplayContext.h"
 
 #include "base/Archive.h"
@@ -284,7 +285,7 @@ TEST(EchogramDocSteps, SubBottomGainIsLimitedPerAdditionAndSaturates)
     std::vector<std::int16_t> c(100, 1000);
     c[50] = kNoData;
     c[99] = 30000;
-    CEchogramDoc::AddSubBottomGain(c.data(), 100, 10, 100.0, 2.0f);
+    CEchogramColumnSteps::AddSubBottomGain(c.data(), 100, 10, 100.0, 2.0f);
     EXPECT_EQ(c[9], 1000);
     EXPECT_EQ(c[10], 1000);
     EXPECT_EQ(c[11], 1000 + static_cast<int>(std::trunc(2.0 * 85.0413592)));
@@ -293,7 +294,7 @@ TEST(EchogramDocSteps, SubBottomGainIsLimitedPerAdditionAndSaturates)
     EXPECT_EQ(c[99], 32767);  // saturates instead of wrapping to a weak echo
 
     std::vector<std::int16_t> n = {-32000, 100, kNoData, -19990};
-    CEchogramDoc::AddOffset(n.data(), 4, -20.0);  // negative additions are not cut
+    CEchogramColumnSteps::AddOffset(n.data(), 4, -20.0);  // negative additions are not cut
     EXPECT_EQ(n[0], -32768);
     EXPECT_EQ(n[1], 100 - static_cast<int>(std::trunc(20.0 * 85.0413592)));
     EXPECT_EQ(n[2], kNoData);
@@ -316,7 +317,7 @@ TEST(EchogramDocSteps, PingToPingMedianComparesSignedAndKeepsTheMarker)
     };
     for (const Case& c : cases) {
         std::int16_t col = c.cur;
-        CEchogramDoc::PingToPingMedian(&col, 1, &c.h1, &c.h2, &c.h3);
+        CEchogramColumnSteps::PingToPingMedian(&col, 1, &c.h1, &c.h2, &c.h3);
         EXPECT_EQ(col, c.out) << c.legend;
     }
 }

@@ -36,25 +36,12 @@ bool CChannelFrame1::OnCreateClient(int cx, int cy)
     const Geometry g = ComputeGeometry(cx, cy, m_columnRatio, m_topHeight, m_rowRatio);
     if (!CreateOuter(cx, g.top))
         return false;
-    m_inner = new QSplitter(Qt::Vertical, m_outer);
-    m_outer->addWidget(m_inner);
     const int rowHeights[2] = {g.row0, g.row1};
-    for (int r = 0; r < 2; ++r) {
-        m_rows[r] = new QSplitter(Qt::Horizontal, m_inner);
-        m_inner->addWidget(m_rows[r]);
-        CEchogramDoc* doc = AddEchogram(m_rows[r], g.col0, rowHeights[r]);
+    CreateRows(cy, g.top, rowHeights, {g.col0, g.col1}, [this, &g](QSplitter* row, int r, int height) {
+        CEchogramDoc* doc = AddEchogram(row, g.col0, height);
         (r == 0 ? m_upperEchogram : m_lowerEchogram) = doc;
-        AddScope(m_rows[r], doc, g.col1, rowHeights[r]);
-    }
-    // The two rows share their columns.
-    QObject::connect(m_rows[0], &QSplitter::splitterMoved, m_rows[1],
-                     [this] { m_rows[1]->setSizes(m_rows[0]->sizes()); });
-    QObject::connect(m_rows[1], &QSplitter::splitterMoved, m_rows[0],
-                     [this] { m_rows[0]->setSizes(m_rows[1]->sizes()); });
-    m_outer->setSizes({g.top, cy - g.top});
-    m_inner->setSizes({g.row0, g.row1});
-    for (QSplitter* row : m_rows)
-        row->setSizes({g.col0, g.col1});
+        AddScope(row, doc, g.col1, height);
+    });
     SendInitialUpdates();
     WatchSplitBars(false);
     m_depthDoc->m_upperEchogram = m_upperEchogram;

@@ -37,25 +37,13 @@ bool CChannelFrame2::OnCreateClient(int cx, int cy)
     const Geometry g = ComputeGeometry(cx, cy, m_firstColumnRatio, m_lastColumnRatio, m_topHeight, m_rowRatio);
     if (!CreateOuter(cx, g.top))
         return false;
-    m_inner = new QSplitter(Qt::Vertical, m_outer);
-    m_outer->addWidget(m_inner);
     const int rowHeights[2] = {g.row0, g.row1};
-    for (int r = 0; r < 2; ++r) {
-        m_rows[r] = new QSplitter(Qt::Horizontal, m_inner);
-        m_inner->addWidget(m_rows[r]);
-        CEchoTraceDoc* trace = AddEchoTrace(m_rows[r], g.col0, rowHeights[r]);
-        CEchogramDoc* doc = AddEchogram(m_rows[r], g.col1, rowHeights[r]);
+    CreateRows(cy, g.top, rowHeights, {g.col0, g.col1, g.col2}, [this, &g](QSplitter* row, int, int height) {
+        CEchoTraceDoc* trace = AddEchoTrace(row, g.col0, height);
+        CEchogramDoc* doc = AddEchogram(row, g.col1, height);
         trace->SetCompanion(doc);
-        AddScope(m_rows[r], doc, g.col2, rowHeights[r]);
-    }
-    QObject::connect(m_rows[0], &QSplitter::splitterMoved, m_rows[1],
-                     [this] { m_rows[1]->setSizes(m_rows[0]->sizes()); });
-    QObject::connect(m_rows[1], &QSplitter::splitterMoved, m_rows[0],
-                     [this] { m_rows[0]->setSizes(m_rows[1]->sizes()); });
-    m_outer->setSizes({g.top, cy - g.top});
-    m_inner->setSizes({g.row0, g.row1});
-    for (QSplitter* row : m_rows)
-        row->setSizes({g.col0, g.col1, g.col2});
+        AddScope(row, doc, g.col2, height);
+    });
     SendInitialUpdates();
     WatchSplitBars(true);
     return true;

@@ -144,6 +144,27 @@ bool CChannelFrameAbstract::CreateOuter(int cx, int topHeight)
     return true;
 }
 
+void CChannelFrameAbstract::CreateRows(int cy, int top, const int (&rowHeights)[2], const QList<int>& columns,
+                                       const std::function<void(QSplitter*, int, int)>& addPanes)
+{
+    m_inner = new QSplitter(Qt::Vertical, m_outer);
+    m_outer->addWidget(m_inner);
+    for (int r = 0; r < 2; ++r) {
+        m_rows[r] = new QSplitter(Qt::Horizontal, m_inner);
+        m_inner->addWidget(m_rows[r]);
+        addPanes(m_rows[r], r, rowHeights[r]);
+    }
+    // The two rows share their columns.
+    QObject::connect(m_rows[0], &QSplitter::splitterMoved, m_rows[1],
+                     [this] { m_rows[1]->setSizes(m_rows[0]->sizes()); });
+    QObject::connect(m_rows[1], &QSplitter::splitterMoved, m_rows[0],
+                     [this] { m_rows[0]->setSizes(m_rows[1]->sizes()); });
+    m_outer->setSizes({top, cy - top});
+    m_inner->setSizes({rowHeights[0], rowHeights[1]});
+    for (QSplitter* row : m_rows)
+        row->setSizes(columns);
+}
+
 CEchogramDoc* CChannelFrameAbstract::AddEchogram(QSplitter* row, int width, int height)
 {
     auto doc = std::make_unique<CEchogramDoc>(m_context.documents);

@@ -105,6 +105,11 @@ protected:
     // The scope pane of an echogram row, on the row's echogram document.
     void AddScope(QSplitter* row, CEchogramDoc* document, int width, int height);
     void SendInitialUpdates();
+    // The two echogram rows under the depth row, sized for a new client:
+    // addPanes(row splitter, row index, row height) fills each row, whose
+    // panes then take these column widths; the rows share their columns.
+    void CreateRows(int cy, int top, const int (&rowHeights)[2], const QList<int>& columns,
+                    const std::function<void(QSplitter*, int, int)>& addPanes);
     // Width that the ratios refer to: the creation width, else the current one.
     int ReferenceWidth() const;
     // Ratio a / b, or the fallback when b is not positive or the result is

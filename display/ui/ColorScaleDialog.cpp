@@ -26,11 +26,7 @@ constexpr CColorScaleDialog::Row kRows[] = {
 CColorScaleDialog::CColorScaleDialog(const ColorScaleDialogValues& values, QWidget* parent)
     : CColorScaleDialog(values, kTemplate, parent)
 {
-    auto* grid = new QGridLayout(this);
-    for (int i = 0; i < 4; ++i)
-        AddRow(grid, i, i, kRows[i]);
-    AddButtons(grid, 4);
-    OnInitDialog();
+    LayOutRows(kRows);
 }
 
 CColorScaleDialog::CColorScaleDialog(const ColorScaleDialogValues& values, int templateId, QWidget* parent)
@@ -67,6 +63,16 @@ void CColorScaleDialog::AddRow(QGridLayout* grid, int line, int index, const Row
 void CColorScaleDialog::AddButtons(QGridLayout* grid, int line)
 {
     grid->addWidget(widgets::StandardButtons(this, true), line, 0, 1, 6);
+}
+
+void CColorScaleDialog::LayOutRows(std::span<const Row> rows)
+{
+    auto* grid = new QGridLayout(this);
+    const int count = static_cast<int>(rows.size());
+    for (int i = 0; i < count; ++i)
+        AddRow(grid, i, i, rows[static_cast<std::size_t>(i)]);
+    AddButtons(grid, count);
+    OnInitDialog();
 }
 
 void CColorScaleDialog::OnInitDialog()
@@ -120,14 +126,19 @@ bool CColorScaleDialog::ExchangeRow(int index, int& value)
     return widgets::TakeInt(m_rows[index].edit, kMinimum, kMaximum, value);
 }
 
-bool CColorScaleDialog::DoDataExchange()
+bool CColorScaleDialog::ExchangeRows(std::initializer_list<int> order)
 {
     ColorScaleDialogValues v = m_values;
-    for (int i = 0; i < 4; ++i)
-        if (!ExchangeRow(i, v.values[i]))
+    for (int i : order)
+        if (!ExchangeRow(i, v.values[static_cast<std::size_t>(i)]))
             return false;
     m_values = v;
     return true;
+}
+
+bool CColorScaleDialog::DoDataExchange()
+{
+    return ExchangeRows({0, 1, 2, 3});
 }
 
 void CColorScaleDialog::accept()

@@ -10,6 +10,8 @@
 
 #include <QDialog>
 
+#include <initializer_list>
+#include <span>
 #include <vector>
 
 class QGridLayout;
@@ -51,11 +53,17 @@ protected:
     void AddRow(QGridLayout* grid, int line, int index, const Row& row);
     // OK, Cancel and Help under the rows.
     void AddButtons(QGridLayout* grid, int line);
+    // A grid of these rows, one a line, the buttons under them, and the
+    // controls set from the values.
+    void LayOutRows(std::span<const Row> rows);
     // The edits take the values; sliders and up-down controls 0..100, the
     // sliders with a tick every 10 and at 100 minus their row's value.
     void OnInitDialog();
     // The edit of value `index` into `value`, checked to 0..100.
     bool ExchangeRow(int index, int& value);
+    // The edits of these values in this order; the values are taken only
+    // when every one is a whole number 0..100.
+    bool ExchangeRows(std::initializer_list<int> order);
 
     ColorScaleDialogValues m_values;
 

@@ -1,7 +1,5 @@
 #include "display/ui/ColorScaleDialogQY210.h"
 
-#include <QGridLayout>
-
 namespace {
 
 constexpr CColorScaleDialog::Row kRows[] = {
@@ -16,19 +14,10 @@ constexpr CColorScaleDialog::Row kRows[] = {
 CColorScaleDialogQY210::CColorScaleDialogQY210(const ColorScaleDialogValues& values, QWidget* parent)
     : CColorScaleDialog(values, kTemplate, parent)
 {
-    auto* grid = new QGridLayout(this);
-    for (int i = 0; i < 4; ++i)
-        AddRow(grid, i, i, kRows[i]);
-    AddButtons(grid, 4);
-    OnInitDialog();
+    LayOutRows(kRows);
 }
 
 bool CColorScaleDialogQY210::DoDataExchange()
 {
-    ColorScaleDialogValues v = m_values;
-    for (int i : {0, 1, 3, 2})
-        if (!ExchangeRow(i, v.values[i]))
-            return false;
-    m_values = v;
-    return true;
+    return ExchangeRows({0, 1, 3, 2});
 }

@@ -35,11 +35,8 @@ CColorScaleDialogRM30::CColorScaleDialogRM30(const ColorScaleDialogValues& value
 
 bool CColorScaleDialogRM30::DoDataExchange()
 {
-    ColorScaleDialogValues v = m_values;
-    for (int i : {0, 1, 2})
-        if (!ExchangeRow(i, v.values[i]))
-            return false;
-    v.limitRegulation = m_limit->isChecked();
-    m_values = v;
+    if (!ExchangeRows({0, 1, 2}))
+        return false;
+    m_values.limitRegulation = m_limit->isChecked();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "display/ui/EchoTraceView.h"
 
 #include "base/StringTable.h"
+#include "platform/NumberText.h"
 
 #include <QFontMetrics>
 #include <QHelpEvent>
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -21,13 +21,6 @@ namespace {
 QColor Index(int i)
 {
     return QColor(i, i, i);
-}
-
-std::string Format(const char* format, double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
 }
 
 // A solid 1-pixel pen of a palette entry.
@@ -242,13 +235,13 @@ std::string CEchoTraceView::LabelText(double value, int sizeScale)
 {
     std::string text;
     if (sizeScale == CEchoTraceDoc::kTs)
-        text = Format("%-4.0f", value);
+        text = CNumberText::Format("%-4.0f", value);
     else if (sizeScale == CEchoTraceDoc::kWeight && value < 1.0)
-        text = Format("%-4.2f", value);
+        text = CNumberText::Format("%-4.2f", value);
     else if (value >= 1000.0)
         text = "XXX";
     else
-        text = Format(value >= 10.0 ? "%-4.0f" : "%-4.1f", value);
+        text = CNumberText::Format(value >= 10.0 ? "%-4.0f" : "%-4.1f", value);
     return text + "  ";
 }
 
@@ -262,13 +255,13 @@ std::string CEchoTraceView::TipText(int x, const Box& area, double level, double
     const int bin = std::min((x - area.left) / binWidth, CEchoTraceDoc::kBins);
     const double ts = level + bin * interval / 2.0;
     if (sizeScale == CEchoTraceDoc::kTs)
-        return Format("%-5.1f", ts) + "dB";
+        return CNumberText::Format("%-5.1f", ts) + "dB";
     const double value = SizeValue(ts, sizeScale, fishConstant);
     std::string text;
     if (sizeScale == CEchoTraceDoc::kWeight && value < 1.0)
-        text = Format("%-4.2f", value);
+        text = CNumberText::Format("%-4.2f", value);
     else
-        text = Format(value >= 10.0 ? "%-4.0f" : "%-4.1f", value);
+        text = CNumberText::Format(value >= 10.0 ? "%-4.0f" : "%-4.1f", value);
     return text + Unit(sizeScale);
 }
 
@@ -379,7 +372,7 @@ void CEchoTraceView::DrawTitle(Canvas& p, const CEchoTraceDoc::SShownTrace& show
         return;
     const bool rm30 = GetContext().model == SounderModel::RM30;
     const std::string text =
-        app::Strings().Load(rm30 ? IDS_BIOMASS : IDS_SA) + Format(" : %8.1f ", shown.meanLayerValue);
+        app::Strings().Load(rm30 ? IDS_BIOMASS : IDS_SA) + CNumberText::Format(" : %8.1f ", shown.meanLayerValue);
     m_titleValue = shown.meanLayerValue;
     if (text == m_titleShown && stripRect == m_titleStrip)
         return;
@@ -400,20 +393,7 @@ void CEchoTraceView::DrawTitle(Canvas& p, const CEchoTraceDoc::SShownTrace& show
 bool CEchoTraceView::DrawHistogram(Canvas& canvas, const CEchoTraceDoc::SShownTrace& shown, const Box& r)
 {
     const int w = r.Width(), h = r.Height();
-    if (m_fontRebuild) {
-        m_fontRebuild = 0;
-        const int s = std::min(w / 20, h / 13);
-        const int n = s <= 7 ? 7 : (s - 7) / 2 + 7;
-        m_scaleFont.setPixelSize(std::max(1, static_cast<int>(n * 1.85)));
-        m_scaleMeasured = false;
-    }
-    if (!m_scaleMeasured) {
-        const QFontMetrics metrics(m_scaleFont);
-        m_scaleHeight = metrics.height();
-        m_scaleAverage = std::max(1, metrics.averageCharWidth());
-        m_scaleAscent = metrics.ascent();
-        m_scaleMeasured = true;
-    }
+    MeasureScaleFont(w, h);
     const int H = m_scaleHeight;
     const int C = m_scaleAverage;
     const double level = shown.scale.GetValueBySelector(2);
@@ -437,36 +417,67 @@ bool CEchoTraceView::DrawHistogram(Canvas& canvas, const CEchoTraceDoc::SShownTr
     const double fish = labelled ? FishConstant() : 0.0;
     const SLabelsKey labels{r, m_scaleFont.pixelSize(), labelled, level, interval, fish, sizeScale};
     const bool drawLabels = !m_labelsDrawn || !(labels == m_labelsShown);
-    if (drawLabels && labelled) {
-        QPainter& p = canvas();
-        p.save();
-        p.setFont(m_scaleFont);
-        p.setPen(Pen(kForeground));
-        p.setBrush(Index(kBackground));
-        p.setBackground(Index(kBackground));
-        const int textTop = r.bottom + H / 2 - 2 * H;
-        auto text = [&](int x, int top, const std::string& s) {
-            p.drawText(x, top + m_scaleAscent, QString::fromStdString(s));
-            MarkRows(top - 1, top + H + 1);
-        };
-        for (int k = 0; k < 3; ++k) {
-            const int xk = P.left + (P.Width() / 2) * k;
-            const double ts = level + k * 6.0 * interval;
-            text(r.left + k * (P.Width() / 2) + static_cast<int>(3.25 * C), textTop,
-                 LabelText(SizeValue(ts, sizeScale, fish), sizeScale));
-            Rule(xk, P.bottom + 5, xk, P.bottom, kForeground);
-            const int yk = P.bottom - (P.Height() / 2) * k;
-            text(r.left + C, yk - H / 2, Format("%.0f", 25.0 * k));
-            Rule(P.left - 5, yk, P.left, yk, kForeground);
-        }
-        text(r.left + P.Width() + 7 * C, textTop, Unit(sizeScale));
-        Rule(P.right, P.bottom, P.right + C, P.bottom, kForeground);
-        text(P.left - C, P.top - H, "%");
-        p.restore();
-    }
+    if (drawLabels && labelled)
+        DrawHistogramLabels(canvas, labels, P);
     m_labelsShown = labels;
     m_labelsDrawn = true;
+    DrawHistogramBars(shown, P, drawLabels);
+    return drawLabels && labelled;
+}
 
+void CEchoTraceView::MeasureScaleFont(int w, int h)
+{
+    if (m_fontRebuild) {
+        m_fontRebuild = 0;
+        const int s = std::min(w / 20, h / 13);
+        const int n = s <= 7 ? 7 : (s - 7) / 2 + 7;
+        m_scaleFont.setPixelSize(std::max(1, static_cast<int>(n * 1.85)));
+        m_scaleMeasured = false;
+    }
+    if (!m_scaleMeasured) {
+        const QFontMetrics metrics(m_scaleFont);
+        m_scaleHeight = metrics.height();
+        m_scaleAverage = std::max(1, metrics.averageCharWidth());
+        m_scaleAscent = metrics.ascent();
+        m_scaleMeasured = true;
+    }
+}
+
+void CEchoTraceView::DrawHistogramLabels(Canvas& canvas, const SLabelsKey& labels, const Box& P)
+{
+    const Box& r = labels.r;
+    const int H = m_scaleHeight;
+    const int C = m_scaleAverage;
+    const int sizeScale = labels.sizeScale;
+    QPainter& p = canvas();
+    p.save();
+    p.setFont(m_scaleFont);
+    p.setPen(Pen(kForeground));
+    p.setBrush(Index(kBackground));
+    p.setBackground(Index(kBackground));
+    const int textTop = r.bottom + H / 2 - 2 * H;
+    auto text = [&](int x, int top, const std::string& s) {
+        p.drawText(x, top + m_scaleAscent, QString::fromStdString(s));
+        MarkRows(top - 1, top + H + 1);
+    };
+    for (int k = 0; k < 3; ++k) {
+        const int xk = P.left + (P.Width() / 2) * k;
+        const double ts = labels.level + k * 6.0 * labels.interval;
+        text(r.left + k * (P.Width() / 2) + static_cast<int>(3.25 * C), textTop,
+             LabelText(SizeValue(ts, sizeScale, labels.fishConstant), sizeScale));
+        Rule(xk, P.bottom + 5, xk, P.bottom, kForeground);
+        const int yk = P.bottom - (P.Height() / 2) * k;
+        text(r.left + C, yk - H / 2, CNumberText::Format("%.0f", 25.0 * k));
+        Rule(P.left - 5, yk, P.left, yk, kForeground);
+    }
+    text(r.left + P.Width() + 7 * C, textTop, Unit(sizeScale));
+    Rule(P.right, P.bottom, P.right + C, P.bottom, kForeground);
+    text(P.left - C, P.top - H, "%");
+    p.restore();
+}
+
+void CEchoTraceView::DrawHistogramBars(const CEchoTraceDoc::SShownTrace& shown, const Box& P, bool labelsDrawn)
+{
     // Bar i's height: its percent of the total, 50 % filling the plot.
     SBarsKey bars{P, m_colourThreshold, {}};
     const std::uint32_t total = shown.histogram.total;
@@ -477,8 +488,8 @@ bool CEchoTraceView::DrawHistogram(Canvas& canvas, const CEchoTraceDoc::SShownTr
             std::min<std::uint64_t>(static_cast<std::uint64_t>(P.Height()), percent * P.Height() / 50));
     }
     // Labels drawn anew may reach into the plot: the bars go over them.
-    if (!drawLabels && m_barsDrawn && bars == m_barsShown)
-        return false;
+    if (!labelsDrawn && m_barsDrawn && bars == m_barsShown)
+        return;
     m_barsShown = bars;
     m_barsDrawn = true;
     Fill(QRect(P.left, P.top, std::max(0, P.Width()), std::max(0, P.Height())), kBackground);
@@ -497,7 +508,6 @@ bool CEchoTraceView::DrawHistogram(Canvas& canvas, const CEchoTraceDoc::SShownTr
     }
     Rule(P.left, P.bottom, P.right, P.bottom, kForeground);
     Rule(P.left, P.top, P.left, P.bottom, kForeground);
-    return drawLabels && labelled;
 }
 
 const std::vector<CEchoTraceView::SCirclePixel>& CEchoTraceView::CirclePixels(int radius)

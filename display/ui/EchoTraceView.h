@@ -156,6 +156,11 @@ private:
         std::array<int, CEchoTraceDoc::kBins> heights{};
         bool operator==(const SBarsKey&) const = default;
     };
+    // The histogram's steps: the scale font sized to the area, the labels
+    // around plot P, and the bars (always when the labels were drawn anew).
+    void MeasureScaleFont(int w, int h);
+    void DrawHistogramLabels(Canvas& canvas, const SLabelsKey& labels, const Box& P);
+    void DrawHistogramBars(const CEchoTraceDoc::SShownTrace& shown, const Box& P, bool labelsDrawn);
     // The beam without echoes: the area it was drawn in and its shape.
     struct SBeamKey
     {

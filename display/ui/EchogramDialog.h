@@ -5,18 +5,13 @@
 #pragma once
 
 #include "display/EchogramDoc.h"
+#include "display/ui/EchogramDialogControls.h"
 
 #include "app/widgets/DialogExchange.h"
 
 #include <QDialog>
 
-#include <vector>
-
 class QCheckBox;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
-class CUpDownCtrl;
 
 class CEchogramDialog : public QDialog
 {
@@ -42,18 +37,7 @@ private:
     void ShowValues();
 
     CEchogramDoc::SettingsDialogValues m_values;
-    std::vector<QRadioButton*> m_gain;
-    std::vector<QRadioButton*> m_kind;
-    std::vector<QRadioButton*> m_bottom;
+    CEchogramDialogControls m_controls;
     QCheckBox* m_trawl = nullptr;
-    QCheckBox* m_scale = nullptr;
-    QCheckBox* m_pingFilter = nullptr;
-    QCheckBox* m_minute = nullptr;
-    QCheckBox* m_variableDepth = nullptr;
-    QCheckBox* m_newRange = nullptr;
-    QCheckBox* m_event = nullptr;
-    QCheckBox* m_rangeOther = nullptr;
     QCheckBox* m_purseSeine = nullptr;
-    QLineEdit* m_scaleLines = nullptr;
-    CUpDownCtrl* m_scaleSpin = nullptr;
 };

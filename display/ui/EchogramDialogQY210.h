@@ -7,6 +7,7 @@
 #pragma once
 
 #include "display/EchogramDoc.h"
+#include "display/ui/EchogramDialogControls.h"
 
 #include "app/widgets/DialogExchange.h"
 
@@ -16,6 +17,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -43,32 +45,29 @@ public:
 
 private:
     void Build();
+    // The dialog's columns from the left: TVG, echogram and side-scan;
+    // depth lines and bottom; markers, ping filter and pinger gain. Then
+    // the noise row, shown only while the channel compensates noise.
+    void AddFirstColumn(QGridLayout& grid, bool large);
+    void AddSecondColumn(QGridLayout& grid);
+    void AddThirdColumn(QGridLayout& grid, bool large);
+    void AddNoise(QGridLayout& grid);
     void ShowValues();
 
     CEchogramDoc::SettingsDialogValues m_values;
     int m_templateId;
-    std::vector<QRadioButton*> m_gain;
-    std::vector<QRadioButton*> m_kind;
-    std::vector<QRadioButton*> m_bottom;
+    CEchogramDialogControls m_controls;
     std::vector<QRadioButton*> m_side;
     std::vector<QRadioButton*> m_view;
     std::vector<QRadioButton*> m_pingerGainMode;
     QGroupBox* m_tvgFrame = nullptr;
-    QCheckBox* m_scale = nullptr;
-    QCheckBox* m_pingFilter = nullptr;
-    QCheckBox* m_minute = nullptr;
-    QCheckBox* m_variableDepth = nullptr;
-    QCheckBox* m_newRange = nullptr;
     QCheckBox* m_newSvp = nullptr;
     QCheckBox* m_annotation = nullptr;
-    QCheckBox* m_event = nullptr;
-    QCheckBox* m_rangeOther = nullptr;
     QCheckBox* m_subBottomGainOn = nullptr;
     QCheckBox* m_externalDepth = nullptr;
     QCheckBox* m_import = nullptr;
     QCheckBox* m_bottomDetectionLines = nullptr;
     QCheckBox* m_noiseTracking = nullptr;
-    QLineEdit* m_scaleLines = nullptr;
     QLineEdit* m_subBottomGain = nullptr;
     QLineEdit* m_pingerGain = nullptr;
     QLineEdit* m_noiseOffset = nullptr;
@@ -76,6 +75,5 @@ private:
     QComboBox* m_importSource = nullptr;
     QGroupBox* m_pingerFrame = nullptr;
     QLabel* m_pingerUnit = nullptr;
-    CUpDownCtrl* m_scaleSpin = nullptr;
     CUpDownCtrl* m_gainSpin = nullptr;
 };

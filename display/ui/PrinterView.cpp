@@ -331,17 +331,27 @@ void CPrinterView::OnUpdate()
 void CPrinterView::ColumnLocked()
 {
     const CPrinterDoc::SSettings settings = m_document.GetSettings();
-    const int kind = m_history ? 1 : 0;
     const int header = m_history ? CPageRenderer::kHeaderHeight : 0;
-
-    struct SStrip
-    {
-        CPrinterDoc::SViewAndRange* entry;
-        CEchogramDoc* doc;
-        int extent;
-    };
-    std::vector<SStrip> strips;
     int sum = 0;
+    const std::vector<SStrip> strips = CollectStripsLocked(sum);
+    const int available = m_page.Height() - 4 - 4 * static_cast<int>(strips.size()) - header;
+    // Nothing to print, or no room: no column.
+    if (strips.empty() || sum <= 0 || available <= 0)
+        return;
+    const double scale = static_cast<double>(available) / sum;
+    if (m_column == FirstColumn() || m_newPage)
+        StampPageStartLocked(*strips.front().doc);
+    int row = 4;
+    for (const SStrip& strip : strips)
+        row = PrintStripLocked(strip, row, scale, settings);
+    if (++m_column >= m_page.Width())
+        FinishPageLocked();
+}
+
+std::vector<CPrinterView::SStrip> CPrinterView::CollectStripsLocked(int& sum)
+{
+    std::vector<SStrip> strips;
+    sum = 0;
     for (CPrinterDoc::SViewAndRange& entry : m_document.ViewList()) {
         CEchogramDoc* doc = entry.view->GetPrintedDocument();
         if (!doc || doc->m_frozen)
@@ -351,107 +361,117 @@ void CPrinterView::ColumnLocked()
         strips.push_back({&entry, doc, extent});
         sum += extent;
     }
-    const int available = m_page.Height() - 4 - 4 * static_cast<int>(strips.size()) - header;
-    // Nothing to print, or no room: no column.
-    if (strips.empty() || sum <= 0 || available <= 0)
+    return strips;
+}
+
+void CPrinterView::StampPageStartLocked(CEchogramDoc& first)
+{
+    m_newPage = false;
+    CChannel* channel = first.GetChannel();
+    m_pageStart = channel ? channel->GetPingTime() : CFileTime::Now();
+    if (m_pageStart == 0)
+        m_pageStart = CFileTime::Now();
+}
+
+int CPrinterView::PrintStripLocked(const SStrip& strip, int row, double scale, const CPrinterDoc::SSettings& settings)
+{
+    const auto kind = static_cast<std::size_t>(m_history ? 1 : 0);
+    CEchogramDoc& doc = *strip.doc;
+    const int top = row;
+    int y = row;
+    strip.entry->view->CopyNewestLine(m_page, m_map, m_column, y, scale);
+    const int drawn = static_cast<int>(strip.extent * scale);
+    const bool heightChanged = drawn != strip.entry->height[kind];
+    const int reference = doc.m_rangeReference;
+
+    // Sounder details, once a page, in the columns kept for them.
+    if (settings.sounderDetails && m_column == kSounderDetailsColumns && reference == CEchogramDoc::SURFACE)
+        AddSounderDetailsLocked(doc, top);
+
+    // The range beside the strip whenever it or the strip changed.
+    const double start = InUnit(doc.ShownRangeStart(), reference);
+    const double end = InUnit(doc.ShownRangeOffset(), reference);
+    const std::string unit = UnitOf(reference);
+    const std::string key = CPrinterTexts::RangeKey(start, end, unit);
+    std::string& remembered = strip.entry->rangeText[kind];
+    if (key != remembered || heightChanged) {
+        remembered = key;
+        AddRangeTextsLocked(start, end, unit, doc.m_sidescan, top, drawn);
+    }
+
+    // Scale marks at the page's first and middle column, and when the
+    // strip changed.
+    if (settings.scaleAnnotation && strip.entry->view->ShowsScale() &&
+        (m_column == 0 || m_column == m_page.Width() / 2 || heightChanged))
+        AddScaleMarksLocked(start, end, doc.m_depthLines, top, drawn);
+    strip.entry->height[kind] = drawn;
+
+    row = top + drawn;
+    const int header = m_history ? CPageRenderer::kHeaderHeight : 0;
+    if (row + 4 <= m_page.Height() - header) {
+        m_page.FillColumn(m_column, row, 4, kSeparatorColour);
+        row += 4;
+    }
+    return row;
+}
+
+void CPrinterView::AddSounderDetailsLocked(CEchogramDoc& doc, int top)
+{
+    CChannel* channel = doc.GetChannel();
+    if (!channel)
         return;
-    const double scale = static_cast<double>(available) / sum;
-
-    if (m_column == FirstColumn() || m_newPage) {
-        m_newPage = false;
-        CChannel* channel = strips.front().doc->GetChannel();
-        m_pageStart = channel ? channel->GetPingTime() : CFileTime::Now();
-        if (m_pageStart == 0)
-            m_pageStart = CFileTime::Now();
+    double pulse = 0.0, power = 0.0, gain = 0.0, length = 0.0;
+    if (CTransceiver* transceiver = channel->GetTransceiver())
+        transceiver->GetChannelValues(channel, pulse, power, gain, length);
+    const CChannel::TvgRecord tvg = channel->GetTvgRecord(doc.m_echogramType);
+    const std::string texts[2] = {CPrinterTexts::SounderDetails(channel->GetChannelName(), power, pulse, length),
+                                  CPrinterTexts::Tvg(CDepthUnit::FromMeters(tvg.from), CDepthUnit::FromMeters(tvg.to),
+                                                     CDepthUnit::GetUnitSymbol(), tvg.limitDb, doc.m_echogramType)};
+    const int xs[2] = {0, m_history ? 15 : 20};
+    for (int i = 0; i < 2; ++i) {
+        SPrintedText t;
+        t.x = xs[i];
+        t.y = top + 5;
+        t.pageHeight = m_page.Height();
+        t.topAnchored = true;
+        t.text = texts[i];
+        t.priority = SPrintedText::kRange;
+        m_texts.push_back(std::move(t));
     }
+}
 
-    int row = 4;
-    for (const SStrip& strip : strips) {
-        CEchogramDoc& doc = *strip.doc;
-        const int top = row;
-        int y = row;
-        strip.entry->view->CopyNewestLine(m_page, m_map, m_column, y, scale);
-        const int drawn = static_cast<int>(strip.extent * scale);
-        const bool heightChanged = drawn != strip.entry->height[static_cast<std::size_t>(kind)];
-        const int reference = doc.m_rangeReference;
-        const std::string unit = UnitOf(reference);
-
-        // Sounder details, once a page, in the columns kept for them.
-        CChannel* channel = doc.GetChannel();
-        if (settings.sounderDetails && m_column == kSounderDetailsColumns && reference == CEchogramDoc::SURFACE &&
-            channel) {
-            double pulse = 0.0, power = 0.0, gain = 0.0, length = 0.0;
-            if (CTransceiver* transceiver = channel->GetTransceiver())
-                transceiver->GetChannelValues(channel, pulse, power, gain, length);
-            const CChannel::TvgRecord tvg = channel->GetTvgRecord(doc.m_echogramType);
-            const std::string texts[2] = {
-                CPrinterTexts::SounderDetails(channel->GetChannelName(), power, pulse, length),
-                CPrinterTexts::Tvg(CDepthUnit::FromMeters(tvg.from), CDepthUnit::FromMeters(tvg.to),
-                                   CDepthUnit::GetUnitSymbol(), tvg.limitDb, doc.m_echogramType)};
-            const int xs[2] = {0, m_history ? 15 : 20};
-            for (int i = 0; i < 2; ++i) {
-                SPrintedText t;
-                t.x = xs[i];
-                t.y = top + 5;
-                t.pageHeight = m_page.Height();
-                t.topAnchored = true;
-                t.text = texts[i];
-                t.priority = SPrintedText::kRange;
-                m_texts.push_back(std::move(t));
-            }
-        }
-
-        // The range beside the strip whenever it or the strip changed.
-        const double start = InUnit(doc.ShownRangeStart(), reference);
-        const double end = InUnit(doc.ShownRangeOffset(), reference);
-        const std::string key = CPrinterTexts::RangeKey(start, end, unit);
-        std::string& remembered = strip.entry->rangeText[static_cast<std::size_t>(kind)];
-        if (key != remembered || heightChanged) {
-            remembered = key;
-            const bool swapped = doc.m_sidescan;
-            const double values[2] = {swapped ? end : start, swapped ? start : end};
-            for (int i = 0; i < 2; ++i) {
-                SPrintedText t;
-                t.x = m_column + 2;
-                t.y = i == 0 ? top : top + drawn;
-                t.pageHeight = m_page.Height();
-                t.text = CPrinterTexts::RangeValue(values[i], unit);
-                t.priority = SPrintedText::kRange;
-                t.below = i == 0;
-                m_texts.push_back(std::move(t));
-            }
-        }
-
-        // Scale marks at the page's first and middle column, and when the
-        // strip changed.
-        if (settings.scaleAnnotation && strip.entry->view->ShowsScale() &&
-            (m_column == 0 || m_column == m_page.Width() / 2 || heightChanged)) {
-            const double step = CPrinterTexts::ScaleStep(start, end, doc.m_depthLines);
-            for (int i = 0; step > 0.0 && i <= 1000; ++i) {
-                const double value = start + i * step;
-                if (value > end + 1e-9)
-                    break;
-                SPrintedText t;
-                t.x = m_column + 20;
-                t.y = top + static_cast<int>((value - start) / (end - start) * drawn);
-                t.pageHeight = m_page.Height();
-                t.text = CPrinterTexts::ScaleMark(value, step, end);
-                t.priority = SPrintedText::kRange;
-                t.below = false;
-                m_scaleTexts.push_back(std::move(t));
-            }
-        }
-        strip.entry->height[static_cast<std::size_t>(kind)] = drawn;
-
-        row = top + drawn;
-        if (row + 4 <= m_page.Height() - header) {
-            m_page.FillColumn(m_column, row, 4, kSeparatorColour);
-            row += 4;
-        }
+void CPrinterView::AddRangeTextsLocked(double start, double end, const std::string& unit, bool swapped, int top,
+                                       int drawn)
+{
+    const double values[2] = {swapped ? end : start, swapped ? start : end};
+    for (int i = 0; i < 2; ++i) {
+        SPrintedText t;
+        t.x = m_column + 2;
+        t.y = i == 0 ? top : top + drawn;
+        t.pageHeight = m_page.Height();
+        t.text = CPrinterTexts::RangeValue(values[i], unit);
+        t.priority = SPrintedText::kRange;
+        t.below = i == 0;
+        m_texts.push_back(std::move(t));
     }
+}
 
-    if (++m_column >= m_page.Width())
-        FinishPageLocked();
+void CPrinterView::AddScaleMarksLocked(double start, double end, int depthLines, int top, int drawn)
+{
+    const double step = CPrinterTexts::ScaleStep(start, end, depthLines);
+    for (int i = 0; step > 0.0 && i <= 1000; ++i) {
+        const double value = start + i * step;
+        if (value > end + 1e-9)
+            break;
+        SPrintedText t;
+        t.x = m_column + 20;
+        t.y = top + static_cast<int>((value - start) / (end - start) * drawn);
+        t.pageHeight = m_page.Height();
+        t.text = CPrinterTexts::ScaleMark(value, step, end);
+        t.priority = SPrintedText::kRange;
+        t.below = false;
+        m_scaleTexts.push_back(std::move(t));
+    }
 }
 
 // ---------------------------------------------------------------------------

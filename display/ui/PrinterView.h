@@ -22,8 +22,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+class CEchogramDoc;
 class IPaperPrinter;
 struct LOGPALETTE;
 
@@ -84,7 +86,24 @@ private:
     // The page so far handed to the worker, written or printed; a new page
     // begins. Under the page lock.
     void FinishPageLocked();
+    // One column of every echogram that is not frozen, stacked from the
+    // top and scaled together to the page; each step under the page lock.
     void ColumnLocked();
+    struct SStrip
+    {
+        CPrinterDoc::SViewAndRange* entry;
+        CEchogramDoc* doc;
+        int extent;
+    };
+    // The echograms that print, with the sum of their extents.
+    std::vector<SStrip> CollectStripsLocked(int& sum);
+    // A new page's start time: the first echogram's last ping, else now.
+    void StampPageStartLocked(CEchogramDoc& first);
+    // One echogram's column with its texts from row on; the row below it.
+    int PrintStripLocked(const SStrip& strip, int row, double scale, const CPrinterDoc::SSettings& settings);
+    void AddSounderDetailsLocked(CEchogramDoc& doc, int top);
+    void AddRangeTextsLocked(double start, double end, const std::string& unit, bool swapped, int top, int drawn);
+    void AddScaleMarksLocked(double start, double end, int depthLines, int top, int drawn);
 
     CPrinterDoc& m_document;
     const bool m_history;

@@ -2,6 +2,7 @@
 
 #include "base/StringTable.h"
 #include "display/EchogramDoc.h"
+#include "platform/NumberText.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -511,20 +511,6 @@ int AdSamples(const ChannelPingRecord& record, int n)
     return std::min<int>(record.Count, (ChannelPingRecord::kMaxWords - (n - 1) + stride - 1) / stride);
 }
 
-std::string Format(const char* format, int value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-std::string FormatDouble(const char* format, double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
 }  // namespace
 
 void CScopeView::DrawNumeric(QPainter& p)
@@ -546,8 +532,9 @@ void CScopeView::DrawNumeric(QPainter& p)
             DrawText(p, r.left + 2, r.top + 2, titles[n - 1]);
             const int count = std::min(lines, AdSamples(record, n));
             for (int k = 0; k < count; ++k)
-                DrawText(p, r.left + 2, r.top + 22 + k * lineHeight,
-                         Format("%04hX", static_cast<std::uint16_t>(record.Words[k * record.Stride + n - 1])));
+                DrawText(
+                    p, r.left + 2, r.top + 22 + k * lineHeight,
+                    CNumberText::Format("%04hX", static_cast<std::uint16_t>(record.Words[k * record.Stride + n - 1])));
         }
     }
     if (d.amplitude) {
@@ -556,7 +543,7 @@ void CScopeView::DrawNumeric(QPainter& p)
         DrawText(p, r.left + 2, r.top + 2, "Amplitude");
         for (int k = 0; k < lines; ++k)
             DrawText(p, r.left + 2, r.top + 22 + k * lineHeight,
-                     Format("%04hX", static_cast<std::uint16_t>(m_samples[static_cast<std::size_t>(k)])));
+                     CNumberText::Format("%04hX", static_cast<std::uint16_t>(m_samples[static_cast<std::size_t>(k)])));
     }
     if (d.alongship || d.athwartship) {
         m_access->AddEchogramAngles(m_angles.data(), lines, m_ping.start, SampleReference());
@@ -569,7 +556,7 @@ void CScopeView::DrawNumeric(QPainter& p)
             for (int k = 0; k < lines; ++k) {
                 const std::uint16_t word = m_angles[static_cast<std::size_t>(k)];
                 DrawText(p, r.left + 2, r.top + 22 + k * lineHeight,
-                         Format("%02hX", side == 0 ? word >> 8 : word & 0xFF));
+                         CNumberText::Format("%02hX", side == 0 ? word >> 8 : word & 0xFF));
             }
         }
     }
@@ -617,12 +604,12 @@ void CScopeView::DrawAdOutputs(QPainter& p)
         const CScopeDebugSettings::Rect& r = d.columns[CScopeDebugSettings::kAd1 + n - 1];
         DrawAdTrace(p, m_values.data(), m_gains.data(), count, r, "-2048", "+2048");
         p.setPen(Index(kLines));
-        DrawText(p, (r.left + r.right) / 2 - 25, bottom - 51, Format("Gain=%d", minimumGain));
+        DrawText(p, (r.left + r.right) / 2 - 25, bottom - 51, CNumberText::Format("Gain=%d", minimumGain));
     }
     const int x = (ad1Left + right) / 2 - 25;
     p.setPen(Index(kLines));
     DrawText(p, x, bottom - 17, "AD Output");
-    DrawText(p, x, bottom - 34, Format("Start=%d", static_cast<int>(record.BlockId)));
+    DrawText(p, x, bottom - 34, CNumberText::Format("Start=%d", static_cast<int>(record.BlockId)));
     // The gain legend: the pens' colours, labelled in the background's.
     static constexpr int kLegend[8] = {5, 1, -193, 7, -200, -195, 9, 2};
     const int boxWidth = (right - ad1Left) / 8;
@@ -719,13 +706,13 @@ void CScopeView::DrawAmplitude(QPainter& p)
         maximum = dialog.maximum;
     if (dialog.useMinimum)
         minimum = dialog.minimum;
-    const std::string maxLabel = FormatDouble("%.1lf dB", maximum);
-    const std::string minLabel = FormatDouble("%.1lf dB", minimum);
+    const std::string maxLabel = CNumberText::Format("%.1lf dB", maximum);
+    const std::string minLabel = CNumberText::Format("%.1lf dB", minimum);
     DrawTrace(p, m_traceA.data(), n, r, maximum, minimum, minLabel, maxLabel, 2, 0.0);
     if (dialog.bottomCandidates)
         DrawCandidates(p, r, n, maximum, minimum, maxLabel, minLabel);
     p.setPen(Index(kLines));
-    DrawText(p, (r.left + r.right) / 2 - 60, GetHeight() - 34, FormatDouble("Noise=%.2fdBW", m_ping.noiseDb));
+    DrawText(p, (r.left + r.right) / 2 - 60, GetHeight() - 34, CNumberText::Format("Noise=%.2fdBW", m_ping.noiseDb));
 }
 
 void CScopeView::DrawCandidates(QPainter& p, const CScopeDebugSettings::Rect& r, int n, double maximum, double minimum,
@@ -748,12 +735,11 @@ void CScopeView::DrawCandidates(QPainter& p, const CScopeDebugSettings::Rect& r,
         p.setPen(Index(PenIndex(k)));
         const int y = r.top + static_cast<int>((u + 1 - f) * pixels);
         Segment(r.left, y, r.right, y, PenIndex(k));
-        char text[128];
-        std::snprintf(text, sizeof text, "Nr: %i S.nr: %i Score: %i = %i + %i + %i + %i", k, u, c.total, c.scores[0],
-                      c.scores[1], c.scores[2], c.scores[3]);
+        const std::string text = CNumberText::Format("Nr: %i S.nr: %i Score: %i = %i + %i + %i + %i", k, u, c.total,
+                                                     c.scores[0], c.scores[1], c.scores[2], c.scores[3]);
         DrawText(p, r.right - 300, r.top + static_cast<int>((u - 15 - f) * pixels), text);
         DrawText(p, r.right - 90, r.top + static_cast<int>((u + 5 - f) * pixels),
-                 FormatDouble("%0.2f m", (frame.s0 + u + 1) * d - f));
+                 CNumberText::Format("%0.2f m", (frame.s0 + u + 1) * d - f));
     }
     // The detector's own power curve over the same window and scale.
     const int first = m_access->RangeToSample(m_ping.start - parameters.TransducerDepth, d);
@@ -790,78 +776,44 @@ void CScopeView::DrawWideBand(QPainter& p)
     double distance = 0.0;
     bool haveHgMean = false;
     double hgMean = 0.0;
-    auto label = [&](const CScopeDebugSettings::Rect& r, const char* text) {
-        p.setPen(Index(kLines));
-        DrawText(p, r.left + 20, 0, text);
-    };
-    // One curve with its own axis.
-    auto single = [&](const CScopeDebugSettings::Rect& r, int n, double cap, double* mean) {
-        CScopePicture::SAxis axis;
-        if (!CScopePicture::FormatAxisValue(m_traceA.data(), n, fixed, axis)) {
-            // No curve: the column keeps its edges.
-            DrawTrace(p, m_traceA.data(), 0, r, 0.0, 0.0, {}, {}, 2, 0.0);
-            return false;
-        }
-        axis.maximum = std::min(axis.maximum, cap);
-        DrawTrace(p, m_traceA.data(), n, r, axis.maximum, axis.minimum, axis.minLabel, axis.maxLabel, 2, axis.mean);
-        if (mean)
-            *mean = axis.mean;
-        return true;
-    };
-    // Two curves on their common range.
-    auto pair = [&](const CScopeDebugSettings::Rect& r, int na, int nb) {
-        CScopePicture::SAxis a, b;
-        const bool hasA = CScopePicture::FormatAxisValue(m_traceA.data(), na, fixed, a);
-        const bool hasB = CScopePicture::FormatAxisValue(m_traceB.data(), nb, fixed, b);
-        if (!hasA && !hasB) {
-            DrawTrace(p, m_traceA.data(), 0, r, 0.0, 0.0, {}, {}, 2, 0.0);
-            return;
-        }
-        const CScopePicture::SAxis& top = !hasB || (hasA && a.maximum >= b.maximum) ? a : b;
-        const CScopePicture::SAxis& low = !hasB || (hasA && a.minimum <= b.minimum) ? a : b;
-        if (hasA)
-            DrawTrace(p, m_traceA.data(), na, r, top.maximum, low.minimum, low.minLabel, top.maxLabel, 2, a.mean);
-        if (hasB)
-            DrawTrace(p, m_traceB.data(), nb, r, top.maximum, low.minimum, low.minLabel, top.maxLabel, 3, b.mean);
-    };
     if (d.nvuAbsolute) {
         const auto& r = d.columns[CScopeDebugSettings::kNvuAbsolute];
         const int n = m_access->GetScopeTrace(Kind::Linear, 1, m_traceA.data(), kTraceLength, start, stop, distance);
-        haveHgMean = single(r, n, HUGE_VAL, &hgMean);
-        label(r, "HG Abs");
+        haveHgMean = WideBandCurve(p, r, n, HUGE_VAL, &hgMean, fixed);
+        WideBandLabel(p, r, "HG Abs");
     }
     if (d.nvuReal) {
         const auto& r = d.columns[CScopeDebugSettings::kNvuReal];
         const int na = m_access->GetScopeTrace(Kind::Float, 2, m_traceA.data(), kTraceLength, start, stop, distance);
         const int nb = m_access->GetScopeTrace(Kind::Float, 1, m_traceB.data(), kTraceLength, start, stop, distance);
-        pair(r, na, nb);
-        label(r, "HG R=real B=imag");
+        WideBandPair(p, r, na, nb, fixed);
+        WideBandLabel(p, r, "HG R=real B=imag");
     }
     if (d.nvuCurrent) {
         const auto& r = d.columns[CScopeDebugSettings::kNvuCurrent];
         const int n = m_access->GetScopeTrace(Kind::Linear, 2, m_traceA.data(), kTraceLength, start, stop, distance);
         double lgMean = 0.0;
         // Without the HG curve of this drawing there is no ratio to show.
-        if (single(r, n, HUGE_VAL, &lgMean) && haveHgMean && hgMean > 0.0 && lgMean > 0.0) {
+        if (WideBandCurve(p, r, n, HUGE_VAL, &lgMean, fixed) && haveHgMean && hgMean > 0.0 && lgMean > 0.0) {
             p.setPen(Index(kLines));
             DrawText(p, r.left + 20, bottom - 17,
-                     hgMean > lgMean ? FormatDouble("Hg/Lg %.2f ", hgMean / lgMean)
-                                     : FormatDouble("Lg/Hg %.2f ", lgMean / hgMean));
+                     hgMean > lgMean ? CNumberText::Format("Hg/Lg %.2f ", hgMean / lgMean)
+                                     : CNumberText::Format("Lg/Hg %.2f ", lgMean / hgMean));
         }
-        label(r, "LG Abs");
+        WideBandLabel(p, r, "LG Abs");
     }
     if (d.nvuImaginary) {
         const auto& r = d.columns[CScopeDebugSettings::kNvuImaginary];
         const int na = m_access->GetScopeTrace(Kind::Packed, 2, m_traceA.data(), kTraceLength, start, stop, distance);
         const int nb = m_access->GetScopeTrace(Kind::Packed, 1, m_traceB.data(), kTraceLength, start, stop, distance);
-        pair(r, na, nb);
-        label(r, "LG R=real B=imag");
+        WideBandPair(p, r, na, nb, fixed);
+        WideBandLabel(p, r, "LG R=real B=imag");
     }
     if (d.nvuPhase) {
         const auto& r = d.columns[CScopeDebugSettings::kNvuPhase];
         const int n = m_access->GetScopeTrace(Kind::Angle, 1, m_traceA.data(), kTraceLength, start, stop, distance);
-        single(r, n, HUGE_VAL, nullptr);
-        label(r, "Phase B=Volt R=Current");
+        WideBandCurve(p, r, n, HUGE_VAL, nullptr, fixed);
+        WideBandLabel(p, r, "Phase B=Volt R=Current");
     }
     if (d.nvuImpedance) {
         const auto& r = d.columns[CScopeDebugSettings::kNvuImpedance];
@@ -870,12 +822,52 @@ void CScopeView::DrawWideBand(QPainter& p)
         const double perSample = m_access->GetScopeSampleTime();
         const double pulse = perSample > 0.0 ? m_ping.parameters.PulseLength / perSample : 0.0;
         n = std::isfinite(pulse) ? std::min(n, static_cast<int>(std::clamp(pulse, 0.0, double(kTraceLength)))) : 0;
-        single(r, n, 150.0, nullptr);
-        label(r, "Impedance");
+        WideBandCurve(p, r, n, 150.0, nullptr, fixed);
+        WideBandLabel(p, r, "Impedance");
     }
     if (d.nvu16Bit) {
         const auto& r = d.columns[CScopeDebugSettings::kNvu16Bit];
         const int n = m_access->GetScopeTrace(Kind::Combined, 2, m_traceA.data(), kTraceLength, start, stop, distance);
-        single(r, n, HUGE_VAL, nullptr);
+        WideBandCurve(p, r, n, HUGE_VAL, nullptr, fixed);
     }
+}
+
+void CScopeView::WideBandLabel(QPainter& p, const CScopeDebugSettings::Rect& r, const char* text)
+{
+    p.setPen(Index(kLines));
+    DrawText(p, r.left + 20, 0, text);
+}
+
+bool CScopeView::WideBandCurve(QPainter& p, const CScopeDebugSettings::Rect& r, int n, double cap, double* mean,
+                               const CScopePicture::SFixedLimits& fixed)
+{
+    CScopePicture::SAxis axis;
+    if (!CScopePicture::FormatAxisValue(m_traceA.data(), n, fixed, axis)) {
+        // No curve: the column keeps its edges.
+        DrawTrace(p, m_traceA.data(), 0, r, 0.0, 0.0, {}, {}, 2, 0.0);
+        return false;
+    }
+    axis.maximum = std::min(axis.maximum, cap);
+    DrawTrace(p, m_traceA.data(), n, r, axis.maximum, axis.minimum, axis.minLabel, axis.maxLabel, 2, axis.mean);
+    if (mean)
+        *mean = axis.mean;
+    return true;
+}
+
+void CScopeView::WideBandPair(QPainter& p, const CScopeDebugSettings::Rect& r, int na, int nb,
+                              const CScopePicture::SFixedLimits& fixed)
+{
+    CScopePicture::SAxis a, b;
+    const bool hasA = CScopePicture::FormatAxisValue(m_traceA.data(), na, fixed, a);
+    const bool hasB = CScopePicture::FormatAxisValue(m_traceB.data(), nb, fixed, b);
+    if (!hasA && !hasB) {
+        DrawTrace(p, m_traceA.data(), 0, r, 0.0, 0.0, {}, {}, 2, 0.0);
+        return;
+    }
+    const CScopePicture::SAxis& top = !hasB || (hasA && a.maximum >= b.maximum) ? a : b;
+    const CScopePicture::SAxis& low = !hasB || (hasA && a.minimum <= b.minimum) ? a : b;
+    if (hasA)
+        DrawTrace(p, m_traceA.data(), na, r, top.maximum, low.minimum, low.minLabel, top.maxLabel, 2, a.mean);
+    if (hasB)
+        DrawTrace(p, m_traceB.data(), nb, r, top.maximum, low.minimum, low.minLabel, top.maxLabel, 3, b.mean);
 }

@@ -149,6 +149,14 @@ private:
                         const std::string& maxLabel, const std::string& minLabel);
     void DrawAngles(QPainter& p);
     void DrawWideBand(QPainter& p);
+    // The wide-band columns' pieces: a column's caption, one curve of
+    // trace A on its own axis (its maximum capped; false and an empty
+    // column without values), and traces A and B on their common axis.
+    void WideBandLabel(QPainter& p, const CScopeDebugSettings::Rect& r, const char* text);
+    bool WideBandCurve(QPainter& p, const CScopeDebugSettings::Rect& r, int n, double cap, double* mean,
+                       const CScopePicture::SFixedLimits& fixed);
+    void WideBandPair(QPainter& p, const CScopeDebugSettings::Rect& r, int na, int nb,
+                      const CScopePicture::SFixedLimits& fixed);
     // One curve of values between the limits; values beyond them are
     // clamped in the buffer itself. No curve for no values or flat limits.
     void DrawTrace(QPainter& p, double* values, int n, const CScopeDebugSettings::Rect& r, double maximum,
