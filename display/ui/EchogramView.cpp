@@ -4,7 +4,7 @@
 #include "base/DepthUnit.h"
 #include "base/DiagRecord.h"
 #include "display/EchogramDoc.h"
-#include "display/ui/EchogramChannelAccess.h"
+#include "display/ui/EchogramViewChannelAccess.h"
 #include "platform/NumberText.h"
 #include "sensors/GeographicInfo.h"
 
@@ -32,7 +32,7 @@ constexpr int kMinimumSide = 5;
 bool CEchogramView::ReadSecondSide(const CExternalDepth* table, const std::string& name,
                                    std::vector<std::int16_t>& samples)
 {
-    return CEchogramChannelAccess::ReadSecondSide(table, name, samples);
+    return CEchogramViewChannelAccess::ReadSecondSide(table, name, samples);
 }
 
 CEchogramView::CEchogramView(CEchogramDoc* document, const SViewContext& context, QWidget* parent)
@@ -58,7 +58,7 @@ void CEchogramView::SetChannelAccess(IEchogramViewChannel* channel)
         m_access = channel;
         m_ownAccess.reset();
     } else {
-        m_ownAccess = std::make_unique<CEchogramChannelAccess>(m_document, GetContext().externalDepth);
+        m_ownAccess = std::make_unique<CEchogramViewChannelAccess>(m_document, GetContext().externalDepth);
         m_access = m_ownAccess.get();
     }
     m_marks.SetChannel(m_access);

@@ -15,7 +15,7 @@
 // The marks each ping writes into the picture are the mark writer's; what
 // the pointer does, and the lines it draws over the picture, the pointer
 // tools'; what the view reads of its channel goes through the channel
-// access (CEchogramChannelAccess unless a test puts its own in).
+// access (CEchogramViewChannelAccess unless a test puts its own in).
 //
 // User-interface thread only: OnUpdate runs when the document has its views
 // updated.

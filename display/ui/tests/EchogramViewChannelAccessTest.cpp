@@ -1,4 +1,4 @@
-#include "display/ui/EchogramChannelAccess.h"
+#include "display/ui/EchogramViewChannelAccess.h"
 
 #include "display/EchogramDoc.h"
 #include "display/tests/TestDisplayContext.h"
@@ -12,13 +12,13 @@
 
 // Without a document, or a document without a channel, every reading is
 // "none" and nothing set goes anywhere.
-TEST(EchogramChannelAccess, WithoutAChannelEveryReadingIsNone)
+TEST(EchogramViewChannelAccess, WithoutAChannelEveryReadingIsNone)
 {
     CTestDisplayContext program;
     CEchogramDoc doc(program.Context());
     const CEchogramDoc* const documents[] = {nullptr, &doc};
     for (const CEchogramDoc* document : documents) {
-        CEchogramChannelAccess access(document, nullptr);
+        CEchogramViewChannelAccess access(document, nullptr);
         double depth = -1.0, angle = -1.0, value = -1.0;
         EXPECT_FALSE(access.GetDepth(depth));
         EXPECT_FALSE(access.IsSkipping());
@@ -46,7 +46,7 @@ TEST(EchogramChannelAccess, WithoutAChannelEveryReadingIsNone)
 
 // Each call takes the document's channel as it is then: a frame that hands
 // its document another channel is read from the next call on.
-TEST(EchogramChannelAccess, FollowsTheChannelTheDocumentHasNow)
+TEST(EchogramViewChannelAccess, FollowsTheChannelTheDocumentHasNow)
 {
     CTestDisplayContext program;
     CEchogramDoc doc(program.Context());
@@ -54,7 +54,7 @@ TEST(EchogramChannelAccess, FollowsTheChannelTheDocumentHasNow)
     cc.SourceName = "T38";
     auto first = std::make_unique<CChannel>(cc);
     auto second = std::make_unique<CChannel>(cc);
-    CEchogramChannelAccess access(&doc, nullptr);
+    CEchogramViewChannelAccess access(&doc, nullptr);
 
     doc.SetChannel(first.get());
     second->SetSkip(1);
@@ -79,14 +79,14 @@ TEST(EchogramChannelAccess, FollowsTheChannelTheDocumentHasNow)
 
 // The other side of a side-looking echogram, as the external depth table
 // holds it: two samples a word, the low half first.
-TEST(EchogramChannelAccess, SecondSideComesFromTheTableUnderItsName)
+TEST(EchogramViewChannelAccess, SecondSideComesFromTheTableUnderItsName)
 {
     CExternalDepth table;
     ASSERT_EQ(table.SetSourceName(0, "Starboard"), 1);
     std::array<std::uint32_t, CExternalDepth::kBlockWords> block{};
     block[0] = 0xDCD8FCAEu;  // -850, then -9000
     ASSERT_EQ(table.SetSourceBlock("Starboard", block.data()), 1);
-    CEchogramChannelAccess access(nullptr, &table);
+    CEchogramViewChannelAccess access(nullptr, &table);
 
     std::vector<std::int16_t> samples;
     ASSERT_TRUE(access.GetSecondSide("Starboard", samples));

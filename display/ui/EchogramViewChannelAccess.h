@@ -11,10 +11,10 @@ class CChannel;
 class CEchogramDoc;
 class CExternalDepth;
 
-class CEchogramChannelAccess final : public IEchogramViewChannel
+class CEchogramViewChannelAccess final : public IEchogramViewChannel
 {
 public:
-    CEchogramChannelAccess(const CEchogramDoc* document, const CExternalDepth* table)
+    CEchogramViewChannelAccess(const CEchogramDoc* document, const CExternalDepth* table)
         : m_document(document), m_table(table)
     {}
 

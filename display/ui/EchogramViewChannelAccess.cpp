@@ -1,4 +1,4 @@
-#include "display/ui/EchogramChannelAccess.h"
+#include "display/ui/EchogramViewChannelAccess.h"
 
 #include "display/EchogramDoc.h"
 #include "display/EchogramPicture.h"
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
-bool CEchogramChannelAccess::ReadSecondSide(const CExternalDepth* table, const std::string& name,
-                                            std::vector<std::int16_t>& samples)
+bool CEchogramViewChannelAccess::ReadSecondSide(const CExternalDepth* table, const std::string& name,
+                                                std::vector<std::int16_t>& samples)
 {
     if (table == nullptr)
         return false;
@@ -21,59 +21,59 @@ bool CEchogramChannelAccess::ReadSecondSide(const CExternalDepth* table, const s
     return true;
 }
 
-CChannel* CEchogramChannelAccess::Channel() const
+CChannel* CEchogramViewChannelAccess::Channel() const
 {
     return m_document ? m_document->GetChannel() : nullptr;
 }
 
-void CEchogramChannelAccess::GetColorScale(CColorScaleSettings& scale)
+void CEchogramViewChannelAccess::GetColorScale(CColorScaleSettings& scale)
 {
     if (CChannel* channel = Channel())
         channel->GetColorScale(scale);
 }
 
-bool CEchogramChannelAccess::GetDepth(double& depth)
+bool CEchogramViewChannelAccess::GetDepth(double& depth)
 {
     CChannel* channel = Channel();
     return channel && channel->ProcessPing(&depth);
 }
 
-bool CEchogramChannelAccess::IsSkipping()
+bool CEchogramViewChannelAccess::IsSkipping()
 {
     CChannel* channel = Channel();
     return channel && channel->GetSkip() == 1;
 }
 
-void CEchogramChannelAccess::SetSlopeHistorySize(int columns)
+void CEchogramViewChannelAccess::SetSlopeHistorySize(int columns)
 {
     if (CChannel* channel = Channel())
         channel->SetSlopeHistorySize(columns);
 }
 
-int CEchogramChannelAccess::GetSlopeHalfPointCount()
+int CEchogramViewChannelAccess::GetSlopeHalfPointCount()
 {
     CChannel* channel = Channel();
     return channel ? channel->GetSlopeHalfPointCount() : 0;
 }
 
-void CEchogramChannelAccess::UpdateSlopeValidity(bool valid)
+void CEchogramViewChannelAccess::UpdateSlopeValidity(bool valid)
 {
     if (CChannel* channel = Channel())
         channel->UpdateSlopeValidity(valid);
 }
 
-bool CEchogramChannelAccess::GetSlopeAngle(double& degrees)
+bool CEchogramViewChannelAccess::GetSlopeAngle(double& degrees)
 {
     CChannel* channel = Channel();
     return channel && channel->GetSlopeAngle(degrees);
 }
 
-bool CEchogramChannelAccess::GetSecondSide(const std::string& name, std::vector<std::int16_t>& samples)
+bool CEchogramViewChannelAccess::GetSecondSide(const std::string& name, std::vector<std::int16_t>& samples)
 {
     return ReadSecondSide(m_table, name, samples);
 }
 
-std::uint64_t CEchogramChannelAccess::GetPingTime()
+std::uint64_t CEchogramViewChannelAccess::GetPingTime()
 {
     CChannel* channel = Channel();
     if (!channel)
@@ -83,49 +83,49 @@ std::uint64_t CEchogramChannelAccess::GetPingTime()
     return static_cast<std::uint64_t>(high) << 32 | low;
 }
 
-double CEchogramChannelAccess::GetSoundVelocity()
+double CEchogramViewChannelAccess::GetSoundVelocity()
 {
     CChannel* channel = Channel();
     return channel ? channel->GetSoundVelocity() : 0.0;
 }
 
-double CEchogramChannelAccess::GetThreshold(int selector)
+double CEchogramViewChannelAccess::GetThreshold(int selector)
 {
     CChannel* channel = Channel();
     return channel ? channel->GetValueBySelector(selector) : 0.0;
 }
 
-void CEchogramChannelAccess::SetThreshold(int selector, double level)
+void CEchogramViewChannelAccess::SetThreshold(int selector, double level)
 {
     if (CChannel* channel = Channel())
         channel->SetValueBySelector(selector, level);
 }
 
-double CEchogramChannelAccess::GetBeamAngle()
+double CEchogramViewChannelAccess::GetBeamAngle()
 {
     CChannel* channel = Channel();
     return channel ? channel->GetBeamAngle() : 0.0;
 }
 
-bool CEchogramChannelAccess::IsSlopeEnabled()
+bool CEchogramViewChannelAccess::IsSlopeEnabled()
 {
     CChannel* channel = Channel();
     return channel && channel->IsSlopeEnabled();
 }
 
-bool CEchogramChannelAccess::GetSlopeHistoryValue(int placesBack, double& value)
+bool CEchogramViewChannelAccess::GetSlopeHistoryValue(int placesBack, double& value)
 {
     CChannel* channel = Channel();
     return channel && channel->GetSlopeHistoryValue(placesBack, value);
 }
 
-double CEchogramChannelAccess::GetSlopeDistance(int a, int b)
+double CEchogramViewChannelAccess::GetSlopeDistance(int a, int b)
 {
     CChannel* channel = Channel();
     return channel ? channel->GetSlopeDistance(a, b) : 0.0;
 }
 
-void CEchogramChannelAccess::GetTrawl(bool& depthValid, double& depth, bool& openingValid, double& opening)
+void CEchogramViewChannelAccess::GetTrawl(bool& depthValid, double& depth, bool& openingValid, double& opening)
 {
     depthValid = openingValid = false;
     CChannel* channel = Channel();
