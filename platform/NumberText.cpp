@@ -189,3 +189,8 @@ int CNumberText::HexDigit(char c)
         return c - 'A' + 10;
     return -1;
 }
+
+void CNumberText::UsePointInTheCLibrary()
+{
+    std::setlocale(LC_NUMERIC, "C");
+}

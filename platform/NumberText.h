@@ -46,4 +46,11 @@ public:
     // The value without its fraction as an int; false (value unchanged) for
     // what is not a number or lies outside the range of int.
     static bool TruncateToInt(double number, int& value);
+
+    // Gives the C library's own number texts (printf, strtod and their kin)
+    // the decimal point again once Qt has taken the user's locale for the
+    // whole process as it starts; the rest of the locale (Qt's own texts,
+    // dates, character set) stays the user's. A program calls it on its
+    // main thread right after making its application, before other threads.
+    static void UsePointInTheCLibrary();
 };

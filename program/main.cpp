@@ -1,5 +1,6 @@
 // The program: one executable for every model, named after the model it
 // runs as (links QY210, QY310, RM30, TQ30, QYNVU and PELMARIS beside it).
+#include "platform/NumberText.h"
 #include "program/Program.h"
 
 #include <QApplication>
@@ -12,6 +13,9 @@ int main(int argc, char** argv)
     // reports as a full disk, instead of killing the program mid-datagram.
     std::signal(SIGXFSZ, SIG_IGN);
     QApplication qapp(argc, argv);
+    // Telegrams, files and datagrams are written with printf: a decimal comma
+    // from the operator's language would break their comma-separated fields.
+    CNumberText::UsePointInTheCLibrary();
     const std::vector<std::string> arguments(argv, argv + argc);
     if (app::CProgram::HandOverToRunning(arguments))
         return 0;

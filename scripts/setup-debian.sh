@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   socat libmodbus-dev python3 python3-nmea2 python3-scapy bootpc
   tftp-hpa atftp atftpd curl
-  xvfb xauth xclip imagemagick iproute2 util-linux
+  xvfb xauth xclip imagemagick iproute2 util-linux locales
   cups-daemon cups-client poppler-utils
 )
 missing=()

@@ -136,4 +136,14 @@ TEST_F(CommaLocale, NumbersKeepTheDecimalPoint)
     EXPECT_STREQ(probe, "2,5");
 }
 
+TEST_F(CommaLocale, TheCLibraryGetsThePointBackAndTheRestStaysTheUsers)
+{
+    CNumberText::UsePointInTheCLibrary();
+    char probe[32];
+    std::snprintf(probe, sizeof probe, "%.2f,%5.1f", 3.25, -0.5);
+    EXPECT_STREQ(probe, "3.25, -0.5") << "a comma-separated line keeps its fields";
+    EXPECT_EQ(std::strtod("3.75", nullptr), 3.75);
+    EXPECT_STREQ(std::setlocale(LC_TIME, nullptr), "de_DE.UTF-8");
+}
+
 }  // namespace

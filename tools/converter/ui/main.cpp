@@ -1,5 +1,6 @@
 // Trovadel: without arguments the conversion dialog; with arguments the
 // files named are converted without a window (see Trovadel --help).
+#include "platform/NumberText.h"
 #include "tools/converter/CommandLine.h"
 #include "tools/converter/ui/ReplayDialog.h"
 
@@ -24,6 +25,8 @@ int main(int argc, char** argv)
         return CCommandLine::kExitUsage;
     }
     QApplication app(argc, argv);
+    // The converted files carry numbers with a point whatever the user's language.
+    CNumberText::UsePointInTheCLibrary();
     zv::converter::CReplayDialog dialog;
     dialog.exec();
     return 0;
