@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <utility>
@@ -47,80 +46,6 @@ bool IntervalTicks(double seconds, std::int64_t& ticks)
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-
-void CCancellableSemaphore::Release(int n)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_count = std::min(m_count + n, m_max);
-    }
-    // One permit lets one waiter on; waking the others would only send
-    // them back to sleep.
-    if (n == 1)
-        m_cv.notify_one();
-    else
-        m_cv.notify_all();
-}
-
-bool CCancellableSemaphore::Acquire()
-{
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_cv.wait(lock, [&] { return m_cancelled || m_count > 0; });
-    if (m_cancelled)
-        return false;
-    --m_count;
-    return true;
-}
-
-void CCancellableSemaphore::Cancel()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_cancelled = true;
-    }
-    m_cv.notify_all();
-}
-
-int CCancellableSemaphore::GetCount() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_count;
-}
-
-// ---------------------------------------------------------------------------
-
-std::unique_ptr<CTransceiver> CNoEchoSounderHost::CreateTransceiver(TransceiverType, int,
-                                                                    const InstalledTransceiverInfo&, HKEY)
-{
-    return nullptr;
-}
-
-std::unique_ptr<CTransceiver> CNoEchoSounderHost::CreateReplay(const CReplayFileList*, HKEY)
-{
-    return nullptr;
-}
-
-std::unique_ptr<IPingDocuments> CNoEchoSounderHost::CreateDocuments()
-{
-    return nullptr;
-}
-
-std::unique_ptr<IPingRecorder> CNoEchoSounderHost::CreateRecorder(CEchoSounder&, HKEY, const std::string&)
-{
-    return nullptr;
-}
-
-std::unique_ptr<ISurveyControl> CNoEchoSounderHost::CreateSurveyControl(CEchoSounder&)
-{
-    return nullptr;
-}
-
-std::unique_ptr<CAnnotation> CNoEchoSounderHost::CreateAnnotation()
-{
-    return nullptr;
-}
 
 // ---------------------------------------------------------------------------
 
@@ -179,34 +104,51 @@ void CEchoSounder::ResolveDestination()
     m_destinationText = SocketAddress::IpText(m_destination);
 }
 
-bool CEchoSounder::Create(const Context& context, HKEY key, int mode, int rateMode, const CReplayFileList* files,
-                          DWORD trigger, int sequence, const std::string& sequenceFile, int hbx,
-                          std::int64_t pingInterval)
+bool CEchoSounder::Create(const Request& request)
+{
+    TakeRequest(request);
+    if (!CreateTransceivers(request.files))
+        return false;
+    if (GetChannelCount() == 0)
+        return true;
+    PrepareChannels();
+    CreateChannelParts(request.sequenceFile);
+    StartThreads();
+    return true;
+}
+
+void CEchoSounder::TakeRequest(const Request& request)
 {
     static CNoEchoSounderHost alone;
-    m_context = context;
-    m_host = context.host ? context.host : &alone;
-    m_key = key;
-    m_mode = mode;
+    m_context = request.context;
+    m_host = m_context.host ? m_context.host : &alone;
+    m_key = request.key;
+    m_mode = request.mode;
     if (!m_annotation)
         m_annotation = m_host->CreateAnnotation();
     if (!m_documents)
         m_documents = m_host->CreateDocuments();
-    m_trigger = trigger;
-    m_sequenceFlag = sequence;
-    m_hbx = hbx;
+    // A replay triggers itself and runs no sequence.
+    const bool replay = m_mode == kReplay;
+    m_trigger = replay ? kTriggerInternal : request.trigger;
+    m_sequenceFlag = replay ? 0 : request.sequence;
+    m_hbx = request.hbx;
     ResolveDestination();
+    SetStartPacing(request.rateMode, request.interval);
+    m_triggerTimeout = kDefaultTriggerTimeout;
+}
 
+void CEchoSounder::SetStartPacing(int rateMode, std::int64_t interval)
+{
     int rate = rateMode;
-    std::int64_t interval = pingInterval;
     if (rate == kMultiPulse) {
         m_multiPulseOn = true;
         rate = kMaximumRate;
     }
-    m_simplePinger = context.simplePinger;
+    m_simplePinger = m_context.simplePinger;
     if (m_simplePinger) {
         rate = kInterval;
-        interval = static_cast<std::int64_t>(2.0 * context.simplePingerInterval * 1e7);
+        interval = static_cast<std::int64_t>(2.0 * m_context.simplePingerInterval * 1e7);
     }
     if (rateMode == kPinger) {
         m_pingerOn = true;
@@ -215,44 +157,53 @@ bool CEchoSounder::Create(const Context& context, HKEY key, int mode, int rateMo
     }
     m_rateMode = rate;
     m_interval = interval;
-    m_nextTrigger = 0;
-    m_triggerTimeout = kDefaultTriggerTimeout;
+    m_pacer.RestartSchedule(0);
+}
 
-    if (mode == kReplay) {
-        m_trigger = kTriggerInternal;
-        m_sequenceFlag = 0;
-        const CReplayFileList* list = files && !files->IsEmpty() ? files : nullptr;
-        m_saveData = list ? list->m_saveData : 0;
-        if (auto replay = m_host->CreateReplay(list, key)) {
-            replay->SetEchoSounder(this);
-            m_transceivers.push_back(std::move(replay));
-        }
-    } else if (m_context.installation) {
-        const CTransceiverTypeTable& types =
-            m_context.transceiverTypes ? *m_context.transceiverTypes : CTransceiverTypeTable::Standard();
-        const int count = m_context.installation->GetTransceiverCount();
-        for (int i = 0; i < count; ++i) {
-            const auto info = m_context.installation->GetTransceiverInfo(i);
-            if (!info)
-                continue;
-            std::unique_ptr<CTransceiver> t;
-            if (types.Allows(info->type, m_context.model))
-                t = m_host->CreateTransceiver(info->type, i, *info, key);
-            if (!t) {
-                // A sounder without all its units would run on half its
-                // channels without saying so: refuse the start instead.
-                m_host->Warning("Unsupported Transceiver Type");
-                m_transceivers.clear();
-                return false;
-            }
-            t->SetEchoSounder(this);
-            m_transceivers.push_back(std::move(t));
-        }
-        if (!m_transceivers.empty())
-            m_context.installation->CheckNetworkCards();
+bool CEchoSounder::CreateTransceivers(const CReplayFileList* files)
+{
+    if (m_mode != kReplay)
+        return CreateInstalledTransceivers();
+    const CReplayFileList* list = files && !files->IsEmpty() ? files : nullptr;
+    m_saveData = list ? list->m_saveData : 0;
+    if (auto replay = m_host->CreateReplay(list, m_key)) {
+        replay->SetEchoSounder(this);
+        m_transceivers.push_back(std::move(replay));
     }
-    if (GetChannelCount() == 0)
+    return true;
+}
+
+bool CEchoSounder::CreateInstalledTransceivers()
+{
+    if (!m_context.installation)
         return true;
+    const CTransceiverTypeTable& types =
+        m_context.transceiverTypes ? *m_context.transceiverTypes : CTransceiverTypeTable::Standard();
+    const int count = m_context.installation->GetTransceiverCount();
+    for (int i = 0; i < count; ++i) {
+        const auto info = m_context.installation->GetTransceiverInfo(i);
+        if (!info)
+            continue;
+        std::unique_ptr<CTransceiver> t;
+        if (types.Allows(info->type, m_context.model))
+            t = m_host->CreateTransceiver(info->type, i, *info, m_key);
+        if (!t) {
+            // A sounder without all its units would run on half its
+            // channels without saying so: refuse the start instead.
+            m_host->Warning("Unsupported Transceiver Type");
+            m_transceivers.clear();
+            return false;
+        }
+        t->SetEchoSounder(this);
+        m_transceivers.push_back(std::move(t));
+    }
+    if (!m_transceivers.empty())
+        m_context.installation->CheckNetworkCards();
+    return true;
+}
+
+void CEchoSounder::PrepareChannels()
+{
     // Each unit numbers its own channels; the depth users and outputs know
     // a channel by its place among all of them.
     m_calibration.SetApplicationTexts(m_context.productVersion, m_context.trListPath);
@@ -273,21 +224,26 @@ bool CEchoSounder::Create(const Context& context, HKEY key, int mode, int rateMo
                 t->MarkChannelsChanged();
                 break;
             }
+}
 
-    m_recorder = m_host->CreateRecorder(*this, key, sequenceFile);
+void CEchoSounder::CreateChannelParts(const std::string& sequenceFile)
+{
+    m_recorder = m_host->CreateRecorder(*this, m_key, sequenceFile);
     m_surveyControl = m_host->CreateSurveyControl(*this);
     // The replay opened its first file before the recorder was made: the
     // recorder takes its names now, or the first pings would go unrecorded
     // until the replay's notice came round through the user-interface thread.
-    if (m_recorder && mode == kReplay)
+    if (m_recorder && m_mode == kReplay)
         m_recorder->OnCommand(app::cmd::REPLAY_FILE_OPENED);
-
     // The saved settings go into the channel records before any worker
     // copies them for a ping.
     TransceiversReady();
-
     m_multiPulse = std::make_unique<CMultiPulse>();
     m_sequence = std::make_unique<CSequenceControl>(m_sequenceFlag.load(), GetChannelCount());
+}
+
+void CEchoSounder::StartThreads()
+{
     m_stop = false;
     // Before either worker runs: the trigger thread's first ping may come
     // before this thread has begun, and its time must not be lost.
@@ -304,7 +260,6 @@ bool CEchoSounder::Create(const Context& context, HKEY key, int mode, int rateMo
         TriggerThread();
     });
     m_threadsRunning = true;
-    return true;
 }
 
 CCalibrationLink::SStartResult CEchoSounder::StartCalibrationLink(CChannel& channel)
@@ -445,7 +400,7 @@ void CEchoSounder::SetMode(int rateMode, DWORD trigger, int sequence, std::int64
     // The schedule of interval mode starts now; the trigger thread, woken
     // from a single step, must already see the new mode.
     if (rate == kInterval)
-        m_nextTrigger = Monotonic();
+        m_pacer.RestartSchedule(Monotonic());
     m_interval = interval;
     const int previous = m_rateMode.exchange(rate);
     if (previous == kSingleStep && rate != kSingleStep)
@@ -572,8 +527,7 @@ bool CEchoSounder::HasNamedChannel() const
 
 std::string CEchoSounder::GetPingRateText() const
 {
-    std::lock_guard<std::mutex> lock(m_rateLock);
-    return m_rateText;
+    return m_rateMeter.GetText();
 }
 
 bool CEchoSounder::WaitFor(std::int64_t ticks)
@@ -736,14 +690,7 @@ void CEchoSounder::UpdateRate(std::uint64_t previous, std::uint64_t current)
 {
     if (m_context.model != SounderModel::QY210 && m_context.model != SounderModel::QY310)
         return;
-    std::lock_guard<std::mutex> lock(m_rateLock);
-    // Equal or reversed times (a clock set back) give no rate.
-    if (current > previous) {
-        const std::uint64_t ms = (current - previous) / kTicksPerMs;
-        if (ms > 0)
-            PushRate(1000.0 / static_cast<double>(ms));
-    }
-    SetRateText();
+    m_rateMeter.Add(CPingRateMeter::RateBetween(previous, current), RateShown());
 }
 
 void CEchoSounder::UpdateTraceRate()
@@ -751,78 +698,39 @@ void CEchoSounder::UpdateTraceRate()
     // The wide-band unit's rate is what its first channel's traces show.
     if (m_context.model != SounderModel::QYNVU)
         return;
-    CChannel* first = GetChannel(0);
-    if (!first)
-        return;
-    const double rate = first->GetTraceRate();
-    std::lock_guard<std::mutex> lock(m_rateLock);
-    PushRate(rate);
-    SetRateText();
+    if (CChannel* first = GetChannel(0))
+        m_rateMeter.Add(first->GetTraceRate(), RateShown());
 }
 
-void CEchoSounder::PushRate(double rate)
+CPingRateMeter::Shown CEchoSounder::RateShown() const
 {
-    m_rateIndex = (m_rateIndex + 1) % 5;
-    m_rateRing[static_cast<std::size_t>(m_rateIndex)] = rate;
-}
-
-void CEchoSounder::SetRateText()
-{
-    if (m_rateMode.load() == kSingleStep) {
-        m_rateText = "Single";
-    } else if (m_multiPulseOn.load() || m_pingerOn.load()) {
-        m_rateText = " ";
-    } else {
-        double sum = 0.0;
-        for (double r : m_rateRing)
-            sum += r;
-        m_rateText = CNumberText::Format("% 3.1f Hz", sum / 5.0);
-    }
+    if (m_rateMode.load() == kSingleStep)
+        return CPingRateMeter::Shown::Single;
+    if (m_multiPulseOn.load() || m_pingerOn.load())
+        return CPingRateMeter::Shown::Blank;
+    return CPingRateMeter::Shown::Mean;
 }
 
 // ---------------------------------------------------------------------------
 // Trigger thread
 
-void CEchoSounder::PaceLoad(double& sleepMs, double& lastLoad, int& equalReadings)
+void CEchoSounder::PaceLoad()
 {
-    const double load = m_host->ReadWorkload();
-    if (load == lastLoad) {
-        if (++equalReadings % 5 == 0)
-            m_host->SampleWorkload();
-    } else {
-        equalReadings = 0;
-        if (load < 0.7)
-            sleepMs = sleepMs * 0.8 - 5.0;
-        else if (load > 0.8)
-            sleepMs = sleepMs * 1.5 + 5.0;
-        lastLoad = load;
-    }
-    sleepMs = std::round(std::clamp(sleepMs, 5.0, 300.0));
-    WaitFor(static_cast<std::int64_t>(sleepMs) * kTicksPerMs);
+    const CPingPacer::SLoadSleep sleep = m_pacer.NextLoadSleep(m_host->ReadWorkload());
+    if (sleep.sampleLoad)
+        m_host->SampleWorkload();
+    WaitFor(sleep.ms * kTicksPerMs);
 }
 
 void CEchoSounder::PaceInterval(std::int64_t interval)
 {
-    const std::int64_t now = Monotonic();
-    std::int64_t next = m_nextTrigger.load();
-    if (next == 0)
-        next = now;
-    if (interval <= 0) {
-        next = now;
-    } else {
-        next += interval;
-        if (m_simplePinger)
-            next += static_cast<std::int64_t>(m_timingCorrection.exchange(0)) * 1000;
-        if (next < now) {
-            m_host->StatusMessage(IDS_INTERVAL_NOT_MET);
-            if (interval < 10 * kTicksPerMs)
-                next = now;
-            else
-                next += ((now - next) / interval + 1) * interval;
-        }
-    }
-    m_nextTrigger = next;
-    const std::int64_t until = next - 5000;
+    // The echogram wheel shifts the simple pinger's next ping once.
+    const std::int64_t correction =
+        m_simplePinger && interval > 0 ? std::int64_t{m_timingCorrection.exchange(0)} * 1000 : 0;
+    const CPingPacer::SSchedule schedule = m_pacer.NextTrigger(Monotonic(), interval, correction);
+    if (schedule.missed)
+        m_host->StatusMessage(IDS_INTERVAL_NOT_MET);
+    const std::int64_t until = schedule.next - CPingPacer::kWakeEarly;
     for (std::int64_t t = Monotonic(); t < until && !m_stop.load(); t = Monotonic())
         WaitFor(std::min<std::int64_t>(until - t, 100 * kTicksPerMs));
 }
@@ -911,9 +819,6 @@ void CEchoSounder::SendTrigger(bool external)
 
 void CEchoSounder::TriggerThread()
 {
-    double sleepMs = 50.0;
-    double lastLoad = 0.6;
-    int equalReadings = 0;
     if (m_socket.Create(CSocket::Udp) && !m_socket.SetBroadcast(true))
         m_socket.Close();
     if (!WaitFor(static_cast<std::int64_t>(m_context.workerStartDelayMs) * kTicksPerMs)) {
@@ -927,9 +832,9 @@ void CEchoSounder::TriggerThread()
         if (!m_simplePinger && rate == kSingleStep) {
             if (!m_stepGate.Acquire())
                 break;
-            sleepMs = 50.0;
+            m_pacer.ResetLoadSleep();
         } else if (!m_simplePinger && rate == kMaximumRate) {
-            PaceLoad(sleepMs, lastLoad, equalReadings);
+            PaceLoad();
         } else {
             PaceInterval(m_interval.load());
         }
