@@ -8,7 +8,6 @@
 #include "engine/SequenceControl.h"
 #include "platform/FileTime.h"
 #include "platform/MessageDispatcher.h"
-#include "platform/NetworkAdapters.h"
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
 #include "platform/ThreadName.h"
@@ -75,35 +74,6 @@ CEchoSounder::~CEchoSounder()
     m_transceivers.clear();
 }
 
-std::uint32_t CEchoSounder::ClassBroadcast(std::uint32_t a)
-{
-    const std::uint32_t first = a >> 24;
-    if (first < 128)
-        return a | 0x00FFFFFFu;
-    if (first < 192)
-        return a | 0x0000FFFFu;
-    if (first < 224)
-        return a | 0x000000FFu;
-    return 0xFFFFFFFFu;
-}
-
-void CEchoSounder::ResolveDestination()
-{
-    m_destination = SocketAddress::kBroadcast;
-    std::uint32_t ip = 0;
-    if (!m_context.triggerDestination.empty() && SocketAddress::ParseIp(m_context.triggerDestination, ip)) {
-        m_destination = ip;
-    } else if (!m_context.adapterAddress.empty() && SocketAddress::ParseIp(m_context.adapterAddress, ip)) {
-        // The adapter knows its own net; the class rule only stands in for
-        // an address that no adapter carries.
-        m_destination = ClassBroadcast(ip);
-        for (const auto& a : CNetworkAdapters::List())
-            if (a.address == ip && a.broadcast != 0)
-                m_destination = a.broadcast;
-    }
-    m_destinationText = SocketAddress::IpText(m_destination);
-}
-
 bool CEchoSounder::Create(const Request& request)
 {
     TakeRequest(request);
@@ -133,7 +103,7 @@ void CEchoSounder::TakeRequest(const Request& request)
     m_trigger = replay ? kTriggerInternal : request.trigger;
     m_sequenceFlag = replay ? 0 : request.sequence;
     m_hbx = request.hbx;
-    ResolveDestination();
+    m_triggerDatagram.Resolve(m_context.adapterAddress, m_context.triggerDestination, m_context.triggerPort);
     SetStartPacing(request.rateMode, request.interval);
     m_triggerTimeout = kDefaultTriggerTimeout;
 }
@@ -148,7 +118,7 @@ void CEchoSounder::SetStartPacing(int rateMode, std::int64_t interval)
     m_simplePinger = m_context.simplePinger;
     if (m_simplePinger) {
         rate = kInterval;
-        interval = static_cast<std::int64_t>(2.0 * m_context.simplePingerInterval * 1e7);
+        interval = SimplePingerInterval();
     }
     if (rateMode == kPinger) {
         m_pingerOn = true;
@@ -558,7 +528,7 @@ void CEchoSounder::StopThreads()
     m_pingThread.join();
     m_triggerThread.join();
     m_threadsRunning = false;
-    m_socket.Close();
+    m_triggerDatagram.Close();
 }
 
 // ---------------------------------------------------------------------------
@@ -576,114 +546,147 @@ void CEchoSounder::PingDataThread()
     m_previousPingTime = CFileTime::Now();
 
     while (!m_stop.load()) {
-        if (m_pcClockPending.load()) {
-            // The clock is set here, between pings, never from the thread
-            // that decoded the telegram. The request stays pending until it
-            // is done, so the decoder posts no second one meanwhile.
-            std::uint64_t received = 0, telegram = 0;
-            {
-                std::lock_guard<std::mutex> lock(m_clockLock);
-                received = m_referenceTime;
-                telegram = m_telegramTime;
-            }
-            m_host->SetClockFromTelegram(received, telegram);
-            m_pcClockPending = false;
-        }
+        TakeClockRequest();
         if (m_simplePinger) {
-            m_interval = static_cast<std::int64_t>(2.0 * m_context.simplePingerInterval * 1e7);
+            m_interval = SimplePingerInterval();
             m_rateMode = kInterval;
         }
-        bool stopped = false;
-        for (std::size_t i = 0; i < m_transceivers.size(); ++i) {
-            if (m_stop.load() || !m_pingReady.Acquire()) {
-                stopped = true;
-                break;
-            }
-        }
-        if (stopped || m_stop.load())
+        if (!WaitForPings())
             break;
         if (m_skip.load()) {
-            for (auto& t : m_transceivers)
-                t->RequestNextPing();
-            NoteUnitChange();
+            RequestNextPings();
             continue;
         }
         const std::uint64_t pingTime = GetPingTime();
-        m_host->AddPingToHistory(pingTime);
-        for (auto& t : m_transceivers)
-            t->ProcessPing(pingTime);
-        if (m_mode == kReplay) {
-            // The replay stages its next ping apart from this one and takes
-            // its trigger as soon as the channels have taken this one. The
-            // records are refreshed here for that trigger: on the trigger
-            // thread each channel's read would wait for the channel's
-            // processing below, and the next ping would not be ready when
-            // this one is done.
-            RefreshRecords();
-            {
-                std::lock_guard<std::mutex> lock(m_refreshLock);
-                m_refreshedInFlight = true;
-            }
-            NoteUnitChange();
-        }
-        if (m_recorder)
-            m_recorder->WritePing();
-        if (pingTime != 0) {
-            for (int i = 0, n = GetChannelCount(); i < n; ++i) {
-                CChannel* c = GetChannel(i);
-                c->ProcessPing();
-                c->ProcessPingData();
-            }
-            m_host->SendPingToOutputs(*this);
-        }
-        if (m_documents)
-            m_documents->Notify(1);
-        if (m_recorder && m_recorder->IsRecordingXtf())
-            m_recorder->WriteXtfPing();
-        if (m_multiPulseOn.load() && m_multiPulse) {
-            std::vector<double> depths(static_cast<std::size_t>(std::max(GetChannelCount(), 1)), 0.0);
-            std::size_t at = 0;
-            for (auto& t : m_transceivers) {
-                t->GetChannelDepths(depths.data() + at, m_multiPulse->GetState());
-                at += static_cast<std::size_t>(t->GetChannelCount());
-            }
-            m_multiPulse->Track(depths[0], m_host->GetMeanSoundVelocity(depths[0]));
-            // Until the tracker knows a period, interval mode would only
-            // miss every deadline: run at the maximum rate instead.
-            const double period = m_multiPulse->GetDepth();
-            std::int64_t ticks = 0;
-            if (m_multiPulse->GetState() != 0 && IntervalTicks(period, ticks)) {
-                m_interval = ticks;
-                m_rateMode = kInterval;
-            } else {
-                m_rateMode = kMaximumRate;
-            }
-        }
-        double pingerSeconds = 0.0;
-        std::int64_t pingerTicks = 0;
-        if (m_pingerOn.load() && m_host->GetPingerInterval(pingerSeconds) && IntervalTicks(pingerSeconds, pingerTicks))
-            m_interval = pingerTicks;
-        UpdateRate(m_previousPingTime, pingTime);
-        if (pingTime != 0)
-            m_previousPingTime = pingTime;
-        {
-            std::lock_guard<std::mutex> lock(m_pingTimeLock);
-            if (pingTime != 0)
-                m_lastPingTime = pingTime;
-            m_pingTime = 0;
-        }
-        ++m_pingCount;
-        {
-            // Done with the ping: a trigger from now on reads the channels'
-            // parameters itself.
-            std::lock_guard<std::mutex> lock(m_refreshLock);
-            m_refreshedInFlight = false;
-        }
-        for (auto& t : m_transceivers)
-            t->RequestNextPing();
-        NoteUnitChange();
+        ProcessPing(pingTime);
+        TrackMultiPulse();
+        FollowPinger();
+        FinishPing(pingTime);
+        RequestNextPings();
     }
     m_pingThreadDone = true;
+}
+
+void CEchoSounder::TakeClockRequest()
+{
+    if (!m_pcClockPending.load())
+        return;
+    // The clock is set here, between pings, never from the thread that
+    // decoded the telegram. The request stays pending until it is done, so
+    // the decoder posts no second one meanwhile.
+    std::uint64_t received = 0, telegram = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_clockLock);
+        received = m_referenceTime;
+        telegram = m_telegramTime;
+    }
+    m_host->SetClockFromTelegram(received, telegram);
+    m_pcClockPending = false;
+}
+
+std::int64_t CEchoSounder::SimplePingerInterval() const
+{
+    return static_cast<std::int64_t>(2.0 * m_context.simplePingerInterval * 1e7);
+}
+
+bool CEchoSounder::WaitForPings()
+{
+    for (std::size_t i = 0; i < m_transceivers.size(); ++i)
+        if (m_stop.load() || !m_pingReady.Acquire())
+            return false;
+    return !m_stop.load();
+}
+
+void CEchoSounder::RequestNextPings()
+{
+    for (auto& t : m_transceivers)
+        t->RequestNextPing();
+    NoteUnitChange();
+}
+
+void CEchoSounder::ProcessPing(std::uint64_t pingTime)
+{
+    m_host->AddPingToHistory(pingTime);
+    for (auto& t : m_transceivers)
+        t->ProcessPing(pingTime);
+    if (m_mode == kReplay) {
+        // The replay stages its next ping apart from this one and takes its
+        // trigger as soon as the channels have taken this one. The records
+        // are refreshed here for that trigger: on the trigger thread each
+        // channel's read would wait for the channel's processing below, and
+        // the next ping would not be ready when this one is done.
+        RefreshRecords();
+        {
+            std::lock_guard<std::mutex> lock(m_refreshLock);
+            m_refreshedInFlight = true;
+        }
+        NoteUnitChange();
+    }
+    if (m_recorder)
+        m_recorder->WritePing();
+    if (pingTime != 0) {
+        for (int i = 0, n = GetChannelCount(); i < n; ++i) {
+            CChannel* c = GetChannel(i);
+            c->ProcessPing();
+            c->ProcessPingData();
+        }
+        m_host->SendPingToOutputs(*this);
+    }
+    if (m_documents)
+        m_documents->Notify(1);
+    if (m_recorder && m_recorder->IsRecordingXtf())
+        m_recorder->WriteXtfPing();
+}
+
+void CEchoSounder::TrackMultiPulse()
+{
+    if (!m_multiPulseOn.load() || !m_multiPulse)
+        return;
+    std::vector<double> depths(static_cast<std::size_t>(std::max(GetChannelCount(), 1)), 0.0);
+    std::size_t at = 0;
+    for (auto& t : m_transceivers) {
+        t->GetChannelDepths(depths.data() + at, m_multiPulse->GetState());
+        at += static_cast<std::size_t>(t->GetChannelCount());
+    }
+    m_multiPulse->Track(depths[0], m_host->GetMeanSoundVelocity(depths[0]));
+    // Until the tracker knows a period, interval mode would only miss every
+    // deadline: run at the maximum rate instead.
+    const double period = m_multiPulse->GetDepth();
+    std::int64_t ticks = 0;
+    if (m_multiPulse->GetState() != 0 && IntervalTicks(period, ticks)) {
+        m_interval = ticks;
+        m_rateMode = kInterval;
+    } else {
+        m_rateMode = kMaximumRate;
+    }
+}
+
+void CEchoSounder::FollowPinger()
+{
+    double seconds = 0.0;
+    std::int64_t ticks = 0;
+    if (m_pingerOn.load() && m_host->GetPingerInterval(seconds) && IntervalTicks(seconds, ticks))
+        m_interval = ticks;
+}
+
+void CEchoSounder::FinishPing(std::uint64_t pingTime)
+{
+    UpdateRate(m_previousPingTime, pingTime);
+    if (pingTime != 0)
+        m_previousPingTime = pingTime;
+    {
+        std::lock_guard<std::mutex> lock(m_pingTimeLock);
+        if (pingTime != 0)
+            m_lastPingTime = pingTime;
+        m_pingTime = 0;
+    }
+    ++m_pingCount;
+    {
+        // Done with the ping: a trigger from now on reads the channels'
+        // parameters itself.
+        std::lock_guard<std::mutex> lock(m_refreshLock);
+        m_refreshedInFlight = false;
+    }
 }
 
 void CEchoSounder::UpdateRate(std::uint64_t previous, std::uint64_t current)
@@ -808,19 +811,9 @@ void CEchoSounder::RefreshRecords()
     RefreshChannelRecords();
 }
 
-void CEchoSounder::SendTrigger(bool external)
-{
-    if (!m_socket.IsOpen())
-        return;
-    const char datagram[4] = {'T', external ? 'E' : 'I', 0, 0};
-    // A lost trigger datagram only costs this ping.
-    (void)m_socket.SendTo(datagram, sizeof datagram, SocketAddress(m_destination, m_context.triggerPort), 100);
-}
-
 void CEchoSounder::TriggerThread()
 {
-    if (m_socket.Create(CSocket::Udp) && !m_socket.SetBroadcast(true))
-        m_socket.Close();
+    m_triggerDatagram.Open();
     if (!WaitFor(static_cast<std::int64_t>(m_context.workerStartDelayMs) * kTicksPerMs)) {
         m_triggerThreadDone = true;
         return;
@@ -828,24 +821,8 @@ void CEchoSounder::TriggerThread()
 
     while (!m_stop.load()) {
         TakeLinkLost();
-        const int rate = m_rateMode.load();
-        if (!m_simplePinger && rate == kSingleStep) {
-            if (!m_stepGate.Acquire())
-                break;
-            m_pacer.ResetLoadSleep();
-        } else if (!m_simplePinger && rate == kMaximumRate) {
-            PaceLoad();
-        } else {
-            PaceInterval(m_interval.load());
-        }
-        if (m_stop.load())
+        if (!Pace())
             break;
-        if (m_rateMode.load() != kInterval) {
-            const std::int64_t ready = m_previousTrigger + m_largestMinimumPeriod.load();
-            const std::int64_t now = Monotonic();
-            if (ready > now)
-                WaitFor(ready - now + kTicksPerMs);
-        }
         const bool external = m_trigger.load() == kTriggerExternal;
         m_triggerTimeout = external ? 450000000 : 100000000;
         m_skip = false;
@@ -863,37 +840,72 @@ void CEchoSounder::TriggerThread()
         }
         if (!refreshed)
             RefreshRecords();
-        std::int64_t largest = 0;
-        for (auto& t : m_transceivers) {
-            std::int64_t d = 0;
-            t->Start(d);
-            largest = std::max(largest, d);
-        }
-        m_largestMinimumPeriod = largest;
-        m_previousTrigger = Monotonic();
-        // Units that ping on the broadcast get it; every other unit is
-        // triggered on its own, or its ping would never come and the
-        // ping-data thread would wait for it for ever.
-        bool shared = false;
-        int timeout = static_cast<int>(m_triggerTimeout.load());
-        m_sharedTrigger.assign(m_transceivers.size(), 0);
-        for (std::size_t i = 0; i < m_transceivers.size(); ++i) {
-            m_transceivers[i]->PrepareTrigger(m_sharedTrigger[i], &timeout);
-            shared = shared || m_sharedTrigger[i] != 0;
-        }
-        // The trigger-time step: a unit that pings by itself times its
-        // ping from here.
-        for (auto& t : m_transceivers)
-            t->SetUp(timeout);
-        if (shared)
-            SendTrigger(external);
-        for (std::size_t i = 0; i < m_transceivers.size(); ++i)
-            if (m_sharedTrigger[i] == 0)
-                m_transceivers[i]->Trigger(external ? 1 : 0);
+        StartUnits();
+        TriggerUnits(external);
         UpdateTraceRate();
         ++m_triggerCount;
     }
     m_triggerThreadDone = true;
+}
+
+bool CEchoSounder::Pace()
+{
+    const int rate = m_rateMode.load();
+    if (!m_simplePinger && rate == kSingleStep) {
+        if (!m_stepGate.Acquire())
+            return false;
+        m_pacer.ResetLoadSleep();
+    } else if (!m_simplePinger && rate == kMaximumRate) {
+        PaceLoad();
+    } else {
+        PaceInterval(m_interval.load());
+    }
+    if (m_stop.load())
+        return false;
+    // Outside interval mode no unit is triggered again before the longest
+    // minimum period of the last trigger has passed.
+    if (m_rateMode.load() != kInterval) {
+        const std::int64_t ready = m_previousTrigger + m_largestMinimumPeriod.load();
+        const std::int64_t now = Monotonic();
+        if (ready > now)
+            WaitFor(ready - now + kTicksPerMs);
+    }
+    return true;
+}
+
+void CEchoSounder::StartUnits()
+{
+    std::int64_t largest = 0;
+    for (auto& t : m_transceivers) {
+        std::int64_t d = 0;
+        t->Start(d);
+        largest = std::max(largest, d);
+    }
+    m_largestMinimumPeriod = largest;
+    m_previousTrigger = Monotonic();
+}
+
+void CEchoSounder::TriggerUnits(bool external)
+{
+    // Units that ping on the broadcast get it; every other unit is
+    // triggered on its own, or its ping would never come and the ping-data
+    // thread would wait for it for ever.
+    bool shared = false;
+    int timeout = static_cast<int>(m_triggerTimeout.load());
+    m_sharedTrigger.assign(m_transceivers.size(), 0);
+    for (std::size_t i = 0; i < m_transceivers.size(); ++i) {
+        m_transceivers[i]->PrepareTrigger(m_sharedTrigger[i], &timeout);
+        shared = shared || m_sharedTrigger[i] != 0;
+    }
+    // The trigger-time step: a unit that pings by itself times its ping
+    // from here.
+    for (auto& t : m_transceivers)
+        t->SetUp(timeout);
+    if (shared)
+        m_triggerDatagram.Send(external);
+    for (std::size_t i = 0; i < m_transceivers.size(); ++i)
+        if (m_sharedTrigger[i] == 0)
+            m_transceivers[i]->Trigger(external ? 1 : 0);
 }
 
 void CEchoSounder::SendTestCommandToAll(int mode)

@@ -17,7 +17,6 @@
 
 #include "base/CommandTarget.h"
 #include "platform/Registry.h"
-#include "platform/Socket.h"
 #include "platform/WinTypes.h"
 #include "sounder/CalibrationLink.h"
 #include "sounder/CancellableSemaphore.h"
@@ -25,6 +24,7 @@
 #include "sounder/PingPacer.h"
 #include "sounder/PingRateMeter.h"
 #include "sounder/SurveyControl.h"
+#include "sounder/TriggerDatagram.h"
 #include "transceivers/TransceiverOwner.h"
 #include "transceivers/TransceiverRecords.h"
 
@@ -243,16 +243,12 @@ public:
     // the calibration component (nothing while a channel is linked). The
     // caller tells a failure to the user: the caption names the failed call.
     CCalibrationLink::SStartResult StartCalibrationLink(CChannel& channel);
-    const std::string& GetTriggerDestination() const { return m_destinationText; }
+    const std::string& GetTriggerDestination() const { return m_triggerDatagram.GetDestinationText(); }
     std::uint64_t GetTriggerCount() const { return m_triggerCount.load(); }
     std::uint64_t GetPingCount() const { return m_pingCount.load(); }
     // How often the trigger thread has looked at its units while waiting for
     // them to be ready (each look after the first of a trigger is a wake).
     std::uint64_t GetTransceiverLooks() const { return m_transceiverLooks.load(); }
-
-    // Directed broadcast of an address's class (A, B, C); 255.255.255.255 for
-    // anything else. Used only when no adapter tells its own.
-    static std::uint32_t ClassBroadcast(std::uint32_t hostOrderAddress);
 
 private:
     // The steps of Create.
@@ -268,7 +264,24 @@ private:
     void StartThreads();
 
     void PingDataThread();
+    // The steps of one ping on the ping-data thread.
+    void TakeClockRequest();
+    // False when the sounder stops first.
+    bool WaitForPings();
+    void ProcessPing(std::uint64_t pingTime);
+    void TrackMultiPulse();
+    void FollowPinger();
+    void FinishPing(std::uint64_t pingTime);
+    void RequestNextPings();
+    // The simple pinger's ping interval: twice its set interval (100 ns).
+    std::int64_t SimplePingerInterval() const;
     void TriggerThread();
+    // The steps of one trigger on the trigger thread. Pace: false when the
+    // sounder stops first.
+    bool Pace();
+    // Each unit starts its ping; the longest minimum period spaces the next.
+    void StartUnits();
+    void TriggerUnits(bool external);
     bool WaitFor(std::int64_t ticks);
     void PaceInterval(std::int64_t interval);
     void PaceLoad();
@@ -279,13 +292,11 @@ private:
     // A unit may have become ready: the trigger thread's wait looks again.
     void NoteUnitChange();
     void TakeLinkLost();
-    void SendTrigger(bool external);
     void UpdateRate(std::uint64_t previous, std::uint64_t current);
     // Each trigger round of the wide-band model: the first channel's rate
     // into the ring.
     void UpdateTraceRate();
     CPingRateMeter::Shown RateShown() const;
-    void ResolveDestination();
     void StopThreads();
 
     Context m_context;
@@ -331,9 +342,7 @@ private:
     // exist, let go after every thread that requests single targets.
     CCalibrationLink m_calibration;
 
-    CSocket m_socket;
-    std::uint32_t m_destination = 0xFFFFFFFFu;  // host order
-    std::string m_destinationText;
+    CTriggerDatagram m_triggerDatagram;
 
     std::atomic<bool> m_stop{false};
     std::mutex m_sleepLock;
