@@ -8,7 +8,6 @@
 #include "engine/SequenceControl.h"
 #include "platform/FileTime.h"
 #include "platform/MessageDispatcher.h"
-#include "platform/NumberText.h"
 #include "platform/Paths.h"
 #include "platform/ThreadName.h"
 #include "sensors/Annotation.h"
