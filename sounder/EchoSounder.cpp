@@ -8,8 +8,6 @@
 #include "engine/SequenceControl.h"
 #include "platform/FileTime.h"
 #include "platform/MessageDispatcher.h"
-#include "platform/NetworkAdapters.h"
-#include "platform/NumberText.h"
 #include "platform/Paths.h"
 #include "platform/ThreadName.h"
 #include "sensors/Annotation.h"
@@ -20,7 +18,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <utility>
@@ -50,80 +47,6 @@ bool IntervalTicks(double seconds, std::int64_t& ticks)
 
 // ---------------------------------------------------------------------------
 
-void CCancellableSemaphore::Release(int n)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_count = std::min(m_count + n, m_max);
-    }
-    // One permit lets one waiter on; waking the others would only send
-    // them back to sleep.
-    if (n == 1)
-        m_cv.notify_one();
-    else
-        m_cv.notify_all();
-}
-
-bool CCancellableSemaphore::Acquire()
-{
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_cv.wait(lock, [&] { return m_cancelled || m_count > 0; });
-    if (m_cancelled)
-        return false;
-    --m_count;
-    return true;
-}
-
-void CCancellableSemaphore::Cancel()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_cancelled = true;
-    }
-    m_cv.notify_all();
-}
-
-int CCancellableSemaphore::GetCount() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_count;
-}
-
-// ---------------------------------------------------------------------------
-
-std::unique_ptr<CTransceiver> CNoEchoSounderHost::CreateTransceiver(TransceiverType, int,
-                                                                    const InstalledTransceiverInfo&, HKEY)
-{
-    return nullptr;
-}
-
-std::unique_ptr<CTransceiver> CNoEchoSounderHost::CreateReplay(const CReplayFileList*, HKEY)
-{
-    return nullptr;
-}
-
-std::unique_ptr<IPingDocuments> CNoEchoSounderHost::CreateDocuments()
-{
-    return nullptr;
-}
-
-std::unique_ptr<IPingRecorder> CNoEchoSounderHost::CreateRecorder(CEchoSounder&, HKEY, const std::string&)
-{
-    return nullptr;
-}
-
-std::unique_ptr<ISurveyControl> CNoEchoSounderHost::CreateSurveyControl(CEchoSounder&)
-{
-    return nullptr;
-}
-
-std::unique_ptr<CAnnotation> CNoEchoSounderHost::CreateAnnotation()
-{
-    return nullptr;
-}
-
-// ---------------------------------------------------------------------------
-
 CEchoSounder::CEchoSounder() = default;
 
 CEchoSounder::~CEchoSounder()
@@ -150,63 +73,51 @@ CEchoSounder::~CEchoSounder()
     m_transceivers.clear();
 }
 
-std::uint32_t CEchoSounder::ClassBroadcast(std::uint32_t a)
+bool CEchoSounder::Create(const Request& request)
 {
-    const std::uint32_t first = a >> 24;
-    if (first < 128)
-        return a | 0x00FFFFFFu;
-    if (first < 192)
-        return a | 0x0000FFFFu;
-    if (first < 224)
-        return a | 0x000000FFu;
-    return 0xFFFFFFFFu;
+    TakeRequest(request);
+    if (!CreateTransceivers(request.files))
+        return false;
+    if (GetChannelCount() == 0)
+        return true;
+    PrepareChannels();
+    CreateChannelParts(request.sequenceFile);
+    StartThreads();
+    return true;
 }
 
-void CEchoSounder::ResolveDestination()
-{
-    m_destination = SocketAddress::kBroadcast;
-    std::uint32_t ip = 0;
-    if (!m_context.triggerDestination.empty() && SocketAddress::ParseIp(m_context.triggerDestination, ip)) {
-        m_destination = ip;
-    } else if (!m_context.adapterAddress.empty() && SocketAddress::ParseIp(m_context.adapterAddress, ip)) {
-        // The adapter knows its own net; the class rule only stands in for
-        // an address that no adapter carries.
-        m_destination = ClassBroadcast(ip);
-        for (const auto& a : CNetworkAdapters::List())
-            if (a.address == ip && a.broadcast != 0)
-                m_destination = a.broadcast;
-    }
-    m_destinationText = SocketAddress::IpText(m_destination);
-}
-
-bool CEchoSounder::Create(const Context& context, HKEY key, int mode, int rateMode, const CReplayFileList* files,
-                          DWORD trigger, int sequence, const std::string& sequenceFile, int hbx,
-                          std::int64_t pingInterval)
+void CEchoSounder::TakeRequest(const Request& request)
 {
     static CNoEchoSounderHost alone;
-    m_context = context;
-    m_host = context.host ? context.host : &alone;
-    m_key = key;
-    m_mode = mode;
+    m_context = request.context;
+    m_host = m_context.host ? m_context.host : &alone;
+    m_key = request.key;
+    m_mode = request.mode;
     if (!m_annotation)
         m_annotation = m_host->CreateAnnotation();
     if (!m_documents)
         m_documents = m_host->CreateDocuments();
-    m_trigger = trigger;
-    m_sequenceFlag = sequence;
-    m_hbx = hbx;
-    ResolveDestination();
+    // A replay triggers itself and runs no sequence.
+    const bool replay = m_mode == kReplay;
+    m_trigger = replay ? kTriggerInternal : request.trigger;
+    m_sequenceFlag = replay ? 0 : request.sequence;
+    m_hbx = request.hbx;
+    m_triggerDatagram.Resolve(m_context.adapterAddress, m_context.triggerDestination, m_context.triggerPort);
+    SetStartPacing(request.rateMode, request.interval);
+    m_triggerTimeout = kDefaultTriggerTimeout;
+}
 
+void CEchoSounder::SetStartPacing(int rateMode, std::int64_t interval)
+{
     int rate = rateMode;
-    std::int64_t interval = pingInterval;
     if (rate == kMultiPulse) {
         m_multiPulseOn = true;
         rate = kMaximumRate;
     }
-    m_simplePinger = context.simplePinger;
+    m_simplePinger = m_context.simplePinger;
     if (m_simplePinger) {
         rate = kInterval;
-        interval = static_cast<std::int64_t>(2.0 * context.simplePingerInterval * 1e7);
+        interval = SimplePingerInterval();
     }
     if (rateMode == kPinger) {
         m_pingerOn = true;
@@ -215,44 +126,53 @@ bool CEchoSounder::Create(const Context& context, HKEY key, int mode, int rateMo
     }
     m_rateMode = rate;
     m_interval = interval;
-    m_nextTrigger = 0;
-    m_triggerTimeout = kDefaultTriggerTimeout;
+    m_pacer.RestartSchedule(0);
+}
 
-    if (mode == kReplay) {
-        m_trigger = kTriggerInternal;
-        m_sequenceFlag = 0;
-        const CReplayFileList* list = files && !files->IsEmpty() ? files : nullptr;
-        m_saveData = list ? list->m_saveData : 0;
-        if (auto replay = m_host->CreateReplay(list, key)) {
-            replay->SetEchoSounder(this);
-            m_transceivers.push_back(std::move(replay));
-        }
-    } else if (m_context.installation) {
-        const CTransceiverTypeTable& types =
-            m_context.transceiverTypes ? *m_context.transceiverTypes : CTransceiverTypeTable::Standard();
-        const int count = m_context.installation->GetTransceiverCount();
-        for (int i = 0; i < count; ++i) {
-            const auto info = m_context.installation->GetTransceiverInfo(i);
-            if (!info)
-                continue;
-            std::unique_ptr<CTransceiver> t;
-            if (types.Allows(info->type, m_context.model))
-                t = m_host->CreateTransceiver(info->type, i, *info, key);
-            if (!t) {
-                // A sounder without all its units would run on half its
-                // channels without saying so: refuse the start instead.
-                m_host->Warning("Unsupported Transceiver Type");
-                m_transceivers.clear();
-                return false;
-            }
-            t->SetEchoSounder(this);
-            m_transceivers.push_back(std::move(t));
-        }
-        if (!m_transceivers.empty())
-            m_context.installation->CheckNetworkCards();
+bool CEchoSounder::CreateTransceivers(const CReplayFileList* files)
+{
+    if (m_mode != kReplay)
+        return CreateInstalledTransceivers();
+    const CReplayFileList* list = files && !files->IsEmpty() ? files : nullptr;
+    m_saveData = list ? list->m_saveData : 0;
+    if (auto replay = m_host->CreateReplay(list, m_key)) {
+        replay->SetEchoSounder(this);
+        m_transceivers.push_back(std::move(replay));
     }
-    if (GetChannelCount() == 0)
+    return true;
+}
+
+bool CEchoSounder::CreateInstalledTransceivers()
+{
+    if (!m_context.installation)
         return true;
+    const CTransceiverTypeTable& types =
+        m_context.transceiverTypes ? *m_context.transceiverTypes : CTransceiverTypeTable::Standard();
+    const int count = m_context.installation->GetTransceiverCount();
+    for (int i = 0; i < count; ++i) {
+        const auto info = m_context.installation->GetTransceiverInfo(i);
+        if (!info)
+            continue;
+        std::unique_ptr<CTransceiver> t;
+        if (types.Allows(info->type, m_context.model))
+            t = m_host->CreateTransceiver(info->type, i, *info, m_key);
+        if (!t) {
+            // A sounder without all its units would run on half its
+            // channels without saying so: refuse the start instead.
+            m_host->Warning("Unsupported Transceiver Type");
+            m_transceivers.clear();
+            return false;
+        }
+        t->SetEchoSounder(this);
+        m_transceivers.push_back(std::move(t));
+    }
+    if (!m_transceivers.empty())
+        m_context.installation->CheckNetworkCards();
+    return true;
+}
+
+void CEchoSounder::PrepareChannels()
+{
     // Each unit numbers its own channels; the depth users and outputs know
     // a channel by its place among all of them.
     m_calibration.SetApplicationTexts(m_context.productVersion, m_context.trListPath);
@@ -273,21 +193,26 @@ bool CEchoSounder::Create(const Context& context, HKEY key, int mode, int rateMo
                 t->MarkChannelsChanged();
                 break;
             }
+}
 
-    m_recorder = m_host->CreateRecorder(*this, key, sequenceFile);
+void CEchoSounder::CreateChannelParts(const std::string& sequenceFile)
+{
+    m_recorder = m_host->CreateRecorder(*this, m_key, sequenceFile);
     m_surveyControl = m_host->CreateSurveyControl(*this);
     // The replay opened its first file before the recorder was made: the
     // recorder takes its names now, or the first pings would go unrecorded
     // until the replay's notice came round through the user-interface thread.
-    if (m_recorder && mode == kReplay)
+    if (m_recorder && m_mode == kReplay)
         m_recorder->OnCommand(app::cmd::REPLAY_FILE_OPENED);
-
     // The saved settings go into the channel records before any worker
     // copies them for a ping.
     TransceiversReady();
-
     m_multiPulse = std::make_unique<CMultiPulse>();
     m_sequence = std::make_unique<CSequenceControl>(m_sequenceFlag.load(), GetChannelCount());
+}
+
+void CEchoSounder::StartThreads()
+{
     m_stop = false;
     // Before either worker runs: the trigger thread's first ping may come
     // before this thread has begun, and its time must not be lost.
@@ -304,7 +229,6 @@ bool CEchoSounder::Create(const Context& context, HKEY key, int mode, int rateMo
         TriggerThread();
     });
     m_threadsRunning = true;
-    return true;
 }
 
 CCalibrationLink::SStartResult CEchoSounder::StartCalibrationLink(CChannel& channel)
@@ -445,7 +369,7 @@ void CEchoSounder::SetMode(int rateMode, DWORD trigger, int sequence, std::int64
     // The schedule of interval mode starts now; the trigger thread, woken
     // from a single step, must already see the new mode.
     if (rate == kInterval)
-        m_nextTrigger = Monotonic();
+        m_pacer.RestartSchedule(Monotonic());
     m_interval = interval;
     const int previous = m_rateMode.exchange(rate);
     if (previous == kSingleStep && rate != kSingleStep)
@@ -572,8 +496,7 @@ bool CEchoSounder::HasNamedChannel() const
 
 std::string CEchoSounder::GetPingRateText() const
 {
-    std::lock_guard<std::mutex> lock(m_rateLock);
-    return m_rateText;
+    return m_rateMeter.GetText();
 }
 
 bool CEchoSounder::WaitFor(std::int64_t ticks)
@@ -604,7 +527,7 @@ void CEchoSounder::StopThreads()
     m_pingThread.join();
     m_triggerThread.join();
     m_threadsRunning = false;
-    m_socket.Close();
+    m_triggerDatagram.Close();
 }
 
 // ---------------------------------------------------------------------------
@@ -622,128 +545,154 @@ void CEchoSounder::PingDataThread()
     m_previousPingTime = CFileTime::Now();
 
     while (!m_stop.load()) {
-        if (m_pcClockPending.load()) {
-            // The clock is set here, between pings, never from the thread
-            // that decoded the telegram. The request stays pending until it
-            // is done, so the decoder posts no second one meanwhile.
-            std::uint64_t received = 0, telegram = 0;
-            {
-                std::lock_guard<std::mutex> lock(m_clockLock);
-                received = m_referenceTime;
-                telegram = m_telegramTime;
-            }
-            m_host->SetClockFromTelegram(received, telegram);
-            m_pcClockPending = false;
-        }
+        TakeClockRequest();
         if (m_simplePinger) {
-            m_interval = static_cast<std::int64_t>(2.0 * m_context.simplePingerInterval * 1e7);
+            m_interval = SimplePingerInterval();
             m_rateMode = kInterval;
         }
-        bool stopped = false;
-        for (std::size_t i = 0; i < m_transceivers.size(); ++i) {
-            if (m_stop.load() || !m_pingReady.Acquire()) {
-                stopped = true;
-                break;
-            }
-        }
-        if (stopped || m_stop.load())
+        if (!WaitForPings())
             break;
         if (m_skip.load()) {
-            for (auto& t : m_transceivers)
-                t->RequestNextPing();
-            NoteUnitChange();
+            RequestNextPings();
             continue;
         }
         const std::uint64_t pingTime = GetPingTime();
-        m_host->AddPingToHistory(pingTime);
-        for (auto& t : m_transceivers)
-            t->ProcessPing(pingTime);
-        if (m_mode == kReplay) {
-            // The replay stages its next ping apart from this one and takes
-            // its trigger as soon as the channels have taken this one. The
-            // records are refreshed here for that trigger: on the trigger
-            // thread each channel's read would wait for the channel's
-            // processing below, and the next ping would not be ready when
-            // this one is done.
-            RefreshRecords();
-            {
-                std::lock_guard<std::mutex> lock(m_refreshLock);
-                m_refreshedInFlight = true;
-            }
-            NoteUnitChange();
-        }
-        if (m_recorder)
-            m_recorder->WritePing();
-        if (pingTime != 0) {
-            for (int i = 0, n = GetChannelCount(); i < n; ++i) {
-                CChannel* c = GetChannel(i);
-                c->ProcessPing();
-                c->ProcessPingData();
-            }
-            m_host->SendPingToOutputs(*this);
-        }
-        if (m_documents)
-            m_documents->Notify(1);
-        if (m_recorder && m_recorder->IsRecordingXtf())
-            m_recorder->WriteXtfPing();
-        if (m_multiPulseOn.load() && m_multiPulse) {
-            std::vector<double> depths(static_cast<std::size_t>(std::max(GetChannelCount(), 1)), 0.0);
-            std::size_t at = 0;
-            for (auto& t : m_transceivers) {
-                t->GetChannelDepths(depths.data() + at, m_multiPulse->GetState());
-                at += static_cast<std::size_t>(t->GetChannelCount());
-            }
-            m_multiPulse->Track(depths[0], m_host->GetMeanSoundVelocity(depths[0]));
-            // Until the tracker knows a period, interval mode would only
-            // miss every deadline: run at the maximum rate instead.
-            const double period = m_multiPulse->GetDepth();
-            std::int64_t ticks = 0;
-            if (m_multiPulse->GetState() != 0 && IntervalTicks(period, ticks)) {
-                m_interval = ticks;
-                m_rateMode = kInterval;
-            } else {
-                m_rateMode = kMaximumRate;
-            }
-        }
-        double pingerSeconds = 0.0;
-        std::int64_t pingerTicks = 0;
-        if (m_pingerOn.load() && m_host->GetPingerInterval(pingerSeconds) && IntervalTicks(pingerSeconds, pingerTicks))
-            m_interval = pingerTicks;
-        UpdateRate(m_previousPingTime, pingTime);
-        if (pingTime != 0)
-            m_previousPingTime = pingTime;
-        {
-            std::lock_guard<std::mutex> lock(m_pingTimeLock);
-            if (pingTime != 0)
-                m_lastPingTime = pingTime;
-            m_pingTime = 0;
-        }
-        ++m_pingCount;
-        {
-            // Done with the ping: a trigger from now on reads the channels'
-            // parameters itself.
-            std::lock_guard<std::mutex> lock(m_refreshLock);
-            m_refreshedInFlight = false;
-        }
-        for (auto& t : m_transceivers)
-            t->RequestNextPing();
-        NoteUnitChange();
+        ProcessPing(pingTime);
+        TrackMultiPulse();
+        FollowPinger();
+        FinishPing(pingTime);
+        RequestNextPings();
     }
     m_pingThreadDone = true;
+}
+
+void CEchoSounder::TakeClockRequest()
+{
+    if (!m_pcClockPending.load())
+        return;
+    // The clock is set here, between pings, never from the thread that
+    // decoded the telegram. The request stays pending until it is done, so
+    // the decoder posts no second one meanwhile.
+    std::uint64_t received = 0, telegram = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_clockLock);
+        received = m_referenceTime;
+        telegram = m_telegramTime;
+    }
+    m_host->SetClockFromTelegram(received, telegram);
+    m_pcClockPending = false;
+}
+
+std::int64_t CEchoSounder::SimplePingerInterval() const
+{
+    return static_cast<std::int64_t>(2.0 * m_context.simplePingerInterval * 1e7);
+}
+
+bool CEchoSounder::WaitForPings()
+{
+    for (std::size_t i = 0; i < m_transceivers.size(); ++i)
+        if (m_stop.load() || !m_pingReady.Acquire())
+            return false;
+    return !m_stop.load();
+}
+
+void CEchoSounder::RequestNextPings()
+{
+    for (auto& t : m_transceivers)
+        t->RequestNextPing();
+    NoteUnitChange();
+}
+
+void CEchoSounder::ProcessPing(std::uint64_t pingTime)
+{
+    m_host->AddPingToHistory(pingTime);
+    for (auto& t : m_transceivers)
+        t->ProcessPing(pingTime);
+    if (m_mode == kReplay) {
+        // The replay stages its next ping apart from this one and takes its
+        // trigger as soon as the channels have taken this one. The records
+        // are refreshed here for that trigger: on the trigger thread each
+        // channel's read would wait for the channel's processing below, and
+        // the next ping would not be ready when this one is done.
+        RefreshRecords();
+        {
+            std::lock_guard<std::mutex> lock(m_refreshLock);
+            m_refreshedInFlight = true;
+        }
+        NoteUnitChange();
+    }
+    if (m_recorder)
+        m_recorder->WritePing();
+    if (pingTime != 0) {
+        for (int i = 0, n = GetChannelCount(); i < n; ++i) {
+            CChannel* c = GetChannel(i);
+            c->ProcessPing();
+            c->ProcessPingData();
+        }
+        m_host->SendPingToOutputs(*this);
+    }
+    if (m_documents)
+        m_documents->Notify(1);
+    if (m_recorder && m_recorder->IsRecordingXtf())
+        m_recorder->WriteXtfPing();
+}
+
+void CEchoSounder::TrackMultiPulse()
+{
+    if (!m_multiPulseOn.load() || !m_multiPulse)
+        return;
+    std::vector<double> depths(static_cast<std::size_t>(std::max(GetChannelCount(), 1)), 0.0);
+    std::size_t at = 0;
+    for (auto& t : m_transceivers) {
+        t->GetChannelDepths(depths.data() + at, m_multiPulse->GetState());
+        at += static_cast<std::size_t>(t->GetChannelCount());
+    }
+    m_multiPulse->Track(depths[0], m_host->GetMeanSoundVelocity(depths[0]));
+    // Until the tracker knows a period, interval mode would only miss every
+    // deadline: run at the maximum rate instead.
+    const double period = m_multiPulse->GetDepth();
+    std::int64_t ticks = 0;
+    if (m_multiPulse->GetState() != 0 && IntervalTicks(period, ticks)) {
+        m_interval = ticks;
+        m_rateMode = kInterval;
+    } else {
+        m_rateMode = kMaximumRate;
+    }
+}
+
+void CEchoSounder::FollowPinger()
+{
+    double seconds = 0.0;
+    std::int64_t ticks = 0;
+    if (m_pingerOn.load() && m_host->GetPingerInterval(seconds) && IntervalTicks(seconds, ticks))
+        m_interval = ticks;
+}
+
+void CEchoSounder::FinishPing(std::uint64_t pingTime)
+{
+    UpdateRate(m_previousPingTime, pingTime);
+    if (pingTime != 0)
+        m_previousPingTime = pingTime;
+    {
+        std::lock_guard<std::mutex> lock(m_pingTimeLock);
+        if (pingTime != 0)
+            m_lastPingTime = pingTime;
+        m_pingTime = 0;
+    }
+    ++m_pingCount;
+    {
+        // Done with the ping: a trigger from now on reads the channels'
+        // parameters itself.
+        std::lock_guard<std::mutex> lock(m_refreshLock);
+        m_refreshedInFlight = false;
+    }
 }
 
 void CEchoSounder::UpdateRate(std::uint64_t previous, std::uint64_t current)
 {
     if (m_context.model != SounderModel::QY210 && m_context.model != SounderModel::QY310)
         return;
-    std::lock_guard<std::mutex> lock(m_rateLock);
-    // Equal or reversed times (a clock set back) give no rate.
-    if (current > previous) {
-        const std::uint64_t ms = (current - previous) / kTicksPerMs;
-        if (ms > 0)
-            PushRate(1000.0 / static_cast<double>(ms));
-    }
-    SetRateText();
+    m_rateMeter.Add(CPingRateMeter::RateBetween(previous, current), RateShown());
 }
 
 void CEchoSounder::UpdateTraceRate()
@@ -751,78 +700,39 @@ void CEchoSounder::UpdateTraceRate()
     // The wide-band unit's rate is what its first channel's traces show.
     if (m_context.model != SounderModel::QYNVU)
         return;
-    CChannel* first = GetChannel(0);
-    if (!first)
-        return;
-    const double rate = first->GetTraceRate();
-    std::lock_guard<std::mutex> lock(m_rateLock);
-    PushRate(rate);
-    SetRateText();
+    if (CChannel* first = GetChannel(0))
+        m_rateMeter.Add(first->GetTraceRate(), RateShown());
 }
 
-void CEchoSounder::PushRate(double rate)
+CPingRateMeter::Shown CEchoSounder::RateShown() const
 {
-    m_rateIndex = (m_rateIndex + 1) % 5;
-    m_rateRing[static_cast<std::size_t>(m_rateIndex)] = rate;
-}
-
-void CEchoSounder::SetRateText()
-{
-    if (m_rateMode.load() == kSingleStep) {
-        m_rateText = "Single";
-    } else if (m_multiPulseOn.load() || m_pingerOn.load()) {
-        m_rateText = " ";
-    } else {
-        double sum = 0.0;
-        for (double r : m_rateRing)
-            sum += r;
-        m_rateText = CNumberText::Format("% 3.1f Hz", sum / 5.0);
-    }
+    if (m_rateMode.load() == kSingleStep)
+        return CPingRateMeter::Shown::Single;
+    if (m_multiPulseOn.load() || m_pingerOn.load())
+        return CPingRateMeter::Shown::Blank;
+    return CPingRateMeter::Shown::Mean;
 }
 
 // ---------------------------------------------------------------------------
 // Trigger thread
 
-void CEchoSounder::PaceLoad(double& sleepMs, double& lastLoad, int& equalReadings)
+void CEchoSounder::PaceLoad()
 {
-    const double load = m_host->ReadWorkload();
-    if (load == lastLoad) {
-        if (++equalReadings % 5 == 0)
-            m_host->SampleWorkload();
-    } else {
-        equalReadings = 0;
-        if (load < 0.7)
-            sleepMs = sleepMs * 0.8 - 5.0;
-        else if (load > 0.8)
-            sleepMs = sleepMs * 1.5 + 5.0;
-        lastLoad = load;
-    }
-    sleepMs = std::round(std::clamp(sleepMs, 5.0, 300.0));
-    WaitFor(static_cast<std::int64_t>(sleepMs) * kTicksPerMs);
+    const CPingPacer::SLoadSleep sleep = m_pacer.NextLoadSleep(m_host->ReadWorkload());
+    if (sleep.sampleLoad)
+        m_host->SampleWorkload();
+    WaitFor(sleep.ms * kTicksPerMs);
 }
 
 void CEchoSounder::PaceInterval(std::int64_t interval)
 {
-    const std::int64_t now = Monotonic();
-    std::int64_t next = m_nextTrigger.load();
-    if (next == 0)
-        next = now;
-    if (interval <= 0) {
-        next = now;
-    } else {
-        next += interval;
-        if (m_simplePinger)
-            next += static_cast<std::int64_t>(m_timingCorrection.exchange(0)) * 1000;
-        if (next < now) {
-            m_host->StatusMessage(IDS_INTERVAL_NOT_MET);
-            if (interval < 10 * kTicksPerMs)
-                next = now;
-            else
-                next += ((now - next) / interval + 1) * interval;
-        }
-    }
-    m_nextTrigger = next;
-    const std::int64_t until = next - 5000;
+    // The echogram wheel shifts the simple pinger's next ping once.
+    const std::int64_t correction =
+        m_simplePinger && interval > 0 ? std::int64_t{m_timingCorrection.exchange(0)} * 1000 : 0;
+    const CPingPacer::SSchedule schedule = m_pacer.NextTrigger(Monotonic(), interval, correction);
+    if (schedule.missed)
+        m_host->StatusMessage(IDS_INTERVAL_NOT_MET);
+    const std::int64_t until = schedule.next - CPingPacer::kWakeEarly;
     for (std::int64_t t = Monotonic(); t < until && !m_stop.load(); t = Monotonic())
         WaitFor(std::min<std::int64_t>(until - t, 100 * kTicksPerMs));
 }
@@ -900,22 +810,9 @@ void CEchoSounder::RefreshRecords()
     RefreshChannelRecords();
 }
 
-void CEchoSounder::SendTrigger(bool external)
-{
-    if (!m_socket.IsOpen())
-        return;
-    const char datagram[4] = {'T', external ? 'E' : 'I', 0, 0};
-    // A lost trigger datagram only costs this ping.
-    (void)m_socket.SendTo(datagram, sizeof datagram, SocketAddress(m_destination, m_context.triggerPort), 100);
-}
-
 void CEchoSounder::TriggerThread()
 {
-    double sleepMs = 50.0;
-    double lastLoad = 0.6;
-    int equalReadings = 0;
-    if (m_socket.Create(CSocket::Udp) && !m_socket.SetBroadcast(true))
-        m_socket.Close();
+    m_triggerDatagram.Open();
     if (!WaitFor(static_cast<std::int64_t>(m_context.workerStartDelayMs) * kTicksPerMs)) {
         m_triggerThreadDone = true;
         return;
@@ -923,24 +820,8 @@ void CEchoSounder::TriggerThread()
 
     while (!m_stop.load()) {
         TakeLinkLost();
-        const int rate = m_rateMode.load();
-        if (!m_simplePinger && rate == kSingleStep) {
-            if (!m_stepGate.Acquire())
-                break;
-            sleepMs = 50.0;
-        } else if (!m_simplePinger && rate == kMaximumRate) {
-            PaceLoad(sleepMs, lastLoad, equalReadings);
-        } else {
-            PaceInterval(m_interval.load());
-        }
-        if (m_stop.load())
+        if (!Pace())
             break;
-        if (m_rateMode.load() != kInterval) {
-            const std::int64_t ready = m_previousTrigger + m_largestMinimumPeriod.load();
-            const std::int64_t now = Monotonic();
-            if (ready > now)
-                WaitFor(ready - now + kTicksPerMs);
-        }
         const bool external = m_trigger.load() == kTriggerExternal;
         m_triggerTimeout = external ? 450000000 : 100000000;
         m_skip = false;
@@ -958,37 +839,72 @@ void CEchoSounder::TriggerThread()
         }
         if (!refreshed)
             RefreshRecords();
-        std::int64_t largest = 0;
-        for (auto& t : m_transceivers) {
-            std::int64_t d = 0;
-            t->Start(d);
-            largest = std::max(largest, d);
-        }
-        m_largestMinimumPeriod = largest;
-        m_previousTrigger = Monotonic();
-        // Units that ping on the broadcast get it; every other unit is
-        // triggered on its own, or its ping would never come and the
-        // ping-data thread would wait for it for ever.
-        bool shared = false;
-        int timeout = static_cast<int>(m_triggerTimeout.load());
-        m_sharedTrigger.assign(m_transceivers.size(), 0);
-        for (std::size_t i = 0; i < m_transceivers.size(); ++i) {
-            m_transceivers[i]->PrepareTrigger(m_sharedTrigger[i], &timeout);
-            shared = shared || m_sharedTrigger[i] != 0;
-        }
-        // The trigger-time step: a unit that pings by itself times its
-        // ping from here.
-        for (auto& t : m_transceivers)
-            t->SetUp(timeout);
-        if (shared)
-            SendTrigger(external);
-        for (std::size_t i = 0; i < m_transceivers.size(); ++i)
-            if (m_sharedTrigger[i] == 0)
-                m_transceivers[i]->Trigger(external ? 1 : 0);
+        StartUnits();
+        TriggerUnits(external);
         UpdateTraceRate();
         ++m_triggerCount;
     }
     m_triggerThreadDone = true;
+}
+
+bool CEchoSounder::Pace()
+{
+    const int rate = m_rateMode.load();
+    if (!m_simplePinger && rate == kSingleStep) {
+        if (!m_stepGate.Acquire())
+            return false;
+        m_pacer.ResetLoadSleep();
+    } else if (!m_simplePinger && rate == kMaximumRate) {
+        PaceLoad();
+    } else {
+        PaceInterval(m_interval.load());
+    }
+    if (m_stop.load())
+        return false;
+    // Outside interval mode no unit is triggered again before the longest
+    // minimum period of the last trigger has passed.
+    if (m_rateMode.load() != kInterval) {
+        const std::int64_t ready = m_previousTrigger + m_largestMinimumPeriod.load();
+        const std::int64_t now = Monotonic();
+        if (ready > now)
+            WaitFor(ready - now + kTicksPerMs);
+    }
+    return true;
+}
+
+void CEchoSounder::StartUnits()
+{
+    std::int64_t largest = 0;
+    for (auto& t : m_transceivers) {
+        std::int64_t d = 0;
+        t->Start(d);
+        largest = std::max(largest, d);
+    }
+    m_largestMinimumPeriod = largest;
+    m_previousTrigger = Monotonic();
+}
+
+void CEchoSounder::TriggerUnits(bool external)
+{
+    // Units that ping on the broadcast get it; every other unit is
+    // triggered on its own, or its ping would never come and the ping-data
+    // thread would wait for it for ever.
+    bool shared = false;
+    int timeout = static_cast<int>(m_triggerTimeout.load());
+    m_sharedTrigger.assign(m_transceivers.size(), 0);
+    for (std::size_t i = 0; i < m_transceivers.size(); ++i) {
+        m_transceivers[i]->PrepareTrigger(m_sharedTrigger[i], &timeout);
+        shared = shared || m_sharedTrigger[i] != 0;
+    }
+    // The trigger-time step: a unit that pings by itself times its ping
+    // from here.
+    for (auto& t : m_transceivers)
+        t->SetUp(timeout);
+    if (shared)
+        m_triggerDatagram.Send(external);
+    for (std::size_t i = 0; i < m_transceivers.size(); ++i)
+        if (m_sharedTrigger[i] == 0)
+            m_transceivers[i]->Trigger(external ? 1 : 0);
 }
 
 void CEchoSounder::SendTestCommandToAll(int mode)

@@ -9,22 +9,25 @@
 // stops; the destructor stops, keeps serving the calling thread's messages
 // while the workers finish (a worker may be waiting for that thread), joins
 // both and only then deletes the members they use. The rate mode, interval
-// and next trigger time are atomics, since the user-interface thread changes
-// them while the workers run; pacing uses the monotonic clock, so a clock
-// set from a time telegram does not stall or rush the pings.
+// and next trigger time (the pacer's) are atomics, since the user-interface
+// thread changes them while the workers run; pacing uses the monotonic
+// clock, so a clock set from a time telegram does not stall or rush the
+// pings.
 #pragma once
 
 #include "base/CommandTarget.h"
 #include "platform/Registry.h"
-#include "platform/Socket.h"
 #include "platform/WinTypes.h"
 #include "sounder/CalibrationLink.h"
+#include "sounder/CancellableSemaphore.h"
 #include "sounder/EchoSounderHost.h"
+#include "sounder/PingPacer.h"
+#include "sounder/PingRateMeter.h"
 #include "sounder/SurveyControl.h"
+#include "sounder/TriggerDatagram.h"
 #include "transceivers/TransceiverOwner.h"
 #include "transceivers/TransceiverRecords.h"
 
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -81,25 +84,6 @@ public:
     virtual int GetMode() const = 0;
 };
 
-// A counting semaphore whose waits a stop ends.
-class CCancellableSemaphore
-{
-public:
-    explicit CCancellableSemaphore(int maximum) : m_max(maximum) {}
-    void Release(int n = 1);
-    // False once cancelled.
-    bool Acquire();
-    void Cancel();
-    int GetCount() const;
-
-private:
-    mutable std::mutex m_lock;
-    std::condition_variable m_cv;
-    int m_count = 0;
-    const int m_max;
-    bool m_cancelled = false;
-};
-
 class CEchoSounder : public ITransceiverOwner
 {
 public:
@@ -140,6 +124,25 @@ public:
         std::string trListPath;
     };
 
+    // What a start asks for: the program around the sounder, the settings
+    // key, the operating and ping rate modes, the files to replay (null or
+    // empty: none), the trigger selector, the sequence flag and file, the
+    // survey-control flag and the ping interval (100 ns units), which paces
+    // rate mode 2 from the first ping on, as SetMode would.
+    struct Request
+    {
+        Context context{};
+        HKEY key = nullptr;
+        int mode = kNormal;
+        int rateMode = kMaximumRate;
+        const CReplayFileList* files = nullptr;
+        DWORD trigger = kTriggerInternal;
+        int sequence = 0;
+        std::string sequenceFile{};
+        int hbx = 0;
+        std::int64_t interval = 0;
+    };
+
     CEchoSounder();
     ~CEchoSounder();
     CEchoSounder(const CEchoSounder&) = delete;
@@ -147,10 +150,8 @@ public:
 
     // Builds the transceivers and, when there are channels, starts both
     // workers. False when the start was refused (a transceiver type that
-    // cannot run here); no worker runs then. interval (100 ns units) paces
-    // rate mode 2 from the first ping on, as SetMode would.
-    bool Create(const Context& context, HKEY key, int mode, int rateMode, const CReplayFileList* files, DWORD trigger,
-                int sequence, const std::string& sequenceFile, int hbx, std::int64_t interval = 0);
+    // cannot run here); no worker runs then.
+    bool Create(const Request& request);
 
     int GetChannelCount() const;
     CChannel* GetChannel(int index) const;
@@ -242,23 +243,48 @@ public:
     // the calibration component (nothing while a channel is linked). The
     // caller tells a failure to the user: the caption names the failed call.
     CCalibrationLink::SStartResult StartCalibrationLink(CChannel& channel);
-    const std::string& GetTriggerDestination() const { return m_destinationText; }
+    const std::string& GetTriggerDestination() const { return m_triggerDatagram.GetDestinationText(); }
     std::uint64_t GetTriggerCount() const { return m_triggerCount.load(); }
     std::uint64_t GetPingCount() const { return m_pingCount.load(); }
     // How often the trigger thread has looked at its units while waiting for
     // them to be ready (each look after the first of a trigger is a wake).
     std::uint64_t GetTransceiverLooks() const { return m_transceiverLooks.load(); }
 
-    // Directed broadcast of an address's class (A, B, C); 255.255.255.255 for
-    // anything else. Used only when no adapter tells its own.
-    static std::uint32_t ClassBroadcast(std::uint32_t hostOrderAddress);
-
 private:
+    // The steps of Create.
+    void TakeRequest(const Request& request);
+    // The pacing the threads start with: multipulse, the simple pinger and
+    // the pinger each replace the rate mode and interval asked for.
+    void SetStartPacing(int rateMode, std::int64_t interval);
+    // False when an installed unit cannot run here.
+    bool CreateTransceivers(const CReplayFileList* files);
+    bool CreateInstalledTransceivers();
+    void PrepareChannels();
+    void CreateChannelParts(const std::string& sequenceFile);
+    void StartThreads();
+
     void PingDataThread();
+    // The steps of one ping on the ping-data thread.
+    void TakeClockRequest();
+    // False when the sounder stops first.
+    bool WaitForPings();
+    void ProcessPing(std::uint64_t pingTime);
+    void TrackMultiPulse();
+    void FollowPinger();
+    void FinishPing(std::uint64_t pingTime);
+    void RequestNextPings();
+    // The simple pinger's ping interval: twice its set interval (100 ns).
+    std::int64_t SimplePingerInterval() const;
     void TriggerThread();
+    // The steps of one trigger on the trigger thread. Pace: false when the
+    // sounder stops first.
+    bool Pace();
+    // Each unit starts its ping; the longest minimum period spaces the next.
+    void StartUnits();
+    void TriggerUnits(bool external);
     bool WaitFor(std::int64_t ticks);
     void PaceInterval(std::int64_t interval);
-    void PaceLoad(double& sleepMs, double& lastLoad, int& equalReadings);
+    void PaceLoad();
     bool WaitForTransceivers();
     // The channel records for the next trigger: a pending channel state,
     // each channel's next parameters to its unit, paired channels.
@@ -266,15 +292,11 @@ private:
     // A unit may have become ready: the trigger thread's wait looks again.
     void NoteUnitChange();
     void TakeLinkLost();
-    void SendTrigger(bool external);
     void UpdateRate(std::uint64_t previous, std::uint64_t current);
     // Each trigger round of the wide-band model: the first channel's rate
     // into the ring.
     void UpdateTraceRate();
-    // Under m_rateLock.
-    void PushRate(double rate);
-    void SetRateText();
-    void ResolveDestination();
+    CPingRateMeter::Shown RateShown() const;
     void StopThreads();
 
     Context m_context;
@@ -290,7 +312,7 @@ private:
     std::atomic<bool> m_pingerOn{false};
     bool m_simplePinger = false;
     std::atomic<std::int32_t> m_timingCorrection{0};
-    std::atomic<std::int64_t> m_nextTrigger{0};  // monotonic; 0 = start from now
+    CPingPacer m_pacer;
     std::atomic<std::int64_t> m_triggerTimeout{kDefaultTriggerTimeout};
     std::atomic<bool> m_skip{false};
     std::atomic<int> m_pendingChannelState{-1};  // -1: none
@@ -320,9 +342,7 @@ private:
     // exist, let go after every thread that requests single targets.
     CCalibrationLink m_calibration;
 
-    CSocket m_socket;
-    std::uint32_t m_destination = 0xFFFFFFFFu;  // host order
-    std::string m_destinationText;
+    CTriggerDatagram m_triggerDatagram;
 
     std::atomic<bool> m_stop{false};
     std::mutex m_sleepLock;
@@ -352,8 +372,5 @@ private:
     std::vector<int> m_sharedTrigger;
     std::atomic<std::uint64_t> m_pingCount{0};
 
-    mutable std::mutex m_rateLock;
-    std::array<double, 5> m_rateRing{};
-    int m_rateIndex = 0;
-    std::string m_rateText;
+    CPingRateMeter m_rateMeter;
 };

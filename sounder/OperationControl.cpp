@@ -595,13 +595,20 @@ void COperationControl::CreateEchosounder(int mode)
     context.simplePingerInterval = m_inForce.SimplePingerInterval;
     HKEY key = mode == CEchoSounder::kReplay ? m_keyOperationReplay : m_keyOperationNormal;
     auto sounder = std::make_unique<CEchoSounder>();
-    const bool started =
-        sounder->Create(context, key, mode, m_inForce.enumSpeed, m_replayFiles.get(),
-                        mode == CEchoSounder::kReplay ? CEchoSounder::kTriggerInternal : m_inForce.enumNormalTrig,
-                        mode == CEchoSounder::kReplay ? 0 : m_inForce.enumNormalSequence, sequenceFile, m_inForce.HBX,
-                        // Interval mode keeps the interval in force from its first ping, not
-                        // only after the next Play or "Operation..." OK.
-                        static_cast<std::int64_t>(m_inForce.PingInterval * 1e7));
+    const bool started = sounder->Create({
+        .context = context,
+        .key = key,
+        .mode = mode,
+        .rateMode = m_inForce.enumSpeed,
+        .files = m_replayFiles.get(),
+        .trigger = mode == CEchoSounder::kReplay ? CEchoSounder::kTriggerInternal : m_inForce.enumNormalTrig,
+        .sequence = mode == CEchoSounder::kReplay ? 0 : m_inForce.enumNormalSequence,
+        .sequenceFile = sequenceFile,
+        .hbx = m_inForce.HBX,
+        // Interval mode keeps the interval in force from its first ping, not
+        // only after the next Play or "Operation..." OK.
+        .interval = static_cast<std::int64_t>(m_inForce.PingInterval * 1e7),
+    });
     if (!started || sounder->GetChannelCount() == 0)
         return;
     m_echoSounder = std::move(sounder);

@@ -320,8 +320,8 @@ public:
                 m_changed.notify_one();
         };
         m_sounder = std::make_unique<CEchoSounder>();
-        if (!m_sounder->Create(context, nullptr, CEchoSounder::kReplay, rateMode, &m_files,
-                               CEchoSounder::kTriggerInternal, 0, "", 0)) {
+        if (!m_sounder->Create(
+                {.context = context, .mode = CEchoSounder::kReplay, .rateMode = rateMode, .files = &m_files})) {
             error = "the sounder could not be created";
             return false;
         }

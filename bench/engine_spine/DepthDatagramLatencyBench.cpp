@@ -229,8 +229,8 @@ void BM_PingToDepthDatagram(benchmark::State& state)
     CReplayFileList files;
     files.AddTail("bench.raw");
     auto sounder = std::make_unique<CEchoSounder>();
-    sounder->Create(c, nullptr, CEchoSounder::kReplay, CEchoSounder::kInterval, &files, CEchoSounder::kTriggerInternal,
-                    0, "", 0);
+    sounder->Create(
+        {.context = c, .mode = CEchoSounder::kReplay, .rateMode = CEchoSounder::kInterval, .files = &files});
     sounder->SetMode(CEchoSounder::kInterval, CEchoSounder::kTriggerInternal, 0,
                      std::chrono::duration_cast<std::chrono::microseconds>(interval).count() * 10, 0);
 

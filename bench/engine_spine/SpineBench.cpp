@@ -51,7 +51,7 @@ struct Rig
         CReplayFileList files;
         files.AddTail("bench.raw");
         sounder = std::make_unique<CEchoSounder>();
-        sounder->Create(c, nullptr, CEchoSounder::kReplay, rateMode, &files, CEchoSounder::kTriggerInternal, 0, "", 0);
+        sounder->Create({.context = c, .mode = CEchoSounder::kReplay, .rateMode = rateMode, .files = &files});
         if (rateMode == CEchoSounder::kInterval)
             sounder->SetMode(CEchoSounder::kInterval, CEchoSounder::kTriggerInternal, 0, interval, 0);
     }

@@ -80,8 +80,7 @@ TEST(EchoSounderDocuments, PingsReachAnAttachedEchogramDocument)
 
     CEchogramDoc doc(display);
     auto sounder = std::make_unique<CEchoSounder>();
-    ASSERT_TRUE(sounder->Create(c, nullptr, CEchoSounder::kNormal, CEchoSounder::kMaximumRate, nullptr,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(sounder->Create({.context = c, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
     auto* list = dynamic_cast<CESDocList*>(sounder->GetDocuments());
     ASSERT_NE(list, nullptr);
     doc.m_rangeReference = CEchogramDoc::SURFACE;

@@ -132,8 +132,8 @@ TEST(HBXThreads, DestroyingTheSounderMidCycle)
 
     for (int round = 0; round < 5; ++round) {
         auto sounder = std::make_unique<CEchoSounder>();
-        ASSERT_TRUE(sounder->Create(context, nullptr, CEchoSounder::kNormal, CEchoSounder::kMaximumRate, nullptr,
-                                    CEchoSounder::kTriggerInternal, 0, "", 1));
+        ASSERT_TRUE(sounder->Create(
+            {.context = context, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate, .hbx = 1}));
         CHBX* hbx = host.made.load();
         ASSERT_NE(hbx, nullptr);
         ASSERT_TRUE(zv::test::WaitUntil([&] { return hbx->IsRunning(); }, 10s));

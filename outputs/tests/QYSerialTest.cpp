@@ -500,8 +500,8 @@ TEST_F(QYSerialTest, APingOfARunningSounderGoesOutAsMsMtwThenDollar)
     context.host = &sounderHost;
     context.installation = &installation;
     context.workerStartDelayMs = 0;
-    ASSERT_TRUE(sounder->Create(context, nullptr, CEchoSounder::kNormal, CEchoSounder::kMaximumRate, nullptr,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(
+        sounder->Create({.context = context, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
     EXPECT_TRUE(zv::test::WaitUntil([&] {
         std::lock_guard guard(lock);
         return pings.size() >= 3;

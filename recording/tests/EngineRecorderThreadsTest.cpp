@@ -155,8 +155,11 @@ protected:
         auto sounder = std::make_unique<CEchoSounder>();
         const CEchoSounder* running = sounder.get();
         WatchPings(context, running);
-        EXPECT_TRUE(sounder->Create(context, key, CEchoSounder::kReplay, CEchoSounder::kMaximumRate, &list,
-                                    CEchoSounder::kTriggerInternal, 0, "", 0));
+        EXPECT_TRUE(sounder->Create({.context = context,
+                                     .key = key,
+                                     .mode = CEchoSounder::kReplay,
+                                     .rateMode = CEchoSounder::kMaximumRate,
+                                     .files = &list}));
         EXPECT_TRUE(WaitForPings(pings));
         sounder.reset();
         std::lock_guard l(lock);
@@ -198,8 +201,11 @@ TEST_F(EngineRecorderThreadsTest, RecordingDuringReplayWritesARawFileThatReplays
     auto sounder = std::make_unique<CEchoSounder>();
     const CEchoSounder* running = sounder.get();
     WatchPings(context, running);
-    ASSERT_TRUE(sounder->Create(context, key, CEchoSounder::kReplay, CEchoSounder::kMaximumRate, &list,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(sounder->Create({.context = context,
+                                 .key = key,
+                                 .mode = CEchoSounder::kReplay,
+                                 .rateMode = CEchoSounder::kMaximumRate,
+                                 .files = &list}));
     ASSERT_NE(sounder->GetRecorder(), nullptr);
     EXPECT_TRUE(sounder->GetRecorder()->IsRecordingPing());
     ASSERT_TRUE(WaitForPings(kPings));
@@ -245,8 +251,8 @@ TEST_F(EngineRecorderThreadsTest, LoggingSwitchedWhilePingingLosesNoPingAndTears
     auto sounder = std::make_unique<CEchoSounder>();
     const CEchoSounder* running = sounder.get();
     WatchPings(context, running);
-    ASSERT_TRUE(sounder->Create(context, key, CEchoSounder::kNormal, CEchoSounder::kMaximumRate, nullptr,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(sounder->Create(
+        {.context = context, .key = key, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
     IPingRecorder* recorder = sounder->GetRecorder();
     ASSERT_NE(recorder, nullptr);
     EXPECT_EQ(recorder->GetMode(), 0);
@@ -322,8 +328,11 @@ TEST_F(EngineRecorderThreadsTest, SequenceRecordsIntoItsFileUntilItIsFull)
     auto sounder = std::make_unique<CEchoSounder>();
     const CEchoSounder* running = sounder.get();
     WatchPings(context, running);
-    ASSERT_TRUE(sounder->Create(context, key, CEchoSounder::kNormal, CEchoSounder::kMaximumRate, nullptr,
-                                CEchoSounder::kTriggerInternal, 0, file.string(), 0));
+    ASSERT_TRUE(sounder->Create({.context = context,
+                                 .key = key,
+                                 .mode = CEchoSounder::kNormal,
+                                 .rateMode = CEchoSounder::kMaximumRate,
+                                 .sequenceFile = file.string()}));
     ASSERT_NE(sounder->GetRecorder(), nullptr);
     EXPECT_NE(sounder->GetRecorder()->GetMode(), 0);
     // One to two kB a ping: the file is full within 20 pings.
@@ -386,8 +395,11 @@ TEST_F(EngineRecorderThreadsTest, ReplayOfAFileListWritesEachFilesPingsIntoItsOw
     auto sounder = std::make_unique<CEchoSounder>();
     const CEchoSounder* running = sounder.get();
     WatchPings(context, running);
-    ASSERT_TRUE(sounder->Create(context, key, CEchoSounder::kReplay, CEchoSounder::kMaximumRate, &list,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(sounder->Create({.context = context,
+                                 .key = key,
+                                 .mode = CEchoSounder::kReplay,
+                                 .rateMode = CEchoSounder::kMaximumRate,
+                                 .files = &list}));
     ASSERT_TRUE(WaitForPings(2 * kPings));
     sounder.reset();
 

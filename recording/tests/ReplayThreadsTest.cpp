@@ -89,8 +89,8 @@ TEST_F(ReplayThreadsTest, EveryRecordedPingRunsThroughTheEngineOnce)
         processed.push_back(running->GetChannel(0)->GetPingTime());
         cv.notify_all();
     };
-    ASSERT_TRUE(sounder->Create(context, nullptr, CEchoSounder::kReplay, CEchoSounder::kMaximumRate, &list,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(sounder->Create(
+        {.context = context, .mode = CEchoSounder::kReplay, .rateMode = CEchoSounder::kMaximumRate, .files = &list}));
     ASSERT_EQ(sounder->GetChannelCount(), 2);
     auto* replay = dynamic_cast<CReplay*>(sounder->GetTransceiver(0));
     ASSERT_NE(replay, nullptr);
@@ -136,8 +136,8 @@ TEST_F(ReplayThreadsTest, ReplayExtractThroughTheEngineKeepsTheRecordedPings)
         ++processed;
         cv.notify_all();
     };
-    ASSERT_TRUE(sounder->Create(context, nullptr, CEchoSounder::kReplay, CEchoSounder::kMaximumRate, &list,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(sounder->Create(
+        {.context = context, .mode = CEchoSounder::kReplay, .rateMode = CEchoSounder::kMaximumRate, .files = &list}));
     {
         std::unique_lock l(lock);
         ASSERT_TRUE(cv.wait_for(l, 30s, [&] { return processed >= 10; }));
@@ -184,8 +184,8 @@ TEST_F(ReplayThreadsTest, ReplayedChannelsFindTheRecordedBottom)
         depths.push_back(running->GetChannel(0)->GetBottomDepth());
         cv.notify_all();
     };
-    ASSERT_TRUE(sounder->Create(context, nullptr, CEchoSounder::kReplay, CEchoSounder::kMaximumRate, &list,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(sounder->Create(
+        {.context = context, .mode = CEchoSounder::kReplay, .rateMode = CEchoSounder::kMaximumRate, .files = &list}));
     {
         std::unique_lock l(lock);
         ASSERT_TRUE(cv.wait_for(l, 30s, [&] { return depths.size() >= 20; }));
@@ -212,8 +212,8 @@ TEST_F(ReplayThreadsTest, RecordedNamesCanBeReadWhileTheReplayChangesFiles)
     CEchoSounder::Context context = ReplayContext();
     host.documentsNotify = [&]() { ++pings; };
     auto sounder = std::make_unique<CEchoSounder>();
-    ASSERT_TRUE(sounder->Create(context, nullptr, CEchoSounder::kReplay, CEchoSounder::kMaximumRate, &list,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(sounder->Create(
+        {.context = context, .mode = CEchoSounder::kReplay, .rateMode = CEchoSounder::kMaximumRate, .files = &list}));
     CTransceiver* replay = sounder->GetTransceiver(0);
     ASSERT_NE(replay, nullptr);
     // Several rounds over both files, reading all the while.
@@ -300,8 +300,8 @@ TEST_F(ReplayThreadsTest, ALaterFilesInstallationDialogRunsOnTheUserInterfaceThr
         std::lock_guard l(lock);
         pings.push_back(p);
     };
-    ASSERT_TRUE(sounder->Create(context, nullptr, CEchoSounder::kReplay, CEchoSounder::kMaximumRate, &list,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(sounder->Create(
+        {.context = context, .mode = CEchoSounder::kReplay, .rateMode = CEchoSounder::kMaximumRate, .files = &list}));
     ASSERT_TRUE(PumpUntil(
         [&] {
             std::lock_guard l(lock);
@@ -342,8 +342,8 @@ TEST_F(ReplayThreadsTest, StoppingTheSounderUnderALaterFilesDialogEndsTheWait)
         return std::make_unique<CReplay>(*files, install.Roles());
     };
     sounder = std::make_unique<CEchoSounder>();
-    ASSERT_TRUE(sounder->Create(context, nullptr, CEchoSounder::kReplay, CEchoSounder::kMaximumRate, &list,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(sounder->Create(
+        {.context = context, .mode = CEchoSounder::kReplay, .rateMode = CEchoSounder::kMaximumRate, .files = &list}));
     ASSERT_TRUE(PumpUntil([&] { return sounder == nullptr; }, 30s));
     EXPECT_TRUE(toldToClose);
     EXPECT_EQ(install.threads.size(), 2u);
@@ -369,8 +369,8 @@ TEST_F(ReplayThreadsTest, ChannelDialogRunsWhilePingsChangeTheRecord)
     };
     host.documentsNotify = [&] { ++pings; };
     auto sounder = std::make_unique<CEchoSounder>();
-    ASSERT_TRUE(sounder->Create(context, nullptr, CEchoSounder::kReplay, CEchoSounder::kMaximumRate, &list,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(sounder->Create(
+        {.context = context, .mode = CEchoSounder::kReplay, .rateMode = CEchoSounder::kMaximumRate, .files = &list}));
     CTransceiver* replay = sounder->GetTransceiver(0);
     CChannel* channel = sounder->GetChannel(1);
     ASSERT_TRUE(replay && channel);
@@ -486,8 +486,8 @@ TEST_F(ReplayThreadsTest, TheNextPingIsStagedWhileAPingIsProcessedAndKeptApart)
         seen.push_back(s);
         cv.notify_all();
     };
-    ASSERT_TRUE(sounder->Create(context, nullptr, CEchoSounder::kReplay, CEchoSounder::kInterval, &list,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(sounder->Create(
+        {.context = context, .mode = CEchoSounder::kReplay, .rateMode = CEchoSounder::kInterval, .files = &list}));
     {
         std::unique_lock l(lock);
         ASSERT_TRUE(cv.wait_for(l, 90s, [&] { return seen.size() >= std::size_t(kPings); }));
@@ -560,8 +560,8 @@ TEST_F(ReplayThreadsTest, AFileWithoutPingsGoesOnToTheNextFile)
         processed.push_back(running->GetChannel(0)->GetPingTime());
         cv.notify_all();
     };
-    ASSERT_TRUE(sounder->Create(context, nullptr, CEchoSounder::kReplay, CEchoSounder::kInterval, &files,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(sounder->Create(
+        {.context = context, .mode = CEchoSounder::kReplay, .rateMode = CEchoSounder::kInterval, .files = &files}));
     {
         std::unique_lock l(lock);
         EXPECT_TRUE(cv.wait_for(l, 20s, [&] { return processed.size() >= 5; }));

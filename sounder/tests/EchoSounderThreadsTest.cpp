@@ -179,8 +179,8 @@ TEST_F(EchoSounderRun, SavedChannelSettingsAreLoadedBeforeTheFirstPingStarts)
         return std::unique_ptr<CTransceiver>(std::move(t));
     };
     auto sounder = std::make_unique<CEchoSounder>();
-    ASSERT_TRUE(sounder->Create(context, nullptr, CEchoSounder::kNormal, CEchoSounder::kMaximumRate, nullptr,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(
+        sounder->Create({.context = context, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(unit->loads, std::vector<std::string>{"load"});
     ASSERT_TRUE(events.WaitFor("ping", 1));
@@ -224,8 +224,8 @@ TEST_F(EchoSounderRun, WideBandRateRingTakesTheFirstChannelsTraceRateEachTrigger
     host.createTransceiver = [&](TransceiverType, int, const InstalledTransceiverInfo&, HKEY) {
         return std::unique_ptr<CTransceiver>(std::make_unique<CTracingTransceiver>(units[0]));
     };
-    ASSERT_TRUE(sounder->Create(context, nullptr, CEchoSounder::kNormal, CEchoSounder::kMaximumRate, nullptr,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(
+        sounder->Create({.context = context, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
     EXPECT_TRUE(zv::test::WaitUntil([&] {
         std::lock_guard<std::mutex> hold(lock);
         return !texts.empty() && texts.back() == " 5.0 Hz";
@@ -264,8 +264,8 @@ TEST_F(EchoSounderRun, EveryPingTakesTheFixedRoad)
         }
         events.Note("ping");
     };
-    ASSERT_TRUE(sounder->Create(context, nullptr, CEchoSounder::kNormal, CEchoSounder::kMaximumRate, nullptr,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(
+        sounder->Create({.context = context, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
     ASSERT_TRUE(sounder->AreThreadsRunning());
     EXPECT_EQ(sounder->GetChannelCount(), 3);
     // Each unit numbers its own channels; the sounder numbers them all.
@@ -346,8 +346,8 @@ TEST_F(EchoSounderRun, AClockRequestIsSetOnceFromThePingDataThread)
         }
         events.Note("clock");
     };
-    ASSERT_TRUE(sounder->Create(context, nullptr, CEchoSounder::kNormal, CEchoSounder::kMaximumRate, nullptr,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(
+        sounder->Create({.context = context, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
     ASSERT_TRUE(events.WaitFor("ping", 1));
     EXPECT_EQ(events.Count("clock"), 0) << "nothing is set unasked";
     sounder->SetPingRecord(130'000'000'000'000'000ULL, 130'000'000'050'000'000ULL);
@@ -372,8 +372,8 @@ TEST_F(EchoSounderRun, OneStepGivesExactlyOnePing)
     a.name = "A";
     AddUnit(a);
     auto sounder = std::make_unique<CEchoSounder>();
-    ASSERT_TRUE(sounder->Create(MakeContext(), nullptr, CEchoSounder::kNormal, CEchoSounder::kSingleStep, nullptr,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(sounder->Create(
+        {.context = MakeContext(), .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kSingleStep}));
     app::CCmdUI step;
     step.id = app::cmd::STEP;
     ASSERT_TRUE(sounder->OnUpdateCommand(step));
@@ -399,8 +399,8 @@ TEST_F(EchoSounderRun, BetweenPingsTheLatestPingTimeIsTheLastPing)
     a.name = "A";
     AddUnit(a);
     auto sounder = std::make_unique<CEchoSounder>();
-    ASSERT_TRUE(sounder->Create(MakeContext(), nullptr, CEchoSounder::kNormal, CEchoSounder::kSingleStep, nullptr,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(sounder->Create(
+        {.context = MakeContext(), .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kSingleStep}));
     EXPECT_EQ(sounder->GetLatestPingTime(), 0u) << "no ping yet";
     const std::uint64_t before = CFileTime::Now();
     EXPECT_TRUE(sounder->OnCommand(app::cmd::STEP));
@@ -419,8 +419,8 @@ TEST_F(EchoSounderRun, ChannelStateReachesTheRecordsBeforeTheNextTrigger)
     a.channels = 2;
     AddUnit(a);
     auto sounder = std::make_unique<CEchoSounder>();
-    ASSERT_TRUE(sounder->Create(MakeContext(), nullptr, CEchoSounder::kNormal, CEchoSounder::kSingleStep, nullptr,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(sounder->Create(
+        {.context = MakeContext(), .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kSingleStep}));
     const auto modes = [&] {
         std::vector<int> out;
         for (int c = 0; c < 2; ++c) {
@@ -450,8 +450,8 @@ TEST_F(EchoSounderRun, UnitReportingMinusOneDoesNotHoldTheOthers)
     geo.bufferedPings = -1;
     AddUnit(geo);
     auto sounder = std::make_unique<CEchoSounder>();
-    ASSERT_TRUE(sounder->Create(MakeContext(), nullptr, CEchoSounder::kNormal, CEchoSounder::kMaximumRate, nullptr,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(sounder->Create(
+        {.context = MakeContext(), .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
     EXPECT_TRUE(events.WaitFor("ping", 3));
     sounder.reset();
 }
@@ -468,8 +468,8 @@ TEST_F(EchoSounderRun, TakingAPingEndsTheTriggerThreadsWait)
     auto context = MakeContext();
     context.transceiverPassTicks = 600LL * 10'000'000;
     auto sounder = std::make_unique<CEchoSounder>();
-    ASSERT_TRUE(sounder->Create(context, nullptr, CEchoSounder::kNormal, CEchoSounder::kInterval, nullptr,
-                                CEchoSounder::kTriggerInternal, 0, "", 0, 0));
+    ASSERT_TRUE(
+        sounder->Create({.context = context, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kInterval}));
     EXPECT_TRUE(events.WaitFor("ping", 20));
     // The sounder deletes its units with it.
     EXPECT_GE(made.at(0)->GetTriggers(), 20);
@@ -487,8 +487,8 @@ TEST_F(EchoSounderRun, ALateUnitIsWaitedForWithoutLookingAgainMeanwhile)
     a.ready = [&] { return !late.load(); };
     AddUnit(a);
     auto sounder = std::make_unique<CEchoSounder>();
-    ASSERT_TRUE(sounder->Create(MakeContext(), nullptr, CEchoSounder::kNormal, CEchoSounder::kMaximumRate, nullptr,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(sounder->Create(
+        {.context = MakeContext(), .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
     ASSERT_TRUE(events.WaitFor("ping", 2));
     late = true;
     // A look that begins from now on finds the unit late: no trigger
@@ -515,8 +515,7 @@ TEST_F(EchoSounderRun, StartsNothingWithoutChannelsAndRefusesTypesItCannotRun)
 {
     {
         CEchoSounder empty;
-        EXPECT_TRUE(empty.Create(MakeContext(), nullptr, CEchoSounder::kNormal, 0, nullptr,
-                                 CEchoSounder::kTriggerInternal, 0, "", 0));
+        EXPECT_TRUE(empty.Create({.context = MakeContext(), .mode = CEchoSounder::kNormal, .rateMode = 0}));
         EXPECT_FALSE(empty.AreThreadsRunning());
     }
     // A program's own table: a type row it registered for another model.
@@ -545,9 +544,7 @@ TEST_F(EchoSounderRun, StartsNothingWithoutChannelsAndRefusesTypesItCannotRun)
         context.transceiverTypes = c.types;
         const int warningsBefore = events.Count("warning Unsupported Transceiver Type");
         CEchoSounder sounder;
-        EXPECT_FALSE(sounder.Create(context, nullptr, CEchoSounder::kNormal, 0, nullptr, CEchoSounder::kTriggerInternal,
-                                    0, "", 0))
-            << c.legend;
+        EXPECT_FALSE(sounder.Create({.context = context, .mode = CEchoSounder::kNormal, .rateMode = 0})) << c.legend;
         EXPECT_FALSE(sounder.AreThreadsRunning()) << c.legend;
         EXPECT_EQ(sounder.GetTransceiverCount(), 0) << c.legend;
         EXPECT_EQ(events.Count("warning Unsupported Transceiver Type"), warningsBefore + 1) << c.legend;
@@ -581,8 +578,8 @@ TEST_F(EchoSounderRun, StopEndsWhileADocumentWaitsForTheUserInterface)
             ++sendsFailed;
     };
     auto sounder = std::make_unique<CEchoSounder>();
-    ASSERT_TRUE(sounder->Create(context, nullptr, CEchoSounder::kNormal, CEchoSounder::kMaximumRate, nullptr,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(
+        sounder->Create({.context = context, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
     ASSERT_TRUE(events.WaitFor("update in flight", 1));
     sounder.reset();
     EXPECT_GE(handled.load() + sendsFailed.load(), 1);
@@ -625,8 +622,8 @@ TEST_F(EchoSounderRun, IntervalScheduleHoldsAndSkipsMissedSlots)
     AddUnit(a);
     auto sounder = std::make_unique<CEchoSounder>();
     // Without an interval the pings follow each other while the clock stands.
-    ASSERT_TRUE(sounder->Create(MakeContext(), nullptr, CEchoSounder::kNormal, CEchoSounder::kInterval, nullptr,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(sounder->Create(
+        {.context = MakeContext(), .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kInterval}));
     ASSERT_TRUE(events.WaitFor("start", 1));
     sounder->SetMode(CEchoSounder::kInterval, CEchoSounder::kTriggerInternal, 0, kInterval, 0);
     clock.Advance(kInterval);
@@ -659,8 +656,8 @@ TEST_F(EchoSounderRun, MultipulsePacesAtTheTravelTimeAndLetsGoOfAJump)
     AddUnit(a);
     auto sounder = std::make_unique<CEchoSounder>();
     auto context = MakeContext();
-    ASSERT_TRUE(sounder->Create(context, nullptr, CEchoSounder::kNormal, CEchoSounder::kMultiPulse, nullptr,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(
+        sounder->Create({.context = context, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMultiPulse}));
     EXPECT_TRUE(sounder->IsMultiPulse());
     EXPECT_EQ(sounder->GetRateMode(), CEchoSounder::kMaximumRate) << "searching: full rate";
     ASSERT_TRUE(events.WaitFor("ping", 7));
@@ -690,8 +687,8 @@ TEST_F(EchoSounderRun, PairedSideScanChannelsTransmitAlike)
     AddUnit(a);
     auto sounder = std::make_unique<CEchoSounder>();
     auto context = MakeContext();
-    ASSERT_TRUE(sounder->Create(context, nullptr, CEchoSounder::kNormal, CEchoSounder::kSingleStep, nullptr,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(
+        sounder->Create({.context = context, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kSingleStep}));
     CChannel* port = sounder->GetChannel(0);
     CChannel* starboard = sounder->GetChannel(1);
     CChannel* other = sounder->GetChannel(2);
@@ -760,8 +757,8 @@ TEST_P(EchoSounderSimplePinger, ChannelCarriesItsName)
     // No trigger comes within the test: nothing takes the marks.
     context.simplePingerInterval = 3600.0;
     auto sounder = std::make_unique<CEchoSounder>();
-    ASSERT_TRUE(sounder->Create(context, nullptr, CEchoSounder::kNormal, CEchoSounder::kMaximumRate, nullptr,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(
+        sounder->Create({.context = context, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
     ASSERT_EQ(made.size(), 2u);
     ASSERT_EQ(sounder->GetChannelCount(), row.firstUnitChannels + 2);
     CTestTransceiver* unit = made[row.firstUnitChannels > 0 ? 0 : 1];
@@ -797,8 +794,8 @@ TEST_F(EchoSounderRun, LeavingPingerModeStopsThePinger)
     std::atomic<bool> pingerActive{true};
     host.stopPinger = [&] { pingerActive = false; };
     auto sounder = std::make_unique<CEchoSounder>();
-    ASSERT_TRUE(sounder->Create(context, nullptr, CEchoSounder::kNormal, CEchoSounder::kPinger, nullptr,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(
+        sounder->Create({.context = context, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kPinger}));
     EXPECT_TRUE(pingerActive.load()) << "starting in pinger mode";
     for (const int rate : {CEchoSounder::kSingleStep, CEchoSounder::kMaximumRate, CEchoSounder::kInterval}) {
         sounder->SetMode(CEchoSounder::kPinger, CEchoSounder::kTriggerInternal, 0, 0, 0);
@@ -823,8 +820,8 @@ TEST_F(EchoSounderRun, PingerModeSetsEveryUnitsChannelsUpAfresh)
     AddUnit(a);
     AddUnit(b);
     auto sounder = std::make_unique<CEchoSounder>();
-    ASSERT_TRUE(sounder->Create(MakeContext(), nullptr, CEchoSounder::kNormal, CEchoSounder::kPinger, nullptr,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(
+        sounder->Create({.context = MakeContext(), .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kPinger}));
     ASSERT_EQ(made.size(), 2u);
     // The changed mark of each record, taken.
     const auto takeMarks = [&] {

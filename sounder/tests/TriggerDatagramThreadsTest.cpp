@@ -100,8 +100,7 @@ void RunScenario(const std::string& adapterAddress, const std::string& destinati
     };
     host.documentsNotify = [&] { counter.Note(); };
     auto sounder = std::make_unique<CEchoSounder>();
-    ASSERT_TRUE(sounder->Create(c, nullptr, CEchoSounder::kNormal, CEchoSounder::kMaximumRate, nullptr,
-                                CEchoSounder::kTriggerInternal, 0, "", 0));
+    ASSERT_TRUE(sounder->Create({.context = c, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
     ASSERT_TRUE(unit && unit->IsListening());
     EXPECT_EQ(sounder->GetTriggerDestination(), expectedTo);
     ASSERT_TRUE(counter.WaitFor(2));
@@ -159,8 +158,7 @@ TEST(TriggerDatagram, DestinationComesFromTheAdapterElseTheAddressClass)
         context.adapterAddress = c.adapter;
         context.triggerDestination = c.set;
         CEchoSounder sounder;  // nothing installed: no worker starts
-        EXPECT_TRUE(sounder.Create(context, nullptr, CEchoSounder::kNormal, 0, nullptr, CEchoSounder::kTriggerInternal,
-                                   0, "", 0));
+        EXPECT_TRUE(sounder.Create({.context = context, .mode = CEchoSounder::kNormal, .rateMode = 0}));
         EXPECT_FALSE(sounder.AreThreadsRunning());
         EXPECT_EQ(sounder.GetTriggerDestination(), c.expected) << c.legend;
     }

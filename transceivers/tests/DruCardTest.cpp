@@ -343,9 +343,8 @@ struct CardSounder
         c.installation = &installation;
         c.workerStartDelayMs = 0;
         c.triggerDestination = "127.0.0.1";
-        return sounder->Create(c, nullptr, CEchoSounder::kNormal, rateMode, nullptr, CEchoSounder::kTriggerInternal, 0,
-                               "", 0) &&
-               unit && unit->IsRunning();
+        return sounder->Create({.context = c, .mode = CEchoSounder::kNormal, .rateMode = rateMode}) && unit &&
+               unit->IsRunning();
     }
     ~CardSounder()
     {

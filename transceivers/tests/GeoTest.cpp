@@ -530,8 +530,7 @@ int MultipulseOnTheGeoUnit()
     c.workerStartDelayMs = 0;
     // The trigger goes straight to the unit rather than to the broadcast.
     c.triggerDestination = "127.0.0.2";
-    if (check(sounder->Create(c, nullptr, CEchoSounder::kNormal, CEchoSounder::kMultiPulse, nullptr,
-                              CEchoSounder::kTriggerInternal, 0, "", 0),
+    if (check(sounder->Create({.context = c, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMultiPulse}),
               "sounder created") &&
         check(unit != nullptr && unit->IsRunning(), "GEO unit running")) {
         check(zv::test::WaitUntil([&] { return trace.Size() >= 15; }, 60s), "15 pings over the flat bottom");

@@ -477,8 +477,7 @@ int FiftyPingsThroughTheEngine()
         c.workerStartDelayMs = 0;
         // The unit asks for the trigger broadcast; here it goes to loopback.
         c.triggerDestination = "127.0.0.1";
-        check(sounder.Create(c, nullptr, CEchoSounder::kNormal, CEchoSounder::kMaximumRate, nullptr,
-                             CEchoSounder::kTriggerInternal, 0, "", 0),
+        check(sounder.Create({.context = c, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}),
               "sounder created");
         check(unit && unit->IsRunning(), "unit running");
         check(WaitUntil([&] { return pings.load() >= 50; }, 60s), "50 pings, not " + std::to_string(pings.load()));

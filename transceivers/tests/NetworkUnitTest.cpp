@@ -238,8 +238,8 @@ TEST(NetworkUnitSkeleton, NewTypeRowWithOnlyTelegramsAndConversionIsPingedByTheS
         c.transceiverTypes = &types;
         c.workerStartDelayMs = 0;
         CEchoSounder sounder;
-        ASSERT_TRUE(sounder.Create(c, nullptr, CEchoSounder::kNormal, CEchoSounder::kMaximumRate, nullptr,
-                                   CEchoSounder::kTriggerInternal, 0, "", 0));
+        ASSERT_TRUE(
+            sounder.Create({.context = c, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
         ASSERT_NE(unit, nullptr);
         ASSERT_TRUE(unit->IsRunning());
         ASSERT_TRUE(zv::test::WaitUntil([&] { return pings.load() >= 10; }, 30s)) << pings.load();

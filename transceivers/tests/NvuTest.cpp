@@ -668,8 +668,7 @@ struct Sounder
             ++pings;
         };
         host.linkLost = [this] { ++linkLost; };
-        return sounder.Create(c, nullptr, CEchoSounder::kNormal, CEchoSounder::kMaximumRate, nullptr,
-                              CEchoSounder::kTriggerInternal, 0, "", 0);
+        return sounder.Create({.context = c, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate});
     }
     ~Sounder() { reg.CloseRootKeys(); }
 };

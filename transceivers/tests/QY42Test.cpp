@@ -326,8 +326,7 @@ struct Sounder
                 ++linkLostStillRaised;
             ++linkLost;
         };
-        return sounder.Create(c, nullptr, CEchoSounder::kNormal, rateMode, nullptr, CEchoSounder::kTriggerInternal, 0,
-                              "", 0);
+        return sounder.Create({.context = c, .mode = CEchoSounder::kNormal, .rateMode = rateMode});
     }
     ~Sounder() { reg.CloseRootKeys(); }
 };
