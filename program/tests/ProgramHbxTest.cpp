@@ -15,6 +15,7 @@
 #include "app/tests/ShellTestSupport.h"
 #include "app/ui/tests/QtTestSupport.h"
 #include "base/RegistrySupport.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestProgram.h"
 #include "testsupport/NetNamespace.h"
 #include "testsupport/qy42/QY42LinkFixture.h"
@@ -77,42 +78,34 @@ struct SSurveyProgram
     }
 };
 
+// The network output's depth telegram, which reaches the survey program's
+// reply port.
+void DepthDatagrams(CRegistrySupport& reg)
+{
+    reg.SetDword(CRegistrySupport::UserRootKey(), "QYNet", "DepthNMEADatagramDBT", 1);
+}
+
 int RunProgram()
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
-    if (!check(nettest::RouteBroadcastToLoopback(), "broadcast route"))
+    CProgramChild child;
+    Checks& check = child.check;
+    if (!child.RouteBroadcasts("broadcast route"))
         return check.failures;
     SSurveyProgram survey;
     if (!check(survey.Open(), "survey program's sockets"))
         return check.failures;
 
-    CQY42Simulator::Settings settings;
-    CQY42Simulator sim(settings);
-    if (!check(sim.Start(), "simulator on 127.0.0.2"))
+    if (!child.StartRecordingUnit({}, DepthDatagrams))
         return check.failures;
-    zv::test::InstallQY42Unit(settings.address, [&](CRegistrySupport& reg) {
-        const HKEY user = CRegistrySupport::UserRootKey();
-        reg.SetDword(user, "QYNet", "DepthNMEADatagramDBT", 1);
-        reg.SetDword(user, "OperationControl\\Operation\\Normal\\Store", "SaveRawData", 1);
-        reg.SetString(user, "OperationControl\\Operation\\Normal\\Store", "FilePath", (env.Root() / "survey").string());
-    });
 
     auto options = TestProgramOptions({"QY310"});
     options.hbx.cycleMs = 100;
-    auto program = MakeProgram(options);
-    COperationControl& operation = program->Operation();
-    if (!check(program->Start(), "program started"))
+    auto program = child.Start(options);
+    if (!program)
         return check.failures;
-    CEchoSounder* sounder = nullptr;
-    check(WaitFor(
-              [&] {
-                  sounder = operation.GetEchoSounder();
-                  return sounder && sounder->GetRecorder() && sounder->GetPingCount() >= 2;
-              },
-              30000),
-          "a running sounder");
+    COperationControl& operation = program->Operation();
+    CEchoSounder* sounder = child.WaitForPings(*program, 2, "a running sounder", 30000,
+                                               [](CEchoSounder& s) { return s.GetRecorder() != nullptr; });
     if (!sounder)
         return check.failures;
     // The operator switches survey control on, as the operation dialog does.
@@ -133,7 +126,7 @@ int RunProgram()
               10000),
           "announcement carries the survey program's address");
     survey.Send(hbxsim::Ports(kStatusPort, kReplyPort));
-    check(survey.Await(survey.status, Kind::Status).kind == Kind::Status, "status datagrams");
+    check.Equal(survey.Await(survey.status, Kind::Status).kind, Kind::Status, "status datagrams");
 
     survey.Send(hbxsim::Command("P10"));
     check(WaitFor([&] { return sounder->GetRateMode() == CEchoSounder::kMaximumRate; }), "pinging again");
@@ -143,9 +136,9 @@ int RunProgram()
     check(WaitFor([&] { return sounder->GetRateMode() == CEchoSounder::kSingleStep; }), "stopped");
 
     survey.Send(hbxsim::Command("P03"));
-    check(survey.Await(survey.status, Kind::QueryReply).result == "QY dummy result", "query reply");
+    check.Equal(survey.Await(survey.status, Kind::QueryReply).result, "QY dummy result", "query reply");
     survey.Send(hbxsim::Command("P20"));
-    check(survey.Await(survey.reply, Kind::ClockReply).kind == Kind::ClockReply, "clock reply");
+    check.Equal(survey.Await(survey.reply, Kind::ClockReply).kind, Kind::ClockReply, "clock reply");
 
     const auto recording = [&] {
         bool on = false;
@@ -157,8 +150,7 @@ int RunProgram()
     survey.Send(hbxsim::Logging("0", "line1"));
     check(WaitFor([&] { return !recording(); }, 20000), "recording stopped");
 
-    program->Application().Operation().PostStop(0);
-    check(WaitFor([&] { return operation.GetEchoSounder() == nullptr && !operation.IsBusy(); }, 20000), "stopped");
+    child.Stop(*program);
     return check.failures;
 }
 
@@ -193,33 +185,18 @@ std::size_t Count(const std::vector<std::pair<long long, std::string>>& lines, c
 // and 0.
 int RunPeer()
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
-    if (!check(nettest::RouteBroadcastToLoopback(), "broadcast route"))
+    CProgramChild child;
+    Checks& check = child.check;
+    if (!child.RouteBroadcasts("broadcast route"))
         return check.failures;
-    CQY42Simulator::Settings settings;
-    CQY42Simulator sim(settings);
-    if (!check(sim.Start(), "simulator on 127.0.0.2"))
+    if (!child.StartRecordingUnit({}, DepthDatagrams))
         return check.failures;
-    zv::test::InstallQY42Unit(settings.address, [&](CRegistrySupport& reg) {
-        const HKEY user = CRegistrySupport::UserRootKey();
-        reg.SetDword(user, "QYNet", "DepthNMEADatagramDBT", 1);
-        reg.SetDword(user, "OperationControl\\Operation\\Normal\\Store", "SaveRawData", 1);
-        reg.SetString(user, "OperationControl\\Operation\\Normal\\Store", "FilePath", (env.Root() / "survey").string());
-    });
-    auto program = MakeProgram(TestProgramOptions({"QY310"}));
+    auto program = child.Start(TestProgramOptions({"QY310"}));
+    if (!program)
+        return check.failures;
     COperationControl& operation = program->Operation();
-    if (!check(program->Start(), "program started"))
-        return check.failures;
-    CEchoSounder* sounder = nullptr;
-    check(WaitFor(
-              [&] {
-                  sounder = operation.GetEchoSounder();
-                  return sounder && sounder->GetRecorder() && sounder->GetPingCount() >= 2;
-              },
-              30000),
-          "a running sounder");
+    CEchoSounder* sounder = child.WaitForPings(*program, 2, "a running sounder", 30000,
+                                               [](CEchoSounder& s) { return s.GetRecorder() != nullptr; });
     if (!sounder)
         return check.failures;
     operation.ForwardControl(CEchoSounder::kMaximumRate, CEchoSounder::kTriggerInternal, 0, 0.0, 1);
@@ -229,7 +206,7 @@ int RunPeer()
     // on meanwhile; its log, and how long it ran.
     int run = 0;
     const auto peer = [&](const std::string& send, int seconds) {
-        const std::filesystem::path log = env.Root() / ("hbx" + std::to_string(++run) + ".log");
+        const std::filesystem::path log = child.env.Root() / ("hbx" + std::to_string(++run) + ".log");
         std::vector<std::string> argv{
             ZVHBXSIM,     "--status-port=" + std::to_string(kStatusPort), "--reply-port=" + std::to_string(kReplyPort),
             "--gap=1200", "--seconds=" + std::to_string(seconds),         "--log=" + log.string()};
@@ -241,7 +218,7 @@ int RunPeer()
         WaitFor([&] { return result.load() != -2; }, (seconds + 30) * 1000);
         process.join();
         const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        check(result.load() == 0, "zvhbxsim ran: " + send);
+        check.Equal(result.load(), 0, "zvhbxsim ran: " + send);
         return std::make_pair(ReadPeerLog(log), ran);
     };
     const auto recording = [&] {
@@ -283,8 +260,8 @@ int RunPeer()
     peer("P02", 2);
     check(WaitFor([&] { return sounder->GetRateMode() == CEchoSounder::kSingleStep; }), "P02 stops pinging");
     const std::uint64_t stoppedAt = sounder->GetPingCount();
-    check(Count(peer("", 3).first, "NET $SDDBT") == 0, "no depth while stopped");
-    check(sounder->GetPingCount() <= stoppedAt + 1, "no pings while stopped");
+    check.Equal(Count(peer("", 3).first, "NET $SDDBT"), 0u, "no depth while stopped");
+    check.AtMost(sounder->GetPingCount(), stoppedAt + 1, "no pings while stopped");
     peer("P10", 2);
     check(WaitFor([&] { return sounder->GetRateMode() == CEchoSounder::kMaximumRate; }), "P10 pings again");
     check(WaitFor([&] { return sounder->GetPingCount() > stoppedAt + 2; }, 20000), "pings after P10");
@@ -299,14 +276,13 @@ int RunPeer()
     const std::uint64_t made = CFileTime::Now() / 10'000'000;
     WaitFor([&] { return CFileTime::Now() / 10'000'000 > made; }, 5000);
     peer("QYL1", 2);  // recording: nothing
-    check(file() == first, "LOG=1 while recording keeps the file");
+    check.Equal(file(), first, "LOG=1 while recording keeps the file");
     peer("QYL2", 2);
     check(WaitFor([&] { return recording() && file() != first; }, 20000), "recording restarted in a new file");
     peer("QYL0", 2);
     check(WaitFor([&] { return !recording(); }, 20000), "recording stopped");
 
-    program->Application().Operation().PostStop(0);
-    check(WaitFor([&] { return operation.GetEchoSounder() == nullptr && !operation.IsBusy(); }, 20000), "stopped");
+    child.Stop(*program);
     return check.failures;
 }
 

@@ -25,6 +25,7 @@
 #include "base/RegistrySupport.h"
 #include "engine/Channel.h"
 #include "platform/FileTime.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestLiveSounder.h"
 #include "program/tests/TestProgram.h"
 #include "sensors/Heave.h"
@@ -210,9 +211,9 @@ private:
 
 int RunProgram()
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
+    CProgramChild child;
+    Checks& check = child.check;
+    const ShellEnvironment& env = child.env;
     AnswerMessageBoxes boxes;
 
     // The unit's analog inputs: +1 V a metre of heave, +1 V a degree.
@@ -228,29 +229,30 @@ int RunProgram()
         const auto volts = [](double v) { return static_cast<float>(v + std::copysign(0.005, v)); };
         return std::array<float, 3>{volts(m.heave), volts(m.roll), volts(m.pitch)};
     };
-    CQY42Simulator qy(unit);
-    if (!check(qy.Start(), "unit simulator on 127.0.0.2"))
+    const fs::path folder = child.Survey();
+    const CQY42Simulator* simulator = child.StartRecordingUnit(
+        unit,
+        [&](CRegistrySupport& reg) {
+            const HKEY user = CRegistrySupport::UserRootKey();
+            // Each ping's depth into the file of depths beside the raw file.
+            reg.SetDword(user, "OperationControl\\Operation\\Normal\\Store", "SaveOutData", 1);
+            reg.SetDword(user, "OperationControl\\Operation\\Normal\\Store", "Out1", 1);
+        },
+        "unit simulator on 127.0.0.2");
+    if (!simulator)
         return check.failures;
-    const fs::path folder = env.Root() / "survey";
-    InstallRecordingUnit(unit.address, folder, [&](CRegistrySupport& reg) {
-        const HKEY user = CRegistrySupport::UserRootKey();
-        // Each ping's depth into the file of depths beside the raw file.
-        reg.SetDword(user, "OperationControl\\Operation\\Normal\\Store", "SaveOutData", 1);
-        reg.SetDword(user, "OperationControl\\Operation\\Normal\\Store", "Out1", 1);
-    });
     // The line's rate, by which the port dates a telegram back to its first
     // character: the sensor program's.
     CSocatLine line(env.Root(), CHeave::kSettingId, 8, kBaud);
     if (!check(line.IsUp(), "the motion sensor's socat line"))
         return check.failures;
 
-    auto program = MakeProgram(TestProgramOptions({"QY310"}));
-    if (!check(program->Start(), "program started"))
+    auto program = child.Start(TestProgramOptions({"QY310"}));
+    if (!program)
         return check.failures;
     app::CPelmaris& pelmaris = program->Application();
     app::CMainFrame* frame = program->Frame();
-    CEchoSounder* sounder = nullptr;
-    check(WaitForUnitPings(*program, sounder), "pings from the unit");
+    CEchoSounder* sounder = child.WaitForPings(*program, 3, "pings from the unit", 30000, CProgramChild::WithChannels);
     auto* heave = pelmaris.Sensor<CHeave>(app::SensorId::Heave);
     app::CStatus* status = frame ? frame->GetStatus() : nullptr;
     if (!check(sounder && heave && status, "a sounder, the motion sensor and the status bar"))
@@ -371,8 +373,8 @@ int RunProgram()
         }
         std::printf("%s: recorded heave %s; live heave at the transducer %s; roll and pitch %s\n", phase.name,
                     heaveErrors.Text().c_str(), liveErrors.Text().c_str(), angleErrors.Text().c_str());
-        check(heaveErrors.Count() >= 10, name + ": pings recorded, " + heaveErrors.Text());
-        check(liveErrors.Count() >= 5, name + ": live pings among them, " + liveErrors.Text());
+        check.AtLeast(heaveErrors.Count(), 10u, name + ": pings recorded, " + heaveErrors.Text());
+        check.AtLeast(liveErrors.Count(), 5u, name + ": live pings among them, " + liveErrors.Text());
         check(heaveErrors.Holds(0.01, 0.2), name + ": recorded heave near the sea's: " + heaveErrors.Text());
         check(liveErrors.Holds(0.01, 0.2),
               name + ": the ping's heave at the transducer near the sea's: " + liveErrors.Text());
@@ -437,7 +439,7 @@ int RunProgram()
                                                std::to_string(steady.size()) + " pings beyond a sample of " +
                                                std::to_string(median));
 
-    check(StopRun(*program), "stopped");
+    child.Stop(*program);
     return check.failures;
 }
 

@@ -14,6 +14,7 @@
 #include "app/ui/tests/QtTestSupport.h"
 #include "base/RegistrySupport.h"
 #include "platform/Paths.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestProgram.h"
 #include "testsupport/NetNamespace.h"
 #include "testsupport/qy42/QY42LinkFixture.h"
@@ -40,9 +41,8 @@ using nettest::Checks;
 
 int RunProgram()
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
+    CProgramChild child;
+    Checks& check = child.check;
 
     CQY42Simulator::Settings settings;
     settings.dropEvery = 5;
@@ -96,9 +96,9 @@ int RunProgram()
     app::CMainFrame* frame = program->Frame();
     check(WaitFor([&] { return searches == 1 && !operation.IsBusy(); }, 20000),
           "the start shows the search dialog for the silent unit");
-    check(searchText == "Wait for response from 127.0.0.2", "search text: " + searchText);
-    check(searchParent == frame, "the dialog belongs to the main frame");
-    check(operation.GetEchoSounder() == nullptr, "a unit given up on starts no sounder");
+    check.Equal(searchText, "Wait for response from 127.0.0.2", "search text: " + searchText);
+    check.Equal(searchParent, frame, "the dialog belongs to the main frame");
+    check.Equal(operation.GetEchoSounder(), nullptr, "a unit given up on starts no sounder");
 
     sim.SetSilent(false);
     pelmaris.Operation().PostRestart();
@@ -128,7 +128,7 @@ int RunProgram()
     check(WaitFor([&] { return sounder->GetPingCount() >= pingsAtAlarm + 3 && !QApplication::activeModalWidget(); },
                   40000),
           "pings resume once the unit answers again");
-    check(relinkSearches == 1, "one search dialog for the re-link, not " + std::to_string(relinkSearches));
+    check.Equal(relinkSearches, 1, "one search dialog for the re-link, not " + std::to_string(relinkSearches));
 
     pelmaris.Operation().PostStop(0);
     check(WaitFor([&] { return operation.GetEchoSounder() == nullptr && !operation.IsBusy(); }, 20000), "stopped");
@@ -147,9 +147,9 @@ int RunProgram()
               },
               20000),
           "the start asked the refusing unit");
-    check(operation.GetEchoSounder() == nullptr, "no sounder with a refusing unit");
+    check.Equal(operation.GetEchoSounder(), nullptr, "no sounder with a refusing unit");
     for (const auto& code : refusing.GetReceivedCodes())
-        check(code == "VR", "only version requests reached the refusing unit, not " + code);
+        check.Equal(code, "VR", "only version requests reached the refusing unit, not " + code);
     operatorHand.stop();
     return check.failures;
 }

@@ -24,6 +24,7 @@
 #include "engine/Channel.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestProgram.h"
 #include "testsupport/NetNamespace.h"
 #include "transceivers/ui/NVUDiagnostic.h"
@@ -105,16 +106,17 @@ std::vector<CNVUDiagnostic*> DiagnosticWindows()
 
 int RunProgram()
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
+    CProgramChild child;
+    Checks& check = child.check;
+    const ShellEnvironment& env = child.env;
     CNvuSimulator::Settings settings;
     settings.address = kUnit;
     settings.tftpPort = 0;
     settings.channels = 1;
-    CNvuSimulator sim(settings);
-    if (!check(sim.Start(), "simulator on 127.0.0.2"))
+    CNvuSimulator* simStarted = child.StartSimulator<CNvuSimulator>(settings, "simulator on 127.0.0.2");
+    if (!simStarted)
         return check.failures;
+    CNvuSimulator& sim = *simStarted;
     const fs::path trList = env.Root() / "trlist";
     fs::create_directories(trList);
     InstallUnit(trList);
@@ -161,17 +163,17 @@ int RunProgram()
     // past the bottom, not for the detector's deepest.
     check(WaitFor([&] { return channel->GetPingCount() >= 10 && channel->GetBottomDepth() > 0.0; }, 60000),
           "the unit pings: " + std::to_string(channel->GetPingCount()));
-    check(std::abs(channel->GetBottomDepth() - settings.bottomDepth) <= 2 * kSampleDistance,
-          "the bottom at " + std::to_string(channel->GetBottomDepth()) + " m");
-    check(unit->GetDecimationLine(0) == "Decimation  ch 1: Total 50 Des1 1 Des2 1 Des3 1 Fpa 200",
-          unit->GetDecimationLine(0));
-    check(unit->GetSetupMask() == CNVU::kSetupComplete, "set up: mask " + std::to_string(unit->GetSetupMask()));
-    check(unit->GetUploadFailures() == 0, "every filter went to the unit");
+    check.Near(channel->GetBottomDepth(), settings.bottomDepth, 2 * kSampleDistance,
+               "the bottom at " + std::to_string(channel->GetBottomDepth()) + " m");
+    check.Equal(unit->GetDecimationLine(0), "Decimation  ch 1: Total 50 Des1 1 Des2 1 Des3 1 Fpa 200",
+                unit->GetDecimationLine(0));
+    check.Equal(unit->GetSetupMask(), CNVU::kSetupComplete, "set up: mask " + std::to_string(unit->GetSetupMask()));
+    check.Equal(unit->GetUploadFailures(), 0u, "every filter went to the unit");
     {
         const auto files = sim.GetFiles();
         for (int c = 0; c < 4; ++c)
-            check(files.count("rx" + std::to_string(c) + "filter.txt") == 1,
-                  "channel " + std::to_string(c) + "'s filter");
+            check.Equal(files.count("rx" + std::to_string(c) + "filter.txt"), 1u,
+                        "channel " + std::to_string(c) + "'s filter");
     }
 
     // The operator agrees to the newer file.
@@ -196,9 +198,9 @@ int RunProgram()
     check(WaitFor([&] { return sim.GetRestarts() == 1 && !unit->IsReprogramming(); }, 30000),
           "the unit restarted with its new firmware");
     operatorHand.stop();
-    check(shownOn == std::this_thread::get_id(), "the question came on the user-interface thread");
-    check(shownUnit == "nvu4_main_05032024_v101", "the unit's firmware shown: " + shownUnit);
-    check(shownFile == kNewer, "the new file shown: " + shownFile);
+    check.Equal(shownOn, std::this_thread::get_id(), "the question came on the user-interface thread");
+    check.Equal(shownUnit, "nvu4_main_05032024_v101", "the unit's firmware shown: " + shownUnit);
+    check.Equal(shownFile, kNewer, "the new file shown: " + shownFile);
     const auto files = sim.GetFiles();
     check(files.count(kNewer) == 1 && std::string(files.at(kNewer).begin(), files.at(kNewer).end()) == firmware,
           "the file reached the unit whole");
@@ -246,7 +248,7 @@ int RunProgram()
         return at < 0 ? -1 : text.mid(at + 10).trimmed().toInt();
     };
     const int first = calculated();
-    check(first >= 1, "the window shows calculated pings: " + shown(1600).toStdString());
+    check.AtLeast(first, 1, "the window shows calculated pings: " + shown(1600).toStdString());
     check(WaitFor([&] { return calculated() >= first + 3; }, 30000),
           "the window follows the pings: " + shown(1600).toStdString());
     const auto wholePing = [&] {
@@ -260,12 +262,12 @@ int RunProgram()
         return false;
     };
     check(wholePing(), "a ping record received and calculated whole: " + shown(1590).toStdString());
-    check(shown(1602) == "TRUE", "processing: " + shown(1602).toStdString());
-    check(shown(1603).toStdString() == unit->GetDecimationLine(0), "the decimation: " + shown(1603).toStdString());
+    check.Equal(shown(1602), "TRUE", "processing: " + shown(1602).toStdString());
+    check.Equal(shown(1603).toStdString(), unit->GetDecimationLine(0), "the decimation: " + shown(1603).toStdString());
     check(Screenshot(*window, "nvu-diagnostic"), "the window's picture saved");
     QTest::mouseClick(view, Qt::RightButton, both, view->NameBox().center());
     QApplication::processEvents();
-    check(DiagnosticWindows().size() == 1, "a second click brings the same window to the front");
+    check.Equal(DiagnosticWindows().size(), 1u, "a second click brings the same window to the front");
     window->reject();
     check(WaitFor([&] { return window.isNull(); }), "Cancel closes it");
     QTest::mouseClick(view, Qt::RightButton, both, view->NameBox().center());

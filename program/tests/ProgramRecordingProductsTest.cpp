@@ -23,6 +23,7 @@
 #include "display/EchogramDoc.h"
 #include "engine/Channel.h"
 #include "platform/FileTime.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestProgram.h"
 #include "sensors/Environment.h"
 #include "sensors/GeographicInfo.h"
@@ -475,35 +476,23 @@ using nettest::Checks;
 
 int RunLiveProducts()
 {
-    Checks check;
-    QtApp();
+    CProgramChild child;
+    Checks& check = child.check;
     SLocalZone zone;
-    ShellEnvironment env;
-    CQY42Simulator::Settings settings;
-    CQY42Simulator sim(settings);
-    if (!check(sim.Start(), "simulator on 127.0.0.2"))
-        return check.failures;
-    const fs::path folder = env.Root() / "survey";
-    zv::test::InstallQY42Unit(settings.address, [&](CRegistrySupport& reg) {
+    const fs::path folder = child.Survey();
+    const CQY42Simulator* unit = child.StartRecordingUnit({}, [&](CRegistrySupport& reg) {
         const HKEY user = CRegistrySupport::UserRootKey();
         const std::string store = "OperationControl\\Operation\\Normal\\Store";
-        reg.SetString(user, store, "FilePath", folder.string());
-        for (const char* name : {"SaveRawData", "Txt", "SaveEchogramData", "Echogram1", "SaveXTFData"})
+        for (const char* name : {"Txt", "SaveEchogramData", "Echogram1", "SaveXTFData"})
             reg.SetDword(user, store, name, 1);
         reg.SetDword(user, store, "MaxFileSize", 1);  // a raw file a ping
     });
-    auto program = MakeProgram(TestProgramOptions({"QY310"}));
-    if (!check(program->Start(), "program started"))
+    if (!unit)
         return check.failures;
-    COperationControl& operation = program->Operation();
-    CEchoSounder* sounder = nullptr;
-    check(WaitFor(
-              [&] {
-                  sounder = operation.GetEchoSounder();
-                  return sounder && sounder->GetPingCount() >= 3;
-              },
-              30000),
-          "pings from the unit");
+    auto program = child.Start(TestProgramOptions({"QY310"}));
+    if (!program)
+        return check.failures;
+    CEchoSounder* sounder = child.WaitForPings(*program, 3, "pings from the unit");
     if (!check(sounder && program->Frame(), "a running sounder"))
         return check.failures;
     const HWND frame = program->Frame()->GetSafeHwnd();
@@ -524,8 +513,7 @@ int RunLiveProducts()
         store.ApplySettings(s);
     });
     line("xtf alone");
-    program->Application().Operation().PostStop(0);
-    check(WaitFor([&] { return operation.GetEchoSounder() == nullptr && !operation.IsBusy(); }, 20000), "stopped");
+    child.Stop(*program);
     program.reset();
 
     // The first line: a raw file a ping, one file of each product.
@@ -536,13 +524,13 @@ int RunLiveProducts()
         times.insert(times.end(), rb.sampleTimes.begin(), rb.sampleTimes.end());
     }
     std::sort(times.begin(), times.end());
-    check(FilesWith(folder, ".raw").size() >= 5,
-          "raw rolled over: " + std::to_string(FilesWith(folder, ".raw").size()));
+    check.AtLeast(FilesWith(folder, ".raw").size(), 5u,
+                  "raw rolled over: " + std::to_string(FilesWith(folder, ".raw").size()));
     const auto txts = FilesWith(folder, ".txt");
     const auto dgs = FilesWith(folder, ".dg");
     const auto xtfs = FilesWith(folder, ".xtf");
     if (!check(txts.size() == 1 && dgs.size() == 1 && xtfs.size() == 2, "one txt and dg file, an xtf file a line") ||
-        !check(times.size() >= 5, "pings recorded"))
+        !check.AtLeast(times.size(), 5u, "pings recorded"))
         return check.failures;
     std::set<std::string> txtTimes, dgTimes, xtfTimes;
     std::vector<std::string> lines;
@@ -554,25 +542,25 @@ int RunLiveProducts()
             txtTimes.insert(d.time);
     }
     const SDgFile dg = ReadDg(ReadBytes(dgs[0]));
-    check(dg.unread == 0, "whole dg records");
+    check.Equal(dg.unread, 0u, "whole dg records");
     for (const SDgRead& d : dg.records)
         dgTimes.insert(d.time);
     const SXtfFile xtf = ReadXtf(ReadBytes(xtfs[0]));
-    check(xtf.unread == 0, "whole xtf records");
+    check.Equal(xtf.unread, 0u, "whole xtf records");
     for (const SXtfPingRead& p : xtf.pings)
         xtfTimes.insert(LocalXtfTime(p.time, p.hseconds));
     // Every ping of the line but its first and last, whichever side of the
     // switch they fell on, is in every product.
     for (std::size_t k = 1; k + 1 < times.size(); ++k) {
         const std::string local = LocalTimeText(times[k]);
-        check(txtTimes.count(local) == 1, "txt has ping " + local);
-        check(dgTimes.count(UtcHundredths(times[k])) == 1, "dg has ping " + local);
-        check(xtfTimes.count(local) == 1, "xtf has ping " + local);
+        check.Equal(txtTimes.count(local), 1u, "txt has ping " + local);
+        check.Equal(dgTimes.count(UtcHundredths(times[k])), 1u, "dg has ping " + local);
+        check.Equal(xtfTimes.count(local), 1u, "xtf has ping " + local);
     }
-    check(std::max({txtTimes.size(), dgTimes.size(), xtfTimes.size()}) <= times.size() + 1, "no more pings");
+    check.AtMost(std::max({txtTimes.size(), dgTimes.size(), xtfTimes.size()}), times.size() + 1, "no more pings");
     // The second line: ping records of the xtf file alone.
     const SXtfFile alone = ReadXtf(ReadBytes(xtfs[1]));
-    check(xtfs[1].filename().string().rfind("L0001-", 0) == 0, "the second line's xtf " + xtfs[1].string());
+    check.Equal(xtfs[1].filename().string().rfind("L0001-", 0), 0u, "the second line's xtf " + xtfs[1].string());
     check(alone.unread == 0 && alone.pings.size() >= 6, "xtf alone: " + std::to_string(alone.pings.size()));
     return check.failures;
 }

@@ -16,6 +16,7 @@
 #include "outputs/QYNet.h"
 #include "platform/ChildProcess.h"
 #include "platform/FileTime.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestLiveSounder.h"
 #include "program/tests/TestProgram.h"
 #include "sensors/Navigation.h"
@@ -36,35 +37,20 @@ using nettest::Checks;
 
 int RunProgram()
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
-
-    CQY42Simulator::Settings settings;
-    CQY42Simulator sim(settings);
-    if (!check(sim.Start(), "simulator on 127.0.0.2"))
+    CProgramChild child;
+    Checks& check = child.check;
+    const ShellEnvironment& env = child.env;
+    if (!child.StartRecordingUnit())
         return check.failures;
-    zv::test::InstallQY42Unit(settings.address, [&](CRegistrySupport& reg) {
-        const HKEY user = CRegistrySupport::UserRootKey();
-        reg.SetDword(user, "OperationControl\\Operation\\Normal\\Store", "SaveRawData", 1);
-        reg.SetString(user, "OperationControl\\Operation\\Normal\\Store", "FilePath", (env.Root() / "survey").string());
-    });
 
     CSocatLine navigationLine(env.Root(), CNavigation::kSettingId, 5);
     if (!check(navigationLine.IsUp(), "navigation's socat line"))
         return check.failures;
-    auto program = MakeProgram(TestProgramOptions({"QY310"}));
-    COperationControl& operation = program->Operation();
-    if (!check(program->Start(), "program started"))
+    auto program = child.Start(TestProgramOptions({"QY310"}));
+    if (!program)
         return check.failures;
-    CEchoSounder* sounder = nullptr;
-    check(WaitFor(
-              [&] {
-                  sounder = operation.GetEchoSounder();
-                  return sounder && sounder->GetPingCount() >= 2;
-              },
-              30000),
-          "pings from the unit");
+    COperationControl& operation = program->Operation();
+    CEchoSounder* sounder = child.WaitForPings(*program, 2, "pings from the unit");
     if (!check(sounder && sounder->GetRecorder(), "a running sounder with a recorder"))
         return check.failures;
 
@@ -79,7 +65,7 @@ int RunProgram()
         if (raw)
             argv.push_back("--raw");
         argv.push_back(command);
-        check(::CChildProcess::Run(argv, true) == 0, "zvremotectl sent " + command.substr(0, 40));
+        check.Equal(::CChildProcess::Run(argv, true), 0, "zvremotectl sent " + command.substr(0, 40));
     };
     const auto recording = [&] {
         bool on = false;
@@ -138,8 +124,8 @@ int RunProgram()
     auto* navigation = program->Application().Sensor<CNavigation>(app::SensorId::Navigation);
     check(navigation && navigation->IsPortOpen(), "navigation's line open");
     const auto line = [&](const std::string& command) {
-        check(::CChildProcess::Run({ZVREMOTECTL, "--line=" + navigationLine.SimEnd(), command}, true) == 0,
-              "zvremotectl wrote " + command);
+        check.Equal(::CChildProcess::Run({ZVREMOTECTL, "--line=" + navigationLine.SimEnd(), command}, true), 0,
+                    "zvremotectl wrote " + command);
     };
     line("stoppinging");
     check(WaitFor([&] { return sounder->GetRateMode() == 1; }), "single step from the line");
@@ -147,8 +133,7 @@ int RunProgram()
     check(WaitFor([&] { return sounder->GetRateMode() == 2 && sounder->GetInterval() == 25'000'000; }),
           "pings every 2.5 s from the line");
 
-    program->Application().Operation().PostStop(0);
-    check(WaitFor([&] { return operation.GetEchoSounder() == nullptr && !operation.IsBusy(); }, 20000), "stopped");
+    child.Stop(*program);
     // Without a sounder the decoder hands nothing on.
     remote("stoppinging");
     return check.failures;

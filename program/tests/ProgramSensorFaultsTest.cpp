@@ -21,6 +21,7 @@
 #include "base/AppIds.h"
 #include "engine/Channel.h"
 #include "platform/NumberText.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestLiveSounder.h"
 #include "program/tests/TestProgram.h"
 #include "sensors/GeographicInfo.h"
@@ -81,30 +82,27 @@ private:
 
 int RunProgram()
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
+    CProgramChild child;
+    Checks& check = child.check;
+    const ShellEnvironment& env = child.env;
     AnswerMessageBoxes boxes;
 
     CQY42Simulator::Settings unit;
-    CQY42Simulator qy(unit);
-    if (!check(qy.Start(), "unit simulator on 127.0.0.2"))
+    if (!child.StartRecordingUnit(unit, {}, "unit simulator on 127.0.0.2"))
         return check.failures;
-    const fs::path folder = env.Root() / "survey";
-    InstallRecordingUnit(unit.address, folder);
+    const fs::path folder = child.Survey();
     CSocatLine navigationLine(env.Root(), CNavigation::kSettingId, 5);
     CSocatLine headingLine(env.Root(), CGyroCompass::kSettingId, 6);
     CSocatLine depthLine(env.Root(), CNmeaDepth::kSettingId, 7);
     if (!check(navigationLine.IsUp() && headingLine.IsUp() && depthLine.IsUp(), "socat lines"))
         return check.failures;
 
-    auto program = MakeProgram(TestProgramOptions({"QY310"}));
-    if (!check(program->Start(), "program started"))
+    auto program = child.Start(TestProgramOptions({"QY310"}));
+    if (!program)
         return check.failures;
     app::CPelmaris& pelmaris = program->Application();
     app::CMainFrame* frame = program->Frame();
-    CEchoSounder* sounder = nullptr;
-    check(WaitForUnitPings(*program, sounder), "pings from the unit");
+    CEchoSounder* sounder = child.WaitForPings(*program, 3, "pings from the unit", 30000, CProgramChild::WithChannels);
     auto* navigation = pelmaris.Sensor<CNavigation>(app::SensorId::Navigation);
     auto* heading = pelmaris.Sensor<CGyroCompass>(app::SensorId::Heading);
     auto* outsideDepth = pelmaris.Sensor<CNmeaDepth>(app::SensorId::NmeaDepth);
@@ -178,7 +176,7 @@ int RunProgram()
     PostMessage(frame->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
     check(WaitFor([&] { return lineCounter() == "L0001 off"; }), "recording stopped: " + lineCounter());
     const auto files = zv::recording::test::FilesWith(folder, ".raw");
-    if (check(files.size() == 1, "one raw file")) {
+    if (check.Equal(files.size(), 1u, "one raw file")) {
         const auto rb = zv::recording::test::ReadBack(files[0]);
         const auto has = [&](const std::string& sentence) {
             return std::any_of(rb.sentences.begin(), rb.sentences.end(),
@@ -200,7 +198,7 @@ int RunProgram()
           "\"No valid positions\" after silence: " + status->CurrentStatusText());
     {
         const auto& q = status->AlarmQueue();
-        check(std::find(q.begin(), q.end(), app::ids::NO_VALID_POSITIONS) == q.end(), "no alarm for positions");
+        check.Equal(std::find(q.begin(), q.end(), app::ids::NO_VALID_POSITIONS), q.end(), "no alarm for positions");
     }
 
     // A broken line: the next whole sentence gives the position, and the
@@ -261,7 +259,7 @@ int RunProgram()
     check(wentOn, "pings and depth telegrams while the port dialog was open");
     navigationSim.reset();
 
-    check(StopRun(*program), "stopped");
+    child.Stop(*program);
     return check.failures;
 }
 
@@ -275,25 +273,23 @@ TEST(ProgramSensorFaults, ALiveSounderThroughBrokenSensorLines)
 // (doubles in words 2-3 and 6-7) of the channel's status words.
 int RunTrawlProgram()
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
+    CProgramChild child;
+    Checks& check = child.check;
+    const ShellEnvironment& env = child.env;
     AnswerMessageBoxes boxes;
 
     CQY42Simulator::Settings unit;
-    CQY42Simulator qy(unit);
-    if (!check(qy.Start(), "unit simulator on 127.0.0.2"))
+    if (!child.StartSimulator<CQY42Simulator>(unit, "unit simulator on 127.0.0.2"))
         return check.failures;
     zv::test::InstallQY42Unit(unit.address, {}, "RM30");
     CSocatLine trawlLine(env.Root(), CTrawl::kSettingId, 7);
     if (!check(trawlLine.IsUp(), "socat line"))
         return check.failures;
 
-    auto program = MakeProgram(TestProgramOptions({"RM30"}));
-    if (!check(program->Start(), "program started"))
+    auto program = child.Start(TestProgramOptions({"RM30"}));
+    if (!program)
         return check.failures;
-    CEchoSounder* sounder = nullptr;
-    check(WaitForUnitPings(*program, sounder), "pings from the unit");
+    CEchoSounder* sounder = child.WaitForPings(*program, 3, "pings from the unit", 30000, CProgramChild::WithChannels);
     auto* trawl = program->Application().Sensor<CTrawl>(app::SensorId::Trawl);
     if (!check(sounder && trawl, "a sounder and its trawl object"))
         return check.failures;
@@ -343,7 +339,7 @@ int RunTrawlProgram()
         scene.opening -= 4.5;
     }
 
-    check(StopRun(*program), "stopped");
+    child.Stop(*program);
     return check.failures;
 }
 

@@ -10,6 +10,7 @@
 #include "app/ui/tests/QtTestSupport.h"
 #include "base/AppIds.h"
 #include "platform/MessageBox.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestProgram.h"
 #include "testsupport/NetNamespace.h"
 #include "testsupport/Wait.h"
@@ -424,9 +425,9 @@ std::size_t RefusalBoxesShown()
 int RunRefusedRowFlood()
 {
     constexpr int kRows = 10000;
-    nettest::Checks check;
-    shelltest::QtApp();
-    shelltest::ShellEnvironment env;
+    shelltest::CProgramChild child;
+    nettest::Checks& check = child.check;
+    const shelltest::ShellEnvironment& env = child.env;
     auto options = shelltest::TestProgramOptions({"QY310"});
     auto program = shelltest::MakeProgram(std::move(options));
     if (!check(program->Start(), "the program started"))
@@ -481,12 +482,13 @@ int RunRefusedRowFlood()
     watch.stop();
     sender.join();
 
-    check(mostOpen == 1, "one box open at a time, not " + std::to_string(mostOpen));
+    check.Equal(mostOpen, 1u, "one box open at a time, not " + std::to_string(mostOpen));
     const std::size_t shown = RefusalBoxesShown();
     check(shown >= 1 && shown <= 2, "the refusals shown in one box and one waiting, not " + std::to_string(shown));
-    check(closed == shown, "each box shown was closed by the test");
-    check(shown + FoldedInLog(env.Root() / "events.log") == kRows, "every refused row shown or counted");
-    check(code == 0, "the program ended on its exit request (loop code " + std::to_string(code) + ")");
+    check.Equal(closed, shown, "each box shown was closed by the test");
+    check.Equal(shown + FoldedInLog(env.Root() / "events.log"), static_cast<std::size_t>(kRows),
+                "every refused row shown or counted");
+    check.Equal(code, 0, "the program ended on its exit request (loop code " + std::to_string(code) + ")");
     return check.failures;
 }
 

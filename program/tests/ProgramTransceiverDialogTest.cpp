@@ -20,6 +20,7 @@
 #include "display/ui/DepthView.h"
 #include "engine/Channel.h"
 #include "engine/ui/ChannelStatusDialog.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestProgram.h"
 #include "testsupport/NetNamespace.h"
 #include "testsupport/qy42/QY42LinkFixture.h"
@@ -80,22 +81,16 @@ struct Running
     CTransceiver* unit = nullptr;
 };
 
-bool StartProgram(Checks& check, Running& run)
+bool StartProgram(CProgramChild& child, Running& run)
 {
-    run.program = MakeProgram(TestProgramOptions({"QY310"}));
-    if (!check(run.program->Start(), "program started"))
+    run.program = child.Start(TestProgramOptions({"QY310"}));
+    if (!run.program)
         return false;
-    COperationControl& operation = run.program->Operation();
-    check(WaitFor(
-              [&] {
-                  run.sounder = operation.GetEchoSounder();
-                  return run.sounder && run.sounder->GetPingCount() >= 3 && !QApplication::activeModalWidget();
-              },
-              30000),
-          "the unit pings");
+    run.sounder = child.WaitForPings(*run.program, 3, "the unit pings", 30000,
+                                     [](CEchoSounder&) { return !QApplication::activeModalWidget(); });
     run.channel = run.sounder ? run.sounder->GetChannel(0) : nullptr;
     run.unit = run.channel ? run.channel->GetTransceiver() : nullptr;
-    return check(run.unit != nullptr, "a channel of the unit");
+    return child.check(run.unit != nullptr, "a channel of the unit");
 }
 
 // What a modal window the program opens is answered with, one step at a
@@ -137,16 +132,16 @@ void ClickLater(QPushButton* button)
 
 int RunSettingsDialogs()
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
+    CProgramChild child;
+    Checks& check = child.check;
     CQY42Simulator::Settings settings;
-    CQY42Simulator sim(settings);
-    if (!check(sim.Start(), "simulator on 127.0.0.2"))
+    CQY42Simulator* simStarted = child.StartSimulator<CQY42Simulator>(settings, "simulator on 127.0.0.2");
+    if (!simStarted)
         return check.failures;
+    CQY42Simulator& sim = *simStarted;
     InstallFiftyKilohertzUnit();
     Running run;
-    if (!StartProgram(check, run))
+    if (!StartProgram(child, run))
         return check.failures;
     CTransceiver::StructChannelParameters* record = run.unit->FindRecord(run.channel);
     CDepthView* view = nullptr;
@@ -201,7 +196,7 @@ int RunSettingsDialogs()
     view->repaint();
     QTest::mouseClick(view, Qt::RightButton, {}, QPoint(3, 3));
     check(settingsHand.Done(), "the right click on the name opened the dialog and Advanced...");
-    check(title == "Transceiver Settings", "title: " + title);
+    check.Equal(title, "Transceiver Settings", "title: " + title);
     check(!fmOffered, "a 50 kHz channel cannot choose FM");
     check(!testOffered, "no Test on this unit");
 
@@ -221,7 +216,7 @@ int RunSettingsDialogs()
                                "^-?\\d+\\.\\d\\d$",
                                "^\\d+$",
                                "^\\d+\\.\\d\\d$"};
-    check(advanced.size() == 14, std::to_string(advanced.size()) + " advanced values");
+    check.Equal(advanced.size(), 14u, std::to_string(advanced.size()) + " advanced values");
     for (std::size_t i = 0; i < advanced.size() && i < 14; ++i)
         check(QRegularExpression(formats[i]).match(QString::fromStdString(advanced[i])).hasMatch(),
               "advanced value " + std::to_string(1060 + i) + ": " + advanced[i]);
@@ -274,7 +269,7 @@ int RunSettingsDialogs()
     double afterCancel = 0.0;
     reg.GetDouble(record->key, "", "PulseLength", afterCancel, FALSE);
     check(afterCancel == 0.0008 && std::abs(sim.GetConfiguredPulseLength() - 0.0008) < 1e-9, "Cancel changes nothing");
-    check(run.channel->GetParameters().TransceiverMode == 0, "the channel stays active");
+    check.Equal(run.channel->GetParameters().TransceiverMode, 0, "the channel stays active");
 
     // The stop keeps the channel's mode, pulse length and power in the
     // profile's file as well, and the next start takes them from there over
@@ -289,16 +284,17 @@ int RunSettingsDialogs()
     const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     std::int32_t savedMode = -1;
     double savedPulse = 0.0;
-    if (check(bytes.size() == 20u, saved + " holds one record, not " + std::to_string(bytes.size()))) {
+    if (check.Equal(bytes.size(), 20u, saved + " holds one record, not " + std::to_string(bytes.size()))) {
         std::memcpy(&savedMode, bytes.data(), 4);
         std::memcpy(&savedPulse, bytes.data() + 4, 8);
     }
     check(savedMode == 0 && savedPulse == 0.0008, "the file holds the active mode and 0.8 ms");
     check(firstPulse != 0.0008, "another pulse length to put in the key");
     HKEY channelKey = nullptr;
-    check(RegOpenKeyEx(CRegistrySupport::UserRootKey(), ("OperationControl\\Operation\\Normal\\" + channelName).c_str(),
-                       0, KEY_ALL_ACCESS, &channelKey) == ERROR_SUCCESS,
-          "the channel's key below the sounder's");
+    check.Equal(RegOpenKeyEx(CRegistrySupport::UserRootKey(),
+                             ("OperationControl\\Operation\\Normal\\" + channelName).c_str(), 0, KEY_ALL_ACCESS,
+                             &channelKey),
+                ERROR_SUCCESS, "the channel's key below the sounder's");
     reg.SetDouble(channelKey, "", "PulseLength", firstPulse);
     RegCloseKey(channelKey);
     run.program->Application().Operation().PostRestart();
@@ -318,20 +314,20 @@ int RunSettingsDialogs()
 
 int RunHardwareStatus()
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
+    CProgramChild child;
+    Checks& check = child.check;
     CQY42Simulator::Settings settings;
     settings.version = "QY42 SIM 2.0\nready\n";
     settings.boardType = "BRD-9";
     settings.boardId = 4711;
     settings.boardValues = {181.0f, 12.2f, 9.9f, 5.1f, 3.2f, 2.4f, 1.6f, 6.1f, 36.5f, 32.0f, 44.0f};
-    CQY42Simulator sim(settings);
-    if (!check(sim.Start(), "simulator on 127.0.0.2"))
+    CQY42Simulator* simStarted = child.StartSimulator<CQY42Simulator>(settings, "simulator on 127.0.0.2");
+    if (!simStarted)
         return check.failures;
+    CQY42Simulator& sim = *simStarted;
     zv::test::InstallQY42Unit(kUnit);
     Running run;
-    if (!StartProgram(check, run))
+    if (!StartProgram(child, run))
         return check.failures;
     auto* status = run.program->Application().Sensor<CHardwareStatus>(app::SensorId::HardwareStatus);
     if (!check(status != nullptr, "the hardware status object"))
@@ -393,7 +389,7 @@ int RunHardwareStatus()
     std::string shown;
     for (const std::string& f : fields)
         shown += "[" + f + "]";
-    check(fields == expected, "the unit's board and its eleven values: " + shown);
+    check.Equal(fields, expected, "the unit's board and its eleven values: " + shown);
     const std::optional<std::string> report = status->GetReport();
     check(report && report->find("Status \t\t0\r\n\r\nLocal:\r\nIpAddress \t127.0.0.2\r\n") == 0,
           "the report begins with the unit's status and address: " + report.value_or("none"));

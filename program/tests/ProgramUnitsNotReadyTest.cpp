@@ -19,6 +19,7 @@
 #include "app/ui/tests/QtTestSupport.h"
 #include "base/RegistrySupport.h"
 #include "engine/Channel.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestProgram.h"
 #include "testsupport/NetNamespace.h"
 #include "testsupport/qy42/QY42LinkFixture.h"
@@ -125,15 +126,13 @@ Unit* FindUnit(CEchoSounder& sounder, const std::function<bool(Unit&)>& is)
 
 int RunBeside(const Row& row)
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
-    check(nettest::RouteBroadcastToLoopback(), "broadcasts stay on loopback");
+    CProgramChild child;
+    Checks& check = child.check;
+    child.RouteBroadcasts();
 
     CQY42Simulator::Settings working;
     working.address = kWorkingAddress;
-    CQY42Simulator workingSim(working);
-    if (!check(workingSim.Start(), "working unit on 127.0.0.3"))
+    if (!child.StartSimulator<CQY42Simulator>(working, "working unit on 127.0.0.3"))
         return check.failures;
     // The refusing unit answers the version request with its refusal; the
     // silent GEO unit takes its start and the trigger broadcasts and sends
@@ -212,13 +211,13 @@ int RunBeside(const Row& row)
         const CQY42* dead = FindUnit<CQY42>(*sounder, [](CQY42& q) { return q.IsRefused(); });
         check(dead && dead->CannotPing(), "the refusing unit is in the sounder and never pings");
         for (const auto& code : refusingSim->GetReceivedCodes())
-            check(code == "VR", "only version requests reached the refusing unit, not " + code);
+            check.Equal(code, "VR", "only version requests reached the refusing unit, not " + code);
         break;
     }
     case Dead::SilentNvu: {
         const CNVU* dead = FindUnit<CNVU>(*sounder, [](CNVU&) { return true; });
         check(dead && !dead->IsRunning() && dead->CannotPing(), "the wide-band unit is in the sounder, given up on");
-        check(searches == 1, "the operator gave up one search, not " + std::to_string(searches));
+        check.Equal(searches, 1, "the operator gave up one search, not " + std::to_string(searches));
         break;
     }
     case Dead::SilentGeo: {

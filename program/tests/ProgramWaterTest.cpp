@@ -25,6 +25,7 @@
 #include "outputs/QYNet.h"
 #include "platform/MessageBox.h"
 #include "platform/Socket.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestLiveSounder.h"
 #include "program/tests/TestProgram.h"
 #include "sensors/SvpProbe.h"
@@ -161,18 +162,15 @@ bool ChooseVelocity(app::CMainFrame& frame, const char* type, const char* consta
 
 int RunWater()
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
+    CProgramChild child;
+    Checks& check = child.check;
     AnswerMessageBoxes boxes;
 
     CQY42Simulator::Settings unit;
     unit.thermistorOhms = 10000.0;
-    CQY42Simulator qy(unit);
-    if (!check(qy.Start(), "unit simulator on 127.0.0.2"))
+    if (!child.StartRecordingUnit(unit, {}, "unit simulator on 127.0.0.2"))
         return check.failures;
-    const fs::path folder = env.Root() / "survey";
-    InstallRecordingUnit(unit.address, folder);
+    const fs::path folder = child.Survey();
     // The probe's line: a pseudo-terminal the program finds as COM7, the
     // simulated probe at its far end, 1487.5 m/s at the surface.
     CPty probeLine;
@@ -189,13 +187,12 @@ int RunWater()
     if (!check(probeSim.IsOpen(), "the probe's line"))
         return check.failures;
 
-    auto program = MakeProgram(TestProgramOptions({"QY310"}));
-    if (!check(program->Start(), "program started"))
+    auto program = child.Start(TestProgramOptions({"QY310"}));
+    if (!program)
         return check.failures;
     app::CPelmaris& pelmaris = program->Application();
     app::CMainFrame* frame = program->Frame();
-    CEchoSounder* sounder = nullptr;
-    check(WaitForUnitPings(*program, sounder), "pings from the unit");
+    CEchoSounder* sounder = child.WaitForPings(*program, 3, "pings from the unit", 30000, CProgramChild::WithChannels);
     auto* temperature = pelmaris.Sensor<CTemperature>(app::SensorId::Temperature);
     auto* net = pelmaris.Sensor<CQYNet>(app::SensorId::NetworkOutput);
     if (!check(sounder && frame && temperature && net, "a running sounder, its temperature sensor and network output"))
@@ -216,7 +213,7 @@ int RunWater()
     // The unit's thermistor: 10000 ohms is 25.0 degrees C.
     check(!program->WaterTemperature()->GetTemperature(), "no temperature before a source is chosen");
     const std::vector<std::string> sources = temperature->GetSourceList();
-    if (!check(sources.size() == 1, "the unit is the one source offered, of " + std::to_string(sources.size())))
+    if (!check.Equal(sources.size(), 1u, "the unit is the one source offered, of " + std::to_string(sources.size())))
         return check.failures;
     check(temperature->StoreSettings(CTemperature::kAnalog, sources[0]), "the unit's input chosen");
     check(WaitFor([&] { return program->WaterTemperature()->GetTemperature() == 25.0; }, 20000),
@@ -253,12 +250,12 @@ int RunWater()
     check(WaitFor([&] { return program->Environment().IsRealSvp(); }, 20000), "the profile applied");
     acceptProfile.stop();
     check(profileAccepted, "Yes opened the environment dialog");
-    check(zv::recording::test::FilesWith(folder, ".asvp").size() == 1, "one profile in the recorder's folder");
+    check.Equal(zv::recording::test::FilesWith(folder, ".asvp").size(), 1u, "one profile in the recorder's folder");
     const std::vector<MessageBoxEntry> boxesShown = MessageBoxRecord();
     const auto asked = std::count_if(boxesShown.begin(), boxesShown.end(), [](const MessageBoxEntry& box) {
         return box.text.find("Apply it now ?") != std::string::npos;
     });
-    check(asked == 1, "offered once, not " + std::to_string(asked) + " times");
+    check.Equal(asked, 1, "offered once, not " + std::to_string(asked) + " times");
 
     // "Environment..." with a constant 1470.5 m/s, OK.
     check(frame->QueryCommand(app::cmd::ENVIRONMENT).enabled, "Environment... enabled while a live sounder runs");
@@ -287,36 +284,35 @@ int RunWater()
     pings = sounder->GetPingCount();
     check(WaitFor([&] { return sounder->GetPingCount() >= pings + 2; }, 20000), "pings at the probe's velocity");
 
-    check(StopRun(*program), "stopped");
+    child.Stop(*program);
     const auto files = zv::recording::test::FilesWith(folder, ".raw");
-    if (!check(files.size() == 1, "one raw file, not " + std::to_string(files.size())))
+    if (!check.Equal(files.size(), 1u, "one raw file, not " + std::to_string(files.size())))
         return check.failures;
     const auto rb = zv::recording::test::ReadBack(files[0]);
-    if (!check(rb.temperatures.size() >= 5, "at least five pings, not " + std::to_string(rb.temperatures.size())))
+    if (!check.AtLeast(rb.temperatures.size(), 5u,
+                       "at least five pings, not " + std::to_string(rb.temperatures.size())))
         return check.failures;
     for (std::size_t d = 0; d < rb.temperatures.size(); ++d)
-        check(rb.temperatures[d] == 25.0,
-              "ping " + std::to_string(d) + " at 25.0 degrees C, not " + std::to_string(rb.temperatures[d]));
+        check.Equal(rb.temperatures[d], 25.0,
+                    "ping " + std::to_string(d) + " at 25.0 degrees C, not " + std::to_string(rb.temperatures[d]));
     check(std::any_of(rb.profiles.begin(), rb.profiles.end(),
                       [](const std::string& p) { return p.find("1480.00") != std::string::npos; }),
           "the received profile recorded");
     check(rb.soundVelocities.front() != 1470.5, "the first recorded ping at the first velocity");
-    check(std::count(rb.soundVelocities.begin(), rb.soundVelocities.end(), 1470.5) >= 2,
-          "pings recorded at the constant 1470.5 m/s");
-    check(rb.soundVelocities.back() == 1487.5, "the last recorded ping at the probe's 1487.5 m/s");
+    check.AtLeast(std::count(rb.soundVelocities.begin(), rb.soundVelocities.end(), 1470.5), 2,
+                  "pings recorded at the constant 1470.5 m/s");
+    check.Equal(rb.soundVelocities.back(), 1487.5, "the last recorded ping at the probe's 1487.5 m/s");
     return check.failures;
 }
 
 int RunMtw()
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
+    CProgramChild child;
+    Checks& check = child.check;
     AnswerMessageBoxes boxes;
 
     CQY42Simulator::Settings unit;
-    CQY42Simulator qy(unit);
-    if (!check(qy.Start(), "unit simulator on 127.0.0.2"))
+    if (!child.StartSimulator<CQY42Simulator>(unit, "unit simulator on 127.0.0.2"))
         return check.failures;
     zv::test::InstallQY42Unit(unit.address);
     // The temperature sensor's line: a pseudo-terminal the program finds as
@@ -334,13 +330,12 @@ int RunMtw()
         return ::write(line.Master(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
     };
 
-    auto program = MakeProgram(TestProgramOptions({"QY310"}));
-    if (!check(program->Start(), "program started"))
+    auto program = child.Start(TestProgramOptions({"QY310"}));
+    if (!program)
         return check.failures;
     app::CPelmaris& pelmaris = program->Application();
     app::CMainFrame* frame = program->Frame();
-    CEchoSounder* sounder = nullptr;
-    check(WaitForUnitPings(*program, sounder), "pings from the unit");
+    CEchoSounder* sounder = child.WaitForPings(*program, 3, "pings from the unit", 30000, CProgramChild::WithChannels);
     auto* temperature = pelmaris.Sensor<CTemperature>(app::SensorId::Temperature);
     auto* net = pelmaris.Sensor<CQYNet>(app::SensorId::NetworkOutput);
     app::CStatus* status = frame ? frame->GetStatus() : nullptr;
@@ -398,7 +393,7 @@ int RunMtw()
                   20000),
           "the next ping's MTW, not " + listener.LastTemperature());
     frame->RunCommand(app::cmd::TEMP_UNIT_FIRST + CTemperatureUnit::kCelsius);
-    check(StopRun(*program), "stopped");
+    child.Stop(*program);
     return check.failures;
 }
 
@@ -406,14 +401,12 @@ int RunMtw()
 // start ranges with it from its first pings.
 int RunProbeStart()
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
+    CProgramChild child;
+    Checks& check = child.check;
     AnswerMessageBoxes boxes;
 
     CQY42Simulator::Settings unit;
-    CQY42Simulator qy(unit);
-    if (!check(qy.Start(), "unit simulator on 127.0.0.2"))
+    if (!child.StartSimulator<CQY42Simulator>(unit, "unit simulator on 127.0.0.2"))
         return check.failures;
     zv::test::InstallQY42Unit(unit.address);
     CPty probeLine;
@@ -430,12 +423,11 @@ int RunProbeStart()
     if (!check(probeSim.IsOpen(), "the probe's line"))
         return check.failures;
 
-    auto program = MakeProgram(TestProgramOptions({"QY310"}));
-    if (!check(program->Start(), "program started"))
+    auto program = child.Start(TestProgramOptions({"QY310"}));
+    if (!program)
         return check.failures;
     app::CMainFrame* frame = program->Frame();
-    CEchoSounder* sounder = nullptr;
-    check(WaitForUnitPings(*program, sounder), "pings from the unit");
+    CEchoSounder* sounder = child.WaitForPings(*program, 3, "pings from the unit", 30000, CProgramChild::WithChannels);
     auto* probe = program->Application().Sensor<CSvpProbe>(app::SensorId::SvpProbe);
     if (!check(sounder && frame && probe && probe->IsPortOpen(), "a running sounder and the probe on its line"))
         return check.failures;
@@ -443,7 +435,7 @@ int RunProbeStart()
         return std::abs(sounder->GetChannel(0)->GetSoundVelocity() - velocity) < 1e-6;
     };
     check(!channelAt(1487.5), "the first run at another velocity than the probe's");
-    if (!check(StopRun(*program), "stopped"))
+    if (!child.Stop(*program))
         return check.failures;
 
     // Real time switched on with no unit running: the probe is polled and
@@ -466,7 +458,7 @@ int RunProbeStart()
         return check.failures;
     check(channelAt(1487.5), "the started unit's first pings at the probe's velocity, not " +
                                  std::to_string(sounder->GetChannel(0)->GetSoundVelocity()));
-    check(StopRun(*program), "stopped again");
+    child.Stop(*program, "stopped again");
     return check.failures;
 }
 
