@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,16 @@ using ChooseInstallation = std::function<void(CTransceiverInstallDlg&)>;
 class CProgramChild
 {
 public:
+    enum EBoxes { kBoxesShown, kBoxesAnswered };
+
+    // With kBoxesAnswered every message box is answered with its default
+    // button while the child runs.
+    explicit CProgramChild(EBoxes boxes = kBoxesShown)
+    {
+        if (boxes == kBoxesAnswered)
+            m_boxes.emplace();
+    }
+
     // Where a unit installed directly records its raw data.
     std::filesystem::path Survey() const { return env.Root() / "survey"; }
 
@@ -83,6 +94,17 @@ public:
             if (more)
                 more(reg);
         });
+    }
+
+    // A QY42 unit simulated with `settings` and installed directly for
+    // `model`; null when the simulator could not start.
+    CQY42Simulator* StartUnit(const CQY42Simulator::Settings& settings = {},
+                              const std::string& what = "simulator on 127.0.0.2", const std::string& model = "QY310")
+    {
+        CQY42Simulator* simulator = StartSimulator<CQY42Simulator>(settings, what);
+        if (simulator)
+            zv::test::InstallQY42Unit(settings.address, {}, model);
+        return simulator;
     }
 
     // A QY42 unit simulated with `settings` and installed directly,
@@ -142,6 +164,8 @@ public:
         return check(program->Start(), what) ? std::move(program) : nullptr;
     }
 
+    std::unique_ptr<app::CProgram> Start(const char* model) { return Start(TestProgramOptions({model})); }
+
     // Waits for the started program's sounder to ping `pings` times and to
     // meet `also`; `sounder` is the one found last, null when there was
     // none.
@@ -170,6 +194,12 @@ public:
         return sounder;
     }
 
+    // The unit's first three pings with a channel.
+    CEchoSounder* WaitForUnitPings(app::CProgram& program)
+    {
+        return WaitForPings(program, 3, "pings from the unit", 30000, WithChannels);
+    }
+
     // The channel's bottom within two samples of the one the unit put in
     // its samples, `unitDepth` of the channel's sample distance.
     bool CheckBottom(CChannel& channel, const std::function<double(double)>& unitDepth, const std::string& name)
@@ -193,6 +223,8 @@ public:
     ShellEnvironment env = QtThenEnvironment();
 
 private:
+    std::optional<AnswerMessageBoxes> m_boxes;
+
     // The application comes before the environment, as in the program: its
     // programs and dialogs need it.
     static ShellEnvironment QtThenEnvironment()

@@ -116,7 +116,8 @@ int RunGeo(bool withQY42)
     CEchoSounder* sounder = child.WaitForPings(*program, 50, "50 pings through the engine", 60000);
     if (!check(sounder != nullptr, "a running sounder"))
         return check.failures;
-    check(sim.GetBegins() == 1 && sim.GetStarts() == 1, "the unit was woken and started once");
+    check.Equal(sim.GetBegins(), 1u, "the unit was woken and started once");
+    check.Equal(sim.GetStarts(), 1u, "the unit was woken and started once");
     check.AtLeast(sim.GetSetups(), 2u, "the unit got its channel set-ups");
     check.AtLeast(sim.GetAcknowledgements(), 50u, "the unit's datagrams were acknowledged");
     const CNmeaDecoder& decoder = program->Decoder();
@@ -143,8 +144,10 @@ int RunGeo(bool withQY42)
         for (int t = 0; t < sounder->GetTransceiverCount(); ++t)
             if (auto* q = dynamic_cast<CQY42*>(sounder->GetTransceiver(t)))
                 unit = q;
-        check(unit != nullptr && unit->GetPingsCompleted() >= 40,
-              "the QY42 pings beside the GEO: " + std::to_string(unit ? unit->GetPingsCompleted() : 0));
+        if (check(unit != nullptr,
+                  "the QY42 pings beside the GEO: " + std::to_string(unit ? unit->GetPingsCompleted() : 0)))
+            check.AtLeast(unit->GetPingsCompleted(), 40u,
+                          "the QY42 pings beside the GEO: " + std::to_string(unit ? unit->GetPingsCompleted() : 0));
     }
     child.Stop(*program);
     return check.failures;

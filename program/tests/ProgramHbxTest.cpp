@@ -85,7 +85,21 @@ void DepthDatagrams(CRegistrySupport& reg)
     reg.SetDword(CRegistrySupport::UserRootKey(), "QYNet", "DepthNMEADatagramDBT", 1);
 }
 
-int RunProgram()
+// The running sounder with its recorder once the operator has switched
+// survey control on, as the operation dialog does; null when it never ran.
+CEchoSounder* SurveyControlOn(CProgramChild& child, app::CProgram& program)
+{
+    CEchoSounder* sounder = child.WaitForPings(program, 2, "a running sounder", 30000,
+                                               [](CEchoSounder& s) { return s.GetRecorder() != nullptr; });
+    if (!sounder)
+        return nullptr;
+    program.Operation().ForwardControl(CEchoSounder::kMaximumRate, CEchoSounder::kTriggerInternal, 0, 0.0, 1);
+    // Survey control on: the sounder waits for the survey program.
+    child.check(WaitFor([&] { return sounder->GetRateMode() == CEchoSounder::kSingleStep; }), "single step at once");
+    return sounder;
+}
+
+int RunSurveyControl()
 {
     CProgramChild child;
     Checks& check = child.check;
@@ -103,19 +117,14 @@ int RunProgram()
     auto program = child.Start(options);
     if (!program)
         return check.failures;
-    COperationControl& operation = program->Operation();
-    CEchoSounder* sounder = child.WaitForPings(*program, 2, "a running sounder", 30000,
-                                               [](CEchoSounder& s) { return s.GetRecorder() != nullptr; });
+    CEchoSounder* sounder = SurveyControlOn(child, *program);
     if (!sounder)
         return check.failures;
-    // The operator switches survey control on, as the operation dialog does.
-    operation.ForwardControl(CEchoSounder::kMaximumRate, CEchoSounder::kTriggerInternal, 0, 0.0, 1);
-    // Survey control on: the sounder waits for the survey program.
-    check(WaitFor([&] { return sounder->GetRateMode() == CEchoSounder::kSingleStep; }), "single step at once");
     const hbxsim::SDatagram first = survey.Await(survey.announce, Kind::Announcement);
-    check(first.kind == Kind::Announcement && first.surveyAddress == 0x30303030 && first.head.model == 310 &&
-              first.commandPort == 2012,
-          "announcement before registration: " + hbxsim::Describe(first, 108));
+    check.Equal(first.kind, Kind::Announcement, "announcement before registration: " + hbxsim::Describe(first, 108));
+    check.Equal(first.surveyAddress, 0x30303030u, "announcement before registration: " + hbxsim::Describe(first, 108));
+    check.Equal(first.head.model, 310, "announcement before registration: " + hbxsim::Describe(first, 108));
+    check.Equal(first.commandPort, 2012u, "announcement before registration: " + hbxsim::Describe(first, 108));
 
     survey.Send(hbxsim::Command("P00"));
     check(WaitFor(
@@ -156,7 +165,7 @@ int RunProgram()
 
 TEST(ProgramHbx, SurveyProgramDrivesTheLiveSounder)
 {
-    nettest::RunNamespaceTest(RunProgram);
+    nettest::RunNamespaceTest(RunSurveyControl);
 }
 
 // The lines of a zvhbxsim log: milliseconds since its start and the line.
@@ -194,13 +203,9 @@ int RunPeer()
     auto program = child.Start(TestProgramOptions({"QY310"}));
     if (!program)
         return check.failures;
-    COperationControl& operation = program->Operation();
-    CEchoSounder* sounder = child.WaitForPings(*program, 2, "a running sounder", 30000,
-                                               [](CEchoSounder& s) { return s.GetRecorder() != nullptr; });
+    CEchoSounder* sounder = SurveyControlOn(child, *program);
     if (!sounder)
         return check.failures;
-    operation.ForwardControl(CEchoSounder::kMaximumRate, CEchoSounder::kTriggerInternal, 0, 0.0, 1);
-    check(WaitFor([&] { return sounder->GetRateMode() == CEchoSounder::kSingleStep; }), "single step at once");
 
     // One run of the peer for the seconds given, the user interface going
     // on meanwhile; its log, and how long it ran.
@@ -236,16 +241,23 @@ int RunPeer()
     // no more announcements than that allows.
     const auto [silent, ran] = peer("", 5);
     const std::size_t announcements = Count(silent, "ANNOUNCE QY310");
-    check(announcements >= 2 && announcements <= static_cast<std::size_t>(ran / 0.99) + 1,
-          "announcements about a second apart: " + std::to_string(announcements) + " in " + std::to_string(ran) + " s");
-    check(Count(silent, "ANNOUNCE QY310") > 0 && Count(silent, "ANNOUNCE") == Count(silent, "ANNOUNCE QY310 ") &&
-              std::all_of(silent.begin(), silent.end(),
-                          [](const auto& l) { return l.second.find("survey 48.48.48.48") != std::string::npos; }),
+    check.AtLeast(announcements, 2u,
+                  "announcements about a second apart: " + std::to_string(announcements) + " in " +
+                      std::to_string(ran) + " s");
+    check.AtMost(announcements, static_cast<std::size_t>(ran / 0.99) + 1,
+                 "announcements about a second apart: " + std::to_string(announcements) + " in " + std::to_string(ran) +
+                     " s");
+    check(Count(silent, "ANNOUNCE QY310") > 0, "before registration the announcement carries 0000");
+    check.Equal(Count(silent, "ANNOUNCE"), Count(silent, "ANNOUNCE QY310 "),
+                "before registration the announcement carries 0000");
+    check(std::all_of(silent.begin(), silent.end(),
+                      [](const auto& l) { return l.second.find("survey 48.48.48.48") != std::string::npos; }),
           "before registration the announcement carries 0000");
 
     const auto registered = peer("P00,PU0,P03,P20,P10", 9).first;
     check(Count(registered, "STATUS QY310") > 0, "status datagrams after PU0");
-    check(Count(registered, "QUERY QY310") == 1 && Count(registered, "CLOCK CS,") == 1, "query and clock replies");
+    check.Equal(Count(registered, "QUERY QY310"), 1u, "query and clock replies");
+    check.Equal(Count(registered, "CLOCK CS,"), 1u, "query and clock replies");
     check(std::any_of(registered.begin(), registered.end(),
                       [](const auto& l) {
                           return l.second.rfind("ANNOUNCE", 0) == 0 &&

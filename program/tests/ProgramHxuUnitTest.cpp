@@ -77,6 +77,23 @@ void InstallHxuUnit(const std::string& model)
     reg.CloseRootKeys();
 }
 
+// The unit simulated at its address with its name (and `more`), installed
+// for `model`; null when the simulator could not start.
+CHxuSimulator* StartHxuUnit(CProgramChild& child, const std::string& model,
+                            const std::function<void(CHxuSimulator::Settings&)>& more = {})
+{
+    child.RouteBroadcasts();
+    CHxuSimulator::Settings settings;
+    settings.address = kHxuAddress;
+    settings.identity = kName;
+    if (more)
+        more(settings);
+    CHxuSimulator* unit = child.StartSimulator<CHxuSimulator>(settings, "HXU simulator on 127.0.0.2");
+    if (unit)
+        InstallHxuUnit(model);
+    return unit;
+}
+
 // The program as `model`, starting the unit without a pause.
 app::CProgram::Options HxuOptions(const std::string& model)
 {
@@ -89,16 +106,10 @@ int RunHxu(const std::string& model)
 {
     CProgramChild child;
     Checks& check = child.check;
-    child.RouteBroadcasts();
-
-    CHxuSimulator::Settings settings;
-    settings.address = kHxuAddress;
-    settings.identity = kName;
-    CHxuSimulator* unit = child.StartSimulator<CHxuSimulator>(settings, "HXU simulator on 127.0.0.2");
+    CHxuSimulator* unit = StartHxuUnit(child, model);
     if (!unit)
         return check.failures;
     CHxuSimulator& sim = *unit;
-    InstallHxuUnit(model);
 
     auto program = child.Start(HxuOptions(model));
     if (!program)
@@ -109,9 +120,11 @@ int RunHxu(const std::string& model)
     CHXU* hxu = sounder->GetTransceiverCount() == 1 ? dynamic_cast<CHXU*>(sounder->GetTransceiver(0)) : nullptr;
     if (!check(hxu != nullptr, "the HXU unit in the sounder"))
         return check.failures;
-    check(sim.GetVersionQueries() == 1 && sim.GetConnects() == 1, "one start-up talk");
+    check.Equal(sim.GetVersionQueries(), 1u, "one start-up talk");
+    check.Equal(sim.GetConnects(), 1u, "one start-up talk");
     check.Equal(hxu->GetChannelCount(), 2, "two channels");
-    check(hxu->GetPingsCompleted() >= 50 && sim.GetModeSets() >= 50, "a mode set and a whole ping each time");
+    check.AtLeast(hxu->GetPingsCompleted(), 50u, "a mode set and a whole ping each time");
+    check.AtLeast(sim.GetModeSets(), 50u, "a mode set and a whole ping each time");
     for (int slot = 0; slot < 2; ++slot) {
         CChannel* channel = hxu->GetSlotChannel(slot);
         if (check(channel != nullptr, "channel " + std::to_string(slot)))
@@ -158,17 +171,11 @@ int RunHxuFatal()
 {
     CProgramChild child;
     Checks& check = child.check;
-    child.RouteBroadcasts();
-
-    CHxuSimulator::Settings settings;
-    settings.address = kHxuAddress;
-    settings.identity = kName;
-    settings.fatalText = "DSP watchdog 7";
-    CHxuSimulator* unit = child.StartSimulator<CHxuSimulator>(settings, "HXU simulator on 127.0.0.2");
+    CHxuSimulator* unit =
+        StartHxuUnit(child, "QY310", [](CHxuSimulator::Settings& settings) { settings.fatalText = "DSP watchdog 7"; });
     if (!unit)
         return check.failures;
     CHxuSimulator& sim = *unit;
-    InstallHxuUnit("QY310");
 
     auto program = MakeProgram(HxuOptions("QY310"));
     const std::thread::id ui = std::this_thread::get_id();
@@ -218,17 +225,11 @@ int RunHxuNoContact()
 {
     CProgramChild child;
     Checks& check = child.check;
-    child.RouteBroadcasts();
-
-    CHxuSimulator::Settings settings;
-    settings.address = kHxuAddress;
-    settings.identity = kName;
-    CHxuSimulator* unit = child.StartSimulator<CHxuSimulator>(settings, "HXU simulator on 127.0.0.2");
+    CHxuSimulator* unit = StartHxuUnit(child, "QY310");
     if (!unit)
         return check.failures;
     CHxuSimulator& sim = *unit;
     sim.SetFault(CHxuSimulator::Fault::Silent);
-    InstallHxuUnit("QY310");
 
     auto options = HxuOptions("QY310");
     options.unitTimings.hxuAnswerWaitMs = 200;

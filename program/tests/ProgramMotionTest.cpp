@@ -209,12 +209,11 @@ private:
     std::vector<double> m_errors;
 };
 
-int RunProgram()
+int RunMotion()
 {
-    CProgramChild child;
+    CProgramChild child(CProgramChild::kBoxesAnswered);
     Checks& check = child.check;
     const ShellEnvironment& env = child.env;
-    AnswerMessageBoxes boxes;
 
     // The unit's analog inputs: +1 V a metre of heave, +1 V a degree.
     CQY42Simulator::Settings unit;
@@ -247,12 +246,12 @@ int RunProgram()
     if (!check(line.IsUp(), "the motion sensor's socat line"))
         return check.failures;
 
-    auto program = child.Start(TestProgramOptions({"QY310"}));
+    auto program = child.Start("QY310");
     if (!program)
         return check.failures;
+    CEchoSounder* sounder = child.WaitForUnitPings(*program);
     app::CPelmaris& pelmaris = program->Application();
     app::CMainFrame* frame = program->Frame();
-    CEchoSounder* sounder = child.WaitForPings(*program, 3, "pings from the unit", 30000, CProgramChild::WithChannels);
     auto* heave = pelmaris.Sensor<CHeave>(app::SensorId::Heave);
     app::CStatus* status = frame ? frame->GetStatus() : nullptr;
     if (!check(sounder && heave && status, "a sounder, the motion sensor and the status bar"))
@@ -329,20 +328,19 @@ int RunProgram()
         std::vector<fs::path> depthFiles = zv::recording::test::FilesWith(folder, ".out");
         std::sort(files.begin(), files.end());
         std::sort(depthFiles.begin(), depthFiles.end());
-        if (!check(files.size() == static_cast<std::size_t>(lineNumber) && depthFiles.size() == files.size(),
-                   name + ": a raw file and a file of depths of its own"))
+        if (!check.Equal(files.size(), static_cast<std::size_t>(lineNumber), name + ": a raw file of its own") ||
+            !check.Equal(depthFiles.size(), files.size(), name + ": a file of depths of its own"))
             continue;
         const Recording rec = Read(files.back(), depthFiles.back());
         if (!check(!rec.config.channels.empty(), name + ": the file's configuration"))
             continue;
         const zv::recording::SConfigChannel& c = rec.config.channels[0];
         const TransducerOffsets transducer{c.transducerZ, c.transducerX, c.transducerY};
-        if (phase.remote)
-            check(rec.config.motionX == kAlong && rec.config.motionY == kAthwart && rec.config.motionZ == kDown,
-                  name + ": the sensor's offsets in the configuration");
-        else
-            check(rec.config.motionX == 0.0 && rec.config.motionY == 0.0 && rec.config.motionZ == 0.0,
-                  name + ": no offsets in the configuration");
+        const std::string offsets =
+            name + (phase.remote ? ": the sensor's offsets in the configuration" : ": no offsets in the configuration");
+        check.Equal(rec.config.motionX, phase.remote ? kAlong : 0.0, offsets);
+        check.Equal(rec.config.motionY, phase.remote ? kAthwart : 0.0, offsets);
+        check.Equal(rec.config.motionZ, phase.remote ? kDown : 0.0, offsets);
 
         // Pings from before the samples flowed are not the phase's. The
         // sensor's samples are dated when they are read, and a ping handled
@@ -435,9 +433,12 @@ int RunProgram()
     const double median = steady.empty() ? 0.0 : steady[steady.size() / 2];
     const auto off =
         std::count_if(steady.begin(), steady.end(), [&](double v) { return std::abs(v - median) > sample; });
-    check(steady.size() >= 50 && off == 0, "the depth less the heave stays: " + std::to_string(off) + " of " +
-                                               std::to_string(steady.size()) + " pings beyond a sample of " +
-                                               std::to_string(median));
+    check.AtLeast(steady.size(), 50u,
+                  "the depth less the heave stays: " + std::to_string(off) + " of " + std::to_string(steady.size()) +
+                      " pings beyond a sample of " + std::to_string(median));
+    check.Equal(off, 0,
+                "the depth less the heave stays: " + std::to_string(off) + " of " + std::to_string(steady.size()) +
+                    " pings beyond a sample of " + std::to_string(median));
 
     child.Stop(*program);
     return check.failures;
@@ -445,7 +446,7 @@ int RunProgram()
 
 TEST(ProgramMotion, SeaFromTheSensorLineAndTheUnitsInputsReachesEveryPing)
 {
-    nettest::RunNamespaceTest(RunProgram);
+    nettest::RunNamespaceTest(RunMotion);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ namespace {
 
 using nettest::Checks;
 
-int RunProgram()
+int RunNetworkUnit()
 {
     CProgramChild child;
     Checks& check = child.check;
@@ -156,7 +156,7 @@ int RunProgram()
 
 TEST(ProgramNetworkUnit, SearchDialogLostSamplesAndLostLinkReachTheOperator)
 {
-    nettest::RunNamespaceTest(RunProgram);
+    nettest::RunNamespaceTest(RunNetworkUnit);
 }
 
 TEST(ProgramNetworkUnit, DataThreadWaitShowsTheSearchDialogOnTheUserInterfaceThread)

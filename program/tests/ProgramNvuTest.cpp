@@ -104,7 +104,7 @@ std::vector<CNVUDiagnostic*> DiagnosticWindows()
     return found;
 }
 
-int RunProgram()
+int RunNvu()
 {
     CProgramChild child;
     Checks& check = child.check;
@@ -202,9 +202,11 @@ int RunProgram()
     check.Equal(shownUnit, "nvu4_main_05032024_v101", "the unit's firmware shown: " + shownUnit);
     check.Equal(shownFile, kNewer, "the new file shown: " + shownFile);
     const auto files = sim.GetFiles();
-    check(files.count(kNewer) == 1 && std::string(files.at(kNewer).begin(), files.at(kNewer).end()) == firmware,
-          "the file reached the unit whole");
-    check(unit->GetUpgradeFailures() == 0 && MessageBoxRecord().empty(), "no failure reported");
+    check.Equal(files.count(kNewer), 1u, "the file reached the unit whole");
+    check.Equal(std::string(files.at(kNewer).begin(), files.at(kNewer).end()), firmware,
+                "the file reached the unit whole");
+    check.Equal(unit->GetUpgradeFailures(), 0u, "no failure reported");
+    check(MessageBoxRecord().empty(), "no failure reported");
     // The restarted unit is set up again with its filters and pings on.
     check(WaitFor([&] { return unit->GetSetupMask() == CNVU::kSetupComplete; }, 60000), "set up again");
     {
@@ -291,7 +293,7 @@ int RunProgram()
 
 TEST(ProgramNvu, FirmwareUpgradeAndDiagnosticWindowReachTheOperator)
 {
-    nettest::RunNamespaceTest(RunProgram);
+    nettest::RunNamespaceTest(RunNvu);
 }
 
 }  // namespace

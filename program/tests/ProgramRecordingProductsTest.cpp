@@ -520,7 +520,8 @@ int RunLiveProducts()
     std::vector<std::uint64_t> times;
     for (const fs::path& raw : FilesWith(folder, ".raw")) {
         const SReadBack rb = ReadBack(raw);
-        check(rb.skipped == 0 && rb.configs.size() == 1, "whole raw file " + raw.string());
+        check.Equal(rb.skipped, 0u, "whole raw file " + raw.string());
+        check.Equal(rb.configs.size(), 1u, "whole raw file " + raw.string());
         times.insert(times.end(), rb.sampleTimes.begin(), rb.sampleTimes.end());
     }
     std::sort(times.begin(), times.end());
@@ -529,8 +530,8 @@ int RunLiveProducts()
     const auto txts = FilesWith(folder, ".txt");
     const auto dgs = FilesWith(folder, ".dg");
     const auto xtfs = FilesWith(folder, ".xtf");
-    if (!check(txts.size() == 1 && dgs.size() == 1 && xtfs.size() == 2, "one txt and dg file, an xtf file a line") ||
-        !check.AtLeast(times.size(), 5u, "pings recorded"))
+    if (!check.Equal(txts.size(), 1u, "one txt file") || !check.Equal(dgs.size(), 1u, "one dg file") ||
+        !check.Equal(xtfs.size(), 2u, "an xtf file a line") || !check.AtLeast(times.size(), 5u, "pings recorded"))
         return check.failures;
     std::set<std::string> txtTimes, dgTimes, xtfTimes;
     std::vector<std::string> lines;
@@ -561,7 +562,8 @@ int RunLiveProducts()
     // The second line: ping records of the xtf file alone.
     const SXtfFile alone = ReadXtf(ReadBytes(xtfs[1]));
     check.Equal(xtfs[1].filename().string().rfind("L0001-", 0), 0u, "the second line's xtf " + xtfs[1].string());
-    check(alone.unread == 0 && alone.pings.size() >= 6, "xtf alone: " + std::to_string(alone.pings.size()));
+    check.Equal(alone.unread, 0u, "xtf alone: " + std::to_string(alone.pings.size()));
+    check.AtLeast(alone.pings.size(), 6u, "xtf alone: " + std::to_string(alone.pings.size()));
     return check.failures;
 }
 

@@ -43,7 +43,7 @@ namespace {
 
 using nettest::Checks;
 
-int RunProgram()
+int RunRecordCommand()
 {
     CProgramChild child;
     Checks& check = child.check;
@@ -122,19 +122,23 @@ int RunProgram()
     // the values and saves them under the operation's "Store" at once.
     check(frame->QueryCommand(app::cmd::ECHOGRAM_STORAGE).enabled, "Echogram Storage Parameters enabled");
     frame->RunCommand(app::cmd::ECHOGRAM_STORAGE);
-    check(echogramTitles == std::vector<std::string>{"Echogram Parameters - Normal"}, "the dialog ran, titled Normal");
+    if (check.Equal(echogramTitles.size(), 1u, "the dialog ran once"))
+        check.Equal(echogramTitles[0], "Echogram Parameters - Normal", "the dialog titled Normal");
     {
         CRegistrySupport reg;
         const HKEY user = CRegistrySupport::UserRootKey();
         const char* key = "OperationControl\\Operation\\Normal\\Store";
         DWORD surface = 0, echogram = 0, save = 0;
         double bottom = 0.0;
-        check(reg.GetDword(user, key, "EchogramSurfaceCount", surface, FALSE) && surface == 321,
+        check(reg.GetDword(user, key, "EchogramSurfaceCount", surface, FALSE),
               "EchogramSurfaceCount saved: " + std::to_string(surface));
-        check(reg.GetDword(user, key, "Echogram1", echogram, FALSE) && echogram == 1, "Echogram1 saved");
-        check(reg.GetDword(user, key, "SaveEchogramData", save, FALSE) && save == 1, "SaveEchogramData saved");
-        check(reg.GetDouble(user, key, "EchogramRangeBottom", bottom, FALSE) && bottom == 42.5,
-              "EchogramRangeBottom saved");
+        check.Equal(surface, 321u, "EchogramSurfaceCount saved: " + std::to_string(surface));
+        check(reg.GetDword(user, key, "Echogram1", echogram, FALSE), "Echogram1 saved");
+        check.Equal(echogram, 1u, "Echogram1 saved");
+        check(reg.GetDword(user, key, "SaveEchogramData", save, FALSE), "SaveEchogramData saved");
+        check.Equal(save, 1u, "SaveEchogramData saved");
+        check(reg.GetDouble(user, key, "EchogramRangeBottom", bottom, FALSE), "EchogramRangeBottom saved");
+        check.Equal(bottom, 42.5, "EchogramRangeBottom saved");
     }
 
     child.Stop(*program);
@@ -146,12 +150,14 @@ int RunProgram()
                 "named by its line: " + files[0].filename().string());
     const auto rb = zv::recording::test::ReadBack(files[0]);
     check.Equal(rb.skipped, 0u, "whole datagrams");
-    check(rb.configs.size() == 1 && rb.configs[0].channels.size() == 1, "one configuration of one channel");
+    check.Equal(rb.configs.size(), 1u, "one configuration of one channel");
+    check.Equal(rb.configs[0].channels.size(), 1u, "one configuration of one channel");
     check.AtLeast(rb.power.size(), 3u, "at least three pings, not " + std::to_string(rb.power.size()));
     check.Equal(std::count(rb.annotations.begin(), rb.annotations.end(), "Buoy 7 to port"), 1,
                 "the annotation recorded");
     for (std::size_t d = 0; d < rb.power.size(); ++d) {
-        check(rb.channels[d] == 1 && !rb.power[d].empty(), "ping " + std::to_string(d) + " of channel 1 with samples");
+        check.Equal(rb.channels[d], 1, "ping " + std::to_string(d) + " of channel 1 with samples");
+        check(!rb.power[d].empty(), "ping " + std::to_string(d) + " of channel 1 with samples");
         check.Equal(rb.tides[d], -1.25,
                     "ping " + std::to_string(d) + " with the telegram's tide, not " + std::to_string(rb.tides[d]));
     }
@@ -160,7 +166,7 @@ int RunProgram()
 
 TEST(ProgramRecording, RecordCommandRecordsTheLiveSounderIntoTheSurveyFolder)
 {
-    nettest::RunNamespaceTest(RunProgram);
+    nettest::RunNamespaceTest(RunRecordCommand);
 }
 
 // A position from the network: on a first use with the position source

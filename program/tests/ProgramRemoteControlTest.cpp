@@ -35,7 +35,7 @@ namespace {
 
 using nettest::Checks;
 
-int RunProgram()
+int RunRemoteControl()
 {
     CProgramChild child;
     Checks& check = child.check;
@@ -103,9 +103,9 @@ int RunProgram()
     remote("starthist");
     check(WaitFor([&] { return history.HasPrintingView() && program->Application().historyFlag == 1; }),
           "picture history on");
-    check(sounder->GetRateMode() == 2 && sounder->GetInterval() == 5'000'000 &&
-              operation.OperationDialogValues().interval == 0.5,
-          "still every 0.5 s");
+    check.Equal(sounder->GetRateMode(), 2, "still every 0.5 s");
+    check.Equal(sounder->GetInterval(), 5'000'000, "still every 0.5 s");
+    check.Equal(operation.OperationDialogValues().interval, 0.5, "still every 0.5 s");
     check(!recording(), "not recording");
     check(!fs::exists(touched), "no program ran");
     remote("stophist");
@@ -122,7 +122,8 @@ int RunProgram()
 
     // The same telegrams as lines on a serial line the decoder reads.
     auto* navigation = program->Application().Sensor<CNavigation>(app::SensorId::Navigation);
-    check(navigation && navigation->IsPortOpen(), "navigation's line open");
+    if (check(navigation, "navigation's line open"))
+        check(navigation->IsPortOpen(), "navigation's line open");
     const auto line = [&](const std::string& command) {
         check.Equal(::CChildProcess::Run({ZVREMOTECTL, "--line=" + navigationLine.SimEnd(), command}, true), 0,
                     "zvremotectl wrote " + command);
@@ -141,7 +142,7 @@ int RunProgram()
 
 TEST(ProgramRemoteControl, TelegramsDriveTheLiveSounder)
 {
-    nettest::RunNamespaceTest(RunProgram);
+    nettest::RunNamespaceTest(RunRemoteControl);
 }
 
 }  // namespace

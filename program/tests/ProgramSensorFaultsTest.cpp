@@ -80,12 +80,11 @@ private:
     }
 };
 
-int RunProgram()
+int RunSensorFaults()
 {
-    CProgramChild child;
+    CProgramChild child(CProgramChild::kBoxesAnswered);
     Checks& check = child.check;
     const ShellEnvironment& env = child.env;
-    AnswerMessageBoxes boxes;
 
     CQY42Simulator::Settings unit;
     if (!child.StartRecordingUnit(unit, {}, "unit simulator on 127.0.0.2"))
@@ -97,19 +96,21 @@ int RunProgram()
     if (!check(navigationLine.IsUp() && headingLine.IsUp() && depthLine.IsUp(), "socat lines"))
         return check.failures;
 
-    auto program = child.Start(TestProgramOptions({"QY310"}));
+    auto program = child.Start("QY310");
     if (!program)
         return check.failures;
-    app::CPelmaris& pelmaris = program->Application();
     app::CMainFrame* frame = program->Frame();
-    CEchoSounder* sounder = child.WaitForPings(*program, 3, "pings from the unit", 30000, CProgramChild::WithChannels);
+    app::CPelmaris& pelmaris = program->Application();
+    CEchoSounder* sounder = child.WaitForUnitPings(*program);
     auto* navigation = pelmaris.Sensor<CNavigation>(app::SensorId::Navigation);
     auto* heading = pelmaris.Sensor<CGyroCompass>(app::SensorId::Heading);
     auto* outsideDepth = pelmaris.Sensor<CNmeaDepth>(app::SensorId::NmeaDepth);
     app::CStatus* status = frame ? frame->GetStatus() : nullptr;
     if (!check(sounder && navigation && heading && outsideDepth && status, "a sounder, its sensors and status bar"))
         return check.failures;
-    check(navigation->IsPortOpen() && heading->IsPortOpen() && outsideDepth->IsPortOpen(), "the lines open");
+    check(navigation->IsPortOpen(), "the lines open");
+    check(heading->IsPortOpen(), "the lines open");
+    check(outsideDepth->IsPortOpen(), "the lines open");
     const auto pings = [&] { return sounder->GetPingCount(); };
     // Pings go on: a few more than when asked.
     const auto pingsGoOn = [&](const std::string& what) {
@@ -152,10 +153,12 @@ int RunProgram()
                   20000),
               "a telegram of type " + std::to_string(type));
         double depth = 0.0;
-        check(program->ChannelLinks().GetChannelDepth(0, depth) && depth > 1.0, "the channel has a depth");
+        check(program->ChannelLinks().GetChannelDepth(0, depth), "the channel has a depth");
+        check(depth > 1.0, "the channel has a depth");
         const double read = type == kDepthTelegramDPT ? got.depth + got.offset : got.depth;
-        check(std::abs(read - depth) < 0.1, "type " + std::to_string(type) + " reads " + std::to_string(read) +
-                                                " m, the channel's depth is " + std::to_string(depth) + " m");
+        check.Near(read, depth, 0.1,
+                   "type " + std::to_string(type) + " reads " + std::to_string(read) + " m, the channel's depth is " +
+                       std::to_string(depth) + " m");
     }
 
     // Recording: heading and outside depth sentences go into the raw file.
@@ -265,7 +268,7 @@ int RunProgram()
 
 TEST(ProgramSensorFaults, ALiveSounderThroughBrokenSensorLines)
 {
-    nettest::RunNamespaceTest(RunProgram);
+    nettest::RunNamespaceTest(RunSensorFaults);
 }
 
 // The trawl system's line of a live trawl model: what the line says reaches
@@ -273,23 +276,20 @@ TEST(ProgramSensorFaults, ALiveSounderThroughBrokenSensorLines)
 // (doubles in words 2-3 and 6-7) of the channel's status words.
 int RunTrawlProgram()
 {
-    CProgramChild child;
+    CProgramChild child(CProgramChild::kBoxesAnswered);
     Checks& check = child.check;
     const ShellEnvironment& env = child.env;
-    AnswerMessageBoxes boxes;
 
-    CQY42Simulator::Settings unit;
-    if (!child.StartSimulator<CQY42Simulator>(unit, "unit simulator on 127.0.0.2"))
+    if (!child.StartUnit({}, "unit simulator on 127.0.0.2", "RM30"))
         return check.failures;
-    zv::test::InstallQY42Unit(unit.address, {}, "RM30");
     CSocatLine trawlLine(env.Root(), CTrawl::kSettingId, 7);
     if (!check(trawlLine.IsUp(), "socat line"))
         return check.failures;
 
-    auto program = child.Start(TestProgramOptions({"RM30"}));
+    auto program = child.Start("RM30");
     if (!program)
         return check.failures;
-    CEchoSounder* sounder = child.WaitForPings(*program, 3, "pings from the unit", 30000, CProgramChild::WithChannels);
+    CEchoSounder* sounder = child.WaitForUnitPings(*program);
     auto* trawl = program->Application().Sensor<CTrawl>(app::SensorId::Trawl);
     if (!check(sounder && trawl, "a sounder and its trawl object"))
         return check.failures;
@@ -317,8 +317,8 @@ int RunTrawlProgram()
     };
     // Nothing on the line yet: the pings say so.
     const Words none = read();
-    check(none.depthState == TrawlRecord::kNone && none.openingState == TrawlRecord::kNone,
-          "no trawl reading before the line speaks: " + text(none));
+    check.Equal(none.depthState, TrawlRecord::kNone, "no trawl reading before the line speaks: " + text(none));
+    check.Equal(none.openingState, TrawlRecord::kNone, "no trawl reading before the line speaks: " + text(none));
 
     zv::sim::SSensorScene scene;
     scene.depth = 81.5;

@@ -120,9 +120,11 @@ TEST(ProgramSignal, TermHupAndIntCloseTheProgramAsExitDoes)
             check(!FileBelow(env.Root(), "OperationControl.sav"), "no operation settings saved before the close");
             kill(program.Pid(), signo);
             check(program.WaitForExit(), "the program ended");
-            check(WIFEXITED(program.Status()) && WEXITSTATUS(program.Status()) == 0,
-                  "exit code 0 after signal " + std::to_string(signo) + " (status " + std::to_string(program.Status()) +
-                      ")");
+            check(WIFEXITED(program.Status()), "exit code 0 after signal " + std::to_string(signo) + " (status " +
+                                                   std::to_string(program.Status()) + ")");
+            check.Equal(WEXITSTATUS(program.Status()), 0,
+                        "exit code 0 after signal " + std::to_string(signo) + " (status " +
+                            std::to_string(program.Status()) + ")");
             check(FileBelow(env.Root(), "OperationControl.sav"), "the operation settings were saved");
             return check.failures;
         });
@@ -484,7 +486,8 @@ int RunRefusedRowFlood()
 
     check.Equal(mostOpen, 1u, "one box open at a time, not " + std::to_string(mostOpen));
     const std::size_t shown = RefusalBoxesShown();
-    check(shown >= 1 && shown <= 2, "the refusals shown in one box and one waiting, not " + std::to_string(shown));
+    check.AtLeast(shown, 1u, "the refusals shown in one box and one waiting, not " + std::to_string(shown));
+    check.AtMost(shown, 2u, "the refusals shown in one box and one waiting, not " + std::to_string(shown));
     check.Equal(closed, shown, "each box shown was closed by the test");
     check.Equal(shown + FoldedInLog(env.Root() / "events.log"), static_cast<std::size_t>(kRows),
                 "every refused row shown or counted");

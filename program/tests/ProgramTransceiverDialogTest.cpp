@@ -224,13 +224,14 @@ int RunSettingsDialogs()
     // The new pulse length reaches the unit with its next set-up.
     check(WaitFor([&] { return std::abs(sim.GetConfiguredPulseLength() - 0.0008) < 1e-9; }, 20000),
           "0.8 ms in the next TPC, not " + std::to_string(sim.GetConfiguredPulseLength()));
-    check(std::abs(sim.GetTransmitPulseLength() - 0.0008) < 1e-9, "and in its TSP#");
+    check.Near(sim.GetTransmitPulseLength(), 0.0008, 1e-9, "and in its TSP#");
     CRegistrySupport reg;
     double pulse = 0.0;
     DWORD mode = 9;
-    check(reg.GetDouble(record->key, "", "PulseLength", pulse, FALSE) && pulse == 0.0008, "PulseLength registered");
-    check(reg.GetDword(record->key, "", "enumTransceiverMode", mode, FALSE) && mode == 0,
-          "Test on this unit stores Active");
+    check(reg.GetDouble(record->key, "", "PulseLength", pulse, FALSE), "PulseLength registered");
+    check.Equal(pulse, 0.0008, "PulseLength registered");
+    check(reg.GetDword(record->key, "", "enumTransceiverMode", mode, FALSE), "Test on this unit stores Active");
+    check.Equal(mode, 0u, "Test on this unit stores Active");
     for (const char* name :
          {"TxPower", "TransducerDepth", "TransducerZ", "TransducerX", "TransducerY", "TransducerRoll",
           "TransducerPitch", "TransducerAzimuth", "TrFixedDraft", "TrVariableDraft", "FmPulseLength",
@@ -268,7 +269,8 @@ int RunSettingsDialogs()
     check(WaitFor([&] { return run.sounder->GetPingCount() >= pings + 3; }, 20000), "pings go on");
     double afterCancel = 0.0;
     reg.GetDouble(record->key, "", "PulseLength", afterCancel, FALSE);
-    check(afterCancel == 0.0008 && std::abs(sim.GetConfiguredPulseLength() - 0.0008) < 1e-9, "Cancel changes nothing");
+    check.Equal(afterCancel, 0.0008, "Cancel changes nothing");
+    check.Near(sim.GetConfiguredPulseLength(), 0.0008, 1e-9, "Cancel changes nothing");
     check.Equal(run.channel->GetParameters().TransceiverMode, 0, "the channel stays active");
 
     // The stop keeps the channel's mode, pulse length and power in the
@@ -288,7 +290,8 @@ int RunSettingsDialogs()
         std::memcpy(&savedMode, bytes.data(), 4);
         std::memcpy(&savedPulse, bytes.data() + 4, 8);
     }
-    check(savedMode == 0 && savedPulse == 0.0008, "the file holds the active mode and 0.8 ms");
+    check.Equal(savedMode, 0, "the file holds the active mode and 0.8 ms");
+    check.Equal(savedPulse, 0.0008, "the file holds the active mode and 0.8 ms");
     check(firstPulse != 0.0008, "another pulse length to put in the key");
     HKEY channelKey = nullptr;
     check.Equal(RegOpenKeyEx(CRegistrySupport::UserRootKey(),
@@ -305,8 +308,8 @@ int RunSettingsDialogs()
               },
               30000),
           "started again");
-    check(std::abs(sim.GetConfiguredPulseLength() - 0.0008) < 1e-9,
-          "the file's 0.8 ms is set up again, not " + std::to_string(sim.GetConfiguredPulseLength()));
+    check.Near(sim.GetConfiguredPulseLength(), 0.0008, 1e-9,
+               "the file's 0.8 ms is set up again, not " + std::to_string(sim.GetConfiguredPulseLength()));
     run.program->Application().Operation().PostStop(0);
     check(WaitFor([&] { return !run.program->Operation().GetEchoSounder(); }, 20000), "stopped again");
     return check.failures;
@@ -391,11 +394,14 @@ int RunHardwareStatus()
         shown += "[" + f + "]";
     check.Equal(fields, expected, "the unit's board and its eleven values: " + shown);
     const std::optional<std::string> report = status->GetReport();
-    check(report && report->find("Status \t\t0\r\n\r\nLocal:\r\nIpAddress \t127.0.0.2\r\n") == 0,
-          "the report begins with the unit's status and address: " + report.value_or("none"));
-    check(report && report->find("UdpPort \t\t12346\r\n") != std::string::npos, "the unit's port");
-    check(report && report->ends_with("\r\n\r\nQY42 SIM 2.0\r\nready\r\n"),
-          "the unit's text, its lines ended with CR LF: " + report.value_or("none"));
+    if (check(report.has_value(), "the report begins with the unit's status and address: " + report.value_or("none")))
+        check.Equal(report->find("Status \t\t0\r\n\r\nLocal:\r\nIpAddress \t127.0.0.2\r\n"), 0u,
+                    "the report begins with the unit's status and address: " + report.value_or("none"));
+    if (check(report.has_value(), "the unit's port"))
+        check(report->find("UdpPort \t\t12346\r\n") != std::string::npos, "the unit's port");
+    if (check(report.has_value(), "the unit's text, its lines ended with CR LF: " + report.value_or("none")))
+        check(report->ends_with("\r\n\r\nQY42 SIM 2.0\r\nready\r\n"),
+              "the unit's text, its lines ended with CR LF: " + report.value_or("none"));
     bool bare = false;
     for (std::size_t i = 0; report && i < report->size(); ++i)
         bare = bare || ((*report)[i] == '\n' && (i == 0 || (*report)[i - 1] != '\r'));

@@ -202,33 +202,43 @@ int RunBeside(const Row& row)
     check(WaitFor([&] { return unit->GetPingsCompleted() >= 20 && sounder->GetPingCount() >= 20; }, 60000),
           "the working unit pings on: " + std::to_string(unit->GetPingsCompleted()) + " of its pings, " +
               std::to_string(sounder->GetPingCount()) + " through the engine");
-    check(channel && WaitFor([&] { return channel->GetBottomDepth() > 0.0; }, 20000) &&
-              std::abs(channel->GetBottomDepth() - working.bottomDepth) <= 2 * kSampleDistance,
-          "its channel finds the bottom: " + std::to_string(channel ? channel->GetBottomDepth() : 0.0) + " m");
+    if (check(channel,
+              "its channel finds the bottom: " + std::to_string(channel ? channel->GetBottomDepth() : 0.0) + " m") &&
+        check(WaitFor([&] { return channel->GetBottomDepth() > 0.0; }, 20000),
+              "its channel finds the bottom: " + std::to_string(channel ? channel->GetBottomDepth() : 0.0) + " m"))
+        check.Near(channel->GetBottomDepth(), working.bottomDepth, 2 * kSampleDistance,
+                   "its channel finds the bottom: " + std::to_string(channel ? channel->GetBottomDepth() : 0.0) + " m");
 
     switch (row.dead) {
     case Dead::RefusingQY42: {
         const CQY42* dead = FindUnit<CQY42>(*sounder, [](CQY42& q) { return q.IsRefused(); });
-        check(dead && dead->CannotPing(), "the refusing unit is in the sounder and never pings");
+        if (check(dead, "the refusing unit is in the sounder and never pings"))
+            check(dead->CannotPing(), "the refusing unit is in the sounder and never pings");
         for (const auto& code : refusingSim->GetReceivedCodes())
             check.Equal(code, "VR", "only version requests reached the refusing unit, not " + code);
         break;
     }
     case Dead::SilentNvu: {
         const CNVU* dead = FindUnit<CNVU>(*sounder, [](CNVU&) { return true; });
-        check(dead && !dead->IsRunning() && dead->CannotPing(), "the wide-band unit is in the sounder, given up on");
+        if (check(dead, "the wide-band unit is in the sounder, given up on") &&
+            check(!dead->IsRunning(), "the wide-band unit is in the sounder, given up on"))
+            check(dead->CannotPing(), "the wide-band unit is in the sounder, given up on");
         check.Equal(searches, 1, "the operator gave up one search, not " + std::to_string(searches));
         break;
     }
     case Dead::SilentGeo: {
         const CGEO* dead = FindUnit<CGEO>(*sounder, [](CGEO&) { return true; });
-        check(dead && dead->IsRunning() && dead->GetContactLosses() >= 1 && dead->GetPingsCompleted() == 0,
-              "the GEO unit lost contact and delivered no ping");
-        check(geoSim->GetStarts() == 1 && geoSim->GetTriggers() >= 1, "the GEO unit was started and triggered");
+        if (check(dead, "the GEO unit lost contact and delivered no ping") &&
+            check(dead->IsRunning(), "the GEO unit lost contact and delivered no ping") &&
+            check.AtLeast(dead->GetContactLosses(), 1u, "the GEO unit lost contact and delivered no ping"))
+            check.Equal(dead->GetPingsCompleted(), 0u, "the GEO unit lost contact and delivered no ping");
+        check.Equal(geoSim->GetStarts(), 1u, "the GEO unit was started and triggered");
+        check.AtLeast(geoSim->GetTriggers(), 1u, "the GEO unit was started and triggered");
         app::CStatus* status = program->Frame() ? program->Frame()->GetStatus() : nullptr;
-        check(status &&
-                  WaitFor([&] { return status->CurrentStatusText() == "Lost contact with GEO transceiver"; }, 20000),
-              "the lost contact reaches the status bar, not: " + (status ? status->CurrentStatusText() : ""));
+        if (check(status,
+                  "the lost contact reaches the status bar, not: " + (status ? status->CurrentStatusText() : "")))
+            check(WaitFor([&] { return status->CurrentStatusText() == "Lost contact with GEO transceiver"; }, 20000),
+                  "the lost contact reaches the status bar, not: " + (status ? status->CurrentStatusText() : ""));
         break;
     }
     }

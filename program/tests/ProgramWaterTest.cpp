@@ -160,39 +160,56 @@ bool ChooseVelocity(app::CMainFrame& frame, const char* type, const char* consta
     return accepted;
 }
 
+// The probe's line: a pseudo-terminal the program finds as COM7, the
+// simulated probe at its far end, 1487.5 m/s at the surface.
+class CProbeLine
+{
+public:
+    CProbeLine() : m_port("ZELVAR_COM7", m_line.Name().c_str()), m_registered(Register()), m_sim(Probe(m_line)) {}
+    bool IsOpen() const { return m_registered && m_sim.IsOpen(); }
+
+private:
+    static bool Register()
+    {
+        CRegistrySupport reg;
+        reg.SetString(HKEY_CURRENT_USER, "Software\\Zelvar\\Tovrelix\\SvpProbeCOM settings", "Port", "COM7");
+        return true;
+    }
+    static zv::sim::CSensorSimulator::Settings Probe(CPty& line)
+    {
+        zv::sim::CSensorSimulator::Settings settings;
+        settings.fd = line.Master();
+        settings.baud = 115200;
+        settings.probe = zv::sim::SProbeScene{1487.5, 0.1, 10.0, 30.0, 1.0};
+        return settings;
+    }
+
+    CPty m_line;
+    ScopedEnv m_port;
+    bool m_registered;
+    CSimulatedSensor m_sim;
+};
+
 int RunWater()
 {
-    CProgramChild child;
+    CProgramChild child(CProgramChild::kBoxesAnswered);
     Checks& check = child.check;
-    AnswerMessageBoxes boxes;
 
     CQY42Simulator::Settings unit;
     unit.thermistorOhms = 10000.0;
     if (!child.StartRecordingUnit(unit, {}, "unit simulator on 127.0.0.2"))
         return check.failures;
     const fs::path folder = child.Survey();
-    // The probe's line: a pseudo-terminal the program finds as COM7, the
-    // simulated probe at its far end, 1487.5 m/s at the surface.
-    CPty probeLine;
-    ScopedEnv probePort("ZELVAR_COM7", probeLine.Name().c_str());
-    {
-        CRegistrySupport reg;
-        reg.SetString(HKEY_CURRENT_USER, "Software\\Zelvar\\Tovrelix\\SvpProbeCOM settings", "Port", "COM7");
-    }
-    zv::sim::CSensorSimulator::Settings probeSettings;
-    probeSettings.fd = probeLine.Master();
-    probeSettings.baud = 115200;
-    probeSettings.probe = zv::sim::SProbeScene{1487.5, 0.1, 10.0, 30.0, 1.0};
-    CSimulatedSensor probeSim(probeSettings);
-    if (!check(probeSim.IsOpen(), "the probe's line"))
+    CProbeLine probeLine;
+    if (!check(probeLine.IsOpen(), "the probe's line"))
         return check.failures;
 
-    auto program = child.Start(TestProgramOptions({"QY310"}));
+    auto program = child.Start("QY310");
     if (!program)
         return check.failures;
     app::CPelmaris& pelmaris = program->Application();
     app::CMainFrame* frame = program->Frame();
-    CEchoSounder* sounder = child.WaitForPings(*program, 3, "pings from the unit", 30000, CProgramChild::WithChannels);
+    CEchoSounder* sounder = child.WaitForUnitPings(*program);
     auto* temperature = pelmaris.Sensor<CTemperature>(app::SensorId::Temperature);
     auto* net = pelmaris.Sensor<CQYNet>(app::SensorId::NetworkOutput);
     if (!check(sounder && frame && temperature && net, "a running sounder, its temperature sensor and network output"))
@@ -244,9 +261,9 @@ int RunWater()
     acceptProfile.start();
     std::string error;
     const auto profile = zv::sim::EncodeProfileText("S10", zv::sim::ProfilePoints({1480.0, -0.2, 10.0, 50.0}, 10.0));
-    check(profile &&
-              zv::sim::SendToLoopback(net->Port().LocalPort(), zv::sim::ProfileDatagrams("S10", *profile, 3), error),
-          "the profile sent in three pieces");
+    if (check(profile.has_value(), "the profile sent in three pieces"))
+        check(zv::sim::SendToLoopback(net->Port().LocalPort(), zv::sim::ProfileDatagrams("S10", *profile, 3), error),
+              "the profile sent in three pieces");
     check(WaitFor([&] { return program->Environment().IsRealSvp(); }, 20000), "the profile applied");
     acceptProfile.stop();
     check(profileAccepted, "Yes opened the environment dialog");
@@ -307,14 +324,11 @@ int RunWater()
 
 int RunMtw()
 {
-    CProgramChild child;
+    CProgramChild child(CProgramChild::kBoxesAnswered);
     Checks& check = child.check;
-    AnswerMessageBoxes boxes;
 
-    CQY42Simulator::Settings unit;
-    if (!child.StartSimulator<CQY42Simulator>(unit, "unit simulator on 127.0.0.2"))
+    if (!child.StartUnit({}, "unit simulator on 127.0.0.2"))
         return check.failures;
-    zv::test::InstallQY42Unit(unit.address);
     // The temperature sensor's line: a pseudo-terminal the program finds as
     // COM8, written by the test.
     CPty line;
@@ -330,12 +344,12 @@ int RunMtw()
         return ::write(line.Master(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
     };
 
-    auto program = child.Start(TestProgramOptions({"QY310"}));
+    auto program = child.Start("QY310");
     if (!program)
         return check.failures;
     app::CPelmaris& pelmaris = program->Application();
     app::CMainFrame* frame = program->Frame();
-    CEchoSounder* sounder = child.WaitForPings(*program, 3, "pings from the unit", 30000, CProgramChild::WithChannels);
+    CEchoSounder* sounder = child.WaitForUnitPings(*program);
     auto* temperature = pelmaris.Sensor<CTemperature>(app::SensorId::Temperature);
     auto* net = pelmaris.Sensor<CQYNet>(app::SensorId::NetworkOutput);
     app::CStatus* status = frame ? frame->GetStatus() : nullptr;
@@ -373,8 +387,8 @@ int RunMtw()
     // the next sentence.
     check(ChooseVelocity(*frame, "1494", nullptr, {"1497"}), "the dialog ran with the computed velocity");
     const CEnvironment::Settings water = program->Environment().GetSettings();
-    check(water.svpType == CEnvironment::SvpTypeComputed && water.temperatureType == 1,
-          "computed from the sensor's temperature");
+    check.Equal(water.svpType, CEnvironment::SvpTypeComputed, "computed from the sensor's temperature");
+    check.Equal(water.temperatureType, 1u, "computed from the sensor's temperature");
     const auto computed = [&](double celsius) {
         return CEnvironment::ComputeVelocity(celsius, water.waterType ? water.salinity : 0.0);
     };
@@ -401,33 +415,20 @@ int RunMtw()
 // start ranges with it from its first pings.
 int RunProbeStart()
 {
-    CProgramChild child;
+    CProgramChild child(CProgramChild::kBoxesAnswered);
     Checks& check = child.check;
-    AnswerMessageBoxes boxes;
 
-    CQY42Simulator::Settings unit;
-    if (!child.StartSimulator<CQY42Simulator>(unit, "unit simulator on 127.0.0.2"))
+    if (!child.StartUnit({}, "unit simulator on 127.0.0.2"))
         return check.failures;
-    zv::test::InstallQY42Unit(unit.address);
-    CPty probeLine;
-    ScopedEnv probePort("ZELVAR_COM7", probeLine.Name().c_str());
-    {
-        CRegistrySupport reg;
-        reg.SetString(HKEY_CURRENT_USER, "Software\\Zelvar\\Tovrelix\\SvpProbeCOM settings", "Port", "COM7");
-    }
-    zv::sim::CSensorSimulator::Settings probeSettings;
-    probeSettings.fd = probeLine.Master();
-    probeSettings.baud = 115200;
-    probeSettings.probe = zv::sim::SProbeScene{1487.5, 0.1, 10.0, 30.0, 1.0};
-    CSimulatedSensor probeSim(probeSettings);
-    if (!check(probeSim.IsOpen(), "the probe's line"))
+    CProbeLine probeLine;
+    if (!check(probeLine.IsOpen(), "the probe's line"))
         return check.failures;
 
-    auto program = child.Start(TestProgramOptions({"QY310"}));
+    auto program = child.Start("QY310");
     if (!program)
         return check.failures;
     app::CMainFrame* frame = program->Frame();
-    CEchoSounder* sounder = child.WaitForPings(*program, 3, "pings from the unit", 30000, CProgramChild::WithChannels);
+    CEchoSounder* sounder = child.WaitForUnitPings(*program);
     auto* probe = program->Application().Sensor<CSvpProbe>(app::SensorId::SvpProbe);
     if (!check(sounder && frame && probe && probe->IsPortOpen(), "a running sounder and the probe on its line"))
         return check.failures;
