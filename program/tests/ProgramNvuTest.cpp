@@ -202,9 +202,9 @@ int RunNvu()
     check.Equal(shownUnit, "nvu4_main_05032024_v101", "the unit's firmware shown: " + shownUnit);
     check.Equal(shownFile, kNewer, "the new file shown: " + shownFile);
     const auto files = sim.GetFiles();
-    check.Equal(files.count(kNewer), 1u, "the file reached the unit whole");
-    check.Equal(std::string(files.at(kNewer).begin(), files.at(kNewer).end()), firmware,
-                "the file reached the unit whole");
+    if (check.Equal(files.count(kNewer), 1u, "the file reached the unit whole"))
+        check.Equal(std::string(files.at(kNewer).begin(), files.at(kNewer).end()), firmware,
+                    "the file reached the unit whole");
     check.Equal(unit->GetUpgradeFailures(), 0u, "no failure reported");
     check(MessageBoxRecord().empty(), "no failure reported");
     // The restarted unit is set up again with its filters and pings on.

@@ -150,8 +150,8 @@ int RunRecordCommand()
                 "named by its line: " + files[0].filename().string());
     const auto rb = zv::recording::test::ReadBack(files[0]);
     check.Equal(rb.skipped, 0u, "whole datagrams");
-    check.Equal(rb.configs.size(), 1u, "one configuration of one channel");
-    check.Equal(rb.configs[0].channels.size(), 1u, "one configuration of one channel");
+    if (check.Equal(rb.configs.size(), 1u, "one configuration of one channel"))
+        check.Equal(rb.configs[0].channels.size(), 1u, "one configuration of one channel");
     check.AtLeast(rb.power.size(), 3u, "at least three pings, not " + std::to_string(rb.power.size()));
     check.Equal(std::count(rb.annotations.begin(), rb.annotations.end(), "Buoy 7 to port"), 1,
                 "the annotation recorded");
