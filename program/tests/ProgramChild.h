@@ -6,6 +6,7 @@
 // code.
 #pragma once
 
+#include "recording/Store.h"
 #include "sim/qy42/QY42Simulator.h"
 #include "sounder/EchoSounder.h"
 #include "sounder/OperationControl.h"
@@ -206,6 +207,14 @@ public:
     {
         const double distance = channel.GetNextParameters().SampleDistance;
         return check.Near(channel.GetBottomDepth(), unitDepth(distance), 2.0 * distance, name + " bottom in m");
+    }
+
+    // Whether the program's recorder is recording a line.
+    static bool Recording(app::CProgram& program)
+    {
+        bool on = false;
+        program.Recorder().With([&](zv::recording::CStore& store) { on = store.GetMode() != 0; });
+        return on;
     }
 
     // Stops the run as the operator does and waits until the sounder is

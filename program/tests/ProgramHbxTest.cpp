@@ -149,11 +149,7 @@ int RunSurveyControl()
     survey.Send(hbxsim::Command("P20"));
     check.Equal(survey.Await(survey.reply, Kind::ClockReply).kind, Kind::ClockReply, "clock reply");
 
-    const auto recording = [&] {
-        bool on = false;
-        program->Recorder().With([&](zv::recording::CStore& store) { on = store.GetMode() != 0; });
-        return on;
-    };
+    const auto recording = [&] { return CProgramChild::Recording(*program); };
     survey.Send(hbxsim::Logging("1", "line1"));
     check(WaitFor(recording, 20000), "recording");
     survey.Send(hbxsim::Logging("0", "line1"));
@@ -187,6 +183,27 @@ std::size_t Count(const std::vector<std::pair<long long, std::string>>& lines, c
         std::count_if(lines.begin(), lines.end(), [&](const auto& l) { return l.second.rfind(head, 0) == 0; }));
 }
 
+// One run of the peer (the run-th) for the seconds given, the user interface
+// going on meanwhile; its log, and how long it ran.
+std::pair<std::vector<std::pair<long long, std::string>>, double> RunPeerOnce(CProgramChild& child, int run,
+                                                                              const std::string& send, int seconds)
+{
+    const std::filesystem::path log = child.env.Root() / ("hbx" + std::to_string(run) + ".log");
+    std::vector<std::string> argv{
+        ZVHBXSIM,     "--status-port=" + std::to_string(kStatusPort), "--reply-port=" + std::to_string(kReplyPort),
+        "--gap=1200", "--seconds=" + std::to_string(seconds),         "--log=" + log.string()};
+    if (!send.empty())
+        argv.push_back("--send=" + send);
+    std::atomic<int> result{-2};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread process([&] { result = CChildProcess::Run(argv, true); });
+    WaitFor([&] { return result.load() != -2; }, (seconds + 30) * 1000);
+    process.join();
+    const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    child.check.Equal(result.load(), 0, "zvhbxsim ran: " + send);
+    return std::make_pair(ReadPeerLog(log), ran);
+}
+
 // The survey program's own process, zvhbxsim, against the program at its
 // real pace (a cycle of 990 ms): announcements about a second apart, with
 // "0000" until it registers and its address after; its queries answered,
@@ -207,30 +224,9 @@ int RunPeer()
     if (!sounder)
         return check.failures;
 
-    // One run of the peer for the seconds given, the user interface going
-    // on meanwhile; its log, and how long it ran.
     int run = 0;
-    const auto peer = [&](const std::string& send, int seconds) {
-        const std::filesystem::path log = child.env.Root() / ("hbx" + std::to_string(++run) + ".log");
-        std::vector<std::string> argv{
-            ZVHBXSIM,     "--status-port=" + std::to_string(kStatusPort), "--reply-port=" + std::to_string(kReplyPort),
-            "--gap=1200", "--seconds=" + std::to_string(seconds),         "--log=" + log.string()};
-        if (!send.empty())
-            argv.push_back("--send=" + send);
-        std::atomic<int> result{-2};
-        const auto start = std::chrono::steady_clock::now();
-        std::thread process([&] { result = CChildProcess::Run(argv, true); });
-        WaitFor([&] { return result.load() != -2; }, (seconds + 30) * 1000);
-        process.join();
-        const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        check.Equal(result.load(), 0, "zvhbxsim ran: " + send);
-        return std::make_pair(ReadPeerLog(log), ran);
-    };
-    const auto recording = [&] {
-        bool on = false;
-        program->Recorder().With([&](zv::recording::CStore& store) { on = store.GetMode() != 0; });
-        return on;
-    };
+    const auto peer = [&](const std::string& send, int seconds) { return RunPeerOnce(child, ++run, send, seconds); };
+    const auto recording = [&] { return CProgramChild::Recording(*program); };
     const auto file = [&] {
         std::string path;
         program->Recorder().With([&](zv::recording::CStore& store) { path = store.GetFilePath(); });

@@ -204,11 +204,7 @@ int RunNetworkPosition()
     check.Equal(net->Port().LocalPort(), 10183, "the network input port is 10183");
     CGeographicInfo& history = program->GeographicInfo();
     history.EnsureHistoryLength(50);
-    const auto recording = [&] {
-        bool on = false;
-        program->Recorder().With([&](zv::recording::CStore& store) { on = store.GetMode() != 0; });
-        return on;
-    };
+    const auto recording = [&] { return CProgramChild::Recording(*program); };
     PostMessage(program->Frame()->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
     check(WaitFor(recording, 20000), "recording");
     check(WaitFor([&] { return !zv::recording::test::FilesWith(folder, ".raw").empty(); }, 20000),

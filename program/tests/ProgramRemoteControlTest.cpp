@@ -35,6 +35,46 @@ namespace {
 
 using nettest::Checks;
 
+// Telegrams that are none of the commands, nor a path, a program or a
+// format to anything; one would touch `touched` if it ran a shell.
+std::vector<std::string> HostileTelegrams(const fs::path& touched)
+{
+    return {
+        "PE,SYSTEM " + std::string(60000, 'A') + " STARTPINGING",
+        "PE,SYSTEM\\0STARTPINGING",
+        "STARTPINGING,SYSTEM",
+        "PE,STARTPINGING",
+        "PE,SYSTEM ../../../../etc/passwd /dev/zero",
+        "PE,SYSTEM $(touch " + touched.string() + ");`touch " + touched.string() + "`|touch " + touched.string(),
+        "PE,SYSTEM %s%s%s%n%n",
+        "PE,SYSTEM STARTPINGINT,-2CRLF",
+        "PE,SYSTEM STARTPINGINT,nanCRLF",
+        "PE,SYSTEM STARTPINGINT,infCRLF",
+        "PE,SYSTEM STARTPINGINT,-infCRLF",
+        "PE,SYSTEM STARTPINGINT,1e300CRLF",
+        "PE,SYSTEM STARTPINGINT,3600.5CRLF",
+    };
+}
+
+// The same telegrams as lines on the navigation's serial line, which the
+// decoder reads.
+void LineTelegramsDriveTheSounder(Checks& check, app::CProgram& program, CEchoSounder& sounder,
+                                  const CSocatLine& navigationLine)
+{
+    auto* navigation = program.Application().Sensor<CNavigation>(app::SensorId::Navigation);
+    if (check(navigation, "navigation's line open"))
+        check(navigation->IsPortOpen(), "navigation's line open");
+    const auto line = [&](const std::string& command) {
+        check.Equal(::CChildProcess::Run({ZVREMOTECTL, "--line=" + navigationLine.SimEnd(), command}, true), 0,
+                    "zvremotectl wrote " + command);
+    };
+    line("stoppinging");
+    check(WaitFor([&] { return sounder.GetRateMode() == 1; }), "single step from the line");
+    line("interval=2.5");
+    check(WaitFor([&] { return sounder.GetRateMode() == 2 && sounder.GetInterval() == 25'000'000; }),
+          "pings every 2.5 s from the line");
+}
+
 int RunRemoteControl()
 {
     CProgramChild child;
@@ -67,11 +107,7 @@ int RunRemoteControl()
         argv.push_back(command);
         check.Equal(::CChildProcess::Run(argv, true), 0, "zvremotectl sent " + command.substr(0, 40));
     };
-    const auto recording = [&] {
-        bool on = false;
-        program->Recorder().With([&](zv::recording::CStore& store) { on = store.GetMode() != 0; });
-        return on;
-    };
+    const auto recording = [&] { return CProgramChild::Recording(*program); };
 
     remote("stoppinging");
     check(WaitFor([&] { return sounder->GetRateMode() == 1; }), "single step");
@@ -82,22 +118,7 @@ int RunRemoteControl()
     // anything. The history request behind them takes the same road to the
     // user-interface thread: once it is done, they would have been too.
     const fs::path touched = env.Root() / "touched";
-    const std::string oversize = "PE,SYSTEM " + std::string(60000, 'A') + " STARTPINGING";
-    for (const std::string& hostile : std::vector<std::string>{
-             oversize,
-             "PE,SYSTEM\\0STARTPINGING",
-             "STARTPINGING,SYSTEM",
-             "PE,STARTPINGING",
-             "PE,SYSTEM ../../../../etc/passwd /dev/zero",
-             "PE,SYSTEM $(touch " + touched.string() + ");`touch " + touched.string() + "`|touch " + touched.string(),
-             "PE,SYSTEM %s%s%s%n%n",
-             "PE,SYSTEM STARTPINGINT,-2CRLF",
-             "PE,SYSTEM STARTPINGINT,nanCRLF",
-             "PE,SYSTEM STARTPINGINT,infCRLF",
-             "PE,SYSTEM STARTPINGINT,-infCRLF",
-             "PE,SYSTEM STARTPINGINT,1e300CRLF",
-             "PE,SYSTEM STARTPINGINT,3600.5CRLF",
-         })
+    for (const std::string& hostile : HostileTelegrams(touched))
         remote(hostile, true);
     IHistoryPrinting& history = program->Printing().Printing();
     remote("starthist");
@@ -120,19 +141,7 @@ int RunRemoteControl()
     remote("stoplogging");
     check(WaitFor([&] { return !recording(); }, 20000), "recording stopped");
 
-    // The same telegrams as lines on a serial line the decoder reads.
-    auto* navigation = program->Application().Sensor<CNavigation>(app::SensorId::Navigation);
-    if (check(navigation, "navigation's line open"))
-        check(navigation->IsPortOpen(), "navigation's line open");
-    const auto line = [&](const std::string& command) {
-        check.Equal(::CChildProcess::Run({ZVREMOTECTL, "--line=" + navigationLine.SimEnd(), command}, true), 0,
-                    "zvremotectl wrote " + command);
-    };
-    line("stoppinging");
-    check(WaitFor([&] { return sounder->GetRateMode() == 1; }), "single step from the line");
-    line("interval=2.5");
-    check(WaitFor([&] { return sounder->GetRateMode() == 2 && sounder->GetInterval() == 25'000'000; }),
-          "pings every 2.5 s from the line");
+    LineTelegramsDriveTheSounder(check, *program, *sounder, navigationLine);
 
     child.Stop(*program);
     // Without a sounder the decoder hands nothing on.
