@@ -204,6 +204,26 @@ std::pair<std::vector<std::pair<long long, std::string>>, double> RunPeerOnce(CP
     return std::make_pair(ReadPeerLog(log), ran);
 }
 
+// The announcements of a run of `ran` seconds before the survey program
+// registered: about a second apart, each carrying "0000".
+void CheckAnnouncementsBeforeRegistration(Checks& check, const std::vector<std::pair<long long, std::string>>& silent,
+                                          double ran)
+{
+    const std::size_t announcements = Count(silent, "ANNOUNCE QY310");
+    check.AtLeast(announcements, 2u,
+                  "announcements about a second apart: " + std::to_string(announcements) + " in " +
+                      std::to_string(ran) + " s");
+    check.AtMost(announcements, static_cast<std::size_t>(ran / 0.99) + 1,
+                 "announcements about a second apart: " + std::to_string(announcements) + " in " + std::to_string(ran) +
+                     " s");
+    check(Count(silent, "ANNOUNCE QY310") > 0, "before registration the announcement carries 0000");
+    check.Equal(Count(silent, "ANNOUNCE"), Count(silent, "ANNOUNCE QY310 "),
+                "before registration the announcement carries 0000");
+    check(std::all_of(silent.begin(), silent.end(),
+                      [](const auto& l) { return l.second.find("survey 48.48.48.48") != std::string::npos; }),
+          "before registration the announcement carries 0000");
+}
+
 // The survey program's own process, zvhbxsim, against the program at its
 // real pace (a cycle of 990 ms): announcements about a second apart, with
 // "0000" until it registers and its address after; its queries answered,
@@ -236,19 +256,7 @@ int RunPeer()
     // Not registered yet. No cycle is shorter than 990 ms, so a run can see
     // no more announcements than that allows.
     const auto [silent, ran] = peer("", 5);
-    const std::size_t announcements = Count(silent, "ANNOUNCE QY310");
-    check.AtLeast(announcements, 2u,
-                  "announcements about a second apart: " + std::to_string(announcements) + " in " +
-                      std::to_string(ran) + " s");
-    check.AtMost(announcements, static_cast<std::size_t>(ran / 0.99) + 1,
-                 "announcements about a second apart: " + std::to_string(announcements) + " in " + std::to_string(ran) +
-                     " s");
-    check(Count(silent, "ANNOUNCE QY310") > 0, "before registration the announcement carries 0000");
-    check.Equal(Count(silent, "ANNOUNCE"), Count(silent, "ANNOUNCE QY310 "),
-                "before registration the announcement carries 0000");
-    check(std::all_of(silent.begin(), silent.end(),
-                      [](const auto& l) { return l.second.find("survey 48.48.48.48") != std::string::npos; }),
-          "before registration the announcement carries 0000");
+    CheckAnnouncementsBeforeRegistration(check, silent, ran);
 
     const auto registered = peer("P00,PU0,P03,P20,P10", 9).first;
     check(Count(registered, "STATUS QY310") > 0, "status datagrams after PU0");

@@ -474,48 +474,33 @@ TEST_F(ProgramRecordingProductsTest, SideLookingEchogramsAreTheXtfChannels)
 
 using nettest::Checks;
 
-int RunLiveProducts()
+// Two lines recorded through the line counter's command: the first with
+// every product, the second the xtf product alone.
+void RecordTwoLines(Checks& check, app::CProgram& program, CEchoSounder& sounder)
 {
-    CProgramChild child;
-    Checks& check = child.check;
-    SLocalZone zone;
-    const fs::path folder = child.Survey();
-    const CQY42Simulator* unit = child.StartRecordingUnit({}, [&](CRegistrySupport& reg) {
-        const HKEY user = CRegistrySupport::UserRootKey();
-        const std::string store = "OperationControl\\Operation\\Normal\\Store";
-        for (const char* name : {"Txt", "SaveEchogramData", "Echogram1", "SaveXTFData"})
-            reg.SetDword(user, store, name, 1);
-        reg.SetDword(user, store, "MaxFileSize", 1);  // a raw file a ping
-    });
-    if (!unit)
-        return check.failures;
-    auto program = child.Start(TestProgramOptions({"QY310"}));
-    if (!program)
-        return check.failures;
-    CEchoSounder* sounder = child.WaitForPings(*program, 3, "pings from the unit");
-    if (!check(sounder && program->Frame(), "a running sounder"))
-        return check.failures;
-    const HWND frame = program->Frame()->GetSafeHwnd();
+    const HWND frame = program.Frame()->GetSafeHwnd();
     const auto line = [&](const char* what) {
         PostMessage(frame, WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
-        check(WaitFor([&] { return program->Recorder().Current() && program->Recorder().Current()->IsLogging(); }),
+        check(WaitFor([&] { return program.Recorder().Current() && program.Recorder().Current()->IsLogging(); }),
               std::string(what) + ": logging");
-        const std::uint64_t pings = sounder->GetPingCount();
-        check(WaitFor([&] { return sounder->GetPingCount() >= pings + 8; }, 20000), std::string(what) + ": pings");
+        const std::uint64_t pings = sounder.GetPingCount();
+        check(WaitFor([&] { return sounder.GetPingCount() >= pings + 8; }, 20000), std::string(what) + ": pings");
         PostMessage(frame, WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
-        check(WaitFor([&] { return !program->Recorder().Current()->IsLogging(); }), std::string(what) + ": stopped");
+        check(WaitFor([&] { return !program.Recorder().Current()->IsLogging(); }), std::string(what) + ": stopped");
     };
     line("raw, txt, dg and xtf");
     // The second line records the xtf product alone.
-    program->Recorder().With([](zv::recording::CStore& store) {
+    program.Recorder().With([](zv::recording::CStore& store) {
         zv::recording::SStoreSettings s = store.Settings();
         s.saveRawData = s.txt = s.saveEchogramData = 0;
         store.ApplySettings(s);
     });
     line("xtf alone");
-    child.Stop(*program);
-    program.reset();
+}
 
+// What the two lines left in the folder.
+void CheckTheLinesProducts(Checks& check, const fs::path& folder)
+{
     // The first line: a raw file a ping, one file of each product.
     std::vector<std::uint64_t> times;
     for (const fs::path& raw : FilesWith(folder, ".raw")) {
@@ -532,7 +517,7 @@ int RunLiveProducts()
     const auto xtfs = FilesWith(folder, ".xtf");
     if (!check.Equal(txts.size(), 1u, "one txt file") || !check.Equal(dgs.size(), 1u, "one dg file") ||
         !check.Equal(xtfs.size(), 2u, "an xtf file a line") || !check.AtLeast(times.size(), 5u, "pings recorded"))
-        return check.failures;
+        return;
     std::set<std::string> txtTimes, dgTimes, xtfTimes;
     std::vector<std::string> lines;
     const auto text = ReadBytes(txts[0]);
@@ -564,6 +549,33 @@ int RunLiveProducts()
     check.Equal(xtfs[1].filename().string().rfind("L0001-", 0), 0u, "the second line's xtf " + xtfs[1].string());
     check.Equal(alone.unread, 0u, "xtf alone: " + std::to_string(alone.pings.size()));
     check.AtLeast(alone.pings.size(), 6u, "xtf alone: " + std::to_string(alone.pings.size()));
+}
+
+int RunLiveProducts()
+{
+    CProgramChild child;
+    Checks& check = child.check;
+    SLocalZone zone;
+    const fs::path folder = child.Survey();
+    const CQY42Simulator* unit = child.StartRecordingUnit({}, [&](CRegistrySupport& reg) {
+        const HKEY user = CRegistrySupport::UserRootKey();
+        const std::string store = "OperationControl\\Operation\\Normal\\Store";
+        for (const char* name : {"Txt", "SaveEchogramData", "Echogram1", "SaveXTFData"})
+            reg.SetDword(user, store, name, 1);
+        reg.SetDword(user, store, "MaxFileSize", 1);  // a raw file a ping
+    });
+    if (!unit)
+        return check.failures;
+    auto program = child.Start(TestProgramOptions({"QY310"}));
+    if (!program)
+        return check.failures;
+    CEchoSounder* sounder = child.WaitForPings(*program, 3, "pings from the unit");
+    if (!check(sounder && program->Frame(), "a running sounder"))
+        return check.failures;
+    RecordTwoLines(check, *program, *sounder);
+    child.Stop(*program);
+    program.reset();
+    CheckTheLinesProducts(check, folder);
     return check.failures;
 }
 

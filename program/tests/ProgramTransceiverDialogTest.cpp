@@ -315,6 +315,43 @@ int RunSettingsDialogs()
     return check.failures;
 }
 
+// The unit asked for its status while the window is closed; its answers
+// are in once the pings it sends after them are.
+void AskTheUnitWhileClosed(Checks& check, Running& run, const CQY42Simulator& sim)
+{
+    // Answers while the window is closed change nothing. The unit answers
+    // at once, and the pings it sends after come on the same road: once
+    // they are in, so are the answers.
+    run.unit->RequestStatus();
+    check(WaitFor([&] {
+              const auto codes = sim.GetReceivedCodes();
+              const auto request = std::find(codes.begin(), codes.end(), "DCSR");
+              return request != codes.end() && std::find(request, codes.end(), "VR") != codes.end();
+          }),
+          "the unit was asked");
+    const std::uint64_t pings = run.sounder->GetPingCount();
+    check(WaitFor([&] { return run.sounder->GetPingCount() >= pings + 3; }, 20000), "its answers are in");
+}
+
+// The unit's report as the status object keeps it (with CR LF line ends) and
+// as the window showed it.
+void CheckTheReport(Checks& check, const std::optional<std::string>& report, const std::string& shownReport)
+{
+    if (check(report.has_value(), "the report begins with the unit's status and address: " + report.value_or("none")))
+        check.Equal(report->find("Status \t\t0\r\n\r\nLocal:\r\nIpAddress \t127.0.0.2\r\n"), 0u,
+                    "the report begins with the unit's status and address: " + report.value_or("none"));
+    if (check(report.has_value(), "the unit's port"))
+        check(report->find("UdpPort \t\t12346\r\n") != std::string::npos, "the unit's port");
+    if (check(report.has_value(), "the unit's text, its lines ended with CR LF: " + report.value_or("none")))
+        check(report->ends_with("\r\n\r\nQY42 SIM 2.0\r\nready\r\n"),
+              "the unit's text, its lines ended with CR LF: " + report.value_or("none"));
+    bool bare = false;
+    for (std::size_t i = 0; report && i < report->size(); ++i)
+        bare = bare || ((*report)[i] == '\n' && (i == 0 || (*report)[i - 1] != '\r'));
+    check(!bare, "every line ends in CR LF");
+    check(shownReport.find("ready") != std::string::npos, "the window shows the report");
+}
+
 int RunHardwareStatus()
 {
     CProgramChild child;
@@ -336,18 +373,7 @@ int RunHardwareStatus()
     if (!check(status != nullptr, "the hardware status object"))
         return check.failures;
 
-    // Answers while the window is closed change nothing. The unit answers
-    // at once, and the pings it sends after come on the same road: once
-    // they are in, so are the answers.
-    run.unit->RequestStatus();
-    check(WaitFor([&] {
-              const auto codes = sim.GetReceivedCodes();
-              const auto request = std::find(codes.begin(), codes.end(), "DCSR");
-              return request != codes.end() && std::find(request, codes.end(), "VR") != codes.end();
-          }),
-          "the unit was asked");
-    const std::uint64_t pings = run.sounder->GetPingCount();
-    check(WaitFor([&] { return run.sounder->GetPingCount() >= pings + 3; }, 20000), "its answers are in");
+    AskTheUnitWhileClosed(check, run, sim);
 
     std::vector<std::string> fields;
     std::string shownReport;
@@ -394,19 +420,7 @@ int RunHardwareStatus()
         shown += "[" + f + "]";
     check.Equal(fields, expected, "the unit's board and its eleven values: " + shown);
     const std::optional<std::string> report = status->GetReport();
-    if (check(report.has_value(), "the report begins with the unit's status and address: " + report.value_or("none")))
-        check.Equal(report->find("Status \t\t0\r\n\r\nLocal:\r\nIpAddress \t127.0.0.2\r\n"), 0u,
-                    "the report begins with the unit's status and address: " + report.value_or("none"));
-    if (check(report.has_value(), "the unit's port"))
-        check(report->find("UdpPort \t\t12346\r\n") != std::string::npos, "the unit's port");
-    if (check(report.has_value(), "the unit's text, its lines ended with CR LF: " + report.value_or("none")))
-        check(report->ends_with("\r\n\r\nQY42 SIM 2.0\r\nready\r\n"),
-              "the unit's text, its lines ended with CR LF: " + report.value_or("none"));
-    bool bare = false;
-    for (std::size_t i = 0; report && i < report->size(); ++i)
-        bare = bare || ((*report)[i] == '\n' && (i == 0 || (*report)[i - 1] != '\r'));
-    check(!bare, "every line ends in CR LF");
-    check(shownReport.find("ready") != std::string::npos, "the window shows the report");
+    CheckTheReport(check, report, shownReport);
     return check.failures;
 }
 

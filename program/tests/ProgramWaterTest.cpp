@@ -160,6 +160,44 @@ bool ChooseVelocity(app::CMainFrame& frame, const char* type, const char* consta
     return accepted;
 }
 
+// The network output's ping telegrams (and with `temperature` the sensor's
+// MTW) to the listener; the network input on any free port.
+void SendPingTelegramsTo(CQYNet& net, const CTelegramListener& listener, bool temperature)
+{
+    CQYNet::Settings s = net.GetSettings();
+    s.DestAddr = "127.0.0.1";
+    s.DestPort = listener.Port();
+    s.DepthHymas = 1;
+    if (temperature)
+        s.TemperatureSensorDatagram = 1;
+    s.LocalPort = 0;
+    net.ApplySettings(s);
+}
+
+// The temperature sensor's line: a pseudo-terminal the program finds as
+// COM8, written by the test.
+class CTemperatureLine
+{
+public:
+    CTemperatureLine() : m_port("ZELVAR_COM8", m_line.Name().c_str())
+    {
+        CRegistrySupport reg;
+        reg.SetString(HKEY_CURRENT_USER, "Software\\Zelvar\\Tovrelix\\TemperatureCOM settings", "Port", "COM8");
+    }
+    // An MTW sentence of `celsius` written whole.
+    bool Send(double celsius)
+    {
+        zv::sim::SSensorScene scene;
+        scene.temperature = celsius;
+        const std::string text = zv::sim::EncodeSentence("MTW", scene).value_or("") + "\r\n";
+        return ::write(m_line.Master(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+
+private:
+    CPty m_line;
+    ScopedEnv m_port;
+};
+
 // The probe's line: a pseudo-terminal the program finds as COM7, the
 // simulated probe at its far end, 1487.5 m/s at the surface.
 class CProbeLine
@@ -215,14 +253,7 @@ int RunWater()
     if (!check(sounder && frame && temperature && net, "a running sounder, its temperature sensor and network output"))
         return check.failures;
     CTelegramListener listener;
-    {
-        CQYNet::Settings s = net->GetSettings();
-        s.DestAddr = "127.0.0.1";
-        s.DestPort = listener.Port();
-        s.DepthHymas = 1;
-        s.LocalPort = 0;  // the network input on any free port
-        net->ApplySettings(s);
-    }
+    SendPingTelegramsTo(*net, listener, false);
     check(WaitFor([&] { return !listener.LastVelocity().empty(); }, 20000), "the ping telegrams");
     const std::string firstVelocity = listener.LastVelocity();
     check(firstVelocity != "1470.5", "a first velocity of another figure");
@@ -329,20 +360,8 @@ int RunMtw()
 
     if (!child.StartUnit({}, "unit simulator on 127.0.0.2"))
         return check.failures;
-    // The temperature sensor's line: a pseudo-terminal the program finds as
-    // COM8, written by the test.
-    CPty line;
-    ScopedEnv port("ZELVAR_COM8", line.Name().c_str());
-    {
-        CRegistrySupport reg;
-        reg.SetString(HKEY_CURRENT_USER, "Software\\Zelvar\\Tovrelix\\TemperatureCOM settings", "Port", "COM8");
-    }
-    const auto send = [&](double celsius) {
-        zv::sim::SSensorScene scene;
-        scene.temperature = celsius;
-        const std::string text = zv::sim::EncodeSentence("MTW", scene).value_or("") + "\r\n";
-        return ::write(line.Master(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    };
+    CTemperatureLine line;
+    const auto send = [&](double celsius) { return line.Send(celsius); };
 
     auto program = child.Start("QY310");
     if (!program)
@@ -357,15 +376,7 @@ int RunMtw()
                "a running sounder, the status bar, the temperature sensor on its line and the network output"))
         return check.failures;
     CTelegramListener listener;
-    {
-        CQYNet::Settings s = net->GetSettings();
-        s.DestAddr = "127.0.0.1";
-        s.DestPort = listener.Port();
-        s.DepthHymas = 1;
-        s.TemperatureSensorDatagram = 1;
-        s.LocalPort = 0;
-        net->ApplySettings(s);
-    }
+    SendPingTelegramsTo(*net, listener, true);
     check(WaitFor([&] { return !listener.LastVelocity().empty(); }, 20000), "the ping telegrams");
     check(listener.LastTemperature().empty(), "no temperature goes out before there is one");
     check(temperature->StoreSettings(CTemperature::kSerial, ""), "the serial line chosen");
