@@ -43,6 +43,71 @@ namespace {
 
 using nettest::Checks;
 
+// "Annotation..." with a text typed in; whether the dialog came.
+bool TypeAnnotation(app::CMainFrame& frame)
+{
+    bool annotated = false;
+    QTimer typist;
+    typist.setInterval(10);
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* text = dialog ? dialog->findChild<QLineEdit*>("IDC_ANNOTATION_TEXT") : nullptr;
+        if (!text)
+            return;
+        text->setText("Buoy 7 to port");
+        dialog->accept();
+        annotated = true;
+    });
+    typist.start();
+    frame.RunCommand(app::cmd::ANNOTATION);
+    typist.stop();
+    return annotated;
+}
+
+// "Echogram Storage Parameters" saved its values under the operation's
+// "Store" at once.
+void CheckEchogramStorageSaved(Checks& check)
+{
+    CRegistrySupport reg;
+    const HKEY user = CRegistrySupport::UserRootKey();
+    const char* key = "OperationControl\\Operation\\Normal\\Store";
+    DWORD surface = 0, echogram = 0, save = 0;
+    double bottom = 0.0;
+    check(reg.GetDword(user, key, "EchogramSurfaceCount", surface, FALSE),
+          "EchogramSurfaceCount saved: " + std::to_string(surface));
+    check.Equal(surface, 321u, "EchogramSurfaceCount saved: " + std::to_string(surface));
+    check(reg.GetDword(user, key, "Echogram1", echogram, FALSE), "Echogram1 saved");
+    check.Equal(echogram, 1u, "Echogram1 saved");
+    check(reg.GetDword(user, key, "SaveEchogramData", save, FALSE), "SaveEchogramData saved");
+    check.Equal(save, 1u, "SaveEchogramData saved");
+    check(reg.GetDouble(user, key, "EchogramRangeBottom", bottom, FALSE), "EchogramRangeBottom saved");
+    check.Equal(bottom, 42.5, "EchogramRangeBottom saved");
+}
+
+// The one raw file of the line: whole pings of the channel, the annotation
+// and the telegram's tide in each.
+void CheckTheRecordedLine(Checks& check, const fs::path& folder)
+{
+    const auto files = zv::recording::test::FilesWith(folder, ".raw");
+    if (!check.Equal(files.size(), 1u, "one raw file, not " + std::to_string(files.size())))
+        return;
+    check.Equal(files[0].filename().string().rfind("L0000-", 0), 0u,
+                "named by its line: " + files[0].filename().string());
+    const auto rb = zv::recording::test::ReadBack(files[0]);
+    check.Equal(rb.skipped, 0u, "whole datagrams");
+    if (check.Equal(rb.configs.size(), 1u, "one configuration of one channel"))
+        check.Equal(rb.configs[0].channels.size(), 1u, "one configuration of one channel");
+    check.AtLeast(rb.power.size(), 3u, "at least three pings, not " + std::to_string(rb.power.size()));
+    check.Equal(std::count(rb.annotations.begin(), rb.annotations.end(), "Buoy 7 to port"), 1,
+                "the annotation recorded");
+    for (std::size_t d = 0; d < rb.power.size(); ++d) {
+        check.Equal(rb.channels[d], 1, "ping " + std::to_string(d) + " of channel 1 with samples");
+        check(!rb.power[d].empty(), "ping " + std::to_string(d) + " of channel 1 with samples");
+        check.Equal(rb.tides[d], -1.25,
+                    "ping " + std::to_string(d) + " with the telegram's tide, not " + std::to_string(rb.tides[d]));
+    }
+}
+
 int RunRecordCommand()
 {
     CProgramChild child;
@@ -93,22 +158,7 @@ int RunRecordCommand()
 
     // A live sounder takes a text typed into "Annotation...".
     check(frame->QueryCommand(app::cmd::ANNOTATION).enabled, "Annotation... enabled while a live sounder runs");
-    bool annotated = false;
-    QTimer typist;
-    typist.setInterval(10);
-    QObject::connect(&typist, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        auto* text = dialog ? dialog->findChild<QLineEdit*>("IDC_ANNOTATION_TEXT") : nullptr;
-        if (!text)
-            return;
-        text->setText("Buoy 7 to port");
-        dialog->accept();
-        annotated = true;
-    });
-    typist.start();
-    frame->RunCommand(app::cmd::ANNOTATION);
-    typist.stop();
-    check(annotated, "the annotation dialog ran");
+    check(TypeAnnotation(*frame), "the annotation dialog ran");
     PostMessage(frame->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
     check(WaitFor([&] { return lineCounter() == "L0001 off"; }), "line counter after the stop: " + lineCounter());
 
@@ -124,43 +174,11 @@ int RunRecordCommand()
     frame->RunCommand(app::cmd::ECHOGRAM_STORAGE);
     if (check.Equal(echogramTitles.size(), 1u, "the dialog ran once"))
         check.Equal(echogramTitles[0], "Echogram Parameters - Normal", "the dialog titled Normal");
-    {
-        CRegistrySupport reg;
-        const HKEY user = CRegistrySupport::UserRootKey();
-        const char* key = "OperationControl\\Operation\\Normal\\Store";
-        DWORD surface = 0, echogram = 0, save = 0;
-        double bottom = 0.0;
-        check(reg.GetDword(user, key, "EchogramSurfaceCount", surface, FALSE),
-              "EchogramSurfaceCount saved: " + std::to_string(surface));
-        check.Equal(surface, 321u, "EchogramSurfaceCount saved: " + std::to_string(surface));
-        check(reg.GetDword(user, key, "Echogram1", echogram, FALSE), "Echogram1 saved");
-        check.Equal(echogram, 1u, "Echogram1 saved");
-        check(reg.GetDword(user, key, "SaveEchogramData", save, FALSE), "SaveEchogramData saved");
-        check.Equal(save, 1u, "SaveEchogramData saved");
-        check(reg.GetDouble(user, key, "EchogramRangeBottom", bottom, FALSE), "EchogramRangeBottom saved");
-        check.Equal(bottom, 42.5, "EchogramRangeBottom saved");
-    }
+    CheckEchogramStorageSaved(check);
 
     child.Stop(*program);
 
-    const auto files = zv::recording::test::FilesWith(folder, ".raw");
-    if (!check.Equal(files.size(), 1u, "one raw file, not " + std::to_string(files.size())))
-        return check.failures;
-    check.Equal(files[0].filename().string().rfind("L0000-", 0), 0u,
-                "named by its line: " + files[0].filename().string());
-    const auto rb = zv::recording::test::ReadBack(files[0]);
-    check.Equal(rb.skipped, 0u, "whole datagrams");
-    if (check.Equal(rb.configs.size(), 1u, "one configuration of one channel"))
-        check.Equal(rb.configs[0].channels.size(), 1u, "one configuration of one channel");
-    check.AtLeast(rb.power.size(), 3u, "at least three pings, not " + std::to_string(rb.power.size()));
-    check.Equal(std::count(rb.annotations.begin(), rb.annotations.end(), "Buoy 7 to port"), 1,
-                "the annotation recorded");
-    for (std::size_t d = 0; d < rb.power.size(); ++d) {
-        check.Equal(rb.channels[d], 1, "ping " + std::to_string(d) + " of channel 1 with samples");
-        check(!rb.power[d].empty(), "ping " + std::to_string(d) + " of channel 1 with samples");
-        check.Equal(rb.tides[d], -1.25,
-                    "ping " + std::to_string(d) + " with the telegram's tide, not " + std::to_string(rb.tides[d]));
-    }
+    CheckTheRecordedLine(check, folder);
     return check.failures;
 }
 

@@ -228,6 +228,65 @@ private:
     CSimulatedSensor m_sim;
 };
 
+// A profile sent to the network input in pieces while the unit records is
+// stored once, in the recorder's folder, and offered; Yes and the dialog's
+// OK apply it.
+void ProfileFromTheNetworkIsOfferedAndApplied(Checks& check, app::CProgram& program, CQYNet& net,
+                                              const fs::path& folder)
+{
+    if (!net.Port().IsOpen())
+        check(net.CreateSocket(), "the network input open");
+    ClearMessageBoxRecord();
+    bool profileAccepted = false;
+    QTimer acceptProfile;
+    acceptProfile.setInterval(10);
+    QObject::connect(&acceptProfile, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog->objectName() == "dialog_Environment") {
+            dialog->accept();
+            profileAccepted = true;
+        }
+    });
+    acceptProfile.start();
+    std::string error;
+    const auto profile = zv::sim::EncodeProfileText("S10", zv::sim::ProfilePoints({1480.0, -0.2, 10.0, 50.0}, 10.0));
+    if (check(profile.has_value(), "the profile sent in three pieces"))
+        check(zv::sim::SendToLoopback(net.Port().LocalPort(), zv::sim::ProfileDatagrams("S10", *profile, 3), error),
+              "the profile sent in three pieces");
+    check(WaitFor([&] { return program.Environment().IsRealSvp(); }, 20000), "the profile applied");
+    acceptProfile.stop();
+    check(profileAccepted, "Yes opened the environment dialog");
+    check.Equal(zv::recording::test::FilesWith(folder, ".asvp").size(), 1u, "one profile in the recorder's folder");
+    const std::vector<MessageBoxEntry> boxesShown = MessageBoxRecord();
+    const auto asked = std::count_if(boxesShown.begin(), boxesShown.end(), [](const MessageBoxEntry& box) {
+        return box.text.find("Apply it now ?") != std::string::npos;
+    });
+    check.Equal(asked, 1, "offered once, not " + std::to_string(asked) + " times");
+}
+
+// The line's raw file: the unit's temperature in every ping, the profile
+// received, and the velocities in the order they were chosen.
+void CheckTheRecordedWater(Checks& check, const fs::path& folder)
+{
+    const auto files = zv::recording::test::FilesWith(folder, ".raw");
+    if (!check.Equal(files.size(), 1u, "one raw file, not " + std::to_string(files.size())))
+        return;
+    const auto rb = zv::recording::test::ReadBack(files[0]);
+    if (!check.AtLeast(rb.temperatures.size(), 5u,
+                       "at least five pings, not " + std::to_string(rb.temperatures.size())))
+        return;
+    for (std::size_t d = 0; d < rb.temperatures.size(); ++d)
+        check.Equal(rb.temperatures[d], 25.0,
+                    "ping " + std::to_string(d) + " at 25.0 degrees C, not " + std::to_string(rb.temperatures[d]));
+    check(std::any_of(rb.profiles.begin(), rb.profiles.end(),
+                      [](const std::string& p) { return p.find("1480.00") != std::string::npos; }),
+          "the received profile recorded");
+    check(rb.soundVelocities.front() != 1470.5, "the first recorded ping at the first velocity");
+    check.AtLeast(std::count(rb.soundVelocities.begin(), rb.soundVelocities.end(), 1470.5), 2,
+                  "pings recorded at the constant 1470.5 m/s");
+    check.Equal(rb.soundVelocities.back(), 1487.5, "the last recorded ping at the probe's 1487.5 m/s");
+}
+
 int RunWater()
 {
     CProgramChild child(CProgramChild::kBoxesAnswered);
@@ -273,37 +332,7 @@ int RunWater()
     std::uint64_t pings = sounder->GetPingCount();
     check(WaitFor([&] { return sounder->GetPingCount() >= pings + 3; }, 20000), "pings while recording");
 
-    // A profile sent to the network input in pieces while the unit records
-    // is stored once, in the recorder's folder, and offered; Yes and the
-    // dialog's OK apply it.
-    if (!net->Port().IsOpen())
-        check(net->CreateSocket(), "the network input open");
-    ClearMessageBoxRecord();
-    bool profileAccepted = false;
-    QTimer acceptProfile;
-    acceptProfile.setInterval(10);
-    QObject::connect(&acceptProfile, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog && dialog->objectName() == "dialog_Environment") {
-            dialog->accept();
-            profileAccepted = true;
-        }
-    });
-    acceptProfile.start();
-    std::string error;
-    const auto profile = zv::sim::EncodeProfileText("S10", zv::sim::ProfilePoints({1480.0, -0.2, 10.0, 50.0}, 10.0));
-    if (check(profile.has_value(), "the profile sent in three pieces"))
-        check(zv::sim::SendToLoopback(net->Port().LocalPort(), zv::sim::ProfileDatagrams("S10", *profile, 3), error),
-              "the profile sent in three pieces");
-    check(WaitFor([&] { return program->Environment().IsRealSvp(); }, 20000), "the profile applied");
-    acceptProfile.stop();
-    check(profileAccepted, "Yes opened the environment dialog");
-    check.Equal(zv::recording::test::FilesWith(folder, ".asvp").size(), 1u, "one profile in the recorder's folder");
-    const std::vector<MessageBoxEntry> boxesShown = MessageBoxRecord();
-    const auto asked = std::count_if(boxesShown.begin(), boxesShown.end(), [](const MessageBoxEntry& box) {
-        return box.text.find("Apply it now ?") != std::string::npos;
-    });
-    check.Equal(asked, 1, "offered once, not " + std::to_string(asked) + " times");
+    ProfileFromTheNetworkIsOfferedAndApplied(check, *program, *net, folder);
 
     // "Environment..." with a constant 1470.5 m/s, OK.
     check(frame->QueryCommand(app::cmd::ENVIRONMENT).enabled, "Environment... enabled while a live sounder runs");
@@ -333,23 +362,7 @@ int RunWater()
     check(WaitFor([&] { return sounder->GetPingCount() >= pings + 2; }, 20000), "pings at the probe's velocity");
 
     child.Stop(*program);
-    const auto files = zv::recording::test::FilesWith(folder, ".raw");
-    if (!check.Equal(files.size(), 1u, "one raw file, not " + std::to_string(files.size())))
-        return check.failures;
-    const auto rb = zv::recording::test::ReadBack(files[0]);
-    if (!check.AtLeast(rb.temperatures.size(), 5u,
-                       "at least five pings, not " + std::to_string(rb.temperatures.size())))
-        return check.failures;
-    for (std::size_t d = 0; d < rb.temperatures.size(); ++d)
-        check.Equal(rb.temperatures[d], 25.0,
-                    "ping " + std::to_string(d) + " at 25.0 degrees C, not " + std::to_string(rb.temperatures[d]));
-    check(std::any_of(rb.profiles.begin(), rb.profiles.end(),
-                      [](const std::string& p) { return p.find("1480.00") != std::string::npos; }),
-          "the received profile recorded");
-    check(rb.soundVelocities.front() != 1470.5, "the first recorded ping at the first velocity");
-    check.AtLeast(std::count(rb.soundVelocities.begin(), rb.soundVelocities.end(), 1470.5), 2,
-                  "pings recorded at the constant 1470.5 m/s");
-    check.Equal(rb.soundVelocities.back(), 1487.5, "the last recorded ping at the probe's 1487.5 m/s");
+    CheckTheRecordedWater(check, folder);
     return check.failures;
 }
 
