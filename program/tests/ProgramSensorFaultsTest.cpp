@@ -80,6 +80,178 @@ private:
     }
 };
 
+// What the steps of the run share: the program with its sounder, the
+// navigation on its line and the simulator at the line's far end.
+struct SFaultRun
+{
+    Checks& check;
+    app::CProgram& program;
+    CEchoSounder& sounder;
+    CNavigation& navigation;
+    app::CStatus& status;
+    const CSocatLine& navigationLine;
+    std::unique_ptr<CSimRun> navigationSim;
+
+    // Pings go on: a few more than when asked.
+    void PingsGoOn(const std::string& what)
+    {
+        const auto from = sounder.GetPingCount();
+        check(WaitFor([&] { return sounder.GetPingCount() >= from + 3; }, 20000), "pings go on " + what);
+    }
+};
+
+void DepthTelegramsAreTheChannelsDepth(SFaultRun& run, CNavigation::Settings& n)
+{
+    Checks& check = run.check;
+    // Each depth telegram type, read by the simulator, is the channel's depth
+    // (by channel, the first channel's is a "DB" telegram).
+    for (int type = 0; type <= static_cast<int>(kDepthTelegramPSDF); ++type) {
+        n.DepthTelegram = static_cast<DWORD>(type);
+        run.navigation.StoreSettings(n);
+        const int reads = type == kDepthTelegramByChannel ? static_cast<int>(kDepthTelegramDB) : type;
+        zv::sim::SDepthTelegram got;
+        check(WaitFor(
+                  [&] {
+                      const auto telegrams = run.navigationSim->Telegrams();
+                      const auto it = std::find_if(telegrams.rbegin(), telegrams.rend(),
+                                                   [&](const auto& t) { return t.type == reads; });
+                      if (it == telegrams.rend())
+                          return false;
+                      got = *it;
+                      return true;
+                  },
+                  20000),
+              "a telegram of type " + std::to_string(type));
+        double depth = 0.0;
+        check(run.program.ChannelLinks().GetChannelDepth(0, depth), "the channel has a depth");
+        check(depth > 1.0, "the channel has a depth");
+        const double read = type == kDepthTelegramDPT ? got.depth + got.offset : got.depth;
+        check.Near(read, depth, 0.1,
+                   "type " + std::to_string(type) + " reads " + std::to_string(read) + " m, the channel's depth is " +
+                       std::to_string(depth) + " m");
+    }
+}
+
+// The scene the sensors sent.
+zv::sim::SSensorScene RecordHeadingAndOutsideDepth(SFaultRun& run, const CSocatLine& headingLine,
+                                                   const CSocatLine& depthLine, const fs::path& folder)
+{
+    Checks& check = run.check;
+    // Recording: heading and outside depth sentences go into the raw file.
+    const auto lineCounter = [&] { return LineCounter(run.status); };
+    PostMessage(run.program.Frame()->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
+    check(WaitFor([&] { return lineCounter() == "L0000 on"; }), "recording: " + lineCounter());
+    zv::sim::SSensorScene scene;
+    scene.heading = 211.5;
+    scene.depth = 63.25;
+    {
+        CSimRun headingSim(headingLine, {"HDT"}, CSensorSimulator::Mode::Rate, scene);
+        CSimRun depthSim(depthLine, {"DPT"}, CSensorSimulator::Mode::Rate, scene);
+        const std::size_t headings = run.program.GeographicInfo().HeadingCount();
+        check(WaitFor([&] { return run.program.GeographicInfo().HeadingCount() >= headings + 3; }, 20000),
+              "headings in the history");
+        run.PingsGoOn("while recording");
+    }
+    PostMessage(run.program.Frame()->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
+    check(WaitFor([&] { return lineCounter() == "L0001 off"; }), "recording stopped: " + lineCounter());
+    const auto files = zv::recording::test::FilesWith(folder, ".raw");
+    if (check.Equal(files.size(), 1u, "one raw file")) {
+        const auto rb = zv::recording::test::ReadBack(files[0]);
+        const auto has = [&](const std::string& sentence) {
+            return std::any_of(rb.sentences.begin(), rb.sentences.end(),
+                               [&](const std::string& s) { return s.rfind(sentence, 0) == 0; });
+        };
+        check(has(*zv::sim::EncodeSentence("HDT", scene)), "the heading sentence recorded");
+        check(has(*zv::sim::EncodeSentence("DPT", scene)), "the outside depth sentence recorded");
+    }
+    return scene;
+}
+
+void NoPositionsIsAStatusNotAnAlarm(SFaultRun& run)
+{
+    Checks& check = run.check;
+    // No position for long: the status message, since navigation expects
+    // them; it is no alarm.
+    check(WaitFor(
+              [&] {
+                  const auto& q = run.status.StatusQueue();
+                  return run.status.CurrentStatusText() == "No valid positions" ||
+                         std::find(q.begin(), q.end(), app::ids::NO_VALID_POSITIONS) != q.end();
+              },
+              30000),
+          "\"No valid positions\" after silence: " + run.status.CurrentStatusText());
+    {
+        const auto& q = run.status.AlarmQueue();
+        check.Equal(std::find(q.begin(), q.end(), app::ids::NO_VALID_POSITIONS), q.end(), "no alarm for positions");
+    }
+}
+
+void ABrokenLineGivesThePositionAgain(SFaultRun& run, zv::sim::SSensorScene scene)
+{
+    Checks& check = run.check;
+    // A broken line: the next whole sentence gives the position, and the
+    // pings go on meanwhile.
+    struct Fault
+    {
+        CSensorSimulator::Mode mode;
+        const char* name;
+        unsigned baud;
+    };
+    const Fault faults[] = {
+        {CSensorSimulator::Mode::Garbage, "garbage", 9600},      {CSensorSimulator::Mode::Nul, "NUL bytes", 9600},
+        {CSensorSimulator::Mode::LongLine, "a long line", 9600}, {CSensorSimulator::Mode::Half, "half sentences", 9600},
+        {CSensorSimulator::Mode::Flood, "a flood", 115200},
+    };
+    double latitude = 5910.25;
+    for (const Fault& fault : faults) {
+        run.navigationSim.reset();
+        scene.latitude = latitude += 1.0;
+        const std::string text = CNumberText::Format("%.4f,N", latitude);
+        run.navigationSim = std::make_unique<CSimRun>(run.navigationLine, std::vector<std::string>{"GGA", "VTG"},
+                                                      fault.mode, scene, fault.baud);
+        // The monitor shown, as with the dialog open: its refreshes too.
+        run.navigation.Monitor().SetVisible(true);
+        check(WaitFor([&] { return run.program.Application().GetPositionText().rfind(text, 0) == 0; }, 20000),
+              std::string("the position after ") + fault.name + ": " + run.program.Application().GetPositionText());
+        run.PingsGoOn(std::string("through ") + fault.name);
+        run.navigation.Monitor().SetVisible(false);
+    }
+    run.navigationSim.reset();
+}
+
+void PingsGoOnBehindThePortDialog(SFaultRun& run)
+{
+    Checks& check = run.check;
+    // The port dialog open: pings and their depth telegrams go on.
+    run.navigationSim =
+        std::make_unique<CSimRun>(run.navigationLine, std::vector<std::string>{"GGA"}, CSensorSimulator::Mode::Silence);
+    bool shown = false, wentOn = false;
+    std::uint64_t openedAt = 0;
+    std::size_t telegramsAt = 0;
+    const auto started = std::chrono::steady_clock::now();
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (!shown) {
+            shown = true;
+            openedAt = run.sounder.GetPingCount();
+            telegramsAt = run.navigationSim->Telegrams().size();
+        }
+        wentOn = run.sounder.GetPingCount() >= openedAt + 3 && run.navigationSim->Telegrams().size() >= telegramsAt + 3;
+        if (wentOn || std::chrono::steady_clock::now() - started > std::chrono::seconds(20))
+            dialog->reject();
+    });
+    watcher.start();
+    run.navigation.ConfigurePort();
+    watcher.stop();
+    check(shown, "the port dialog ran");
+    check(wentOn, "pings and depth telegrams while the port dialog was open");
+    run.navigationSim.reset();
+}
+
 int RunSensorFaults()
 {
     CProgramChild child(CProgramChild::kBoxesAnswered);
@@ -111,12 +283,7 @@ int RunSensorFaults()
     check(navigation->IsPortOpen(), "the lines open");
     check(heading->IsPortOpen(), "the lines open");
     check(outsideDepth->IsPortOpen(), "the lines open");
-    const auto pings = [&] { return sounder->GetPingCount(); };
-    // Pings go on: a few more than when asked.
-    const auto pingsGoOn = [&](const std::string& what) {
-        const auto from = pings();
-        check(WaitFor([&] { return pings() >= from + 3; }, 20000), "pings go on " + what);
-    };
+    SFaultRun run{check, *program, *sounder, *navigation, *status, navigationLine, nullptr};
 
     // GGA positions from the line, each channel's depth back on it.
     CNavigation::Settings n = CNavigation::ApplySentence(navigation->GetSettings(), 1);
@@ -129,139 +296,15 @@ int RunSensorFaults()
     outsideDepth->SetEnabled(true);
 
     // The position line is silent at first; it still reads the telegrams.
-    auto navigationSim =
+    run.navigationSim =
         std::make_unique<CSimRun>(navigationLine, std::vector<std::string>{"GGA"}, CSensorSimulator::Mode::Silence);
-    check(navigationSim->IsOpen(), "navigation's simulator");
+    check(run.navigationSim->IsOpen(), "navigation's simulator");
 
-    // Each depth telegram type, read by the simulator, is the channel's depth
-    // (by channel, the first channel's is a "DB" telegram).
-    for (int type = 0; type <= static_cast<int>(kDepthTelegramPSDF); ++type) {
-        n.DepthTelegram = static_cast<DWORD>(type);
-        navigation->StoreSettings(n);
-        const int reads = type == kDepthTelegramByChannel ? static_cast<int>(kDepthTelegramDB) : type;
-        zv::sim::SDepthTelegram got;
-        check(WaitFor(
-                  [&] {
-                      const auto telegrams = navigationSim->Telegrams();
-                      const auto it = std::find_if(telegrams.rbegin(), telegrams.rend(),
-                                                   [&](const auto& t) { return t.type == reads; });
-                      if (it == telegrams.rend())
-                          return false;
-                      got = *it;
-                      return true;
-                  },
-                  20000),
-              "a telegram of type " + std::to_string(type));
-        double depth = 0.0;
-        check(program->ChannelLinks().GetChannelDepth(0, depth), "the channel has a depth");
-        check(depth > 1.0, "the channel has a depth");
-        const double read = type == kDepthTelegramDPT ? got.depth + got.offset : got.depth;
-        check.Near(read, depth, 0.1,
-                   "type " + std::to_string(type) + " reads " + std::to_string(read) + " m, the channel's depth is " +
-                       std::to_string(depth) + " m");
-    }
-
-    // Recording: heading and outside depth sentences go into the raw file.
-    const auto lineCounter = [&] { return LineCounter(*status); };
-    PostMessage(frame->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
-    check(WaitFor([&] { return lineCounter() == "L0000 on"; }), "recording: " + lineCounter());
-    zv::sim::SSensorScene scene;
-    scene.heading = 211.5;
-    scene.depth = 63.25;
-    {
-        CSimRun headingSim(headingLine, {"HDT"}, CSensorSimulator::Mode::Rate, scene);
-        CSimRun depthSim(depthLine, {"DPT"}, CSensorSimulator::Mode::Rate, scene);
-        const std::size_t headings = program->GeographicInfo().HeadingCount();
-        check(WaitFor([&] { return program->GeographicInfo().HeadingCount() >= headings + 3; }, 20000),
-              "headings in the history");
-        pingsGoOn("while recording");
-    }
-    PostMessage(frame->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
-    check(WaitFor([&] { return lineCounter() == "L0001 off"; }), "recording stopped: " + lineCounter());
-    const auto files = zv::recording::test::FilesWith(folder, ".raw");
-    if (check.Equal(files.size(), 1u, "one raw file")) {
-        const auto rb = zv::recording::test::ReadBack(files[0]);
-        const auto has = [&](const std::string& sentence) {
-            return std::any_of(rb.sentences.begin(), rb.sentences.end(),
-                               [&](const std::string& s) { return s.rfind(sentence, 0) == 0; });
-        };
-        check(has(*zv::sim::EncodeSentence("HDT", scene)), "the heading sentence recorded");
-        check(has(*zv::sim::EncodeSentence("DPT", scene)), "the outside depth sentence recorded");
-    }
-
-    // No position for long: the status message, since navigation expects
-    // them; it is no alarm.
-    check(WaitFor(
-              [&] {
-                  const auto& q = status->StatusQueue();
-                  return status->CurrentStatusText() == "No valid positions" ||
-                         std::find(q.begin(), q.end(), app::ids::NO_VALID_POSITIONS) != q.end();
-              },
-              30000),
-          "\"No valid positions\" after silence: " + status->CurrentStatusText());
-    {
-        const auto& q = status->AlarmQueue();
-        check.Equal(std::find(q.begin(), q.end(), app::ids::NO_VALID_POSITIONS), q.end(), "no alarm for positions");
-    }
-
-    // A broken line: the next whole sentence gives the position, and the
-    // pings go on meanwhile.
-    struct Fault
-    {
-        CSensorSimulator::Mode mode;
-        const char* name;
-        unsigned baud;
-    };
-    const Fault faults[] = {
-        {CSensorSimulator::Mode::Garbage, "garbage", 9600},      {CSensorSimulator::Mode::Nul, "NUL bytes", 9600},
-        {CSensorSimulator::Mode::LongLine, "a long line", 9600}, {CSensorSimulator::Mode::Half, "half sentences", 9600},
-        {CSensorSimulator::Mode::Flood, "a flood", 115200},
-    };
-    double latitude = 5910.25;
-    for (const Fault& fault : faults) {
-        navigationSim.reset();
-        scene.latitude = latitude += 1.0;
-        const std::string text = CNumberText::Format("%.4f,N", latitude);
-        navigationSim = std::make_unique<CSimRun>(navigationLine, std::vector<std::string>{"GGA", "VTG"}, fault.mode,
-                                                  scene, fault.baud);
-        // The monitor shown, as with the dialog open: its refreshes too.
-        navigation->Monitor().SetVisible(true);
-        check(WaitFor([&] { return pelmaris.GetPositionText().rfind(text, 0) == 0; }, 20000),
-              std::string("the position after ") + fault.name + ": " + pelmaris.GetPositionText());
-        pingsGoOn(std::string("through ") + fault.name);
-        navigation->Monitor().SetVisible(false);
-    }
-    navigationSim.reset();
-
-    // The port dialog open: pings and their depth telegrams go on.
-    navigationSim =
-        std::make_unique<CSimRun>(navigationLine, std::vector<std::string>{"GGA"}, CSensorSimulator::Mode::Silence);
-    bool shown = false, wentOn = false;
-    std::uint64_t openedAt = 0;
-    std::size_t telegramsAt = 0;
-    const auto started = std::chrono::steady_clock::now();
-    QTimer watcher;
-    watcher.setInterval(10);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        if (!shown) {
-            shown = true;
-            openedAt = pings();
-            telegramsAt = navigationSim->Telegrams().size();
-        }
-        wentOn = pings() >= openedAt + 3 && navigationSim->Telegrams().size() >= telegramsAt + 3;
-        if (wentOn || std::chrono::steady_clock::now() - started > std::chrono::seconds(20))
-            dialog->reject();
-    });
-    watcher.start();
-    navigation->ConfigurePort();
-    watcher.stop();
-    check(shown, "the port dialog ran");
-    check(wentOn, "pings and depth telegrams while the port dialog was open");
-    navigationSim.reset();
-
+    DepthTelegramsAreTheChannelsDepth(run, n);
+    const zv::sim::SSensorScene scene = RecordHeadingAndOutsideDepth(run, headingLine, depthLine, folder);
+    NoPositionsIsAStatusNotAnAlarm(run);
+    ABrokenLineGivesThePositionAgain(run, scene);
+    PingsGoOnBehindThePortDialog(run);
     child.Stop(*program);
     return check.failures;
 }
