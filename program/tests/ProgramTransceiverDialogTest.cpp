@@ -130,6 +130,133 @@ void ClickLater(QPushButton* button)
     QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
 }
 
+// The advanced values: frequency, offsets, widths, beam type, angle,
+// bandwidth, sample distance, gain, sound velocity, absorption.
+void CheckTheAdvancedValues(Checks& check, const std::vector<std::string>& advanced)
+{
+    const char* formats[14] = {"^50000$",
+                               "^-?\\d+\\.\\d\\d$",
+                               "^-?\\d+\\.\\d\\d$",
+                               "^-?\\d+\\.\\d\\d$",
+                               "^-?\\d+\\.\\d\\d$",
+                               "^-?\\d+\\.\\d\\d$",
+                               "^-?\\d+\\.\\d\\d$",
+                               "^Single$",
+                               "^-?\\d+\\.\\d\\d$",
+                               "^\\d+$",
+                               "^0\\.07\\d\\d$",
+                               "^-?\\d+\\.\\d\\d$",
+                               "^\\d+$",
+                               "^\\d+\\.\\d\\d$"};
+    check.Equal(advanced.size(), 14u, std::to_string(advanced.size()) + " advanced values");
+    for (std::size_t i = 0; i < advanced.size() && i < 14; ++i)
+        check(QRegularExpression(formats[i]).match(QString::fromStdString(advanced[i])).hasMatch(),
+              "advanced value " + std::to_string(1060 + i) + ": " + advanced[i]);
+}
+
+// The channel's key holds the new pulse length, the active mode and every
+// value of the dialog; the channel status window shows the pulse length.
+void ThePulseLengthIsRegisteredAndShown(Checks& check, Running& run,
+                                        const CTransceiver::StructChannelParameters& record)
+{
+    CRegistrySupport reg;
+    double pulse = 0.0;
+    DWORD mode = 9;
+    check(reg.GetDouble(record.key, "", "PulseLength", pulse, FALSE), "PulseLength registered");
+    check.Equal(pulse, 0.0008, "PulseLength registered");
+    check(reg.GetDword(record.key, "", "enumTransceiverMode", mode, FALSE), "Test on this unit stores Active");
+    check.Equal(mode, 0u, "Test on this unit stores Active");
+    for (const char* name :
+         {"TxPower", "TransducerDepth", "TransducerZ", "TransducerX", "TransducerY", "TransducerRoll",
+          "TransducerPitch", "TransducerAzimuth", "TrFixedDraft", "TrVariableDraft", "FmPulseLength",
+          "FmResolutionLength", "CWResolutionLength", "ResolutionLength"}) {
+        double v = 0.0;
+        check(reg.GetDouble(record.key, "", name, v, FALSE), std::string(name) + " registered");
+    }
+    for (const char* name : {"bFMpulse", "DoubleSampleRate", "FilterType"}) {
+        DWORD v = 0;
+        check(reg.GetDword(record.key, "", name, v, FALSE), std::string(name) + " registered");
+    }
+    PostMessage(GetMainWindow(), app::WM_ES_SHOWCHANNELSTATUS, 1, 0);
+    CChannelStatusDialog* status = nullptr;
+    check(WaitFor([&] {
+              status = run.program->ToolWindows().ChannelStatus();
+              auto* field = status ? status->findChild<QLabel*>("pulselength_1") : nullptr;
+              return field && field->text().trimmed() == "0.800";
+          }),
+          "the channel status window shows 0.800 ms");
+}
+
+// Cancel leaves everything as it is, while the unit pings on.
+void CancelChangesNothing(Checks& check, Running& run, const CQY42Simulator& sim, CDepthView& view,
+                          const CTransceiver::StructChannelParameters& record)
+{
+    COperator cancelHand({[&](QWidget& modal) {
+        auto* dialog = qobject_cast<CTransceiverDialog*>(&modal);
+        if (!dialog)
+            return false;
+        Find<QSlider>(*dialog, "IDC_PULSE_LENGTH")->setValue(0);
+        Find<QRadioButton>(*dialog, "IDC_MODE_Passive")->setChecked(true);
+        dialog->reject();
+        return true;
+    }});
+    view.repaint();
+    QTest::mouseClick(&view, Qt::RightButton, {}, QPoint(3, 3));
+    check(cancelHand.Done(), "opened again");
+    const std::uint64_t pings = run.sounder->GetPingCount();
+    check(WaitFor([&] { return run.sounder->GetPingCount() >= pings + 3; }, 20000), "pings go on");
+    double afterCancel = 0.0;
+    CRegistrySupport reg;
+    reg.GetDouble(record.key, "", "PulseLength", afterCancel, FALSE);
+    check.Equal(afterCancel, 0.0008, "Cancel changes nothing");
+    check.Near(sim.GetConfiguredPulseLength(), 0.0008, 1e-9, "Cancel changes nothing");
+    check.Equal(run.channel->GetParameters().TransceiverMode, 0, "the channel stays active");
+}
+
+// The stop keeps the channel's mode, pulse length and power in the
+// profile's file as well, and the next start takes them from there over
+// what the channel's key says.
+void TheStopKeepsTheChannelInItsFile(Checks& check, Running& run, const CQY42Simulator& sim,
+                                     const CTransceiver::StructChannelParameters& record)
+{
+    const std::string channelName = record.channelName;
+    const double firstPulse = record.pulseLengthTable[0];
+    run.program->Application().Operation().PostStop(0);
+    check(WaitFor([&] { return !run.program->Operation().GetEchoSounder(); }, 20000), "stopped");
+    const std::string saved =
+        CTransceiver::SettingsFileName(run.program->Application().GetSerializePath(), channelName);
+    std::ifstream file(saved, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::int32_t savedMode = -1;
+    double savedPulse = 0.0;
+    if (check.Equal(bytes.size(), 20u, saved + " holds one record, not " + std::to_string(bytes.size()))) {
+        std::memcpy(&savedMode, bytes.data(), 4);
+        std::memcpy(&savedPulse, bytes.data() + 4, 8);
+    }
+    check.Equal(savedMode, 0, "the file holds the active mode and 0.8 ms");
+    check.Equal(savedPulse, 0.0008, "the file holds the active mode and 0.8 ms");
+    check(firstPulse != 0.0008, "another pulse length to put in the key");
+    HKEY channelKey = nullptr;
+    check.Equal(RegOpenKeyEx(CRegistrySupport::UserRootKey(),
+                             ("OperationControl\\Operation\\Normal\\" + channelName).c_str(), 0, KEY_ALL_ACCESS,
+                             &channelKey),
+                ERROR_SUCCESS, "the channel's key below the sounder's");
+    CRegistrySupport().SetDouble(channelKey, "", "PulseLength", firstPulse);
+    RegCloseKey(channelKey);
+    run.program->Application().Operation().PostRestart();
+    check(WaitFor(
+              [&] {
+                  CEchoSounder* again = run.program->Operation().GetEchoSounder();
+                  return again && again->GetPingCount() >= 3;
+              },
+              30000),
+          "started again");
+    check.Near(sim.GetConfiguredPulseLength(), 0.0008, 1e-9,
+               "the file's 0.8 ms is set up again, not " + std::to_string(sim.GetConfiguredPulseLength()));
+    run.program->Application().Operation().PostStop(0);
+    check(WaitFor([&] { return !run.program->Operation().GetEchoSounder(); }, 20000), "stopped again");
+}
+
 int RunSettingsDialogs()
 {
     CProgramChild child;
@@ -200,118 +327,17 @@ int RunSettingsDialogs()
     check(!fmOffered, "a 50 kHz channel cannot choose FM");
     check(!testOffered, "no Test on this unit");
 
-    // The advanced values: frequency, offsets, widths, beam type, angle,
-    // bandwidth, sample distance, gain, sound velocity, absorption.
-    const char* formats[14] = {"^50000$",
-                               "^-?\\d+\\.\\d\\d$",
-                               "^-?\\d+\\.\\d\\d$",
-                               "^-?\\d+\\.\\d\\d$",
-                               "^-?\\d+\\.\\d\\d$",
-                               "^-?\\d+\\.\\d\\d$",
-                               "^-?\\d+\\.\\d\\d$",
-                               "^Single$",
-                               "^-?\\d+\\.\\d\\d$",
-                               "^\\d+$",
-                               "^0\\.07\\d\\d$",
-                               "^-?\\d+\\.\\d\\d$",
-                               "^\\d+$",
-                               "^\\d+\\.\\d\\d$"};
-    check.Equal(advanced.size(), 14u, std::to_string(advanced.size()) + " advanced values");
-    for (std::size_t i = 0; i < advanced.size() && i < 14; ++i)
-        check(QRegularExpression(formats[i]).match(QString::fromStdString(advanced[i])).hasMatch(),
-              "advanced value " + std::to_string(1060 + i) + ": " + advanced[i]);
+    CheckTheAdvancedValues(check, advanced);
 
     // The new pulse length reaches the unit with its next set-up.
     check(WaitFor([&] { return std::abs(sim.GetConfiguredPulseLength() - 0.0008) < 1e-9; }, 20000),
           "0.8 ms in the next TPC, not " + std::to_string(sim.GetConfiguredPulseLength()));
     check.Near(sim.GetTransmitPulseLength(), 0.0008, 1e-9, "and in its TSP#");
-    CRegistrySupport reg;
-    double pulse = 0.0;
-    DWORD mode = 9;
-    check(reg.GetDouble(record->key, "", "PulseLength", pulse, FALSE), "PulseLength registered");
-    check.Equal(pulse, 0.0008, "PulseLength registered");
-    check(reg.GetDword(record->key, "", "enumTransceiverMode", mode, FALSE), "Test on this unit stores Active");
-    check.Equal(mode, 0u, "Test on this unit stores Active");
-    for (const char* name :
-         {"TxPower", "TransducerDepth", "TransducerZ", "TransducerX", "TransducerY", "TransducerRoll",
-          "TransducerPitch", "TransducerAzimuth", "TrFixedDraft", "TrVariableDraft", "FmPulseLength",
-          "FmResolutionLength", "CWResolutionLength", "ResolutionLength"}) {
-        double v = 0.0;
-        check(reg.GetDouble(record->key, "", name, v, FALSE), std::string(name) + " registered");
-    }
-    for (const char* name : {"bFMpulse", "DoubleSampleRate", "FilterType"}) {
-        DWORD v = 0;
-        check(reg.GetDword(record->key, "", name, v, FALSE), std::string(name) + " registered");
-    }
-    PostMessage(GetMainWindow(), app::WM_ES_SHOWCHANNELSTATUS, 1, 0);
-    CChannelStatusDialog* status = nullptr;
-    check(WaitFor([&] {
-              status = run.program->ToolWindows().ChannelStatus();
-              auto* field = status ? status->findChild<QLabel*>("pulselength_1") : nullptr;
-              return field && field->text().trimmed() == "0.800";
-          }),
-          "the channel status window shows 0.800 ms");
+    ThePulseLengthIsRegisteredAndShown(check, run, *record);
 
-    // Cancel leaves everything as it is, while the unit pings on.
-    COperator cancelHand({[&](QWidget& modal) {
-        auto* dialog = qobject_cast<CTransceiverDialog*>(&modal);
-        if (!dialog)
-            return false;
-        Find<QSlider>(*dialog, "IDC_PULSE_LENGTH")->setValue(0);
-        Find<QRadioButton>(*dialog, "IDC_MODE_Passive")->setChecked(true);
-        dialog->reject();
-        return true;
-    }});
-    view->repaint();
-    QTest::mouseClick(view, Qt::RightButton, {}, QPoint(3, 3));
-    check(cancelHand.Done(), "opened again");
-    const std::uint64_t pings = run.sounder->GetPingCount();
-    check(WaitFor([&] { return run.sounder->GetPingCount() >= pings + 3; }, 20000), "pings go on");
-    double afterCancel = 0.0;
-    reg.GetDouble(record->key, "", "PulseLength", afterCancel, FALSE);
-    check.Equal(afterCancel, 0.0008, "Cancel changes nothing");
-    check.Near(sim.GetConfiguredPulseLength(), 0.0008, 1e-9, "Cancel changes nothing");
-    check.Equal(run.channel->GetParameters().TransceiverMode, 0, "the channel stays active");
+    CancelChangesNothing(check, run, sim, *view, *record);
 
-    // The stop keeps the channel's mode, pulse length and power in the
-    // profile's file as well, and the next start takes them from there over
-    // what the channel's key says.
-    const std::string channelName = record->channelName;
-    const double firstPulse = record->pulseLengthTable[0];
-    run.program->Application().Operation().PostStop(0);
-    check(WaitFor([&] { return !run.program->Operation().GetEchoSounder(); }, 20000), "stopped");
-    const std::string saved =
-        CTransceiver::SettingsFileName(run.program->Application().GetSerializePath(), channelName);
-    std::ifstream file(saved, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    std::int32_t savedMode = -1;
-    double savedPulse = 0.0;
-    if (check.Equal(bytes.size(), 20u, saved + " holds one record, not " + std::to_string(bytes.size()))) {
-        std::memcpy(&savedMode, bytes.data(), 4);
-        std::memcpy(&savedPulse, bytes.data() + 4, 8);
-    }
-    check.Equal(savedMode, 0, "the file holds the active mode and 0.8 ms");
-    check.Equal(savedPulse, 0.0008, "the file holds the active mode and 0.8 ms");
-    check(firstPulse != 0.0008, "another pulse length to put in the key");
-    HKEY channelKey = nullptr;
-    check.Equal(RegOpenKeyEx(CRegistrySupport::UserRootKey(),
-                             ("OperationControl\\Operation\\Normal\\" + channelName).c_str(), 0, KEY_ALL_ACCESS,
-                             &channelKey),
-                ERROR_SUCCESS, "the channel's key below the sounder's");
-    reg.SetDouble(channelKey, "", "PulseLength", firstPulse);
-    RegCloseKey(channelKey);
-    run.program->Application().Operation().PostRestart();
-    check(WaitFor(
-              [&] {
-                  CEchoSounder* again = run.program->Operation().GetEchoSounder();
-                  return again && again->GetPingCount() >= 3;
-              },
-              30000),
-          "started again");
-    check.Near(sim.GetConfiguredPulseLength(), 0.0008, 1e-9,
-               "the file's 0.8 ms is set up again, not " + std::to_string(sim.GetConfiguredPulseLength()));
-    run.program->Application().Operation().PostStop(0);
-    check(WaitFor([&] { return !run.program->Operation().GetEchoSounder(); }, 20000), "stopped again");
+    TheStopKeepsTheChannelInItsFile(check, run, sim, *record);
     return check.failures;
 }
 
