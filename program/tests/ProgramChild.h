@@ -19,6 +19,8 @@
 #include "app/ui/tests/QtTestSupport.h"
 #include "base/AppIds.h"
 #include "base/RegistrySupport.h"
+#include "display/DepthDoc.h"
+#include "display/ui/DepthView.h"
 #include "engine/Channel.h"
 #include "engine/ChannelParameters.h"
 #include "program/Program.h"
@@ -207,6 +209,20 @@ public:
     {
         const double distance = channel.GetNextParameters().SampleDistance;
         return check.Near(channel.GetBottomDepth(), unitDepth(distance), 2.0 * distance, name + " bottom in m");
+    }
+
+    // The channel's row in the depth window once it shows; null when it
+    // never came.
+    static CDepthView* WaitForDepthRow(app::CProgram& program, const CChannel* channel)
+    {
+        CDepthView* view = nullptr;
+        WaitFor([&] {
+            for (CDepthView* v : program.Frame()->findChildren<CDepthView*>())
+                if (v->isVisible() && v->GetDocument() && v->GetDocument()->GetChannel() == channel)
+                    view = v;
+            return view != nullptr;
+        });
+        return view;
     }
 
     // Whether the program's recorder is recording a line.

@@ -157,14 +157,8 @@ bool DiagnosticWindowFollowsTheUnit(Checks& check, app::CProgram& program, CChan
                                     QPointer<CNVUDiagnostic>& window)
 {
     // Control+Shift right click on the channel's name: the diagnostic window.
-    CDepthView* view = nullptr;
-    check(WaitFor([&] {
-              for (CDepthView* v : program.Frame()->findChildren<CDepthView*>())
-                  if (v->isVisible() && v->GetDocument() && v->GetDocument()->GetChannel() == &channel)
-                      view = v;
-              return view != nullptr;
-          }),
-          "the channel's depth row");
+    CDepthView* view = CProgramChild::WaitForDepthRow(program, &channel);
+    check(view != nullptr, "the channel's depth row");
     if (!view)
         return false;
     const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::ShiftModifier;

@@ -271,14 +271,8 @@ int RunSettingsDialogs()
     if (!StartProgram(child, run))
         return check.failures;
     CTransceiver::StructChannelParameters* record = run.unit->FindRecord(run.channel);
-    CDepthView* view = nullptr;
-    check(WaitFor([&] {
-              for (CDepthView* v : run.program->Frame()->findChildren<CDepthView*>())
-                  if (v->isVisible() && v->GetDocument() && v->GetDocument()->GetChannel() == run.channel)
-                      view = v;
-              return view != nullptr;
-          }),
-          "the channel's depth row");
+    CDepthView* view = CProgramChild::WaitForDepthRow(*run.program, run.channel);
+    check(view != nullptr, "the channel's depth row");
     if (!view || !record)
         return check.failures + 1;
 
