@@ -76,13 +76,16 @@ endfunction()
 set(ZELVAR_TEST_ENVIRONMENT
   QT_QPA_PLATFORM=offscreen ZELVAR_TEST=1 "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
 
-# zelvar_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
+# zelvar_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [LOAD <suite>.<case> ...])
 # One GoogleTest executable. Each of its cases is a test of CTest named
 # <name>.<suite>.<case>, run in a process of its own, so a failure names its
 # case and the long cases of one binary run side by side. It links the
 # tests' support library (testsupport/), a Qt test its Qt part too.
 # Label "threads" marks tests that run threads against each other; CI runs
 # those under ThreadSanitizer as well. Label "ui" marks Qt widget tests.
+# The cases named after LOAD also carry the label "load": floods and
+# exchanges at a real pace, which take many seconds each. A plain ctest
+# runs them with the rest; `ctest -LE load` leaves them out.
 #
 # CTest lists the cases when it starts, by running the binary, and the
 # listing runs in the cases' environment too: a script read before it sets
@@ -90,7 +93,7 @@ set(ZELVAR_TEST_ENVIRONMENT
 # cases their environment, time-out and labels (the properties of
 # gtest_discover_tests cannot carry a list such as the environment).
 function(zelvar_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;LOAD" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zv_testsupport GTest::gtest GTest::gmock GTest::gtest_main
     Threads::Threads)
@@ -118,6 +121,13 @@ function(zelvar_test name)
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
     "    ENVIRONMENT [==[${ZELVAR_TEST_ENVIRONMENT}]==] TIMEOUT 300 LABELS [==[${ARG_LABELS}]==])\n"
     "endif()\n")
+  foreach(case IN LISTS ARG_LOAD)
+    string(APPEND after
+      "list(FIND ${name}_TESTS [==[${name}.${case}]==] zelvar_at)\n"
+      "if(NOT zelvar_at EQUAL -1)\n"
+      "  set_tests_properties([==[${name}.${case}]==] PROPERTIES LABELS [==[${ARG_LABELS};load]==])\n"
+      "endif()\n")
+  endforeach()
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_ctest")
   file(WRITE "${script}_before.cmake" "${before}")
   file(WRITE "${script}_after.cmake" "${after}")

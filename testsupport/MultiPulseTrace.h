@@ -66,17 +66,20 @@ inline void CheckLockAndJump(const std::vector<SMultiPulseStep>& s, double flat,
     std::size_t a = 0;
     while (a < s.size() && !at(s[a].depth, flat, tolerance))
         ++a;
-    if (!check(a + 6 <= jumpFrom && jumpFrom < s.size(), "the flat bottom found at ping " + std::to_string(a) +
-                                                             ", five pings before the jump at " +
-                                                             std::to_string(jumpFrom)))
+    const std::string found = "the flat bottom found at ping " + std::to_string(a) +
+                              ", five pings before the jump at " + std::to_string(jumpFrom);
+    if (!check.AtMost(a + 6, jumpFrom, found) || !check(jumpFrom < s.size(), found))
         return;
     for (std::size_t k = a; k < a + 5; ++k)
         check(at(s[k].depth, flat, tolerance), name(k) + " at the flat bottom: " + std::to_string(s[k].depth));
-    for (std::size_t k = a; k < a + 4; ++k)
-        check(after(k).state == 0 && !after(k).paced, name(k) + " still searching at the maximum rate");
-    check(after(a + 4).state == 1 && after(a + 4).paced, "the fifth ping at the flat bottom locks on");
-    check(std::fabs(static_cast<double>(after(a + 4).interval) - travel(flat)) <= travel(tolerance),
-          "paced at the flat bottom's travel time: " + std::to_string(after(a + 4).interval));
+    for (std::size_t k = a; k < a + 4; ++k) {
+        check.Equal(after(k).state, 0, name(k) + " still searching at the maximum rate");
+        check(!after(k).paced, name(k) + " still searching at the maximum rate");
+    }
+    check.Equal(after(a + 4).state, 1, "the fifth ping at the flat bottom locks on");
+    check(after(a + 4).paced, "the fifth ping at the flat bottom locks on");
+    check.Near(static_cast<double>(after(a + 4).interval), travel(flat), travel(tolerance),
+               "paced at the flat bottom's travel time: " + std::to_string(after(a + 4).interval));
 
     std::size_t j = jumpFrom;
     while (j < s.size() && at(s[j].depth, flat, 20.0))
@@ -87,30 +90,38 @@ inline void CheckLockAndJump(const std::vector<SMultiPulseStep>& s, double flat,
     if (j == jumpFrom)
         while (j > a + 5 && !at(s[j - 1].depth, flat, 20.0))
             --j;
-    if (!check(j + 6 <= s.size(), "five pings after the jump, from ping " + std::to_string(j)))
+    if (!check.AtMost(j + 6, s.size(), "five pings after the jump, from ping " + std::to_string(j)))
         return;
-    for (std::size_t k = a + 4; k < j; ++k)
-        check(after(k).state == 1 && after(k).paced, name(k) + " over the flat bottom keeps tracking");
+    for (std::size_t k = a + 4; k < j; ++k) {
+        check.Equal(after(k).state, 1, name(k) + " over the flat bottom keeps tracking");
+        check(after(k).paced, name(k) + " over the flat bottom keeps tracking");
+    }
     // The detector may lose the bottom for a ping or two before it finds it
     // again: a depth of 0 is a miss too.
     for (std::size_t k = j; k < j + 5; ++k)
         check(!at(s[k].depth, flat, 20.0), name(k) + " beyond the window: " + std::to_string(s[k].depth));
-    for (std::size_t k = j; k < j + 4; ++k)
-        check(after(k).state == 1 && after(k).paced, name(k) + ": a miss keeps tracking");
-    check(after(j + 4).state == 0 && !after(j + 4).paced, "the fifth miss lets go: maximum rate");
+    for (std::size_t k = j; k < j + 4; ++k) {
+        check.Equal(after(k).state, 1, name(k) + ": a miss keeps tracking");
+        check(after(k).paced, name(k) + ": a miss keeps tracking");
+    }
+    check.Equal(after(j + 4).state, 0, "the fifth miss lets go: maximum rate");
+    check(!after(j + 4).paced, "the fifth miss lets go: maximum rate");
 
     std::size_t b = j + 5;
     while (b < s.size() && s[b].depth == 0.0)
         ++b;
-    if (!check(b + 6 <= s.size(), "five pings at the new bottom, from ping " + std::to_string(b)))
+    if (!check.AtMost(b + 6, s.size(), "five pings at the new bottom, from ping " + std::to_string(b)))
         return;
     for (std::size_t k = b; k < b + 5; ++k)
         check(at(s[k].depth, jumped, tolerance), name(k) + " at the new bottom: " + std::to_string(s[k].depth));
-    for (std::size_t k = j + 5; k < b + 4; ++k)
-        check(after(k).state == 0 && !after(k).paced, name(k) + " searching the new bottom");
-    check(after(b + 4).state == 1 && after(b + 4).paced, "five pings at the new bottom lock on");
-    check(std::fabs(static_cast<double>(after(b + 4).interval) - travel(jumped)) <= travel(tolerance),
-          "paced at the new bottom's travel time: " + std::to_string(after(b + 4).interval));
+    for (std::size_t k = j + 5; k < b + 4; ++k) {
+        check.Equal(after(k).state, 0, name(k) + " searching the new bottom");
+        check(!after(k).paced, name(k) + " searching the new bottom");
+    }
+    check.Equal(after(b + 4).state, 1, "five pings at the new bottom lock on");
+    check(after(b + 4).paced, "five pings at the new bottom lock on");
+    check.Near(static_cast<double>(after(b + 4).interval), travel(jumped), travel(tolerance),
+               "paced at the new bottom's travel time: " + std::to_string(after(b + 4).interval));
 }
 
 }  // namespace zv::test

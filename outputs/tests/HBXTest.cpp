@@ -438,19 +438,21 @@ TEST(HBXSend, FailureIsToldOnce)
         check(hbx.IsRunning(), "worker running");
         check(WaitUntil([&] { return hbx.Cycles() >= 10; }), "ten cycles");
         const std::vector<std::string> status = host.With([&] { return host.status; });
-        check(status.size() == 1, "told once, told " + std::to_string(status.size()));
-        check(!status.empty() && status[0].find("HBX: cannot send to 255.255.255.255:1999") == 0,
-              status.empty() ? "no text" : status[0]);
+        check.Equal(status.size(), 1u, "told once, told " + std::to_string(status.size()));
+        if (check(!status.empty(), status.empty() ? "no text" : status[0]))
+            check.Equal(status[0].find("HBX: cannot send to 255.255.255.255:1999"), 0u,
+                        status.empty() ? "no text" : status[0]);
         // Once the broadcast can leave, the worker goes on announcing.
         CSocket watch;
-        check(watch.Create(CSocket::Udp) && watch.Bind(SocketAddress(0, 1999)), "announcement socket");
+        if (check(watch.Create(CSocket::Udp), "announcement socket"))
+            check(watch.Bind(SocketAddress(0, 1999)), "announcement socket");
         check(nettest::RouteBroadcastToLoopback(), "broadcast route");
         std::vector<std::uint8_t> buffer(2000);
         const int n = watch.ReceiveFrom(buffer.data(), buffer.size(), nullptr, 10000);
-        check(n > 0 && hbxsim::Decode(std::span(buffer.data(), static_cast<std::size_t>(n))).kind ==
-                           hbxsim::SDatagram::EKind::Announcement,
-              "announcement after the route");
-        check(host.With([&] { return host.status.size(); }) == 1, "nothing more told");
+        if (check(n > 0, "announcement after the route"))
+            check.Equal(hbxsim::Decode(std::span(buffer.data(), static_cast<std::size_t>(n))).kind,
+                        hbxsim::SDatagram::EKind::Announcement, "announcement after the route");
+        check.Equal(host.With([&] { return host.status.size(); }), 1u, "nothing more told");
         return check.failures;
     });
 }
@@ -482,7 +484,8 @@ TEST(HBXBurst, SurveyControlBurstLeavesALaterQueryAnsweredWithinAFewCycles)
         sounder.SetMode(CEchoSounder::kMaximumRate, CEchoSounder::kTriggerInternal, 0, 0, 1);
         CSocket announcements, status, replies, sender;
         for (CSocket* s : {&announcements, &status, &replies})
-            check(s->Create(CSocket::Udp) && s->Bind(SocketAddress(SocketAddress::kLoopback, 0)), "peer socket");
+            if (check(s->Create(CSocket::Udp), "peer socket"))
+                check(s->Bind(SocketAddress(SocketAddress::kLoopback, 0)), "peer socket");
         check(sender.Create(CSocket::Udp), "sender");
         CHBX::Options options;
         options.announcement = SocketAddress(SocketAddress::kLoopback, announcements.LocalAddress().port);
@@ -524,9 +527,11 @@ TEST(HBXBurst, SurveyControlBurstLeavesALaterQueryAnsweredWithinAFewCycles)
         const std::uint64_t asked = hbx.Cycles();
         send(hbxsim::Command("P03"));
         const std::uint64_t answered = answeredBy(asked + 60);
-        check(answered != 0 && answered <= asked + CHBX::kBacklog + 3, "query behind the burst answered in cycle " +
-                                                                           std::to_string(answered) + ", asked in " +
-                                                                           std::to_string(asked));
+        check(answered != 0, "query behind the burst answered in cycle " + std::to_string(answered) + ", asked in " +
+                                 std::to_string(asked));
+        check.AtMost(answered, asked + CHBX::kBacklog + 3,
+                     "query behind the burst answered in cycle " + std::to_string(answered) + ", asked in " +
+                         std::to_string(asked));
 
         // The burst is over: one record of what it dropped.
         const std::uint64_t after = hbx.Cycles();
@@ -536,7 +541,7 @@ TEST(HBXBurst, SurveyControlBurstLeavesALaterQueryAnsweredWithinAFewCycles)
         for (std::string line; std::getline(in, line);)
             if (line.find("Survey control: ") != std::string::npos && line.find("were dropped") != std::string::npos)
                 ++records;
-        check(records == 1, "one event-log record of the burst, found " + std::to_string(records));
+        check.Equal(records, 1, "one event-log record of the burst, found " + std::to_string(records));
         return check.failures;
     });
     std::remove(events.c_str());

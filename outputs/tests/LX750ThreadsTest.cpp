@@ -129,10 +129,11 @@ TEST(LX750Threads, DestinationChangesWhilePingsRunAndNothingIsBroadcast)
 
         a.Take(1000);
         b.Take(1000);
-        check(!a.destinations.empty() && !b.destinations.empty(), "both sinks got datagrams");
+        if (check(!a.destinations.empty(), "both sinks got datagrams"))
+            check(!b.destinations.empty(), "both sinks got datagrams");
         for (const auto* watch : {&a, &b})
             for (std::uint32_t to : watch->destinations)
-                if (!check((to >> 24) == 127, "sent to " + SocketAddress::IpText(to)))
+                if (!check.Equal((to >> 24), 127u, "sent to " + SocketAddress::IpText(to)))
                     return check.failures;
         return check.failures;
     });

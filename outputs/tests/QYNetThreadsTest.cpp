@@ -243,31 +243,32 @@ TEST_F(QYNetProfileFlood, NavigationIsDecodedWhileTheStoreIsHeld)
                            std::to_string(decoded.load())))
                 break;
         }
-        check(decoded == kProfiles, "every position decoded, " + std::to_string(decoded.load()));
+        check.Equal(decoded, kProfiles, "every position decoded, " + std::to_string(decoded.load()));
         check(zv::test::WaitUntil([&] { return held.Entered() == 1; }), "one write waiting on the store");
         const std::uint64_t dropped = port.DroppedProfiles();
-        check(dropped >= kProfiles - CSvpProfileQueue::kCapacity - 1,
-              "the profiles beyond the queue dropped, " + std::to_string(dropped));
+        check.AtLeast(dropped, kProfiles - CSvpProfileQueue::kCapacity - 1,
+                      "the profiles beyond the queue dropped, " + std::to_string(dropped));
 
         held.Release();
         port.WaitStored();
-        check(ProfileFiles(folder) == kProfiles - dropped,
-              "a file for every profile taken: " + std::to_string(ProfileFiles(folder)) + " of " +
-                  std::to_string(kProfiles - dropped));
+        check.Equal(ProfileFiles(folder), kProfiles - dropped,
+                    "a file for every profile taken: " + std::to_string(ProfileFiles(folder)) + " of " +
+                        std::to_string(kProfiles - dropped));
         check(zv::test::WaitUntil([&] { return DropRecords() == 1; }, std::chrono::seconds(10)),
               "the burst in one event-log record, not " + std::to_string(DropRecords()));
 
         // A normal peer: two profiles sent together both become files.
         const std::size_t before = ProfileFiles(folder);
-        check(send(profile(1000)) && send(profile(1001)), "two profiles sent");
+        if (check(send(profile(1000)), "two profiles sent"))
+            check(send(profile(1001)), "two profiles sent");
         check(zv::test::WaitUntil([&] {
                   port.WaitStored();
                   return ProfileFiles(folder) == before + 2;
               }),
               "both kept, " + std::to_string(ProfileFiles(folder) - before));
-        check(port.DroppedProfiles() == dropped, "none of them dropped");
+        check.Equal(port.DroppedProfiles(), dropped, "none of them dropped");
         port.Close();
-        check(DropRecords() == 1, "no further record");
+        check.Equal(DropRecords(), 1u, "no further record");
         std::filesystem::remove_all(folder);
         return check.failures;
     });

@@ -17,6 +17,7 @@
 #include "base/RegistrySupport.h"
 #include "engine/Channel.h"
 #include "engine/ChannelParameters.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestProgram.h"
 #include "sensors/Navigation.h"
 #include "testsupport/NetNamespace.h"
@@ -78,22 +79,21 @@ void InstallGeoUnit(int channels, bool withQY42)
 // samples of the one the unit put there.
 int RunGeo(bool withQY42)
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
-    check(nettest::RouteBroadcastToLoopback(), "broadcasts stay on loopback");
+    CProgramChild child;
+    Checks& check = child.check;
+    child.RouteBroadcasts();
 
     CGeoSimulator::Settings settings;
     settings.address = kGeoAddress;
     settings.textEvery = 5;
     settings.text = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47";
-    CGeoSimulator sim(settings);
-    if (!check(sim.Start(), "GEO simulator on 127.0.0.2"))
+    CGeoSimulator* unit = child.StartSimulator<CGeoSimulator>(settings, "GEO simulator on 127.0.0.2");
+    if (!unit)
         return check.failures;
+    CGeoSimulator& sim = *unit;
     CQY42Simulator::Settings qy42;
     qy42.address = kQY42Address;
-    CQY42Simulator qy42sim(qy42);
-    if (withQY42 && !check(qy42sim.Start(), "QY42 simulator on 127.0.0.3"))
+    if (withQY42 && !child.StartSimulator<CQY42Simulator>(qy42, "QY42 simulator on 127.0.0.3"))
         return check.failures;
     InstallGeoUnit(4, withQY42);
 
@@ -101,9 +101,8 @@ int RunGeo(bool withQY42)
     options.unitTimings.receiveWaitMs = 300;
     options.unitTimings.geoStartPauseMs = 50;
     options.unitTimings.timeoutLogPath.clear();
-    auto program = MakeProgram(std::move(options));
-    COperationControl& operation = program->Operation();
-    if (!check(program->Start(), "program started"))
+    auto program = child.Start(std::move(options));
+    if (!program)
         return check.failures;
     // The operator takes GGA positions from the network, where the unit's
     // text telegrams arrive.
@@ -114,19 +113,13 @@ int RunGeo(bool withQY42)
     navigationSettings.PositionSource = CNavigation::kSourceNetwork;
     navigation->StoreSettings(navigationSettings);
 
-    CEchoSounder* sounder = nullptr;
-    check(WaitFor(
-              [&] {
-                  sounder = operation.GetEchoSounder();
-                  return sounder && sounder->GetPingCount() >= 50;
-              },
-              60000),
-          "50 pings through the engine, not " + std::to_string(sounder ? sounder->GetPingCount() : 0));
+    CEchoSounder* sounder = child.WaitForPings(*program, 50, "50 pings through the engine", 60000);
     if (!check(sounder != nullptr, "a running sounder"))
         return check.failures;
-    check(sim.GetBegins() == 1 && sim.GetStarts() == 1, "the unit was woken and started once");
-    check(sim.GetSetups() >= 2, "the unit got its channel set-ups");
-    check(sim.GetAcknowledgements() >= 50, "the unit's datagrams were acknowledged");
+    check.Equal(sim.GetBegins(), 1u, "the unit was woken and started once");
+    check.Equal(sim.GetStarts(), 1u, "the unit was woken and started once");
+    check.AtLeast(sim.GetSetups(), 2u, "the unit got its channel set-ups");
+    check.AtLeast(sim.GetAcknowledgements(), 50u, "the unit's datagrams were acknowledged");
     const CNmeaDecoder& decoder = program->Decoder();
     check(decoder.GetLastPositionTime() != 0 || decoder.GetLastOtherPositionTime() != 0,
           "the unit's text telegrams reach the telegram decoder");
@@ -137,29 +130,26 @@ int RunGeo(bool withQY42)
             geo = g;
     if (!check(geo != nullptr, "a GEO unit in the sounder"))
         return check.failures;
-    check(geo->GetChannelCount() == 4, "four channels");
-    check(geo->GetPingsCompleted() >= 50, "the unit's pings completed");
+    check.Equal(geo->GetChannelCount(), 4, "four channels");
+    check.AtLeast(geo->GetPingsCompleted(), 50u, "the unit's pings completed");
     for (int c = 0; c < 4; ++c) {
         CChannel* channel = geo->GetSlotChannel(c);
-        if (!check(channel != nullptr, "channel " + std::to_string(c)))
-            continue;
-        const double distance = channel->GetNextParameters().SampleDistance;
-        const double expected = sim.BottomSample() * distance;
-        const double found = channel->GetBottomDepth();
-        check(std::abs(found - expected) <= 2.0 * distance, "channel " + std::to_string(c) + " bottom " +
-                                                                std::to_string(found) + " m, the unit's " +
-                                                                std::to_string(expected) + " m");
+        if (check(channel != nullptr, "channel " + std::to_string(c)))
+            child.CheckBottom(
+                *channel, [&](double distance) { return sim.BottomSample() * distance; },
+                "channel " + std::to_string(c));
     }
     if (withQY42) {
         CQY42* unit = nullptr;
         for (int t = 0; t < sounder->GetTransceiverCount(); ++t)
             if (auto* q = dynamic_cast<CQY42*>(sounder->GetTransceiver(t)))
                 unit = q;
-        check(unit != nullptr && unit->GetPingsCompleted() >= 40,
-              "the QY42 pings beside the GEO: " + std::to_string(unit ? unit->GetPingsCompleted() : 0));
+        if (check(unit != nullptr,
+                  "the QY42 pings beside the GEO: " + std::to_string(unit ? unit->GetPingsCompleted() : 0)))
+            check.AtLeast(unit->GetPingsCompleted(), 40u,
+                          "the QY42 pings beside the GEO: " + std::to_string(unit ? unit->GetPingsCompleted() : 0));
     }
-    program->Application().Operation().PostStop(0);
-    check(WaitFor([&] { return operation.GetEchoSounder() == nullptr && !operation.IsBusy(); }, 20000), "stopped");
+    child.Stop(*program);
     return check.failures;
 }
 

@@ -15,6 +15,7 @@
 #include "app/tests/ShellTestSupport.h"
 #include "app/ui/tests/QtTestSupport.h"
 #include "base/RegistrySupport.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestProgram.h"
 #include "testsupport/NetNamespace.h"
 #include "testsupport/qy42/QY42LinkFixture.h"
@@ -77,52 +78,53 @@ struct SSurveyProgram
     }
 };
 
-int RunProgram()
+// The network output's depth telegram, which reaches the survey program's
+// reply port.
+void DepthDatagrams(CRegistrySupport& reg)
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
-    if (!check(nettest::RouteBroadcastToLoopback(), "broadcast route"))
+    reg.SetDword(CRegistrySupport::UserRootKey(), "QYNet", "DepthNMEADatagramDBT", 1);
+}
+
+// The running sounder with its recorder once the operator has switched
+// survey control on, as the operation dialog does; null when it never ran.
+CEchoSounder* SurveyControlOn(CProgramChild& child, app::CProgram& program)
+{
+    CEchoSounder* sounder = child.WaitForPings(program, 2, "a running sounder", 30000,
+                                               [](CEchoSounder& s) { return s.GetRecorder() != nullptr; });
+    if (!sounder)
+        return nullptr;
+    program.Operation().ForwardControl(CEchoSounder::kMaximumRate, CEchoSounder::kTriggerInternal, 0, 0.0, 1);
+    // Survey control on: the sounder waits for the survey program.
+    child.check(WaitFor([&] { return sounder->GetRateMode() == CEchoSounder::kSingleStep; }), "single step at once");
+    return sounder;
+}
+
+int RunSurveyControl()
+{
+    CProgramChild child;
+    Checks& check = child.check;
+    if (!child.RouteBroadcasts("broadcast route"))
         return check.failures;
     SSurveyProgram survey;
     if (!check(survey.Open(), "survey program's sockets"))
         return check.failures;
 
-    CQY42Simulator::Settings settings;
-    CQY42Simulator sim(settings);
-    if (!check(sim.Start(), "simulator on 127.0.0.2"))
+    if (!child.StartRecordingUnit({}, DepthDatagrams))
         return check.failures;
-    zv::test::InstallQY42Unit(settings.address, [&](CRegistrySupport& reg) {
-        const HKEY user = CRegistrySupport::UserRootKey();
-        reg.SetDword(user, "QYNet", "DepthNMEADatagramDBT", 1);
-        reg.SetDword(user, "OperationControl\\Operation\\Normal\\Store", "SaveRawData", 1);
-        reg.SetString(user, "OperationControl\\Operation\\Normal\\Store", "FilePath", (env.Root() / "survey").string());
-    });
 
     auto options = TestProgramOptions({"QY310"});
     options.hbx.cycleMs = 100;
-    auto program = MakeProgram(options);
-    COperationControl& operation = program->Operation();
-    if (!check(program->Start(), "program started"))
+    auto program = child.Start(options);
+    if (!program)
         return check.failures;
-    CEchoSounder* sounder = nullptr;
-    check(WaitFor(
-              [&] {
-                  sounder = operation.GetEchoSounder();
-                  return sounder && sounder->GetRecorder() && sounder->GetPingCount() >= 2;
-              },
-              30000),
-          "a running sounder");
+    CEchoSounder* sounder = SurveyControlOn(child, *program);
     if (!sounder)
         return check.failures;
-    // The operator switches survey control on, as the operation dialog does.
-    operation.ForwardControl(CEchoSounder::kMaximumRate, CEchoSounder::kTriggerInternal, 0, 0.0, 1);
-    // Survey control on: the sounder waits for the survey program.
-    check(WaitFor([&] { return sounder->GetRateMode() == CEchoSounder::kSingleStep; }), "single step at once");
     const hbxsim::SDatagram first = survey.Await(survey.announce, Kind::Announcement);
-    check(first.kind == Kind::Announcement && first.surveyAddress == 0x30303030 && first.head.model == 310 &&
-              first.commandPort == 2012,
-          "announcement before registration: " + hbxsim::Describe(first, 108));
+    check.Equal(first.kind, Kind::Announcement, "announcement before registration: " + hbxsim::Describe(first, 108));
+    check.Equal(first.surveyAddress, 0x30303030u, "announcement before registration: " + hbxsim::Describe(first, 108));
+    check.Equal(first.head.model, 310, "announcement before registration: " + hbxsim::Describe(first, 108));
+    check.Equal(first.commandPort, 2012u, "announcement before registration: " + hbxsim::Describe(first, 108));
 
     survey.Send(hbxsim::Command("P00"));
     check(WaitFor(
@@ -133,7 +135,7 @@ int RunProgram()
               10000),
           "announcement carries the survey program's address");
     survey.Send(hbxsim::Ports(kStatusPort, kReplyPort));
-    check(survey.Await(survey.status, Kind::Status).kind == Kind::Status, "status datagrams");
+    check.Equal(survey.Await(survey.status, Kind::Status).kind, Kind::Status, "status datagrams");
 
     survey.Send(hbxsim::Command("P10"));
     check(WaitFor([&] { return sounder->GetRateMode() == CEchoSounder::kMaximumRate; }), "pinging again");
@@ -143,28 +145,23 @@ int RunProgram()
     check(WaitFor([&] { return sounder->GetRateMode() == CEchoSounder::kSingleStep; }), "stopped");
 
     survey.Send(hbxsim::Command("P03"));
-    check(survey.Await(survey.status, Kind::QueryReply).result == "QY dummy result", "query reply");
+    check.Equal(survey.Await(survey.status, Kind::QueryReply).result, "QY dummy result", "query reply");
     survey.Send(hbxsim::Command("P20"));
-    check(survey.Await(survey.reply, Kind::ClockReply).kind == Kind::ClockReply, "clock reply");
+    check.Equal(survey.Await(survey.reply, Kind::ClockReply).kind, Kind::ClockReply, "clock reply");
 
-    const auto recording = [&] {
-        bool on = false;
-        program->Recorder().With([&](zv::recording::CStore& store) { on = store.GetMode() != 0; });
-        return on;
-    };
+    const auto recording = [&] { return CProgramChild::Recording(*program); };
     survey.Send(hbxsim::Logging("1", "line1"));
     check(WaitFor(recording, 20000), "recording");
     survey.Send(hbxsim::Logging("0", "line1"));
     check(WaitFor([&] { return !recording(); }, 20000), "recording stopped");
 
-    program->Application().Operation().PostStop(0);
-    check(WaitFor([&] { return operation.GetEchoSounder() == nullptr && !operation.IsBusy(); }, 20000), "stopped");
+    child.Stop(*program);
     return check.failures;
 }
 
 TEST(ProgramHbx, SurveyProgramDrivesTheLiveSounder)
 {
-    nettest::RunNamespaceTest(RunProgram);
+    nettest::RunNamespaceTest(RunSurveyControl);
 }
 
 // The lines of a zvhbxsim log: milliseconds since its start and the line.
@@ -186,6 +183,47 @@ std::size_t Count(const std::vector<std::pair<long long, std::string>>& lines, c
         std::count_if(lines.begin(), lines.end(), [&](const auto& l) { return l.second.rfind(head, 0) == 0; }));
 }
 
+// One run of the peer (the run-th) for the seconds given, the user interface
+// going on meanwhile; its log, and how long it ran.
+std::pair<std::vector<std::pair<long long, std::string>>, double> RunPeerOnce(CProgramChild& child, int run,
+                                                                              const std::string& send, int seconds)
+{
+    const std::filesystem::path log = child.env.Root() / ("hbx" + std::to_string(run) + ".log");
+    std::vector<std::string> argv{
+        ZVHBXSIM,     "--status-port=" + std::to_string(kStatusPort), "--reply-port=" + std::to_string(kReplyPort),
+        "--gap=1200", "--seconds=" + std::to_string(seconds),         "--log=" + log.string()};
+    if (!send.empty())
+        argv.push_back("--send=" + send);
+    std::atomic<int> result{-2};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread process([&] { result = CChildProcess::Run(argv, true); });
+    WaitFor([&] { return result.load() != -2; }, (seconds + 30) * 1000);
+    process.join();
+    const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    child.check.Equal(result.load(), 0, "zvhbxsim ran: " + send);
+    return std::make_pair(ReadPeerLog(log), ran);
+}
+
+// The announcements of a run of `ran` seconds before the survey program
+// registered: about a second apart, each carrying "0000".
+void CheckAnnouncementsBeforeRegistration(Checks& check, const std::vector<std::pair<long long, std::string>>& silent,
+                                          double ran)
+{
+    const std::size_t announcements = Count(silent, "ANNOUNCE QY310");
+    check.AtLeast(announcements, 2u,
+                  "announcements about a second apart: " + std::to_string(announcements) + " in " +
+                      std::to_string(ran) + " s");
+    check.AtMost(announcements, static_cast<std::size_t>(ran / 0.99) + 1,
+                 "announcements about a second apart: " + std::to_string(announcements) + " in " + std::to_string(ran) +
+                     " s");
+    check(Count(silent, "ANNOUNCE QY310") > 0, "before registration the announcement carries 0000");
+    check.Equal(Count(silent, "ANNOUNCE"), Count(silent, "ANNOUNCE QY310 "),
+                "before registration the announcement carries 0000");
+    check(std::all_of(silent.begin(), silent.end(),
+                      [](const auto& l) { return l.second.find("survey 48.48.48.48") != std::string::npos; }),
+          "before registration the announcement carries 0000");
+}
+
 // The survey program's own process, zvhbxsim, against the program at its
 // real pace (a cycle of 990 ms): announcements about a second apart, with
 // "0000" until it registers and its address after; its queries answered,
@@ -193,62 +231,22 @@ std::size_t Count(const std::vector<std::pair<long long, std::string>>& lines, c
 // and 0.
 int RunPeer()
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
-    if (!check(nettest::RouteBroadcastToLoopback(), "broadcast route"))
+    CProgramChild child;
+    Checks& check = child.check;
+    if (!child.RouteBroadcasts("broadcast route"))
         return check.failures;
-    CQY42Simulator::Settings settings;
-    CQY42Simulator sim(settings);
-    if (!check(sim.Start(), "simulator on 127.0.0.2"))
+    if (!child.StartRecordingUnit({}, DepthDatagrams))
         return check.failures;
-    zv::test::InstallQY42Unit(settings.address, [&](CRegistrySupport& reg) {
-        const HKEY user = CRegistrySupport::UserRootKey();
-        reg.SetDword(user, "QYNet", "DepthNMEADatagramDBT", 1);
-        reg.SetDword(user, "OperationControl\\Operation\\Normal\\Store", "SaveRawData", 1);
-        reg.SetString(user, "OperationControl\\Operation\\Normal\\Store", "FilePath", (env.Root() / "survey").string());
-    });
-    auto program = MakeProgram(TestProgramOptions({"QY310"}));
-    COperationControl& operation = program->Operation();
-    if (!check(program->Start(), "program started"))
+    auto program = child.Start(TestProgramOptions({"QY310"}));
+    if (!program)
         return check.failures;
-    CEchoSounder* sounder = nullptr;
-    check(WaitFor(
-              [&] {
-                  sounder = operation.GetEchoSounder();
-                  return sounder && sounder->GetRecorder() && sounder->GetPingCount() >= 2;
-              },
-              30000),
-          "a running sounder");
+    CEchoSounder* sounder = SurveyControlOn(child, *program);
     if (!sounder)
         return check.failures;
-    operation.ForwardControl(CEchoSounder::kMaximumRate, CEchoSounder::kTriggerInternal, 0, 0.0, 1);
-    check(WaitFor([&] { return sounder->GetRateMode() == CEchoSounder::kSingleStep; }), "single step at once");
 
-    // One run of the peer for the seconds given, the user interface going
-    // on meanwhile; its log, and how long it ran.
     int run = 0;
-    const auto peer = [&](const std::string& send, int seconds) {
-        const std::filesystem::path log = env.Root() / ("hbx" + std::to_string(++run) + ".log");
-        std::vector<std::string> argv{
-            ZVHBXSIM,     "--status-port=" + std::to_string(kStatusPort), "--reply-port=" + std::to_string(kReplyPort),
-            "--gap=1200", "--seconds=" + std::to_string(seconds),         "--log=" + log.string()};
-        if (!send.empty())
-            argv.push_back("--send=" + send);
-        std::atomic<int> result{-2};
-        const auto start = std::chrono::steady_clock::now();
-        std::thread process([&] { result = CChildProcess::Run(argv, true); });
-        WaitFor([&] { return result.load() != -2; }, (seconds + 30) * 1000);
-        process.join();
-        const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        check(result.load() == 0, "zvhbxsim ran: " + send);
-        return std::make_pair(ReadPeerLog(log), ran);
-    };
-    const auto recording = [&] {
-        bool on = false;
-        program->Recorder().With([&](zv::recording::CStore& store) { on = store.GetMode() != 0; });
-        return on;
-    };
+    const auto peer = [&](const std::string& send, int seconds) { return RunPeerOnce(child, ++run, send, seconds); };
+    const auto recording = [&] { return CProgramChild::Recording(*program); };
     const auto file = [&] {
         std::string path;
         program->Recorder().With([&](zv::recording::CStore& store) { path = store.GetFilePath(); });
@@ -258,17 +256,12 @@ int RunPeer()
     // Not registered yet. No cycle is shorter than 990 ms, so a run can see
     // no more announcements than that allows.
     const auto [silent, ran] = peer("", 5);
-    const std::size_t announcements = Count(silent, "ANNOUNCE QY310");
-    check(announcements >= 2 && announcements <= static_cast<std::size_t>(ran / 0.99) + 1,
-          "announcements about a second apart: " + std::to_string(announcements) + " in " + std::to_string(ran) + " s");
-    check(Count(silent, "ANNOUNCE QY310") > 0 && Count(silent, "ANNOUNCE") == Count(silent, "ANNOUNCE QY310 ") &&
-              std::all_of(silent.begin(), silent.end(),
-                          [](const auto& l) { return l.second.find("survey 48.48.48.48") != std::string::npos; }),
-          "before registration the announcement carries 0000");
+    CheckAnnouncementsBeforeRegistration(check, silent, ran);
 
     const auto registered = peer("P00,PU0,P03,P20,P10", 9).first;
     check(Count(registered, "STATUS QY310") > 0, "status datagrams after PU0");
-    check(Count(registered, "QUERY QY310") == 1 && Count(registered, "CLOCK CS,") == 1, "query and clock replies");
+    check.Equal(Count(registered, "QUERY QY310"), 1u, "query and clock replies");
+    check.Equal(Count(registered, "CLOCK CS,"), 1u, "query and clock replies");
     check(std::any_of(registered.begin(), registered.end(),
                       [](const auto& l) {
                           return l.second.rfind("ANNOUNCE", 0) == 0 &&
@@ -283,8 +276,8 @@ int RunPeer()
     peer("P02", 2);
     check(WaitFor([&] { return sounder->GetRateMode() == CEchoSounder::kSingleStep; }), "P02 stops pinging");
     const std::uint64_t stoppedAt = sounder->GetPingCount();
-    check(Count(peer("", 3).first, "NET $SDDBT") == 0, "no depth while stopped");
-    check(sounder->GetPingCount() <= stoppedAt + 1, "no pings while stopped");
+    check.Equal(Count(peer("", 3).first, "NET $SDDBT"), 0u, "no depth while stopped");
+    check.AtMost(sounder->GetPingCount(), stoppedAt + 1, "no pings while stopped");
     peer("P10", 2);
     check(WaitFor([&] { return sounder->GetRateMode() == CEchoSounder::kMaximumRate; }), "P10 pings again");
     check(WaitFor([&] { return sounder->GetPingCount() > stoppedAt + 2; }, 20000), "pings after P10");
@@ -299,14 +292,13 @@ int RunPeer()
     const std::uint64_t made = CFileTime::Now() / 10'000'000;
     WaitFor([&] { return CFileTime::Now() / 10'000'000 > made; }, 5000);
     peer("QYL1", 2);  // recording: nothing
-    check(file() == first, "LOG=1 while recording keeps the file");
+    check.Equal(file(), first, "LOG=1 while recording keeps the file");
     peer("QYL2", 2);
     check(WaitFor([&] { return recording() && file() != first; }, 20000), "recording restarted in a new file");
     peer("QYL0", 2);
     check(WaitFor([&] { return !recording(); }, 20000), "recording stopped");
 
-    program->Application().Operation().PostStop(0);
-    check(WaitFor([&] { return operation.GetEchoSounder() == nullptr && !operation.IsBusy(); }, 20000), "stopped");
+    child.Stop(*program);
     return check.failures;
 }
 

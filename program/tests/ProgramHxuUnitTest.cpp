@@ -19,6 +19,7 @@
 #include "engine/Channel.h"
 #include "engine/ChannelParameters.h"
 #include "platform/MessageBox.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestProgram.h"
 #include "testsupport/NetNamespace.h"
 
@@ -76,54 +77,60 @@ void InstallHxuUnit(const std::string& model)
     reg.CloseRootKeys();
 }
 
-int RunHxu(const std::string& model)
+// The unit simulated at its address with its name (and `more`), installed
+// for `model`; null when the simulator could not start.
+CHxuSimulator* StartHxuUnit(CProgramChild& child, const std::string& model,
+                            const std::function<void(CHxuSimulator::Settings&)>& more = {})
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
-    check(nettest::RouteBroadcastToLoopback(), "broadcasts stay on loopback");
-
+    child.RouteBroadcasts();
     CHxuSimulator::Settings settings;
     settings.address = kHxuAddress;
     settings.identity = kName;
-    CHxuSimulator sim(settings);
-    if (!check(sim.Start(), "HXU simulator on 127.0.0.2"))
-        return check.failures;
-    InstallHxuUnit(model);
+    if (more)
+        more(settings);
+    CHxuSimulator* unit = child.StartSimulator<CHxuSimulator>(settings, "HXU simulator on 127.0.0.2");
+    if (unit)
+        InstallHxuUnit(model);
+    return unit;
+}
 
+// The program as `model`, starting the unit without a pause.
+app::CProgram::Options HxuOptions(const std::string& model)
+{
     auto options = TestProgramOptions({model});
     options.unitTimings.hxuStartPauseMs = 0;
-    auto program = MakeProgram(std::move(options));
-    COperationControl& operation = program->Operation();
-    if (!check(program->Start(), "program started"))
-        return check.failures;
+    return options;
+}
 
-    CEchoSounder* sounder = nullptr;
-    check(WaitFor(
-              [&] {
-                  sounder = operation.GetEchoSounder();
-                  return sounder && sounder->GetPingCount() >= 50;
-              },
-              60000),
-          "50 pings through the engine, not " + std::to_string(sounder ? sounder->GetPingCount() : 0));
+int RunHxu(const std::string& model)
+{
+    CProgramChild child;
+    Checks& check = child.check;
+    CHxuSimulator* unit = StartHxuUnit(child, model);
+    if (!unit)
+        return check.failures;
+    CHxuSimulator& sim = *unit;
+
+    auto program = child.Start(HxuOptions(model));
+    if (!program)
+        return check.failures;
+    CEchoSounder* sounder = child.WaitForPings(*program, 50, "50 pings through the engine", 60000);
     if (!check(sounder != nullptr, "a running sounder"))
         return check.failures;
     CHXU* hxu = sounder->GetTransceiverCount() == 1 ? dynamic_cast<CHXU*>(sounder->GetTransceiver(0)) : nullptr;
     if (!check(hxu != nullptr, "the HXU unit in the sounder"))
         return check.failures;
-    check(sim.GetVersionQueries() == 1 && sim.GetConnects() == 1, "one start-up talk");
-    check(hxu->GetChannelCount() == 2, "two channels");
-    check(hxu->GetPingsCompleted() >= 50 && sim.GetModeSets() >= 50, "a mode set and a whole ping each time");
+    check.Equal(sim.GetVersionQueries(), 1u, "one start-up talk");
+    check.Equal(sim.GetConnects(), 1u, "one start-up talk");
+    check.Equal(hxu->GetChannelCount(), 2, "two channels");
+    check.AtLeast(hxu->GetPingsCompleted(), 50u, "a mode set and a whole ping each time");
+    check.AtLeast(sim.GetModeSets(), 50u, "a mode set and a whole ping each time");
     for (int slot = 0; slot < 2; ++slot) {
         CChannel* channel = hxu->GetSlotChannel(slot);
-        if (!check(channel != nullptr, "channel " + std::to_string(slot)))
-            continue;
-        const double distance = channel->GetNextParameters().SampleDistance;
-        const double expected = sim.BottomSample(0.0001) * distance;
-        const double found = channel->GetBottomDepth();
-        check(std::abs(found - expected) <= 2.0 * distance, "channel " + std::to_string(slot) + " bottom " +
-                                                                std::to_string(found) + " m, the unit's " +
-                                                                std::to_string(expected) + " m");
+        if (check(channel != nullptr, "channel " + std::to_string(slot)))
+            child.CheckBottom(
+                *channel, [&](double distance) { return sim.BottomSample(0.0001) * distance; },
+                "channel " + std::to_string(slot));
     }
     // "Debug HXU..." reaches the unit through the menu, and its "Alarm On"
     // button, posted to the main window, reaches the unit itself.
@@ -151,8 +158,7 @@ int RunHxu(const std::string& model)
     frame->RunCommand(app::cmd::HXU_ALARM_OFF);
     check(WaitFor([&] { return sim.GetAlarm() == 0; }, 5000), "alarm off reached the unit");
 
-    program->Application().Operation().PostStop(0);
-    check(WaitFor([&] { return operation.GetEchoSounder() == nullptr && !operation.IsBusy(); }, 20000), "stopped");
+    child.Stop(*program);
     check(WaitFor([&] { return sim.GetDisconnects() == 1; }, 5000), "the unit was told goodbye");
     return check.failures;
 }
@@ -163,23 +169,15 @@ int RunHxu(const std::string& model)
 // goodbye.
 int RunHxuFatal()
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
-    check(nettest::RouteBroadcastToLoopback(), "broadcasts stay on loopback");
-
-    CHxuSimulator::Settings settings;
-    settings.address = kHxuAddress;
-    settings.identity = kName;
-    settings.fatalText = "DSP watchdog 7";
-    CHxuSimulator sim(settings);
-    if (!check(sim.Start(), "HXU simulator on 127.0.0.2"))
+    CProgramChild child;
+    Checks& check = child.check;
+    CHxuSimulator* unit =
+        StartHxuUnit(child, "QY310", [](CHxuSimulator::Settings& settings) { settings.fatalText = "DSP watchdog 7"; });
+    if (!unit)
         return check.failures;
-    InstallHxuUnit("QY310");
+    CHxuSimulator& sim = *unit;
 
-    auto options = TestProgramOptions({"QY310"});
-    options.unitTimings.hxuStartPauseMs = 0;
-    auto program = MakeProgram(std::move(options));
+    auto program = MakeProgram(HxuOptions("QY310"));
     const std::thread::id ui = std::this_thread::get_id();
     std::mutex lock;
     std::vector<MessageBoxEntry> shown;
@@ -201,13 +199,7 @@ int RunHxuFatal()
     if (!check(program->Start(), "program started"))
         return check.failures;
     CEchoSounder* sounder = nullptr;
-    if (!check(WaitFor(
-                   [&] {
-                       sounder = operation.GetEchoSounder();
-                       return sounder && sounder->GetPingCount() >= 5;
-                   },
-                   60000),
-               "pinging before the fault"))
+    if (!check(child.AwaitPings(*program, 5, sounder, 60000), "pinging before the fault"))
         return check.failures;
 
     sim.SetFault(CHxuSimulator::Fault::Fatal);
@@ -221,7 +213,7 @@ int RunHxuFatal()
     for (const MessageBoxEntry& e : shown)
         if (e.caption == "Error from HXU Transceiver" && e.text.find("DSP watchdog 7") != std::string::npos)
             ++fatalBoxes;
-    check(fatalBoxes == 1, "the unit's error shown once, not " + std::to_string(fatalBoxes) + " times");
+    check.Equal(fatalBoxes, 1, "the unit's error shown once, not " + std::to_string(fatalBoxes) + " times");
     SetMessageBoxPresenter({});
     return check.failures;
 }
@@ -231,22 +223,15 @@ int RunHxuFatal()
 // the program without a sounder; once the unit answers, a restart pings.
 int RunHxuNoContact()
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
-    check(nettest::RouteBroadcastToLoopback(), "broadcasts stay on loopback");
-
-    CHxuSimulator::Settings settings;
-    settings.address = kHxuAddress;
-    settings.identity = kName;
-    CHxuSimulator sim(settings);
-    if (!check(sim.Start(), "HXU simulator on 127.0.0.2"))
+    CProgramChild child;
+    Checks& check = child.check;
+    CHxuSimulator* unit = StartHxuUnit(child, "QY310");
+    if (!unit)
         return check.failures;
+    CHxuSimulator& sim = *unit;
     sim.SetFault(CHxuSimulator::Fault::Silent);
-    InstallHxuUnit("QY310");
 
-    auto options = TestProgramOptions({"QY310"});
-    options.unitTimings.hxuStartPauseMs = 0;
+    auto options = HxuOptions("QY310");
     options.unitTimings.hxuAnswerWaitMs = 200;
     auto program = MakeProgram(std::move(options));
     COperationControl& operation = program->Operation();
@@ -271,21 +256,14 @@ int RunHxuNoContact()
         return check.failures;
     check(WaitFor([&] { return asked == 2 && !operation.IsBusy(); }, 20000),
           "asked twice, not " + std::to_string(asked));
-    check(shownName == kName, "the dialog names the unit: " + shownName);
-    check(sim.GetVersionQueries() == 2, "asked the unit again on Retry");
-    check(operation.GetEchoSounder() == nullptr, "no sounder without the unit");
+    check.Equal(shownName, kName, "the dialog names the unit: " + shownName);
+    check.Equal(sim.GetVersionQueries(), 2u, "asked the unit again on Retry");
+    check.Equal(operation.GetEchoSounder(), nullptr, "no sounder without the unit");
 
     sim.SetFault(CHxuSimulator::Fault::None);
     program->Application().Operation().PostRestart();
-    CEchoSounder* sounder = nullptr;
-    check(WaitFor(
-              [&] {
-                  sounder = operation.GetEchoSounder();
-                  return sounder && sounder->GetPingCount() >= 5;
-              },
-              60000),
-          "pinging once the unit answers");
-    check(asked == 2, "no question when the unit answers");
+    child.WaitForPings(*program, 5, "pinging once the unit answers", 60000);
+    check.Equal(asked, 2, "no question when the unit answers");
     answer.stop();
     return check.failures;
 }

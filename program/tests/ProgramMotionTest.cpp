@@ -25,6 +25,7 @@
 #include "base/RegistrySupport.h"
 #include "engine/Channel.h"
 #include "platform/FileTime.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestLiveSounder.h"
 #include "program/tests/TestProgram.h"
 #include "sensors/Heave.h"
@@ -208,12 +209,11 @@ private:
     std::vector<double> m_errors;
 };
 
-int RunProgram()
+int RunMotion()
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
-    AnswerMessageBoxes boxes;
+    CProgramChild child(CProgramChild::kBoxesAnswered);
+    Checks& check = child.check;
+    const ShellEnvironment& env = child.env;
 
     // The unit's analog inputs: +1 V a metre of heave, +1 V a degree.
     CQY42Simulator::Settings unit;
@@ -228,29 +228,30 @@ int RunProgram()
         const auto volts = [](double v) { return static_cast<float>(v + std::copysign(0.005, v)); };
         return std::array<float, 3>{volts(m.heave), volts(m.roll), volts(m.pitch)};
     };
-    CQY42Simulator qy(unit);
-    if (!check(qy.Start(), "unit simulator on 127.0.0.2"))
+    const fs::path folder = child.Survey();
+    const CQY42Simulator* simulator = child.StartRecordingUnit(
+        unit,
+        [&](CRegistrySupport& reg) {
+            const HKEY user = CRegistrySupport::UserRootKey();
+            // Each ping's depth into the file of depths beside the raw file.
+            reg.SetDword(user, "OperationControl\\Operation\\Normal\\Store", "SaveOutData", 1);
+            reg.SetDword(user, "OperationControl\\Operation\\Normal\\Store", "Out1", 1);
+        },
+        "unit simulator on 127.0.0.2");
+    if (!simulator)
         return check.failures;
-    const fs::path folder = env.Root() / "survey";
-    InstallRecordingUnit(unit.address, folder, [&](CRegistrySupport& reg) {
-        const HKEY user = CRegistrySupport::UserRootKey();
-        // Each ping's depth into the file of depths beside the raw file.
-        reg.SetDword(user, "OperationControl\\Operation\\Normal\\Store", "SaveOutData", 1);
-        reg.SetDword(user, "OperationControl\\Operation\\Normal\\Store", "Out1", 1);
-    });
     // The line's rate, by which the port dates a telegram back to its first
     // character: the sensor program's.
     CSocatLine line(env.Root(), CHeave::kSettingId, 8, kBaud);
     if (!check(line.IsUp(), "the motion sensor's socat line"))
         return check.failures;
 
-    auto program = MakeProgram(TestProgramOptions({"QY310"}));
-    if (!check(program->Start(), "program started"))
+    auto program = child.Start("QY310");
+    if (!program)
         return check.failures;
+    CEchoSounder* sounder = child.WaitForUnitPings(*program);
     app::CPelmaris& pelmaris = program->Application();
     app::CMainFrame* frame = program->Frame();
-    CEchoSounder* sounder = nullptr;
-    check(WaitForUnitPings(*program, sounder), "pings from the unit");
     auto* heave = pelmaris.Sensor<CHeave>(app::SensorId::Heave);
     app::CStatus* status = frame ? frame->GetStatus() : nullptr;
     if (!check(sounder && heave && status, "a sounder, the motion sensor and the status bar"))
@@ -327,20 +328,19 @@ int RunProgram()
         std::vector<fs::path> depthFiles = zv::recording::test::FilesWith(folder, ".out");
         std::sort(files.begin(), files.end());
         std::sort(depthFiles.begin(), depthFiles.end());
-        if (!check(files.size() == static_cast<std::size_t>(lineNumber) && depthFiles.size() == files.size(),
-                   name + ": a raw file and a file of depths of its own"))
+        if (!check.Equal(files.size(), static_cast<std::size_t>(lineNumber), name + ": a raw file of its own") ||
+            !check.Equal(depthFiles.size(), files.size(), name + ": a file of depths of its own"))
             continue;
         const Recording rec = Read(files.back(), depthFiles.back());
         if (!check(!rec.config.channels.empty(), name + ": the file's configuration"))
             continue;
         const zv::recording::SConfigChannel& c = rec.config.channels[0];
         const TransducerOffsets transducer{c.transducerZ, c.transducerX, c.transducerY};
-        if (phase.remote)
-            check(rec.config.motionX == kAlong && rec.config.motionY == kAthwart && rec.config.motionZ == kDown,
-                  name + ": the sensor's offsets in the configuration");
-        else
-            check(rec.config.motionX == 0.0 && rec.config.motionY == 0.0 && rec.config.motionZ == 0.0,
-                  name + ": no offsets in the configuration");
+        const std::string offsets =
+            name + (phase.remote ? ": the sensor's offsets in the configuration" : ": no offsets in the configuration");
+        check.Equal(rec.config.motionX, phase.remote ? kAlong : 0.0, offsets);
+        check.Equal(rec.config.motionY, phase.remote ? kAthwart : 0.0, offsets);
+        check.Equal(rec.config.motionZ, phase.remote ? kDown : 0.0, offsets);
 
         // Pings from before the samples flowed are not the phase's. The
         // sensor's samples are dated when they are read, and a ping handled
@@ -371,8 +371,8 @@ int RunProgram()
         }
         std::printf("%s: recorded heave %s; live heave at the transducer %s; roll and pitch %s\n", phase.name,
                     heaveErrors.Text().c_str(), liveErrors.Text().c_str(), angleErrors.Text().c_str());
-        check(heaveErrors.Count() >= 10, name + ": pings recorded, " + heaveErrors.Text());
-        check(liveErrors.Count() >= 5, name + ": live pings among them, " + liveErrors.Text());
+        check.AtLeast(heaveErrors.Count(), 10u, name + ": pings recorded, " + heaveErrors.Text());
+        check.AtLeast(liveErrors.Count(), 5u, name + ": live pings among them, " + liveErrors.Text());
         check(heaveErrors.Holds(0.01, 0.2), name + ": recorded heave near the sea's: " + heaveErrors.Text());
         check(liveErrors.Holds(0.01, 0.2),
               name + ": the ping's heave at the transducer near the sea's: " + liveErrors.Text());
@@ -433,17 +433,20 @@ int RunProgram()
     const double median = steady.empty() ? 0.0 : steady[steady.size() / 2];
     const auto off =
         std::count_if(steady.begin(), steady.end(), [&](double v) { return std::abs(v - median) > sample; });
-    check(steady.size() >= 50 && off == 0, "the depth less the heave stays: " + std::to_string(off) + " of " +
-                                               std::to_string(steady.size()) + " pings beyond a sample of " +
-                                               std::to_string(median));
+    check.AtLeast(steady.size(), 50u,
+                  "the depth less the heave stays: " + std::to_string(off) + " of " + std::to_string(steady.size()) +
+                      " pings beyond a sample of " + std::to_string(median));
+    check.Equal(off, 0,
+                "the depth less the heave stays: " + std::to_string(off) + " of " + std::to_string(steady.size()) +
+                    " pings beyond a sample of " + std::to_string(median));
 
-    check(StopRun(*program), "stopped");
+    child.Stop(*program);
     return check.failures;
 }
 
 TEST(ProgramMotion, SeaFromTheSensorLineAndTheUnitsInputsReachesEveryPing)
 {
-    nettest::RunNamespaceTest(RunProgram);
+    nettest::RunNamespaceTest(RunMotion);
 }
 
 }  // namespace

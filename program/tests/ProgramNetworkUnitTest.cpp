@@ -14,6 +14,7 @@
 #include "app/ui/tests/QtTestSupport.h"
 #include "base/RegistrySupport.h"
 #include "platform/Paths.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestProgram.h"
 #include "testsupport/NetNamespace.h"
 #include "testsupport/qy42/QY42LinkFixture.h"
@@ -38,11 +39,49 @@ namespace {
 
 using nettest::Checks;
 
-int RunProgram()
+// The unit falls silent in the middle of a ping: after eleven silent waits
+// the program raises the alarm and looks for the unit again (one search
+// dialog, counted by the operator's hand), and pings resume once it answers.
+void LostLinkIsAnAlarmAndPingsResume(Checks& check, CQY42Simulator& sim, CEchoSounder& sounder, app::CStatus& status,
+                                     const fs::path& timeoutNote, const int& relinkSearches)
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
+    sim.SilenceDuringNextPing();
+    check(WaitFor([&] { return status.CurrentAlarmText() == "Lost contact with the network transceiver"; }, 40000),
+          "the lost link is an alarm, not: " + status.CurrentAlarmText());
+    check(!sounder.IsLinkLost(), "the trigger thread took the report");
+    check(fs::exists(timeoutNote), "the lost link noted in " + timeoutNote.string());
+    const std::uint64_t pingsAtAlarm = sounder.GetPingCount();
+    check(WaitFor([&] { return sounder.GetPingCount() >= pingsAtAlarm + 3 && !QApplication::activeModalWidget(); },
+                  40000),
+          "pings resume once the unit answers again");
+    check.Equal(relinkSearches, 1, "one search dialog for the re-link, not " + std::to_string(relinkSearches));
+}
+
+// A unit that refuses, at the address of the one installed, is never
+// used: the start gets no further than asking for its version.
+void ARefusingUnitIsNeverUsed(Checks& check, app::CProgram& program, CQY42Simulator::Settings settings)
+{
+    COperationControl& operation = program.Operation();
+    settings.refuse = true;
+    CQY42Simulator refusing(settings);
+    check(refusing.Start(), "refusing unit on 127.0.0.2");
+    program.Application().Operation().PostRestart();
+    check(WaitFor(
+              [&] {
+                  return !refusing.GetReceivedCodes().empty() && !operation.IsBusy() &&
+                         !QApplication::activeModalWidget();
+              },
+              20000),
+          "the start asked the refusing unit");
+    check.Equal(operation.GetEchoSounder(), nullptr, "no sounder with a refusing unit");
+    for (const auto& code : refusing.GetReceivedCodes())
+        check.Equal(code, "VR", "only version requests reached the refusing unit, not " + code);
+}
+
+int RunNetworkUnit()
+{
+    CProgramChild child;
+    Checks& check = child.check;
 
     CQY42Simulator::Settings settings;
     settings.dropEvery = 5;
@@ -96,67 +135,32 @@ int RunProgram()
     app::CMainFrame* frame = program->Frame();
     check(WaitFor([&] { return searches == 1 && !operation.IsBusy(); }, 20000),
           "the start shows the search dialog for the silent unit");
-    check(searchText == "Wait for response from 127.0.0.2", "search text: " + searchText);
-    check(searchParent == frame, "the dialog belongs to the main frame");
-    check(operation.GetEchoSounder() == nullptr, "a unit given up on starts no sounder");
+    check.Equal(searchText, "Wait for response from 127.0.0.2", "search text: " + searchText);
+    check.Equal(searchParent, frame, "the dialog belongs to the main frame");
+    check.Equal(operation.GetEchoSounder(), nullptr, "a unit given up on starts no sounder");
 
     sim.SetSilent(false);
     pelmaris.Operation().PostRestart();
-    CEchoSounder* sounder = nullptr;
-    check(WaitFor(
-              [&] {
-                  sounder = operation.GetEchoSounder();
-                  return sounder && sounder->GetPingCount() >= 3 && !QApplication::activeModalWidget();
-              },
-              30000),
-          "pings once the unit answers");
+    CEchoSounder* sounder = child.WaitForPings(*program, 3, "pings once the unit answers", 30000,
+                                               [](CEchoSounder&) { return !QApplication::activeModalWidget(); });
 
     app::CStatus* status = frame ? frame->GetStatus() : nullptr;
     if (!check(sounder && status, "a running sounder and a status bar"))
         return check.failures;
     check(WaitFor([&] { return status->CurrentStatusText() == "Lost samples from NVU"; }, 20000),
           "dropped datagrams show as lost samples, not: " + status->CurrentStatusText());
-    // The unit falls silent in the middle of a ping: after eleven silent
-    // waits the program raises the alarm and looks for the unit again, and
-    // pings resume once it answers.
-    sim.SilenceDuringNextPing();
-    check(WaitFor([&] { return status->CurrentAlarmText() == "Lost contact with the network transceiver"; }, 40000),
-          "the lost link is an alarm, not: " + status->CurrentAlarmText());
-    check(!sounder->IsLinkLost(), "the trigger thread took the report");
-    check(fs::exists(timeoutNote), "the lost link noted in " + timeoutNote.string());
-    const std::uint64_t pingsAtAlarm = sounder->GetPingCount();
-    check(WaitFor([&] { return sounder->GetPingCount() >= pingsAtAlarm + 3 && !QApplication::activeModalWidget(); },
-                  40000),
-          "pings resume once the unit answers again");
-    check(relinkSearches == 1, "one search dialog for the re-link, not " + std::to_string(relinkSearches));
+    LostLinkIsAnAlarmAndPingsResume(check, sim, *sounder, *status, timeoutNote, relinkSearches);
 
-    pelmaris.Operation().PostStop(0);
-    check(WaitFor([&] { return operation.GetEchoSounder() == nullptr && !operation.IsBusy(); }, 20000), "stopped");
-
-    // A unit that refuses is never used: the start gets no further than
-    // asking for its version.
+    child.Stop(*program);
     sim.Stop();
-    settings.refuse = true;
-    CQY42Simulator refusing(settings);
-    check(refusing.Start(), "refusing unit on 127.0.0.2");
-    pelmaris.Operation().PostRestart();
-    check(WaitFor(
-              [&] {
-                  return !refusing.GetReceivedCodes().empty() && !operation.IsBusy() &&
-                         !QApplication::activeModalWidget();
-              },
-              20000),
-          "the start asked the refusing unit");
-    check(operation.GetEchoSounder() == nullptr, "no sounder with a refusing unit");
-    for (const auto& code : refusing.GetReceivedCodes())
-        check(code == "VR", "only version requests reached the refusing unit, not " + code);
+    ARefusingUnitIsNeverUsed(check, *program, settings);
     operatorHand.stop();
     return check.failures;
 }
 
 TEST(ProgramNetworkUnit, SearchDialogLostSamplesAndLostLinkReachTheOperator)
 {
-    nettest::RunNamespaceTest(RunProgram);
+    nettest::RunNamespaceTest(RunNetworkUnit);
 }
 
 TEST(ProgramNetworkUnit, DataThreadWaitShowsTheSearchDialogOnTheUserInterfaceThread)

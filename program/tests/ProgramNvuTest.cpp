@@ -24,6 +24,7 @@
 #include "engine/Channel.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestProgram.h"
 #include "testsupport/NetNamespace.h"
 #include "transceivers/ui/NVUDiagnostic.h"
@@ -103,24 +104,121 @@ std::vector<CNVUDiagnostic*> DiagnosticWindows()
     return found;
 }
 
-int RunProgram()
+// The operator agrees to the newer file the unit's folder holds: the unit
+// restarts with it, is set up again with its filters and pings on.
+void TheNewerFirmwareIsAgreedTo(Checks& check, CNvuSimulator& sim, CNVU& unit, CChannel& channel,
+                                const fs::path& trList)
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
-    CNvuSimulator::Settings settings;
-    settings.address = kUnit;
-    settings.tftpPort = 0;
-    settings.channels = 1;
-    CNvuSimulator sim(settings);
-    if (!check(sim.Start(), "simulator on 127.0.0.2"))
-        return check.failures;
-    const fs::path trList = env.Root() / "trlist";
-    fs::create_directories(trList);
-    InstallUnit(trList);
-    // The unit's software folder of the test's own: the receive filters the
-    // connect sends the unit, one for each of its channels and the default.
-    const fs::path software = env.Root() / "software";
+    // The operator agrees to the newer file.
+    std::string shownUnit, shownFile;
+    std::thread::id shownOn;
+    QTimer operatorHand;
+    operatorHand.setInterval(20);
+    QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CNvuUpgradeFirmware*>(QApplication::activeModalWidget());
+        if (!dialog || !shownFile.empty())
+            return;
+        shownOn = std::this_thread::get_id();
+        shownUnit = dialog->findChild<QLabel*>("1568")->text().toStdString();
+        shownFile = dialog->findChild<QLabel*>("1569")->text().toStdString();
+        Screenshot(*dialog, "nvu-firmware-upgrade");
+        QMetaObject::invokeMethod(dialog->findChild<QPushButton*>("yes"), &QPushButton::click, Qt::QueuedConnection);
+    });
+    operatorHand.start();
+    std::string firmware(3000, 'F');
+    std::ofstream(trList / kNewer, std::ios::binary) << firmware;
+    unit.RequestStatus();
+    check(WaitFor([&] { return sim.GetRestarts() == 1 && !unit.IsReprogramming(); }, 30000),
+          "the unit restarted with its new firmware");
+    operatorHand.stop();
+    check.Equal(shownOn, std::this_thread::get_id(), "the question came on the user-interface thread");
+    check.Equal(shownUnit, "nvu4_main_05032024_v101", "the unit's firmware shown: " + shownUnit);
+    check.Equal(shownFile, kNewer, "the new file shown: " + shownFile);
+    const auto files = sim.GetFiles();
+    if (check.Equal(files.count(kNewer), 1u, "the file reached the unit whole"))
+        check.Equal(std::string(files.at(kNewer).begin(), files.at(kNewer).end()), firmware,
+                    "the file reached the unit whole");
+    check.Equal(unit.GetUpgradeFailures(), 0u, "no failure reported");
+    check(MessageBoxRecord().empty(), "no failure reported");
+    // The restarted unit is set up again with its filters and pings on.
+    check(WaitFor([&] { return unit.GetSetupMask() == CNVU::kSetupComplete; }, 60000), "set up again");
+    {
+        const int restarted = channel.GetPingCount();
+        check(WaitFor([&] { return channel.GetPingCount() >= restarted + 5; }, 30000),
+              "pings after the restart: " + std::to_string(channel.GetPingCount() - restarted));
+    }
+}
+
+// Control+Shift right click on the channel's name: the diagnostic window,
+// which follows the unit's pings, comes to the front again on a second
+// click and opens again once it has gone; `window` is the one open last.
+// False when a window or the channel's row never came.
+bool DiagnosticWindowFollowsTheUnit(Checks& check, app::CProgram& program, CChannel& channel, CNVU& unit,
+                                    QPointer<CNVUDiagnostic>& window)
+{
+    // Control+Shift right click on the channel's name: the diagnostic window.
+    CDepthView* view = CProgramChild::WaitForDepthRow(program, &channel);
+    check(view != nullptr, "the channel's depth row");
+    if (!view)
+        return false;
+    const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::ShiftModifier;
+    QTest::mouseClick(view, Qt::RightButton, both, view->NameBox().center());
+    check(WaitFor([&] { return DiagnosticWindows().size() == 1; }), "the diagnostic window opens");
+    window = DiagnosticWindows().empty() ? nullptr : DiagnosticWindows().front();
+    if (!window)
+        return false;
+    check(WaitFor([&] {
+              auto* line = window->findChild<QLineEdit*>("1601");
+              return line && line->text().startsWith("HeaderRead ");
+          }),
+          "it shows the unit's ring");
+    // Its figures are the unit's and follow its pings: the pings calculated
+    // grow while it is open, and the ping records show whole pings of the
+    // samples asked for.
+    const auto shown = [&](int id) {
+        auto* line = window ? window->findChild<QLineEdit*>(QString::number(id)) : nullptr;
+        return line ? line->text() : QString();
+    };
+    const auto calculated = [&] {
+        const QString text = shown(1600);
+        const qsizetype at = text.indexOf("Calculated");
+        return at < 0 ? -1 : text.mid(at + 10).trimmed().toInt();
+    };
+    const int first = calculated();
+    check.AtLeast(first, 1, "the window shows calculated pings: " + shown(1600).toStdString());
+    check(WaitFor([&] { return calculated() >= first + 3; }, 30000),
+          "the window follows the pings: " + shown(1600).toStdString());
+    const auto wholePing = [&] {
+        const QRegularExpression record("Rec +(\\d+) /(\\d+) +Calc +(\\d+)");
+        for (int id = 1590; id <= 1599; ++id) {
+            const auto m = record.match(shown(id));
+            if (m.hasMatch() && m.captured(2).toInt() > 100 && m.captured(1) == m.captured(2) &&
+                m.captured(3) == m.captured(2))
+                return true;
+        }
+        return false;
+    };
+    check(wholePing(), "a ping record received and calculated whole: " + shown(1590).toStdString());
+    check.Equal(shown(1602), "TRUE", "processing: " + shown(1602).toStdString());
+    check.Equal(shown(1603).toStdString(), unit.GetDecimationLine(0), "the decimation: " + shown(1603).toStdString());
+    check(Screenshot(*window, "nvu-diagnostic"), "the window's picture saved");
+    QTest::mouseClick(view, Qt::RightButton, both, view->NameBox().center());
+    QApplication::processEvents();
+    check.Equal(DiagnosticWindows().size(), 1u, "a second click brings the same window to the front");
+    window->reject();
+    check(WaitFor([&] { return window.isNull(); }), "Cancel closes it");
+    QTest::mouseClick(view, Qt::RightButton, both, view->NameBox().center());
+    check(WaitFor([&] { return DiagnosticWindows().size() == 1; }), "it opens again once it has gone");
+    window = DiagnosticWindows().empty() ? nullptr : DiagnosticWindows().front();
+
+    check(WaitFor([&] { return calculated() >= 1; }), "the reopened window reads the unit");
+    return true;
+}
+
+// The unit's software folder of the test's own: the receive filters the
+// connect sends the unit, one for each of its channels and the default.
+fs::path MakeUnitSoftware(const fs::path& software)
+{
     const fs::path filters = software / "filter" / "NVU_200000";
     fs::create_directories(filters);
     std::ofstream(filters / "rxfilter.txt") << "1 0 1 1.0\n1 0\n";
@@ -129,6 +227,26 @@ int RunProgram()
     // The channel's pulse compression filter, named by the Des3 of its
     // chain: 0.1 ms of 2 MHz over the chain's 4 and the front end's 200.
     std::ofstream(filters / "NVU_200000_PC_1.txt") << "1 0 1 1.0\n1 0\n";
+    return software;
+}
+
+int RunNvu()
+{
+    CProgramChild child;
+    Checks& check = child.check;
+    const ShellEnvironment& env = child.env;
+    CNvuSimulator::Settings settings;
+    settings.address = kUnit;
+    settings.tftpPort = 0;
+    settings.channels = 1;
+    CNvuSimulator* simStarted = child.StartSimulator<CNvuSimulator>(settings, "simulator on 127.0.0.2");
+    if (!simStarted)
+        return check.failures;
+    CNvuSimulator& sim = *simStarted;
+    const fs::path trList = env.Root() / "trlist";
+    fs::create_directories(trList);
+    InstallUnit(trList);
+    const fs::path software = MakeUnitSoftware(env.Root() / "software");
 
     auto options = TestProgramOptions({"QYNVU"});
     options.unitTimings.receiveWaitMs = 300;
@@ -161,122 +279,27 @@ int RunProgram()
     // past the bottom, not for the detector's deepest.
     check(WaitFor([&] { return channel->GetPingCount() >= 10 && channel->GetBottomDepth() > 0.0; }, 60000),
           "the unit pings: " + std::to_string(channel->GetPingCount()));
-    check(std::abs(channel->GetBottomDepth() - settings.bottomDepth) <= 2 * kSampleDistance,
-          "the bottom at " + std::to_string(channel->GetBottomDepth()) + " m");
-    check(unit->GetDecimationLine(0) == "Decimation  ch 1: Total 50 Des1 1 Des2 1 Des3 1 Fpa 200",
-          unit->GetDecimationLine(0));
-    check(unit->GetSetupMask() == CNVU::kSetupComplete, "set up: mask " + std::to_string(unit->GetSetupMask()));
-    check(unit->GetUploadFailures() == 0, "every filter went to the unit");
+    check.Near(channel->GetBottomDepth(), settings.bottomDepth, 2 * kSampleDistance,
+               "the bottom at " + std::to_string(channel->GetBottomDepth()) + " m");
+    check.Equal(unit->GetDecimationLine(0), "Decimation  ch 1: Total 50 Des1 1 Des2 1 Des3 1 Fpa 200",
+                unit->GetDecimationLine(0));
+    check.Equal(unit->GetSetupMask(), CNVU::kSetupComplete, "set up: mask " + std::to_string(unit->GetSetupMask()));
+    check.Equal(unit->GetUploadFailures(), 0u, "every filter went to the unit");
     {
         const auto files = sim.GetFiles();
         for (int c = 0; c < 4; ++c)
-            check(files.count("rx" + std::to_string(c) + "filter.txt") == 1,
-                  "channel " + std::to_string(c) + "'s filter");
+            check.Equal(files.count("rx" + std::to_string(c) + "filter.txt"), 1u,
+                        "channel " + std::to_string(c) + "'s filter");
     }
 
-    // The operator agrees to the newer file.
-    std::string shownUnit, shownFile;
-    std::thread::id shownOn;
-    QTimer operatorHand;
-    operatorHand.setInterval(20);
-    QObject::connect(&operatorHand, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<CNvuUpgradeFirmware*>(QApplication::activeModalWidget());
-        if (!dialog || !shownFile.empty())
-            return;
-        shownOn = std::this_thread::get_id();
-        shownUnit = dialog->findChild<QLabel*>("1568")->text().toStdString();
-        shownFile = dialog->findChild<QLabel*>("1569")->text().toStdString();
-        Screenshot(*dialog, "nvu-firmware-upgrade");
-        QMetaObject::invokeMethod(dialog->findChild<QPushButton*>("yes"), &QPushButton::click, Qt::QueuedConnection);
-    });
-    operatorHand.start();
-    std::string firmware(3000, 'F');
-    std::ofstream(trList / kNewer, std::ios::binary) << firmware;
-    unit->RequestStatus();
-    check(WaitFor([&] { return sim.GetRestarts() == 1 && !unit->IsReprogramming(); }, 30000),
-          "the unit restarted with its new firmware");
-    operatorHand.stop();
-    check(shownOn == std::this_thread::get_id(), "the question came on the user-interface thread");
-    check(shownUnit == "nvu4_main_05032024_v101", "the unit's firmware shown: " + shownUnit);
-    check(shownFile == kNewer, "the new file shown: " + shownFile);
-    const auto files = sim.GetFiles();
-    check(files.count(kNewer) == 1 && std::string(files.at(kNewer).begin(), files.at(kNewer).end()) == firmware,
-          "the file reached the unit whole");
-    check(unit->GetUpgradeFailures() == 0 && MessageBoxRecord().empty(), "no failure reported");
-    // The restarted unit is set up again with its filters and pings on.
-    check(WaitFor([&] { return unit->GetSetupMask() == CNVU::kSetupComplete; }, 60000), "set up again");
-    {
-        const int restarted = channel->GetPingCount();
-        check(WaitFor([&] { return channel->GetPingCount() >= restarted + 5; }, 30000),
-              "pings after the restart: " + std::to_string(channel->GetPingCount() - restarted));
-    }
+    TheNewerFirmwareIsAgreedTo(check, sim, *unit, *channel, trList);
 
-    // Control+Shift right click on the channel's name: the diagnostic window.
-    CDepthView* view = nullptr;
-    check(WaitFor([&] {
-              for (CDepthView* v : program->Frame()->findChildren<CDepthView*>())
-                  if (v->isVisible() && v->GetDocument() && v->GetDocument()->GetChannel() == channel)
-                      view = v;
-              return view != nullptr;
-          }),
-          "the channel's depth row");
-    if (!view)
+    QPointer<CNVUDiagnostic> window;
+    if (!DiagnosticWindowFollowsTheUnit(check, *program, *channel, *unit, window))
         return check.failures + 1;
-    const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::ShiftModifier;
-    QTest::mouseClick(view, Qt::RightButton, both, view->NameBox().center());
-    check(WaitFor([&] { return DiagnosticWindows().size() == 1; }), "the diagnostic window opens");
-    QPointer<CNVUDiagnostic> window = DiagnosticWindows().empty() ? nullptr : DiagnosticWindows().front();
-    if (!window)
-        return check.failures + 1;
-    check(WaitFor([&] {
-              auto* line = window->findChild<QLineEdit*>("1601");
-              return line && line->text().startsWith("HeaderRead ");
-          }),
-          "it shows the unit's ring");
-    // Its figures are the unit's and follow its pings: the pings calculated
-    // grow while it is open, and the ping records show whole pings of the
-    // samples asked for.
-    const auto shown = [&](int id) {
-        auto* line = window ? window->findChild<QLineEdit*>(QString::number(id)) : nullptr;
-        return line ? line->text() : QString();
-    };
-    const auto calculated = [&] {
-        const QString text = shown(1600);
-        const qsizetype at = text.indexOf("Calculated");
-        return at < 0 ? -1 : text.mid(at + 10).trimmed().toInt();
-    };
-    const int first = calculated();
-    check(first >= 1, "the window shows calculated pings: " + shown(1600).toStdString());
-    check(WaitFor([&] { return calculated() >= first + 3; }, 30000),
-          "the window follows the pings: " + shown(1600).toStdString());
-    const auto wholePing = [&] {
-        const QRegularExpression record("Rec +(\\d+) /(\\d+) +Calc +(\\d+)");
-        for (int id = 1590; id <= 1599; ++id) {
-            const auto m = record.match(shown(id));
-            if (m.hasMatch() && m.captured(2).toInt() > 100 && m.captured(1) == m.captured(2) &&
-                m.captured(3) == m.captured(2))
-                return true;
-        }
-        return false;
-    };
-    check(wholePing(), "a ping record received and calculated whole: " + shown(1590).toStdString());
-    check(shown(1602) == "TRUE", "processing: " + shown(1602).toStdString());
-    check(shown(1603).toStdString() == unit->GetDecimationLine(0), "the decimation: " + shown(1603).toStdString());
-    check(Screenshot(*window, "nvu-diagnostic"), "the window's picture saved");
-    QTest::mouseClick(view, Qt::RightButton, both, view->NameBox().center());
-    QApplication::processEvents();
-    check(DiagnosticWindows().size() == 1, "a second click brings the same window to the front");
-    window->reject();
-    check(WaitFor([&] { return window.isNull(); }), "Cancel closes it");
-    QTest::mouseClick(view, Qt::RightButton, both, view->NameBox().center());
-    check(WaitFor([&] { return DiagnosticWindows().size() == 1; }), "it opens again once it has gone");
-    window = DiagnosticWindows().empty() ? nullptr : DiagnosticWindows().front();
-
     // Stopping the sounder with the window open while the unit pings: the
     // window goes with it, and the unit is halted as it is let go.
-    check(WaitFor([&] { return calculated() >= 1; }), "the reopened window reads the unit");
-    program->Application().Operation().PostStop(0);
-    check(WaitFor([&] { return operation.GetEchoSounder() == nullptr && !operation.IsBusy(); }, 20000), "stopped");
+    child.Stop(*program);
     check(WaitFor([&] { return window.isNull(); }), "the diagnostic window closed with its unit");
     check(WaitFor([&] {
               const auto codes = sim.GetReceivedCodes();
@@ -289,7 +312,7 @@ int RunProgram()
 
 TEST(ProgramNvu, FirmwareUpgradeAndDiagnosticWindowReachTheOperator)
 {
-    nettest::RunNamespaceTest(RunProgram);
+    nettest::RunNamespaceTest(RunNvu);
 }
 
 }  // namespace

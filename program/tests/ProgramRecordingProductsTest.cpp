@@ -23,6 +23,7 @@
 #include "display/EchogramDoc.h"
 #include "engine/Channel.h"
 #include "platform/FileTime.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestProgram.h"
 #include "sensors/Environment.h"
 #include "sensors/GeographicInfo.h"
@@ -473,77 +474,50 @@ TEST_F(ProgramRecordingProductsTest, SideLookingEchogramsAreTheXtfChannels)
 
 using nettest::Checks;
 
-int RunLiveProducts()
+// Two lines recorded through the line counter's command: the first with
+// every product, the second the xtf product alone.
+void RecordTwoLines(Checks& check, app::CProgram& program, CEchoSounder& sounder)
 {
-    Checks check;
-    QtApp();
-    SLocalZone zone;
-    ShellEnvironment env;
-    CQY42Simulator::Settings settings;
-    CQY42Simulator sim(settings);
-    if (!check(sim.Start(), "simulator on 127.0.0.2"))
-        return check.failures;
-    const fs::path folder = env.Root() / "survey";
-    zv::test::InstallQY42Unit(settings.address, [&](CRegistrySupport& reg) {
-        const HKEY user = CRegistrySupport::UserRootKey();
-        const std::string store = "OperationControl\\Operation\\Normal\\Store";
-        reg.SetString(user, store, "FilePath", folder.string());
-        for (const char* name : {"SaveRawData", "Txt", "SaveEchogramData", "Echogram1", "SaveXTFData"})
-            reg.SetDword(user, store, name, 1);
-        reg.SetDword(user, store, "MaxFileSize", 1);  // a raw file a ping
-    });
-    auto program = MakeProgram(TestProgramOptions({"QY310"}));
-    if (!check(program->Start(), "program started"))
-        return check.failures;
-    COperationControl& operation = program->Operation();
-    CEchoSounder* sounder = nullptr;
-    check(WaitFor(
-              [&] {
-                  sounder = operation.GetEchoSounder();
-                  return sounder && sounder->GetPingCount() >= 3;
-              },
-              30000),
-          "pings from the unit");
-    if (!check(sounder && program->Frame(), "a running sounder"))
-        return check.failures;
-    const HWND frame = program->Frame()->GetSafeHwnd();
+    const HWND frame = program.Frame()->GetSafeHwnd();
     const auto line = [&](const char* what) {
         PostMessage(frame, WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
-        check(WaitFor([&] { return program->Recorder().Current() && program->Recorder().Current()->IsLogging(); }),
+        check(WaitFor([&] { return program.Recorder().Current() && program.Recorder().Current()->IsLogging(); }),
               std::string(what) + ": logging");
-        const std::uint64_t pings = sounder->GetPingCount();
-        check(WaitFor([&] { return sounder->GetPingCount() >= pings + 8; }, 20000), std::string(what) + ": pings");
+        const std::uint64_t pings = sounder.GetPingCount();
+        check(WaitFor([&] { return sounder.GetPingCount() >= pings + 8; }, 20000), std::string(what) + ": pings");
         PostMessage(frame, WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
-        check(WaitFor([&] { return !program->Recorder().Current()->IsLogging(); }), std::string(what) + ": stopped");
+        check(WaitFor([&] { return !program.Recorder().Current()->IsLogging(); }), std::string(what) + ": stopped");
     };
     line("raw, txt, dg and xtf");
     // The second line records the xtf product alone.
-    program->Recorder().With([](zv::recording::CStore& store) {
+    program.Recorder().With([](zv::recording::CStore& store) {
         zv::recording::SStoreSettings s = store.Settings();
         s.saveRawData = s.txt = s.saveEchogramData = 0;
         store.ApplySettings(s);
     });
     line("xtf alone");
-    program->Application().Operation().PostStop(0);
-    check(WaitFor([&] { return operation.GetEchoSounder() == nullptr && !operation.IsBusy(); }, 20000), "stopped");
-    program.reset();
+}
 
+// What the two lines left in the folder.
+void CheckTheLinesProducts(Checks& check, const fs::path& folder)
+{
     // The first line: a raw file a ping, one file of each product.
     std::vector<std::uint64_t> times;
     for (const fs::path& raw : FilesWith(folder, ".raw")) {
         const SReadBack rb = ReadBack(raw);
-        check(rb.skipped == 0 && rb.configs.size() == 1, "whole raw file " + raw.string());
+        check.Equal(rb.skipped, 0u, "whole raw file " + raw.string());
+        check.Equal(rb.configs.size(), 1u, "whole raw file " + raw.string());
         times.insert(times.end(), rb.sampleTimes.begin(), rb.sampleTimes.end());
     }
     std::sort(times.begin(), times.end());
-    check(FilesWith(folder, ".raw").size() >= 5,
-          "raw rolled over: " + std::to_string(FilesWith(folder, ".raw").size()));
+    check.AtLeast(FilesWith(folder, ".raw").size(), 5u,
+                  "raw rolled over: " + std::to_string(FilesWith(folder, ".raw").size()));
     const auto txts = FilesWith(folder, ".txt");
     const auto dgs = FilesWith(folder, ".dg");
     const auto xtfs = FilesWith(folder, ".xtf");
-    if (!check(txts.size() == 1 && dgs.size() == 1 && xtfs.size() == 2, "one txt and dg file, an xtf file a line") ||
-        !check(times.size() >= 5, "pings recorded"))
-        return check.failures;
+    if (!check.Equal(txts.size(), 1u, "one txt file") || !check.Equal(dgs.size(), 1u, "one dg file") ||
+        !check.Equal(xtfs.size(), 2u, "an xtf file a line") || !check.AtLeast(times.size(), 5u, "pings recorded"))
+        return;
     std::set<std::string> txtTimes, dgTimes, xtfTimes;
     std::vector<std::string> lines;
     const auto text = ReadBytes(txts[0]);
@@ -554,26 +528,54 @@ int RunLiveProducts()
             txtTimes.insert(d.time);
     }
     const SDgFile dg = ReadDg(ReadBytes(dgs[0]));
-    check(dg.unread == 0, "whole dg records");
+    check.Equal(dg.unread, 0u, "whole dg records");
     for (const SDgRead& d : dg.records)
         dgTimes.insert(d.time);
     const SXtfFile xtf = ReadXtf(ReadBytes(xtfs[0]));
-    check(xtf.unread == 0, "whole xtf records");
+    check.Equal(xtf.unread, 0u, "whole xtf records");
     for (const SXtfPingRead& p : xtf.pings)
         xtfTimes.insert(LocalXtfTime(p.time, p.hseconds));
     // Every ping of the line but its first and last, whichever side of the
     // switch they fell on, is in every product.
     for (std::size_t k = 1; k + 1 < times.size(); ++k) {
         const std::string local = LocalTimeText(times[k]);
-        check(txtTimes.count(local) == 1, "txt has ping " + local);
-        check(dgTimes.count(UtcHundredths(times[k])) == 1, "dg has ping " + local);
-        check(xtfTimes.count(local) == 1, "xtf has ping " + local);
+        check.Equal(txtTimes.count(local), 1u, "txt has ping " + local);
+        check.Equal(dgTimes.count(UtcHundredths(times[k])), 1u, "dg has ping " + local);
+        check.Equal(xtfTimes.count(local), 1u, "xtf has ping " + local);
     }
-    check(std::max({txtTimes.size(), dgTimes.size(), xtfTimes.size()}) <= times.size() + 1, "no more pings");
+    check.AtMost(std::max({txtTimes.size(), dgTimes.size(), xtfTimes.size()}), times.size() + 1, "no more pings");
     // The second line: ping records of the xtf file alone.
     const SXtfFile alone = ReadXtf(ReadBytes(xtfs[1]));
-    check(xtfs[1].filename().string().rfind("L0001-", 0) == 0, "the second line's xtf " + xtfs[1].string());
-    check(alone.unread == 0 && alone.pings.size() >= 6, "xtf alone: " + std::to_string(alone.pings.size()));
+    check.Equal(xtfs[1].filename().string().rfind("L0001-", 0), 0u, "the second line's xtf " + xtfs[1].string());
+    check.Equal(alone.unread, 0u, "xtf alone: " + std::to_string(alone.pings.size()));
+    check.AtLeast(alone.pings.size(), 6u, "xtf alone: " + std::to_string(alone.pings.size()));
+}
+
+int RunLiveProducts()
+{
+    CProgramChild child;
+    Checks& check = child.check;
+    SLocalZone zone;
+    const fs::path folder = child.Survey();
+    const CQY42Simulator* unit = child.StartRecordingUnit({}, [&](CRegistrySupport& reg) {
+        const HKEY user = CRegistrySupport::UserRootKey();
+        const std::string store = "OperationControl\\Operation\\Normal\\Store";
+        for (const char* name : {"Txt", "SaveEchogramData", "Echogram1", "SaveXTFData"})
+            reg.SetDword(user, store, name, 1);
+        reg.SetDword(user, store, "MaxFileSize", 1);  // a raw file a ping
+    });
+    if (!unit)
+        return check.failures;
+    auto program = child.Start(TestProgramOptions({"QY310"}));
+    if (!program)
+        return check.failures;
+    CEchoSounder* sounder = child.WaitForPings(*program, 3, "pings from the unit");
+    if (!check(sounder && program->Frame(), "a running sounder"))
+        return check.failures;
+    RecordTwoLines(check, *program, *sounder);
+    child.Stop(*program);
+    program.reset();
+    CheckTheLinesProducts(check, folder);
     return check.failures;
 }
 

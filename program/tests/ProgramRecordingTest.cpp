@@ -20,6 +20,7 @@
 #include "base/RegistrySupport.h"
 #include "platform/FileTime.h"
 #include "platform/Socket.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestProgram.h"
 #include "sensors/NmeaDecoder.h"
 #include "testsupport/NetNamespace.h"
@@ -42,29 +43,78 @@ namespace {
 
 using nettest::Checks;
 
-// One unit channel at the simulator's address, and the recorder's settings
-// of normal operation: raw files into the given folder.
-void Install(std::uint32_t address, const fs::path& folder)
+// "Annotation..." with a text typed in; whether the dialog came.
+bool TypeAnnotation(app::CMainFrame& frame)
 {
-    zv::test::InstallQY42Unit(address, [&](CRegistrySupport& reg) {
-        const HKEY user = CRegistrySupport::UserRootKey();
-        reg.SetDword(user, "OperationControl\\Operation\\Normal\\Store", "SaveRawData", 1);
-        reg.SetString(user, "OperationControl\\Operation\\Normal\\Store", "FilePath", folder.string());
+    bool annotated = false;
+    QTimer typist;
+    typist.setInterval(10);
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* text = dialog ? dialog->findChild<QLineEdit*>("IDC_ANNOTATION_TEXT") : nullptr;
+        if (!text)
+            return;
+        text->setText("Buoy 7 to port");
+        dialog->accept();
+        annotated = true;
     });
+    typist.start();
+    frame.RunCommand(app::cmd::ANNOTATION);
+    typist.stop();
+    return annotated;
 }
 
-int RunProgram()
+// "Echogram Storage Parameters" saved its values under the operation's
+// "Store" at once.
+void CheckEchogramStorageSaved(Checks& check)
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
+    CRegistrySupport reg;
+    const HKEY user = CRegistrySupport::UserRootKey();
+    const char* key = "OperationControl\\Operation\\Normal\\Store";
+    DWORD surface = 0, echogram = 0, save = 0;
+    double bottom = 0.0;
+    check(reg.GetDword(user, key, "EchogramSurfaceCount", surface, FALSE),
+          "EchogramSurfaceCount saved: " + std::to_string(surface));
+    check.Equal(surface, 321u, "EchogramSurfaceCount saved: " + std::to_string(surface));
+    check(reg.GetDword(user, key, "Echogram1", echogram, FALSE), "Echogram1 saved");
+    check.Equal(echogram, 1u, "Echogram1 saved");
+    check(reg.GetDword(user, key, "SaveEchogramData", save, FALSE), "SaveEchogramData saved");
+    check.Equal(save, 1u, "SaveEchogramData saved");
+    check(reg.GetDouble(user, key, "EchogramRangeBottom", bottom, FALSE), "EchogramRangeBottom saved");
+    check.Equal(bottom, 42.5, "EchogramRangeBottom saved");
+}
 
-    CQY42Simulator::Settings settings;
-    CQY42Simulator sim(settings);
-    if (!check(sim.Start(), "simulator on 127.0.0.2"))
+// The one raw file of the line: whole pings of the channel, the annotation
+// and the telegram's tide in each.
+void CheckTheRecordedLine(Checks& check, const fs::path& folder)
+{
+    const auto files = zv::recording::test::FilesWith(folder, ".raw");
+    if (!check.Equal(files.size(), 1u, "one raw file, not " + std::to_string(files.size())))
+        return;
+    check.Equal(files[0].filename().string().rfind("L0000-", 0), 0u,
+                "named by its line: " + files[0].filename().string());
+    const auto rb = zv::recording::test::ReadBack(files[0]);
+    check.Equal(rb.skipped, 0u, "whole datagrams");
+    if (check.Equal(rb.configs.size(), 1u, "one configuration of one channel"))
+        check.Equal(rb.configs[0].channels.size(), 1u, "one configuration of one channel");
+    check.AtLeast(rb.power.size(), 3u, "at least three pings, not " + std::to_string(rb.power.size()));
+    check.Equal(std::count(rb.annotations.begin(), rb.annotations.end(), "Buoy 7 to port"), 1,
+                "the annotation recorded");
+    for (std::size_t d = 0; d < rb.power.size(); ++d) {
+        check.Equal(rb.channels[d], 1, "ping " + std::to_string(d) + " of channel 1 with samples");
+        check(!rb.power[d].empty(), "ping " + std::to_string(d) + " of channel 1 with samples");
+        check.Equal(rb.tides[d], -1.25,
+                    "ping " + std::to_string(d) + " with the telegram's tide, not " + std::to_string(rb.tides[d]));
+    }
+}
+
+int RunRecordCommand()
+{
+    CProgramChild child;
+    Checks& check = child.check;
+    if (!child.StartRecordingUnit())
         return check.failures;
-    const fs::path folder = env.Root() / "survey";
-    Install(settings.address, folder);
+    const fs::path folder = child.Survey();
 
     auto options = TestProgramOptions({"QY310"});
     int dialogs = 0;
@@ -81,20 +131,11 @@ int RunProgram()
         v.rangeBottom = 42.5;
         return true;
     };
-    auto program = MakeProgram(std::move(options));
-    app::CPelmaris& pelmaris = program->Application();
-    COperationControl& operation = program->Operation();
-    if (!check(program->Start(), "program started"))
+    auto program = child.Start(std::move(options));
+    if (!program)
         return check.failures;
     app::CMainFrame* frame = program->Frame();
-    CEchoSounder* sounder = nullptr;
-    check(WaitFor(
-              [&] {
-                  sounder = operation.GetEchoSounder();
-                  return sounder && sounder->GetPingCount() >= 3;
-              },
-              30000),
-          "pings from the unit");
+    CEchoSounder* sounder = child.WaitForPings(*program, 3, "pings from the unit");
     app::CStatus* status = frame ? frame->GetStatus() : nullptr;
     if (!check(sounder && sounder->GetRecorder() && status, "a running sounder with a recorder"))
         return check.failures;
@@ -117,73 +158,33 @@ int RunProgram()
 
     // A live sounder takes a text typed into "Annotation...".
     check(frame->QueryCommand(app::cmd::ANNOTATION).enabled, "Annotation... enabled while a live sounder runs");
-    bool annotated = false;
-    QTimer typist;
-    typist.setInterval(10);
-    QObject::connect(&typist, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        auto* text = dialog ? dialog->findChild<QLineEdit*>("IDC_ANNOTATION_TEXT") : nullptr;
-        if (!text)
-            return;
-        text->setText("Buoy 7 to port");
-        dialog->accept();
-        annotated = true;
-    });
-    typist.start();
-    frame->RunCommand(app::cmd::ANNOTATION);
-    typist.stop();
-    check(annotated, "the annotation dialog ran");
+    check(TypeAnnotation(*frame), "the annotation dialog ran");
     PostMessage(frame->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
     check(WaitFor([&] { return lineCounter() == "L0001 off"; }), "line counter after the stop: " + lineCounter());
 
     // Live and not logging: "Store..." runs its dialog and takes the line.
     check(frame->QueryCommand(app::cmd::STORE).enabled, "Store... enabled while a live sounder runs");
     frame->RunCommand(app::cmd::STORE);
-    check(dialogs == 1, "the dialog ran");
+    check.Equal(dialogs, 1, "the dialog ran");
     check(WaitFor([&] { return lineCounter() == "L0005 off"; }), "line counter after Store...: " + lineCounter());
 
     // "Echogram Storage Parameters" on a live sounder: the recorder takes
     // the values and saves them under the operation's "Store" at once.
     check(frame->QueryCommand(app::cmd::ECHOGRAM_STORAGE).enabled, "Echogram Storage Parameters enabled");
     frame->RunCommand(app::cmd::ECHOGRAM_STORAGE);
-    check(echogramTitles == std::vector<std::string>{"Echogram Parameters - Normal"}, "the dialog ran, titled Normal");
-    {
-        CRegistrySupport reg;
-        const HKEY user = CRegistrySupport::UserRootKey();
-        const char* key = "OperationControl\\Operation\\Normal\\Store";
-        DWORD surface = 0, echogram = 0, save = 0;
-        double bottom = 0.0;
-        check(reg.GetDword(user, key, "EchogramSurfaceCount", surface, FALSE) && surface == 321,
-              "EchogramSurfaceCount saved: " + std::to_string(surface));
-        check(reg.GetDword(user, key, "Echogram1", echogram, FALSE) && echogram == 1, "Echogram1 saved");
-        check(reg.GetDword(user, key, "SaveEchogramData", save, FALSE) && save == 1, "SaveEchogramData saved");
-        check(reg.GetDouble(user, key, "EchogramRangeBottom", bottom, FALSE) && bottom == 42.5,
-              "EchogramRangeBottom saved");
-    }
+    if (check.Equal(echogramTitles.size(), 1u, "the dialog ran once"))
+        check.Equal(echogramTitles[0], "Echogram Parameters - Normal", "the dialog titled Normal");
+    CheckEchogramStorageSaved(check);
 
-    pelmaris.Operation().PostStop(0);
-    check(WaitFor([&] { return operation.GetEchoSounder() == nullptr && !operation.IsBusy(); }, 20000), "stopped");
+    child.Stop(*program);
 
-    const auto files = zv::recording::test::FilesWith(folder, ".raw");
-    if (!check(files.size() == 1, "one raw file, not " + std::to_string(files.size())))
-        return check.failures;
-    check(files[0].filename().string().rfind("L0000-", 0) == 0, "named by its line: " + files[0].filename().string());
-    const auto rb = zv::recording::test::ReadBack(files[0]);
-    check(rb.skipped == 0, "whole datagrams");
-    check(rb.configs.size() == 1 && rb.configs[0].channels.size() == 1, "one configuration of one channel");
-    check(rb.power.size() >= 3, "at least three pings, not " + std::to_string(rb.power.size()));
-    check(std::count(rb.annotations.begin(), rb.annotations.end(), "Buoy 7 to port") == 1, "the annotation recorded");
-    for (std::size_t d = 0; d < rb.power.size(); ++d) {
-        check(rb.channels[d] == 1 && !rb.power[d].empty(), "ping " + std::to_string(d) + " of channel 1 with samples");
-        check(rb.tides[d] == -1.25,
-              "ping " + std::to_string(d) + " with the telegram's tide, not " + std::to_string(rb.tides[d]));
-    }
+    CheckTheRecordedLine(check, folder);
     return check.failures;
 }
 
 TEST(ProgramRecording, RecordCommandRecordsTheLiveSounderIntoTheSurveyFolder)
 {
-    nettest::RunNamespaceTest(RunProgram);
+    nettest::RunNamespaceTest(RunRecordCommand);
 }
 
 // A position from the network: on a first use with the position source
@@ -193,54 +194,35 @@ TEST(ProgramRecording, RecordCommandRecordsTheLiveSounderIntoTheSurveyFolder)
 // shows its serial line only.
 int RunNetworkPosition()
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
-
-    CQY42Simulator::Settings settings;
-    CQY42Simulator sim(settings);
-    if (!check(sim.Start(), "simulator on 127.0.0.2"))
-        return check.failures;
-    const fs::path folder = env.Root() / "survey";
-    zv::test::InstallQY42Unit(settings.address, [&](CRegistrySupport& reg) {
+    CProgramChild child;
+    Checks& check = child.check;
+    const fs::path folder = child.Survey();
+    const CQY42Simulator* unit = child.StartRecordingUnit({}, [&](CRegistrySupport& reg) {
         const HKEY user = CRegistrySupport::UserRootKey();
-        const char* store = "OperationControl\\Operation\\Normal\\Store";
-        reg.SetDword(user, store, "SaveRawData", 1);
-        reg.SetDword(user, store, "Txt", 1);
-        reg.SetString(user, store, "FilePath", folder.string());
+        reg.SetDword(user, "OperationControl\\Operation\\Normal\\Store", "Txt", 1);
         // A first use: "Network" and the sentence GGA chosen, no layout
         // ever given.
         const char* navigation = "Sensors\\Installed\\Navigation";
         reg.SetDword(user, navigation, "PositionSource", CNavigation::kSourceNetwork);
         reg.SetDword(user, navigation, "NavigationSentence", 1);
     });
-
-    auto program = MakeProgram(TestProgramOptions({"QY310"}));
-    app::CPelmaris& pelmaris = program->Application();
-    COperationControl& operation = program->Operation();
-    if (!check(program->Start(), "program started"))
+    if (!unit)
         return check.failures;
-    CEchoSounder* sounder = nullptr;
-    check(WaitFor(
-              [&] {
-                  sounder = operation.GetEchoSounder();
-                  return sounder && sounder->GetPingCount() >= 3;
-              },
-              30000),
-          "pings from the unit");
+
+    auto program = child.Start(TestProgramOptions({"QY310"}));
+    if (!program)
+        return check.failures;
+    app::CPelmaris& pelmaris = program->Application();
+    CEchoSounder* sounder = child.WaitForPings(*program, 3, "pings from the unit");
     auto* net = pelmaris.Sensor<CQYNet>(app::SensorId::NetworkOutput);
     auto* navigation = pelmaris.Sensor<CNavigation>(app::SensorId::Navigation);
     if (!check(sounder && sounder->GetRecorder() && net && net->Port().IsOpen() && navigation,
                "a running sounder with a recorder, the network input port and the navigation"))
         return check.failures;
-    check(net->Port().LocalPort() == 10183, "the network input port is 10183");
+    check.Equal(net->Port().LocalPort(), 10183, "the network input port is 10183");
     CGeographicInfo& history = program->GeographicInfo();
     history.EnsureHistoryLength(50);
-    const auto recording = [&] {
-        bool on = false;
-        program->Recorder().With([&](zv::recording::CStore& store) { on = store.GetMode() != 0; });
-        return on;
-    };
+    const auto recording = [&] { return CProgramChild::Recording(*program); };
     PostMessage(program->Frame()->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
     check(WaitFor(recording, 20000), "recording");
     check(WaitFor([&] { return !zv::recording::test::FilesWith(folder, ".raw").empty(); }, 20000),
@@ -265,20 +247,19 @@ int RunNetworkPosition()
     check(navigation->Monitor().Text().empty(), "\"Data Input\" empty: " + navigation->Monitor().Text());
     PostMessage(program->Frame()->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
     check(WaitFor([&] { return !recording(); }, 20000), "recording stopped");
-    pelmaris.Operation().PostStop(0);
-    check(WaitFor([&] { return operation.GetEchoSounder() == nullptr && !operation.IsBusy(); }, 20000), "stopped");
+    child.Stop(*program);
 
     const auto raws = zv::recording::test::FilesWith(folder, ".raw");
-    if (check(raws.size() == 1, "one raw file, not " + std::to_string(raws.size()))) {
+    if (check.Equal(raws.size(), 1u, "one raw file, not " + std::to_string(raws.size()))) {
         const auto rb = zv::recording::test::ReadBack(raws[0]);
-        check(std::count(rb.sentences.begin(), rb.sentences.end(), gga) >= 1, "the GGA in the raw file");
+        check.AtLeast(std::count(rb.sentences.begin(), rb.sentences.end(), gga), 1, "the GGA in the raw file");
     }
     const auto txts = zv::recording::test::FilesWith(folder, ".txt");
-    if (check(txts.size() == 1, "one txt file, not " + std::to_string(txts.size()))) {
+    if (check.Equal(txts.size(), 1u, "one txt file, not " + std::to_string(txts.size()))) {
         std::vector<std::string> lines;
         const auto bytes = zv::recording::test::ReadBytes(txts[0]);
         check(zv::recording::test::SplitCrLf(std::string(bytes.begin(), bytes.end()), lines), "txt lines");
-        check(std::count(lines.begin(), lines.end(), gga) >= 1, "the GGA in the txt file");
+        check.AtLeast(std::count(lines.begin(), lines.end(), gga), 1, "the GGA in the txt file");
     }
     return check.failures;
 }

@@ -16,6 +16,7 @@
 #include "outputs/QYNet.h"
 #include "platform/ChildProcess.h"
 #include "platform/FileTime.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestLiveSounder.h"
 #include "program/tests/TestProgram.h"
 #include "sensors/Navigation.h"
@@ -34,37 +35,62 @@ namespace {
 
 using nettest::Checks;
 
-int RunProgram()
+// Telegrams that are none of the commands, nor a path, a program or a
+// format to anything; one would touch `touched` if it ran a shell.
+std::vector<std::string> HostileTelegrams(const fs::path& touched)
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
+    return {
+        "PE,SYSTEM " + std::string(60000, 'A') + " STARTPINGING",
+        "PE,SYSTEM\\0STARTPINGING",
+        "STARTPINGING,SYSTEM",
+        "PE,STARTPINGING",
+        "PE,SYSTEM ../../../../etc/passwd /dev/zero",
+        "PE,SYSTEM $(touch " + touched.string() + ");`touch " + touched.string() + "`|touch " + touched.string(),
+        "PE,SYSTEM %s%s%s%n%n",
+        "PE,SYSTEM STARTPINGINT,-2CRLF",
+        "PE,SYSTEM STARTPINGINT,nanCRLF",
+        "PE,SYSTEM STARTPINGINT,infCRLF",
+        "PE,SYSTEM STARTPINGINT,-infCRLF",
+        "PE,SYSTEM STARTPINGINT,1e300CRLF",
+        "PE,SYSTEM STARTPINGINT,3600.5CRLF",
+    };
+}
 
-    CQY42Simulator::Settings settings;
-    CQY42Simulator sim(settings);
-    if (!check(sim.Start(), "simulator on 127.0.0.2"))
+// The same telegrams as lines on the navigation's serial line, which the
+// decoder reads.
+void LineTelegramsDriveTheSounder(Checks& check, app::CProgram& program, CEchoSounder& sounder,
+                                  const CSocatLine& navigationLine)
+{
+    auto* navigation = program.Application().Sensor<CNavigation>(app::SensorId::Navigation);
+    if (check(navigation, "navigation's line open"))
+        check(navigation->IsPortOpen(), "navigation's line open");
+    const auto line = [&](const std::string& command) {
+        check.Equal(::CChildProcess::Run({ZVREMOTECTL, "--line=" + navigationLine.SimEnd(), command}, true), 0,
+                    "zvremotectl wrote " + command);
+    };
+    line("stoppinging");
+    check(WaitFor([&] { return sounder.GetRateMode() == 1; }), "single step from the line");
+    line("interval=2.5");
+    check(WaitFor([&] { return sounder.GetRateMode() == 2 && sounder.GetInterval() == 25'000'000; }),
+          "pings every 2.5 s from the line");
+}
+
+int RunRemoteControl()
+{
+    CProgramChild child;
+    Checks& check = child.check;
+    const ShellEnvironment& env = child.env;
+    if (!child.StartRecordingUnit())
         return check.failures;
-    zv::test::InstallQY42Unit(settings.address, [&](CRegistrySupport& reg) {
-        const HKEY user = CRegistrySupport::UserRootKey();
-        reg.SetDword(user, "OperationControl\\Operation\\Normal\\Store", "SaveRawData", 1);
-        reg.SetString(user, "OperationControl\\Operation\\Normal\\Store", "FilePath", (env.Root() / "survey").string());
-    });
 
     CSocatLine navigationLine(env.Root(), CNavigation::kSettingId, 5);
     if (!check(navigationLine.IsUp(), "navigation's socat line"))
         return check.failures;
-    auto program = MakeProgram(TestProgramOptions({"QY310"}));
-    COperationControl& operation = program->Operation();
-    if (!check(program->Start(), "program started"))
+    auto program = child.Start(TestProgramOptions({"QY310"}));
+    if (!program)
         return check.failures;
-    CEchoSounder* sounder = nullptr;
-    check(WaitFor(
-              [&] {
-                  sounder = operation.GetEchoSounder();
-                  return sounder && sounder->GetPingCount() >= 2;
-              },
-              30000),
-          "pings from the unit");
+    COperationControl& operation = program->Operation();
+    CEchoSounder* sounder = child.WaitForPings(*program, 2, "pings from the unit");
     if (!check(sounder && sounder->GetRecorder(), "a running sounder with a recorder"))
         return check.failures;
 
@@ -79,13 +105,9 @@ int RunProgram()
         if (raw)
             argv.push_back("--raw");
         argv.push_back(command);
-        check(::CChildProcess::Run(argv, true) == 0, "zvremotectl sent " + command.substr(0, 40));
+        check.Equal(::CChildProcess::Run(argv, true), 0, "zvremotectl sent " + command.substr(0, 40));
     };
-    const auto recording = [&] {
-        bool on = false;
-        program->Recorder().With([&](zv::recording::CStore& store) { on = store.GetMode() != 0; });
-        return on;
-    };
+    const auto recording = [&] { return CProgramChild::Recording(*program); };
 
     remote("stoppinging");
     check(WaitFor([&] { return sounder->GetRateMode() == 1; }), "single step");
@@ -96,30 +118,15 @@ int RunProgram()
     // anything. The history request behind them takes the same road to the
     // user-interface thread: once it is done, they would have been too.
     const fs::path touched = env.Root() / "touched";
-    const std::string oversize = "PE,SYSTEM " + std::string(60000, 'A') + " STARTPINGING";
-    for (const std::string& hostile : std::vector<std::string>{
-             oversize,
-             "PE,SYSTEM\\0STARTPINGING",
-             "STARTPINGING,SYSTEM",
-             "PE,STARTPINGING",
-             "PE,SYSTEM ../../../../etc/passwd /dev/zero",
-             "PE,SYSTEM $(touch " + touched.string() + ");`touch " + touched.string() + "`|touch " + touched.string(),
-             "PE,SYSTEM %s%s%s%n%n",
-             "PE,SYSTEM STARTPINGINT,-2CRLF",
-             "PE,SYSTEM STARTPINGINT,nanCRLF",
-             "PE,SYSTEM STARTPINGINT,infCRLF",
-             "PE,SYSTEM STARTPINGINT,-infCRLF",
-             "PE,SYSTEM STARTPINGINT,1e300CRLF",
-             "PE,SYSTEM STARTPINGINT,3600.5CRLF",
-         })
+    for (const std::string& hostile : HostileTelegrams(touched))
         remote(hostile, true);
     IHistoryPrinting& history = program->Printing().Printing();
     remote("starthist");
     check(WaitFor([&] { return history.HasPrintingView() && program->Application().historyFlag == 1; }),
           "picture history on");
-    check(sounder->GetRateMode() == 2 && sounder->GetInterval() == 5'000'000 &&
-              operation.OperationDialogValues().interval == 0.5,
-          "still every 0.5 s");
+    check.Equal(sounder->GetRateMode(), 2, "still every 0.5 s");
+    check.Equal(sounder->GetInterval(), 5'000'000, "still every 0.5 s");
+    check.Equal(operation.OperationDialogValues().interval, 0.5, "still every 0.5 s");
     check(!recording(), "not recording");
     check(!fs::exists(touched), "no program ran");
     remote("stophist");
@@ -134,21 +141,9 @@ int RunProgram()
     remote("stoplogging");
     check(WaitFor([&] { return !recording(); }, 20000), "recording stopped");
 
-    // The same telegrams as lines on a serial line the decoder reads.
-    auto* navigation = program->Application().Sensor<CNavigation>(app::SensorId::Navigation);
-    check(navigation && navigation->IsPortOpen(), "navigation's line open");
-    const auto line = [&](const std::string& command) {
-        check(::CChildProcess::Run({ZVREMOTECTL, "--line=" + navigationLine.SimEnd(), command}, true) == 0,
-              "zvremotectl wrote " + command);
-    };
-    line("stoppinging");
-    check(WaitFor([&] { return sounder->GetRateMode() == 1; }), "single step from the line");
-    line("interval=2.5");
-    check(WaitFor([&] { return sounder->GetRateMode() == 2 && sounder->GetInterval() == 25'000'000; }),
-          "pings every 2.5 s from the line");
+    LineTelegramsDriveTheSounder(check, *program, *sounder, navigationLine);
 
-    program->Application().Operation().PostStop(0);
-    check(WaitFor([&] { return operation.GetEchoSounder() == nullptr && !operation.IsBusy(); }, 20000), "stopped");
+    child.Stop(*program);
     // Without a sounder the decoder hands nothing on.
     remote("stoppinging");
     return check.failures;
@@ -156,7 +151,7 @@ int RunProgram()
 
 TEST(ProgramRemoteControl, TelegramsDriveTheLiveSounder)
 {
-    nettest::RunNamespaceTest(RunProgram);
+    nettest::RunNamespaceTest(RunRemoteControl);
 }
 
 }  // namespace

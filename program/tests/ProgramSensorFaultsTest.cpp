@@ -21,6 +21,7 @@
 #include "base/AppIds.h"
 #include "engine/Channel.h"
 #include "platform/NumberText.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestLiveSounder.h"
 #include "program/tests/TestProgram.h"
 #include "sensors/GeographicInfo.h"
@@ -79,71 +80,39 @@ private:
     }
 };
 
-int RunProgram()
+// What the steps of the run share: the program with its sounder, the
+// navigation on its line and the simulator at the line's far end.
+struct SFaultRun
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
-    AnswerMessageBoxes boxes;
+    Checks& check;
+    app::CProgram& program;
+    CEchoSounder& sounder;
+    CNavigation& navigation;
+    app::CStatus& status;
+    const CSocatLine& navigationLine;
+    std::unique_ptr<CSimRun> navigationSim;
 
-    CQY42Simulator::Settings unit;
-    CQY42Simulator qy(unit);
-    if (!check(qy.Start(), "unit simulator on 127.0.0.2"))
-        return check.failures;
-    const fs::path folder = env.Root() / "survey";
-    InstallRecordingUnit(unit.address, folder);
-    CSocatLine navigationLine(env.Root(), CNavigation::kSettingId, 5);
-    CSocatLine headingLine(env.Root(), CGyroCompass::kSettingId, 6);
-    CSocatLine depthLine(env.Root(), CNmeaDepth::kSettingId, 7);
-    if (!check(navigationLine.IsUp() && headingLine.IsUp() && depthLine.IsUp(), "socat lines"))
-        return check.failures;
-
-    auto program = MakeProgram(TestProgramOptions({"QY310"}));
-    if (!check(program->Start(), "program started"))
-        return check.failures;
-    app::CPelmaris& pelmaris = program->Application();
-    app::CMainFrame* frame = program->Frame();
-    CEchoSounder* sounder = nullptr;
-    check(WaitForUnitPings(*program, sounder), "pings from the unit");
-    auto* navigation = pelmaris.Sensor<CNavigation>(app::SensorId::Navigation);
-    auto* heading = pelmaris.Sensor<CGyroCompass>(app::SensorId::Heading);
-    auto* outsideDepth = pelmaris.Sensor<CNmeaDepth>(app::SensorId::NmeaDepth);
-    app::CStatus* status = frame ? frame->GetStatus() : nullptr;
-    if (!check(sounder && navigation && heading && outsideDepth && status, "a sounder, its sensors and status bar"))
-        return check.failures;
-    check(navigation->IsPortOpen() && heading->IsPortOpen() && outsideDepth->IsPortOpen(), "the lines open");
-    const auto pings = [&] { return sounder->GetPingCount(); };
     // Pings go on: a few more than when asked.
-    const auto pingsGoOn = [&](const std::string& what) {
-        const auto from = pings();
-        check(WaitFor([&] { return pings() >= from + 3; }, 20000), "pings go on " + what);
-    };
+    void PingsGoOn(const std::string& what)
+    {
+        const auto from = sounder.GetPingCount();
+        check(WaitFor([&] { return sounder.GetPingCount() >= from + 3; }, 20000), "pings go on " + what);
+    }
+};
 
-    // GGA positions from the line, each channel's depth back on it.
-    CNavigation::Settings n = CNavigation::ApplySentence(navigation->GetSettings(), 1);
-    n.PositionSource = CNavigation::kSourceSerial;
-    n.CheckForPos = 1;
-    n.DepthOutput = 1;
-    n.ChannelSource = sounder->GetChannel(0)->GetChannelName();
-    check(navigation->StoreSettings(n), "navigation's settings");
-    heading->SetEnabled(true);
-    outsideDepth->SetEnabled(true);
-
-    // The position line is silent at first; it still reads the telegrams.
-    auto navigationSim =
-        std::make_unique<CSimRun>(navigationLine, std::vector<std::string>{"GGA"}, CSensorSimulator::Mode::Silence);
-    check(navigationSim->IsOpen(), "navigation's simulator");
-
+void DepthTelegramsAreTheChannelsDepth(SFaultRun& run, CNavigation::Settings& n)
+{
+    Checks& check = run.check;
     // Each depth telegram type, read by the simulator, is the channel's depth
     // (by channel, the first channel's is a "DB" telegram).
     for (int type = 0; type <= static_cast<int>(kDepthTelegramPSDF); ++type) {
         n.DepthTelegram = static_cast<DWORD>(type);
-        navigation->StoreSettings(n);
+        run.navigation.StoreSettings(n);
         const int reads = type == kDepthTelegramByChannel ? static_cast<int>(kDepthTelegramDB) : type;
         zv::sim::SDepthTelegram got;
         check(WaitFor(
                   [&] {
-                      const auto telegrams = navigationSim->Telegrams();
+                      const auto telegrams = run.navigationSim->Telegrams();
                       const auto it = std::find_if(telegrams.rbegin(), telegrams.rend(),
                                                    [&](const auto& t) { return t.type == reads; });
                       if (it == telegrams.rend())
@@ -154,15 +123,23 @@ int RunProgram()
                   20000),
               "a telegram of type " + std::to_string(type));
         double depth = 0.0;
-        check(program->ChannelLinks().GetChannelDepth(0, depth) && depth > 1.0, "the channel has a depth");
+        check(run.program.ChannelLinks().GetChannelDepth(0, depth), "the channel has a depth");
+        check(depth > 1.0, "the channel has a depth");
         const double read = type == kDepthTelegramDPT ? got.depth + got.offset : got.depth;
-        check(std::abs(read - depth) < 0.1, "type " + std::to_string(type) + " reads " + std::to_string(read) +
-                                                " m, the channel's depth is " + std::to_string(depth) + " m");
+        check.Near(read, depth, 0.1,
+                   "type " + std::to_string(type) + " reads " + std::to_string(read) + " m, the channel's depth is " +
+                       std::to_string(depth) + " m");
     }
+}
 
+// The scene the sensors sent.
+zv::sim::SSensorScene RecordHeadingAndOutsideDepth(SFaultRun& run, const CSocatLine& headingLine,
+                                                   const CSocatLine& depthLine, const fs::path& folder)
+{
+    Checks& check = run.check;
     // Recording: heading and outside depth sentences go into the raw file.
-    const auto lineCounter = [&] { return LineCounter(*status); };
-    PostMessage(frame->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
+    const auto lineCounter = [&] { return LineCounter(run.status); };
+    PostMessage(run.program.Frame()->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
     check(WaitFor([&] { return lineCounter() == "L0000 on"; }), "recording: " + lineCounter());
     zv::sim::SSensorScene scene;
     scene.heading = 211.5;
@@ -170,15 +147,15 @@ int RunProgram()
     {
         CSimRun headingSim(headingLine, {"HDT"}, CSensorSimulator::Mode::Rate, scene);
         CSimRun depthSim(depthLine, {"DPT"}, CSensorSimulator::Mode::Rate, scene);
-        const std::size_t headings = program->GeographicInfo().HeadingCount();
-        check(WaitFor([&] { return program->GeographicInfo().HeadingCount() >= headings + 3; }, 20000),
+        const std::size_t headings = run.program.GeographicInfo().HeadingCount();
+        check(WaitFor([&] { return run.program.GeographicInfo().HeadingCount() >= headings + 3; }, 20000),
               "headings in the history");
-        pingsGoOn("while recording");
+        run.PingsGoOn("while recording");
     }
-    PostMessage(frame->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
+    PostMessage(run.program.Frame()->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
     check(WaitFor([&] { return lineCounter() == "L0001 off"; }), "recording stopped: " + lineCounter());
     const auto files = zv::recording::test::FilesWith(folder, ".raw");
-    if (check(files.size() == 1, "one raw file")) {
+    if (check.Equal(files.size(), 1u, "one raw file")) {
         const auto rb = zv::recording::test::ReadBack(files[0]);
         const auto has = [&](const std::string& sentence) {
             return std::any_of(rb.sentences.begin(), rb.sentences.end(),
@@ -187,22 +164,31 @@ int RunProgram()
         check(has(*zv::sim::EncodeSentence("HDT", scene)), "the heading sentence recorded");
         check(has(*zv::sim::EncodeSentence("DPT", scene)), "the outside depth sentence recorded");
     }
+    return scene;
+}
 
+void NoPositionsIsAStatusNotAnAlarm(SFaultRun& run)
+{
+    Checks& check = run.check;
     // No position for long: the status message, since navigation expects
     // them; it is no alarm.
     check(WaitFor(
               [&] {
-                  const auto& q = status->StatusQueue();
-                  return status->CurrentStatusText() == "No valid positions" ||
+                  const auto& q = run.status.StatusQueue();
+                  return run.status.CurrentStatusText() == "No valid positions" ||
                          std::find(q.begin(), q.end(), app::ids::NO_VALID_POSITIONS) != q.end();
               },
               30000),
-          "\"No valid positions\" after silence: " + status->CurrentStatusText());
+          "\"No valid positions\" after silence: " + run.status.CurrentStatusText());
     {
-        const auto& q = status->AlarmQueue();
-        check(std::find(q.begin(), q.end(), app::ids::NO_VALID_POSITIONS) == q.end(), "no alarm for positions");
+        const auto& q = run.status.AlarmQueue();
+        check.Equal(std::find(q.begin(), q.end(), app::ids::NO_VALID_POSITIONS), q.end(), "no alarm for positions");
     }
+}
 
+void ABrokenLineGivesThePositionAgain(SFaultRun& run, zv::sim::SSensorScene scene)
+{
+    Checks& check = run.check;
     // A broken line: the next whole sentence gives the position, and the
     // pings go on meanwhile.
     struct Fault
@@ -218,23 +204,27 @@ int RunProgram()
     };
     double latitude = 5910.25;
     for (const Fault& fault : faults) {
-        navigationSim.reset();
+        run.navigationSim.reset();
         scene.latitude = latitude += 1.0;
         const std::string text = CNumberText::Format("%.4f,N", latitude);
-        navigationSim = std::make_unique<CSimRun>(navigationLine, std::vector<std::string>{"GGA", "VTG"}, fault.mode,
-                                                  scene, fault.baud);
+        run.navigationSim = std::make_unique<CSimRun>(run.navigationLine, std::vector<std::string>{"GGA", "VTG"},
+                                                      fault.mode, scene, fault.baud);
         // The monitor shown, as with the dialog open: its refreshes too.
-        navigation->Monitor().SetVisible(true);
-        check(WaitFor([&] { return pelmaris.GetPositionText().rfind(text, 0) == 0; }, 20000),
-              std::string("the position after ") + fault.name + ": " + pelmaris.GetPositionText());
-        pingsGoOn(std::string("through ") + fault.name);
-        navigation->Monitor().SetVisible(false);
+        run.navigation.Monitor().SetVisible(true);
+        check(WaitFor([&] { return run.program.Application().GetPositionText().rfind(text, 0) == 0; }, 20000),
+              std::string("the position after ") + fault.name + ": " + run.program.Application().GetPositionText());
+        run.PingsGoOn(std::string("through ") + fault.name);
+        run.navigation.Monitor().SetVisible(false);
     }
-    navigationSim.reset();
+    run.navigationSim.reset();
+}
 
+void PingsGoOnBehindThePortDialog(SFaultRun& run)
+{
+    Checks& check = run.check;
     // The port dialog open: pings and their depth telegrams go on.
-    navigationSim =
-        std::make_unique<CSimRun>(navigationLine, std::vector<std::string>{"GGA"}, CSensorSimulator::Mode::Silence);
+    run.navigationSim =
+        std::make_unique<CSimRun>(run.navigationLine, std::vector<std::string>{"GGA"}, CSensorSimulator::Mode::Silence);
     bool shown = false, wentOn = false;
     std::uint64_t openedAt = 0;
     std::size_t telegramsAt = 0;
@@ -247,27 +237,81 @@ int RunProgram()
             return;
         if (!shown) {
             shown = true;
-            openedAt = pings();
-            telegramsAt = navigationSim->Telegrams().size();
+            openedAt = run.sounder.GetPingCount();
+            telegramsAt = run.navigationSim->Telegrams().size();
         }
-        wentOn = pings() >= openedAt + 3 && navigationSim->Telegrams().size() >= telegramsAt + 3;
+        wentOn = run.sounder.GetPingCount() >= openedAt + 3 && run.navigationSim->Telegrams().size() >= telegramsAt + 3;
         if (wentOn || std::chrono::steady_clock::now() - started > std::chrono::seconds(20))
             dialog->reject();
     });
     watcher.start();
-    navigation->ConfigurePort();
+    run.navigation.ConfigurePort();
     watcher.stop();
     check(shown, "the port dialog ran");
     check(wentOn, "pings and depth telegrams while the port dialog was open");
-    navigationSim.reset();
+    run.navigationSim.reset();
+}
 
-    check(StopRun(*program), "stopped");
+int RunSensorFaults()
+{
+    CProgramChild child(CProgramChild::kBoxesAnswered);
+    Checks& check = child.check;
+    const ShellEnvironment& env = child.env;
+
+    CQY42Simulator::Settings unit;
+    if (!child.StartRecordingUnit(unit, {}, "unit simulator on 127.0.0.2"))
+        return check.failures;
+    const fs::path folder = child.Survey();
+    CSocatLine navigationLine(env.Root(), CNavigation::kSettingId, 5);
+    CSocatLine headingLine(env.Root(), CGyroCompass::kSettingId, 6);
+    CSocatLine depthLine(env.Root(), CNmeaDepth::kSettingId, 7);
+    if (!check(navigationLine.IsUp() && headingLine.IsUp() && depthLine.IsUp(), "socat lines"))
+        return check.failures;
+
+    auto program = child.Start("QY310");
+    if (!program)
+        return check.failures;
+    app::CMainFrame* frame = program->Frame();
+    app::CPelmaris& pelmaris = program->Application();
+    CEchoSounder* sounder = child.WaitForUnitPings(*program);
+    auto* navigation = pelmaris.Sensor<CNavigation>(app::SensorId::Navigation);
+    auto* heading = pelmaris.Sensor<CGyroCompass>(app::SensorId::Heading);
+    auto* outsideDepth = pelmaris.Sensor<CNmeaDepth>(app::SensorId::NmeaDepth);
+    app::CStatus* status = frame ? frame->GetStatus() : nullptr;
+    if (!check(sounder && navigation && heading && outsideDepth && status, "a sounder, its sensors and status bar"))
+        return check.failures;
+    check(navigation->IsPortOpen(), "the lines open");
+    check(heading->IsPortOpen(), "the lines open");
+    check(outsideDepth->IsPortOpen(), "the lines open");
+    SFaultRun run{check, *program, *sounder, *navigation, *status, navigationLine, nullptr};
+
+    // GGA positions from the line, each channel's depth back on it.
+    CNavigation::Settings n = CNavigation::ApplySentence(navigation->GetSettings(), 1);
+    n.PositionSource = CNavigation::kSourceSerial;
+    n.CheckForPos = 1;
+    n.DepthOutput = 1;
+    n.ChannelSource = sounder->GetChannel(0)->GetChannelName();
+    check(navigation->StoreSettings(n), "navigation's settings");
+    heading->SetEnabled(true);
+    outsideDepth->SetEnabled(true);
+
+    // The position line is silent at first; it still reads the telegrams.
+    run.navigationSim =
+        std::make_unique<CSimRun>(navigationLine, std::vector<std::string>{"GGA"}, CSensorSimulator::Mode::Silence);
+    check(run.navigationSim->IsOpen(), "navigation's simulator");
+
+    DepthTelegramsAreTheChannelsDepth(run, n);
+    const zv::sim::SSensorScene scene = RecordHeadingAndOutsideDepth(run, headingLine, depthLine, folder);
+    NoPositionsIsAStatusNotAnAlarm(run);
+    ABrokenLineGivesThePositionAgain(run, scene);
+    PingsGoOnBehindThePortDialog(run);
+    child.Stop(*program);
     return check.failures;
 }
 
 TEST(ProgramSensorFaults, ALiveSounderThroughBrokenSensorLines)
 {
-    nettest::RunNamespaceTest(RunProgram);
+    nettest::RunNamespaceTest(RunSensorFaults);
 }
 
 // The trawl system's line of a live trawl model: what the line says reaches
@@ -275,25 +319,20 @@ TEST(ProgramSensorFaults, ALiveSounderThroughBrokenSensorLines)
 // (doubles in words 2-3 and 6-7) of the channel's status words.
 int RunTrawlProgram()
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
-    AnswerMessageBoxes boxes;
+    CProgramChild child(CProgramChild::kBoxesAnswered);
+    Checks& check = child.check;
+    const ShellEnvironment& env = child.env;
 
-    CQY42Simulator::Settings unit;
-    CQY42Simulator qy(unit);
-    if (!check(qy.Start(), "unit simulator on 127.0.0.2"))
+    if (!child.StartUnit({}, "unit simulator on 127.0.0.2", "RM30"))
         return check.failures;
-    zv::test::InstallQY42Unit(unit.address, {}, "RM30");
     CSocatLine trawlLine(env.Root(), CTrawl::kSettingId, 7);
     if (!check(trawlLine.IsUp(), "socat line"))
         return check.failures;
 
-    auto program = MakeProgram(TestProgramOptions({"RM30"}));
-    if (!check(program->Start(), "program started"))
+    auto program = child.Start("RM30");
+    if (!program)
         return check.failures;
-    CEchoSounder* sounder = nullptr;
-    check(WaitForUnitPings(*program, sounder), "pings from the unit");
+    CEchoSounder* sounder = child.WaitForUnitPings(*program);
     auto* trawl = program->Application().Sensor<CTrawl>(app::SensorId::Trawl);
     if (!check(sounder && trawl, "a sounder and its trawl object"))
         return check.failures;
@@ -321,8 +360,8 @@ int RunTrawlProgram()
     };
     // Nothing on the line yet: the pings say so.
     const Words none = read();
-    check(none.depthState == TrawlRecord::kNone && none.openingState == TrawlRecord::kNone,
-          "no trawl reading before the line speaks: " + text(none));
+    check.Equal(none.depthState, TrawlRecord::kNone, "no trawl reading before the line speaks: " + text(none));
+    check.Equal(none.openingState, TrawlRecord::kNone, "no trawl reading before the line speaks: " + text(none));
 
     zv::sim::SSensorScene scene;
     scene.depth = 81.5;
@@ -343,7 +382,7 @@ int RunTrawlProgram()
         scene.opening -= 4.5;
     }
 
-    check(StopRun(*program), "stopped");
+    child.Stop(*program);
     return check.failures;
 }
 

@@ -10,6 +10,7 @@
 #include "app/ui/tests/QtTestSupport.h"
 #include "base/AppIds.h"
 #include "platform/MessageBox.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestProgram.h"
 #include "testsupport/NetNamespace.h"
 #include "testsupport/Wait.h"
@@ -119,9 +120,11 @@ TEST(ProgramSignal, TermHupAndIntCloseTheProgramAsExitDoes)
             check(!FileBelow(env.Root(), "OperationControl.sav"), "no operation settings saved before the close");
             kill(program.Pid(), signo);
             check(program.WaitForExit(), "the program ended");
-            check(WIFEXITED(program.Status()) && WEXITSTATUS(program.Status()) == 0,
-                  "exit code 0 after signal " + std::to_string(signo) + " (status " + std::to_string(program.Status()) +
-                      ")");
+            check(WIFEXITED(program.Status()), "exit code 0 after signal " + std::to_string(signo) + " (status " +
+                                                   std::to_string(program.Status()) + ")");
+            check.Equal(WEXITSTATUS(program.Status()), 0,
+                        "exit code 0 after signal " + std::to_string(signo) + " (status " +
+                            std::to_string(program.Status()) + ")");
             check(FileBelow(env.Root(), "OperationControl.sav"), "the operation settings were saved");
             return check.failures;
         });
@@ -424,9 +427,9 @@ std::size_t RefusalBoxesShown()
 int RunRefusedRowFlood()
 {
     constexpr int kRows = 10000;
-    nettest::Checks check;
-    shelltest::QtApp();
-    shelltest::ShellEnvironment env;
+    shelltest::CProgramChild child;
+    nettest::Checks& check = child.check;
+    const shelltest::ShellEnvironment& env = child.env;
     auto options = shelltest::TestProgramOptions({"QY310"});
     auto program = shelltest::MakeProgram(std::move(options));
     if (!check(program->Start(), "the program started"))
@@ -481,12 +484,14 @@ int RunRefusedRowFlood()
     watch.stop();
     sender.join();
 
-    check(mostOpen == 1, "one box open at a time, not " + std::to_string(mostOpen));
+    check.Equal(mostOpen, 1u, "one box open at a time, not " + std::to_string(mostOpen));
     const std::size_t shown = RefusalBoxesShown();
-    check(shown >= 1 && shown <= 2, "the refusals shown in one box and one waiting, not " + std::to_string(shown));
-    check(closed == shown, "each box shown was closed by the test");
-    check(shown + FoldedInLog(env.Root() / "events.log") == kRows, "every refused row shown or counted");
-    check(code == 0, "the program ended on its exit request (loop code " + std::to_string(code) + ")");
+    check.AtLeast(shown, 1u, "the refusals shown in one box and one waiting, not " + std::to_string(shown));
+    check.AtMost(shown, 2u, "the refusals shown in one box and one waiting, not " + std::to_string(shown));
+    check.Equal(closed, shown, "each box shown was closed by the test");
+    check.Equal(shown + FoldedInLog(env.Root() / "events.log"), static_cast<std::size_t>(kRows),
+                "every refused row shown or counted");
+    check.Equal(code, 0, "the program ended on its exit request (loop code " + std::to_string(code) + ")");
     return check.failures;
 }
 

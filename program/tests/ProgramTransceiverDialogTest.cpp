@@ -20,6 +20,7 @@
 #include "display/ui/DepthView.h"
 #include "engine/Channel.h"
 #include "engine/ui/ChannelStatusDialog.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestProgram.h"
 #include "testsupport/NetNamespace.h"
 #include "testsupport/qy42/QY42LinkFixture.h"
@@ -80,22 +81,16 @@ struct Running
     CTransceiver* unit = nullptr;
 };
 
-bool StartProgram(Checks& check, Running& run)
+bool StartProgram(CProgramChild& child, Running& run)
 {
-    run.program = MakeProgram(TestProgramOptions({"QY310"}));
-    if (!check(run.program->Start(), "program started"))
+    run.program = child.Start(TestProgramOptions({"QY310"}));
+    if (!run.program)
         return false;
-    COperationControl& operation = run.program->Operation();
-    check(WaitFor(
-              [&] {
-                  run.sounder = operation.GetEchoSounder();
-                  return run.sounder && run.sounder->GetPingCount() >= 3 && !QApplication::activeModalWidget();
-              },
-              30000),
-          "the unit pings");
+    run.sounder = child.WaitForPings(*run.program, 3, "the unit pings", 30000,
+                                     [](CEchoSounder&) { return !QApplication::activeModalWidget(); });
     run.channel = run.sounder ? run.sounder->GetChannel(0) : nullptr;
     run.unit = run.channel ? run.channel->GetTransceiver() : nullptr;
-    return check(run.unit != nullptr, "a channel of the unit");
+    return child.check(run.unit != nullptr, "a channel of the unit");
 }
 
 // What a modal window the program opens is answered with, one step at a
@@ -135,28 +130,149 @@ void ClickLater(QPushButton* button)
     QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
 }
 
+// The advanced values: frequency, offsets, widths, beam type, angle,
+// bandwidth, sample distance, gain, sound velocity, absorption.
+void CheckTheAdvancedValues(Checks& check, const std::vector<std::string>& advanced)
+{
+    const char* formats[14] = {"^50000$",
+                               "^-?\\d+\\.\\d\\d$",
+                               "^-?\\d+\\.\\d\\d$",
+                               "^-?\\d+\\.\\d\\d$",
+                               "^-?\\d+\\.\\d\\d$",
+                               "^-?\\d+\\.\\d\\d$",
+                               "^-?\\d+\\.\\d\\d$",
+                               "^Single$",
+                               "^-?\\d+\\.\\d\\d$",
+                               "^\\d+$",
+                               "^0\\.07\\d\\d$",
+                               "^-?\\d+\\.\\d\\d$",
+                               "^\\d+$",
+                               "^\\d+\\.\\d\\d$"};
+    check.Equal(advanced.size(), 14u, std::to_string(advanced.size()) + " advanced values");
+    for (std::size_t i = 0; i < advanced.size() && i < 14; ++i)
+        check(QRegularExpression(formats[i]).match(QString::fromStdString(advanced[i])).hasMatch(),
+              "advanced value " + std::to_string(1060 + i) + ": " + advanced[i]);
+}
+
+// The channel's key holds the new pulse length, the active mode and every
+// value of the dialog; the channel status window shows the pulse length.
+void ThePulseLengthIsRegisteredAndShown(Checks& check, Running& run,
+                                        const CTransceiver::StructChannelParameters& record)
+{
+    CRegistrySupport reg;
+    double pulse = 0.0;
+    DWORD mode = 9;
+    check(reg.GetDouble(record.key, "", "PulseLength", pulse, FALSE), "PulseLength registered");
+    check.Equal(pulse, 0.0008, "PulseLength registered");
+    check(reg.GetDword(record.key, "", "enumTransceiverMode", mode, FALSE), "Test on this unit stores Active");
+    check.Equal(mode, 0u, "Test on this unit stores Active");
+    for (const char* name :
+         {"TxPower", "TransducerDepth", "TransducerZ", "TransducerX", "TransducerY", "TransducerRoll",
+          "TransducerPitch", "TransducerAzimuth", "TrFixedDraft", "TrVariableDraft", "FmPulseLength",
+          "FmResolutionLength", "CWResolutionLength", "ResolutionLength"}) {
+        double v = 0.0;
+        check(reg.GetDouble(record.key, "", name, v, FALSE), std::string(name) + " registered");
+    }
+    for (const char* name : {"bFMpulse", "DoubleSampleRate", "FilterType"}) {
+        DWORD v = 0;
+        check(reg.GetDword(record.key, "", name, v, FALSE), std::string(name) + " registered");
+    }
+    PostMessage(GetMainWindow(), app::WM_ES_SHOWCHANNELSTATUS, 1, 0);
+    CChannelStatusDialog* status = nullptr;
+    check(WaitFor([&] {
+              status = run.program->ToolWindows().ChannelStatus();
+              auto* field = status ? status->findChild<QLabel*>("pulselength_1") : nullptr;
+              return field && field->text().trimmed() == "0.800";
+          }),
+          "the channel status window shows 0.800 ms");
+}
+
+// Cancel leaves everything as it is, while the unit pings on.
+void CancelChangesNothing(Checks& check, Running& run, const CQY42Simulator& sim, CDepthView& view,
+                          const CTransceiver::StructChannelParameters& record)
+{
+    COperator cancelHand({[&](QWidget& modal) {
+        auto* dialog = qobject_cast<CTransceiverDialog*>(&modal);
+        if (!dialog)
+            return false;
+        Find<QSlider>(*dialog, "IDC_PULSE_LENGTH")->setValue(0);
+        Find<QRadioButton>(*dialog, "IDC_MODE_Passive")->setChecked(true);
+        dialog->reject();
+        return true;
+    }});
+    view.repaint();
+    QTest::mouseClick(&view, Qt::RightButton, {}, QPoint(3, 3));
+    check(cancelHand.Done(), "opened again");
+    const std::uint64_t pings = run.sounder->GetPingCount();
+    check(WaitFor([&] { return run.sounder->GetPingCount() >= pings + 3; }, 20000), "pings go on");
+    double afterCancel = 0.0;
+    CRegistrySupport reg;
+    reg.GetDouble(record.key, "", "PulseLength", afterCancel, FALSE);
+    check.Equal(afterCancel, 0.0008, "Cancel changes nothing");
+    check.Near(sim.GetConfiguredPulseLength(), 0.0008, 1e-9, "Cancel changes nothing");
+    check.Equal(run.channel->GetParameters().TransceiverMode, 0, "the channel stays active");
+}
+
+// The stop keeps the channel's mode, pulse length and power in the
+// profile's file as well, and the next start takes them from there over
+// what the channel's key says.
+void TheStopKeepsTheChannelInItsFile(Checks& check, Running& run, const CQY42Simulator& sim,
+                                     const CTransceiver::StructChannelParameters& record)
+{
+    const std::string channelName = record.channelName;
+    const double firstPulse = record.pulseLengthTable[0];
+    run.program->Application().Operation().PostStop(0);
+    check(WaitFor([&] { return !run.program->Operation().GetEchoSounder(); }, 20000), "stopped");
+    const std::string saved =
+        CTransceiver::SettingsFileName(run.program->Application().GetSerializePath(), channelName);
+    std::ifstream file(saved, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::int32_t savedMode = -1;
+    double savedPulse = 0.0;
+    if (check.Equal(bytes.size(), 20u, saved + " holds one record, not " + std::to_string(bytes.size()))) {
+        std::memcpy(&savedMode, bytes.data(), 4);
+        std::memcpy(&savedPulse, bytes.data() + 4, 8);
+    }
+    check.Equal(savedMode, 0, "the file holds the active mode and 0.8 ms");
+    check.Equal(savedPulse, 0.0008, "the file holds the active mode and 0.8 ms");
+    check(firstPulse != 0.0008, "another pulse length to put in the key");
+    HKEY channelKey = nullptr;
+    check.Equal(RegOpenKeyEx(CRegistrySupport::UserRootKey(),
+                             ("OperationControl\\Operation\\Normal\\" + channelName).c_str(), 0, KEY_ALL_ACCESS,
+                             &channelKey),
+                ERROR_SUCCESS, "the channel's key below the sounder's");
+    CRegistrySupport().SetDouble(channelKey, "", "PulseLength", firstPulse);
+    RegCloseKey(channelKey);
+    run.program->Application().Operation().PostRestart();
+    check(WaitFor(
+              [&] {
+                  CEchoSounder* again = run.program->Operation().GetEchoSounder();
+                  return again && again->GetPingCount() >= 3;
+              },
+              30000),
+          "started again");
+    check.Near(sim.GetConfiguredPulseLength(), 0.0008, 1e-9,
+               "the file's 0.8 ms is set up again, not " + std::to_string(sim.GetConfiguredPulseLength()));
+    run.program->Application().Operation().PostStop(0);
+    check(WaitFor([&] { return !run.program->Operation().GetEchoSounder(); }, 20000), "stopped again");
+}
+
 int RunSettingsDialogs()
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
+    CProgramChild child;
+    Checks& check = child.check;
     CQY42Simulator::Settings settings;
-    CQY42Simulator sim(settings);
-    if (!check(sim.Start(), "simulator on 127.0.0.2"))
+    CQY42Simulator* simStarted = child.StartSimulator<CQY42Simulator>(settings, "simulator on 127.0.0.2");
+    if (!simStarted)
         return check.failures;
+    CQY42Simulator& sim = *simStarted;
     InstallFiftyKilohertzUnit();
     Running run;
-    if (!StartProgram(check, run))
+    if (!StartProgram(child, run))
         return check.failures;
     CTransceiver::StructChannelParameters* record = run.unit->FindRecord(run.channel);
-    CDepthView* view = nullptr;
-    check(WaitFor([&] {
-              for (CDepthView* v : run.program->Frame()->findChildren<CDepthView*>())
-                  if (v->isVisible() && v->GetDocument() && v->GetDocument()->GetChannel() == run.channel)
-                      view = v;
-              return view != nullptr;
-          }),
-          "the channel's depth row");
+    CDepthView* view = CProgramChild::WaitForDepthRow(*run.program, run.channel);
+    check(view != nullptr, "the channel's depth row");
     if (!view || !record)
         return check.failures + 1;
 
@@ -201,142 +317,28 @@ int RunSettingsDialogs()
     view->repaint();
     QTest::mouseClick(view, Qt::RightButton, {}, QPoint(3, 3));
     check(settingsHand.Done(), "the right click on the name opened the dialog and Advanced...");
-    check(title == "Transceiver Settings", "title: " + title);
+    check.Equal(title, "Transceiver Settings", "title: " + title);
     check(!fmOffered, "a 50 kHz channel cannot choose FM");
     check(!testOffered, "no Test on this unit");
 
-    // The advanced values: frequency, offsets, widths, beam type, angle,
-    // bandwidth, sample distance, gain, sound velocity, absorption.
-    const char* formats[14] = {"^50000$",
-                               "^-?\\d+\\.\\d\\d$",
-                               "^-?\\d+\\.\\d\\d$",
-                               "^-?\\d+\\.\\d\\d$",
-                               "^-?\\d+\\.\\d\\d$",
-                               "^-?\\d+\\.\\d\\d$",
-                               "^-?\\d+\\.\\d\\d$",
-                               "^Single$",
-                               "^-?\\d+\\.\\d\\d$",
-                               "^\\d+$",
-                               "^0\\.07\\d\\d$",
-                               "^-?\\d+\\.\\d\\d$",
-                               "^\\d+$",
-                               "^\\d+\\.\\d\\d$"};
-    check(advanced.size() == 14, std::to_string(advanced.size()) + " advanced values");
-    for (std::size_t i = 0; i < advanced.size() && i < 14; ++i)
-        check(QRegularExpression(formats[i]).match(QString::fromStdString(advanced[i])).hasMatch(),
-              "advanced value " + std::to_string(1060 + i) + ": " + advanced[i]);
+    CheckTheAdvancedValues(check, advanced);
 
     // The new pulse length reaches the unit with its next set-up.
     check(WaitFor([&] { return std::abs(sim.GetConfiguredPulseLength() - 0.0008) < 1e-9; }, 20000),
           "0.8 ms in the next TPC, not " + std::to_string(sim.GetConfiguredPulseLength()));
-    check(std::abs(sim.GetTransmitPulseLength() - 0.0008) < 1e-9, "and in its TSP#");
-    CRegistrySupport reg;
-    double pulse = 0.0;
-    DWORD mode = 9;
-    check(reg.GetDouble(record->key, "", "PulseLength", pulse, FALSE) && pulse == 0.0008, "PulseLength registered");
-    check(reg.GetDword(record->key, "", "enumTransceiverMode", mode, FALSE) && mode == 0,
-          "Test on this unit stores Active");
-    for (const char* name :
-         {"TxPower", "TransducerDepth", "TransducerZ", "TransducerX", "TransducerY", "TransducerRoll",
-          "TransducerPitch", "TransducerAzimuth", "TrFixedDraft", "TrVariableDraft", "FmPulseLength",
-          "FmResolutionLength", "CWResolutionLength", "ResolutionLength"}) {
-        double v = 0.0;
-        check(reg.GetDouble(record->key, "", name, v, FALSE), std::string(name) + " registered");
-    }
-    for (const char* name : {"bFMpulse", "DoubleSampleRate", "FilterType"}) {
-        DWORD v = 0;
-        check(reg.GetDword(record->key, "", name, v, FALSE), std::string(name) + " registered");
-    }
-    PostMessage(GetMainWindow(), app::WM_ES_SHOWCHANNELSTATUS, 1, 0);
-    CChannelStatusDialog* status = nullptr;
-    check(WaitFor([&] {
-              status = run.program->ToolWindows().ChannelStatus();
-              auto* field = status ? status->findChild<QLabel*>("pulselength_1") : nullptr;
-              return field && field->text().trimmed() == "0.800";
-          }),
-          "the channel status window shows 0.800 ms");
+    check.Near(sim.GetTransmitPulseLength(), 0.0008, 1e-9, "and in its TSP#");
+    ThePulseLengthIsRegisteredAndShown(check, run, *record);
 
-    // Cancel leaves everything as it is, while the unit pings on.
-    COperator cancelHand({[&](QWidget& modal) {
-        auto* dialog = qobject_cast<CTransceiverDialog*>(&modal);
-        if (!dialog)
-            return false;
-        Find<QSlider>(*dialog, "IDC_PULSE_LENGTH")->setValue(0);
-        Find<QRadioButton>(*dialog, "IDC_MODE_Passive")->setChecked(true);
-        dialog->reject();
-        return true;
-    }});
-    view->repaint();
-    QTest::mouseClick(view, Qt::RightButton, {}, QPoint(3, 3));
-    check(cancelHand.Done(), "opened again");
-    const std::uint64_t pings = run.sounder->GetPingCount();
-    check(WaitFor([&] { return run.sounder->GetPingCount() >= pings + 3; }, 20000), "pings go on");
-    double afterCancel = 0.0;
-    reg.GetDouble(record->key, "", "PulseLength", afterCancel, FALSE);
-    check(afterCancel == 0.0008 && std::abs(sim.GetConfiguredPulseLength() - 0.0008) < 1e-9, "Cancel changes nothing");
-    check(run.channel->GetParameters().TransceiverMode == 0, "the channel stays active");
+    CancelChangesNothing(check, run, sim, *view, *record);
 
-    // The stop keeps the channel's mode, pulse length and power in the
-    // profile's file as well, and the next start takes them from there over
-    // what the channel's key says.
-    const std::string channelName = record->channelName;
-    const double firstPulse = record->pulseLengthTable[0];
-    run.program->Application().Operation().PostStop(0);
-    check(WaitFor([&] { return !run.program->Operation().GetEchoSounder(); }, 20000), "stopped");
-    const std::string saved =
-        CTransceiver::SettingsFileName(run.program->Application().GetSerializePath(), channelName);
-    std::ifstream file(saved, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    std::int32_t savedMode = -1;
-    double savedPulse = 0.0;
-    if (check(bytes.size() == 20u, saved + " holds one record, not " + std::to_string(bytes.size()))) {
-        std::memcpy(&savedMode, bytes.data(), 4);
-        std::memcpy(&savedPulse, bytes.data() + 4, 8);
-    }
-    check(savedMode == 0 && savedPulse == 0.0008, "the file holds the active mode and 0.8 ms");
-    check(firstPulse != 0.0008, "another pulse length to put in the key");
-    HKEY channelKey = nullptr;
-    check(RegOpenKeyEx(CRegistrySupport::UserRootKey(), ("OperationControl\\Operation\\Normal\\" + channelName).c_str(),
-                       0, KEY_ALL_ACCESS, &channelKey) == ERROR_SUCCESS,
-          "the channel's key below the sounder's");
-    reg.SetDouble(channelKey, "", "PulseLength", firstPulse);
-    RegCloseKey(channelKey);
-    run.program->Application().Operation().PostRestart();
-    check(WaitFor(
-              [&] {
-                  CEchoSounder* again = run.program->Operation().GetEchoSounder();
-                  return again && again->GetPingCount() >= 3;
-              },
-              30000),
-          "started again");
-    check(std::abs(sim.GetConfiguredPulseLength() - 0.0008) < 1e-9,
-          "the file's 0.8 ms is set up again, not " + std::to_string(sim.GetConfiguredPulseLength()));
-    run.program->Application().Operation().PostStop(0);
-    check(WaitFor([&] { return !run.program->Operation().GetEchoSounder(); }, 20000), "stopped again");
+    TheStopKeepsTheChannelInItsFile(check, run, sim, *record);
     return check.failures;
 }
 
-int RunHardwareStatus()
+// The unit asked for its status while the window is closed; its answers
+// are in once the pings it sends after them are.
+void AskTheUnitWhileClosed(Checks& check, Running& run, const CQY42Simulator& sim)
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
-    CQY42Simulator::Settings settings;
-    settings.version = "QY42 SIM 2.0\nready\n";
-    settings.boardType = "BRD-9";
-    settings.boardId = 4711;
-    settings.boardValues = {181.0f, 12.2f, 9.9f, 5.1f, 3.2f, 2.4f, 1.6f, 6.1f, 36.5f, 32.0f, 44.0f};
-    CQY42Simulator sim(settings);
-    if (!check(sim.Start(), "simulator on 127.0.0.2"))
-        return check.failures;
-    zv::test::InstallQY42Unit(kUnit);
-    Running run;
-    if (!StartProgram(check, run))
-        return check.failures;
-    auto* status = run.program->Application().Sensor<CHardwareStatus>(app::SensorId::HardwareStatus);
-    if (!check(status != nullptr, "the hardware status object"))
-        return check.failures;
-
     // Answers while the window is closed change nothing. The unit answers
     // at once, and the pings it sends after come on the same road: once
     // they are in, so are the answers.
@@ -349,6 +351,49 @@ int RunHardwareStatus()
           "the unit was asked");
     const std::uint64_t pings = run.sounder->GetPingCount();
     check(WaitFor([&] { return run.sounder->GetPingCount() >= pings + 3; }, 20000), "its answers are in");
+}
+
+// The unit's report as the status object keeps it (with CR LF line ends) and
+// as the window showed it.
+void CheckTheReport(Checks& check, const std::optional<std::string>& report, const std::string& shownReport)
+{
+    if (check(report.has_value(), "the report begins with the unit's status and address: " + report.value_or("none")))
+        check.Equal(report->find("Status \t\t0\r\n\r\nLocal:\r\nIpAddress \t127.0.0.2\r\n"), 0u,
+                    "the report begins with the unit's status and address: " + report.value_or("none"));
+    if (check(report.has_value(), "the unit's port"))
+        check(report->find("UdpPort \t\t12346\r\n") != std::string::npos, "the unit's port");
+    if (check(report.has_value(), "the unit's text, its lines ended with CR LF: " + report.value_or("none")))
+        check(report->ends_with("\r\n\r\nQY42 SIM 2.0\r\nready\r\n"),
+              "the unit's text, its lines ended with CR LF: " + report.value_or("none"));
+    bool bare = false;
+    for (std::size_t i = 0; report && i < report->size(); ++i)
+        bare = bare || ((*report)[i] == '\n' && (i == 0 || (*report)[i - 1] != '\r'));
+    check(!bare, "every line ends in CR LF");
+    check(shownReport.find("ready") != std::string::npos, "the window shows the report");
+}
+
+int RunHardwareStatus()
+{
+    CProgramChild child;
+    Checks& check = child.check;
+    CQY42Simulator::Settings settings;
+    settings.version = "QY42 SIM 2.0\nready\n";
+    settings.boardType = "BRD-9";
+    settings.boardId = 4711;
+    settings.boardValues = {181.0f, 12.2f, 9.9f, 5.1f, 3.2f, 2.4f, 1.6f, 6.1f, 36.5f, 32.0f, 44.0f};
+    CQY42Simulator* simStarted = child.StartSimulator<CQY42Simulator>(settings, "simulator on 127.0.0.2");
+    if (!simStarted)
+        return check.failures;
+    CQY42Simulator& sim = *simStarted;
+    zv::test::InstallQY42Unit(kUnit);
+    Running run;
+    if (!StartProgram(child, run))
+        return check.failures;
+    auto* status = run.program->Application().Sensor<CHardwareStatus>(app::SensorId::HardwareStatus);
+    if (!check(status != nullptr, "the hardware status object"))
+        return check.failures;
+
+    AskTheUnitWhileClosed(check, run, sim);
 
     std::vector<std::string> fields;
     std::string shownReport;
@@ -393,18 +438,9 @@ int RunHardwareStatus()
     std::string shown;
     for (const std::string& f : fields)
         shown += "[" + f + "]";
-    check(fields == expected, "the unit's board and its eleven values: " + shown);
+    check.Equal(fields, expected, "the unit's board and its eleven values: " + shown);
     const std::optional<std::string> report = status->GetReport();
-    check(report && report->find("Status \t\t0\r\n\r\nLocal:\r\nIpAddress \t127.0.0.2\r\n") == 0,
-          "the report begins with the unit's status and address: " + report.value_or("none"));
-    check(report && report->find("UdpPort \t\t12346\r\n") != std::string::npos, "the unit's port");
-    check(report && report->ends_with("\r\n\r\nQY42 SIM 2.0\r\nready\r\n"),
-          "the unit's text, its lines ended with CR LF: " + report.value_or("none"));
-    bool bare = false;
-    for (std::size_t i = 0; report && i < report->size(); ++i)
-        bare = bare || ((*report)[i] == '\n' && (i == 0 || (*report)[i - 1] != '\r'));
-    check(!bare, "every line ends in CR LF");
-    check(shownReport.find("ready") != std::string::npos, "the window shows the report");
+    CheckTheReport(check, report, shownReport);
     return check.failures;
 }
 

@@ -19,6 +19,7 @@
 #include "app/ui/tests/QtTestSupport.h"
 #include "base/RegistrySupport.h"
 #include "engine/Channel.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestProgram.h"
 #include "testsupport/NetNamespace.h"
 #include "testsupport/qy42/QY42LinkFixture.h"
@@ -123,39 +124,90 @@ Unit* FindUnit(CEchoSounder& sounder, const std::function<bool(Unit&)>& is)
     return nullptr;
 }
 
-int RunBeside(const Row& row)
+// The unit beside the working one that cannot ping, simulated: the
+// refusing unit answers the version request with its refusal; the silent
+// GEO unit takes its start and the trigger broadcasts and sends nothing
+// back; nothing answers at the wide-band unit's address.
+struct SDeadUnit
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
-    check(nettest::RouteBroadcastToLoopback(), "broadcasts stay on loopback");
+    CQY42Simulator* qy42 = nullptr;
+    CGeoSimulator* geo = nullptr;
+};
 
-    CQY42Simulator::Settings working;
-    working.address = kWorkingAddress;
-    CQY42Simulator workingSim(working);
-    if (!check(workingSim.Start(), "working unit on 127.0.0.3"))
-        return check.failures;
-    // The refusing unit answers the version request with its refusal; the
-    // silent GEO unit takes its start and the trigger broadcasts and sends
-    // nothing back; nothing answers at the wide-band unit's address.
-    std::unique_ptr<CQY42Simulator> refusingSim;
-    std::unique_ptr<CGeoSimulator> geoSim;
+bool StartTheDeadUnit(CProgramChild& child, const Row& row, SDeadUnit& dead)
+{
     if (row.dead == Dead::RefusingQY42) {
         CQY42Simulator::Settings refusing;
         refusing.address = kDeadAddress;
         refusing.refuse = true;
-        refusingSim = std::make_unique<CQY42Simulator>(refusing);
-        if (!check(refusingSim->Start(), "refusing unit on 127.0.0.2"))
-            return check.failures;
-    } else if (row.dead == Dead::SilentGeo) {
+        dead.qy42 = child.StartSimulator<CQY42Simulator>(refusing, "refusing unit on 127.0.0.2");
+        return dead.qy42 != nullptr;
+    }
+    if (row.dead == Dead::SilentGeo) {
         CGeoSimulator::Settings geo;
         geo.address = kDeadAddress;
         geo.channels = 1;
-        geoSim = std::make_unique<CGeoSimulator>(geo);
-        geoSim->SetFault(CGeoSimulator::Fault::Silent);
-        if (!check(geoSim->Start(), "silent GEO unit on 127.0.0.2"))
-            return check.failures;
+        dead.geo = child.StartSimulator<CGeoSimulator>(geo, "silent GEO unit on 127.0.0.2");
+        if (dead.geo)
+            dead.geo->SetFault(CGeoSimulator::Fault::Silent);
+        return dead.geo != nullptr;
     }
+    return true;
+}
+
+// The unit that cannot ping is in the sounder as the row says, and the
+// operator was told; `searches` the searches the operator gave up.
+void CheckTheDeadUnit(Checks& check, const Row& row, app::CProgram& program, CEchoSounder& sounder,
+                      const SDeadUnit& simulated, int searches)
+{
+    switch (row.dead) {
+    case Dead::RefusingQY42: {
+        const CQY42* dead = FindUnit<CQY42>(sounder, [](CQY42& q) { return q.IsRefused(); });
+        if (check(dead, "the refusing unit is in the sounder and never pings"))
+            check(dead->CannotPing(), "the refusing unit is in the sounder and never pings");
+        for (const auto& code : simulated.qy42->GetReceivedCodes())
+            check.Equal(code, "VR", "only version requests reached the refusing unit, not " + code);
+        break;
+    }
+    case Dead::SilentNvu: {
+        const CNVU* dead = FindUnit<CNVU>(sounder, [](CNVU&) { return true; });
+        if (check(dead, "the wide-band unit is in the sounder, given up on") &&
+            check(!dead->IsRunning(), "the wide-band unit is in the sounder, given up on"))
+            check(dead->CannotPing(), "the wide-band unit is in the sounder, given up on");
+        check.Equal(searches, 1, "the operator gave up one search, not " + std::to_string(searches));
+        break;
+    }
+    case Dead::SilentGeo: {
+        const CGEO* dead = FindUnit<CGEO>(sounder, [](CGEO&) { return true; });
+        if (check(dead, "the GEO unit lost contact and delivered no ping") &&
+            check(dead->IsRunning(), "the GEO unit lost contact and delivered no ping") &&
+            check.AtLeast(dead->GetContactLosses(), 1u, "the GEO unit lost contact and delivered no ping"))
+            check.Equal(dead->GetPingsCompleted(), 0u, "the GEO unit lost contact and delivered no ping");
+        check.Equal(simulated.geo->GetStarts(), 1u, "the GEO unit was started and triggered");
+        check.AtLeast(simulated.geo->GetTriggers(), 1u, "the GEO unit was started and triggered");
+        app::CStatus* status = program.Frame() ? program.Frame()->GetStatus() : nullptr;
+        if (check(status,
+                  "the lost contact reaches the status bar, not: " + (status ? status->CurrentStatusText() : "")))
+            check(WaitFor([&] { return status->CurrentStatusText() == "Lost contact with GEO transceiver"; }, 20000),
+                  "the lost contact reaches the status bar, not: " + (status ? status->CurrentStatusText() : ""));
+        break;
+    }
+    }
+}
+
+int RunBeside(const Row& row)
+{
+    CProgramChild child;
+    Checks& check = child.check;
+    child.RouteBroadcasts();
+
+    CQY42Simulator::Settings working;
+    working.address = kWorkingAddress;
+    if (!child.StartSimulator<CQY42Simulator>(working, "working unit on 127.0.0.3"))
+        return check.failures;
+    SDeadUnit dead;
+    if (!StartTheDeadUnit(child, row, dead))
+        return check.failures;
     InstallUnits(row);
 
     auto options = TestProgramOptions({row.model});
@@ -203,39 +255,16 @@ int RunBeside(const Row& row)
     check(WaitFor([&] { return unit->GetPingsCompleted() >= 20 && sounder->GetPingCount() >= 20; }, 60000),
           "the working unit pings on: " + std::to_string(unit->GetPingsCompleted()) + " of its pings, " +
               std::to_string(sounder->GetPingCount()) + " through the engine");
-    check(channel && WaitFor([&] { return channel->GetBottomDepth() > 0.0; }, 20000) &&
-              std::abs(channel->GetBottomDepth() - working.bottomDepth) <= 2 * kSampleDistance,
-          "its channel finds the bottom: " + std::to_string(channel ? channel->GetBottomDepth() : 0.0) + " m");
+    if (check(channel,
+              "its channel finds the bottom: " + std::to_string(channel ? channel->GetBottomDepth() : 0.0) + " m") &&
+        check(WaitFor([&] { return channel->GetBottomDepth() > 0.0; }, 20000),
+              "its channel finds the bottom: " + std::to_string(channel ? channel->GetBottomDepth() : 0.0) + " m"))
+        check.Near(channel->GetBottomDepth(), working.bottomDepth, 2 * kSampleDistance,
+                   "its channel finds the bottom: " + std::to_string(channel ? channel->GetBottomDepth() : 0.0) + " m");
 
-    switch (row.dead) {
-    case Dead::RefusingQY42: {
-        const CQY42* dead = FindUnit<CQY42>(*sounder, [](CQY42& q) { return q.IsRefused(); });
-        check(dead && dead->CannotPing(), "the refusing unit is in the sounder and never pings");
-        for (const auto& code : refusingSim->GetReceivedCodes())
-            check(code == "VR", "only version requests reached the refusing unit, not " + code);
-        break;
-    }
-    case Dead::SilentNvu: {
-        const CNVU* dead = FindUnit<CNVU>(*sounder, [](CNVU&) { return true; });
-        check(dead && !dead->IsRunning() && dead->CannotPing(), "the wide-band unit is in the sounder, given up on");
-        check(searches == 1, "the operator gave up one search, not " + std::to_string(searches));
-        break;
-    }
-    case Dead::SilentGeo: {
-        const CGEO* dead = FindUnit<CGEO>(*sounder, [](CGEO&) { return true; });
-        check(dead && dead->IsRunning() && dead->GetContactLosses() >= 1 && dead->GetPingsCompleted() == 0,
-              "the GEO unit lost contact and delivered no ping");
-        check(geoSim->GetStarts() == 1 && geoSim->GetTriggers() >= 1, "the GEO unit was started and triggered");
-        app::CStatus* status = program->Frame() ? program->Frame()->GetStatus() : nullptr;
-        check(status &&
-                  WaitFor([&] { return status->CurrentStatusText() == "Lost contact with GEO transceiver"; }, 20000),
-              "the lost contact reaches the status bar, not: " + (status ? status->CurrentStatusText() : ""));
-        break;
-    }
-    }
+    CheckTheDeadUnit(check, row, *program, *sounder, dead, searches);
 
-    program->Application().Operation().PostStop(0);
-    check(WaitFor([&] { return operation.GetEchoSounder() == nullptr && !operation.IsBusy(); }, 20000), "stopped");
+    child.Stop(*program);
     operatorHand.stop();
     return check.failures;
 }

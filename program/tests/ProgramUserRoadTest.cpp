@@ -30,6 +30,7 @@
 #include "platform/Paths.h"
 #include "platform/TempMachine.h"
 #include "program/ProgramToolWindows.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestProgram.h"
 #include "testsupport/NetNamespace.h"
 #include "transceivers/tests/DruDriverInstall.h"
@@ -62,71 +63,29 @@ using nettest::Checks;
 
 constexpr std::uint32_t kUnitAddress = 0x7F000002;  // 127.0.0.2
 
-// What the operator does in the installation dialog before OK; the default
-// puts the first transducer offered on every line.
-using Choose = std::function<void(CTransceiverInstallDlg&)>;
+using Choose = ChooseInstallation;
 
-void FirstTransducerOnEveryLine(CTransceiverInstallDlg& dialog)
-{
-    auto* list = Control<QListWidget>(dialog, CTransceiverInstallDlg::kChannelListId);
-    auto* combo = Control<QComboBox>(dialog, CTransceiverInstallDlg::kTransducerId);
-    for (int row = 0; row < list->count(); ++row) {
-        list->setCurrentRow(row);
-        if (combo->count() > 1)
-            combo->setCurrentIndex(1);
-    }
-}
-
-// "Transceiver..." -> Modify, `choose`, OK. The lines the dialog listed, or
-// -1 when it never came.
-int InstallFromTheMenu(app::CProgram& program, const Choose& choose)
-{
-    int lines = -1;
-    QTimer hand;
-    hand.setInterval(10);
-    QObject::connect(&hand, &QTimer::timeout, [&] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (auto* mode = dynamic_cast<CTrInstModeDialog*>(w)) {
-            Control<QPushButton>(*mode, CTrInstModeDialog::kModifyId)->click();
-        } else if (auto* dialog = dynamic_cast<CTransceiverInstallDlg*>(w); dialog && lines < 0) {
-            lines = Control<QListWidget>(*dialog, CTransceiverInstallDlg::kChannelListId)->count();
-            choose(*dialog);
-            Control<QPushButton>(*dialog, IDOK)->click();
-        }
-    });
-    hand.start();
-    program.Frame()->RunCommand(app::cmd::TRANSCEIVER);
-    COperationControl& operation = program.Operation();
-    WaitFor([&] { return lines >= 0 && QApplication::activeModalWidget() == nullptr && !operation.IsBusy(); }, 30000);
-    return lines;
-}
-
-CEchoSounder* WaitForPings(app::CProgram& program, std::uint64_t pings)
+// The sounder once it has pinged `pings` times; null when it has not.
+CEchoSounder* PingingSounder(app::CProgram& program, std::uint64_t pings)
 {
     CEchoSounder* sounder = nullptr;
-    WaitFor(
-        [&] {
-            sounder = program.Operation().GetEchoSounder();
-            return sounder && sounder->GetPingCount() >= pings;
-        },
-        60000);
-    return sounder && sounder->GetPingCount() >= pings ? sounder : nullptr;
+    return CProgramChild::AwaitPings(program, pings, sounder, 60000) ? sounder : nullptr;
 }
 
 // What the operator sees of each channel: its bottom at the unit's depth
 // (within two samples) and, in the status window, a power and a pulse.
-void CheckChannels(Checks& check, app::CProgram& program, CEchoSounder& sounder,
+void CheckChannels(CProgramChild& child, app::CProgram& program, CEchoSounder& sounder,
                    const std::function<double(int)>& unitDepth)
 {
+    Checks& check = child.check;
     for (int i = 0; i < sounder.GetChannelCount(); ++i) {
         CChannel* channel = sounder.GetChannel(i);
         if (!check(channel != nullptr, "channel " + std::to_string(i)))
             continue;
-        const double distance = channel->GetNextParameters().SampleDistance;
-        const double depth = channel->GetBottomDepth();
-        check(distance > 0.0 && std::abs(depth - unitDepth(i)) <= 2.0 * distance,
-              "channel " + std::to_string(i) + " bottom " + std::to_string(depth) + " m, the unit's " +
-                  std::to_string(unitDepth(i)) + " m, samples of " + std::to_string(distance) + " m");
+        const std::string name = "channel " + std::to_string(i);
+        check(channel->GetNextParameters().SampleDistance > 0.0, name + ": samples with a distance");
+        child.CheckBottom(
+            *channel, [&](double) { return unitDepth(i); }, name);
     }
     program.Frame()->RunCommand(app::cmd::STATUS_WINDOW);
     CChannelStatusDialog* status = program.ToolWindows().ChannelStatus();
@@ -140,7 +99,9 @@ void CheckChannels(Checks& check, app::CProgram& program, CEchoSounder& sounder,
             pulse = std::atof(status->Field("pulselength", k)->text().toStdString().c_str());
             return power > 0.0 && pulse > 0.0;
         });
-        check(power > 0.0 && pulse > 0.0,
+        check(power > 0.0,
+              "column " + std::to_string(k) + ": " + std::to_string(power) + " W, " + std::to_string(pulse) + " ms");
+        check(pulse > 0.0,
               "column " + std::to_string(k) + ": " + std::to_string(power) + " W, " + std::to_string(pulse) + " ms");
     }
 }
@@ -149,30 +110,22 @@ void CheckChannels(Checks& check, app::CProgram& program, CEchoSounder& sounder,
 void CheckOnlyTheQuestion(Checks& check)
 {
     for (const MessageBoxEntry& box : MessageBoxRecord())
-        check(box.text == "Do you really want to change the installation?", "a box: " + box.text);
-}
-
-void Stop(Checks& check, app::CProgram& program)
-{
-    COperationControl& operation = program.Operation();
-    program.Application().Operation().PostStop(0);
-    check(WaitFor([&] { return operation.GetEchoSounder() == nullptr && !operation.IsBusy(); }, 20000), "stopped");
+        check.Equal(box.text, "Do you really want to change the installation?", "a box: " + box.text);
 }
 
 // What every road shares, inside its network namespace: a machine of the
 // road's own (hives, data root, device folder), loopback as the PC's one
 // adapter with the broadcasts on it, and the boxes answered and recorded.
-class CRoad
+class CRoad : public CProgramChild
 {
 public:
-    CRoad() { check(nettest::RouteBroadcastToLoopback(), "broadcasts stay on loopback"); }
+    CRoad() : CProgramChild(kBoxesAnswered) { RouteBroadcasts(); }
 
     std::unique_ptr<app::CProgram> StartProgram(const char* model, const UnitTimings& timings)
     {
         auto options = TestProgramOptions({model});
         options.unitTimings = timings;
-        auto program = MakeProgram(std::move(options));
-        return check(program->Start(), std::string(model) + " started") ? std::move(program) : nullptr;
+        return Start(std::move(options), std::string(model) + " started");
     }
 
     // The installation through the menu with a transducer on each of the
@@ -182,24 +135,22 @@ public:
                         const std::function<void(CEchoSounder&)>& more = {})
     {
         const int listed = InstallFromTheMenu(program, FirstTransducerOnEveryLine);
-        check(listed == lines, std::to_string(lines) + " lines listed, not " + std::to_string(listed));
-        CEchoSounder* sounder = WaitForPings(program, 20);
-        if (check(sounder != nullptr && sounder->GetChannelCount() == lines, "pinging on every channel installed")) {
-            CheckChannels(check, program, *sounder, unitDepth);
+        check.Equal(listed, lines, std::to_string(lines) + " lines listed, not " + std::to_string(listed));
+        CEchoSounder* sounder = PingingSounder(program, 20);
+        if (check(sounder != nullptr, "pinging") &&
+            check.Equal(sounder->GetChannelCount(), lines, "pinging on every channel installed")) {
+            CheckChannels(*this, program, *sounder, unitDepth);
             if (more)
                 more(*sounder);
         }
         CheckOnlyTheQuestion(check);
-        Stop(check, program);
+        Stop(program);
     }
 
-    Checks check;
-    ShellEnvironment env;
     CTempMachine machine;
 
 private:
     ScopedEnv m_adapters{"ZELVAR_ADAPTERS", "127.0.0.1/8"};
-    AnswerMessageBoxes m_boxes;
 };
 
 UnitTimings NetworkUnitTimings()
@@ -230,7 +181,6 @@ CHxuSimulator::Settings ReadmeHxuUnit()
 
 int RunHxu()
 {
-    QtApp();
     CRoad road;
     CHxuSimulator sim(ReadmeHxuUnit());
     if (!road.check(sim.Start(), "HXU simulator on 127.0.0.2"))
@@ -244,7 +194,6 @@ int RunHxu()
 // "Transceiver..." again finds the tow fish it names.
 int RunGeo()
 {
-    QtApp();
     CRoad road;
     CGeoSimulator::Settings settings;
     settings.address = kUnitAddress;
@@ -254,15 +203,15 @@ int RunGeo()
     auto program = road.StartProgram("QY310", NetworkUnitTimings());
     if (!program)
         return road.check.failures;
-    const int before = InstallFromTheMenu(*program, [](CTransceiverInstallDlg& dialog) {
+    const int before = CProgramChild::InstallFromTheMenu(*program, [](CTransceiverInstallDlg& dialog) {
         const int octets[4] = {127, 0, 0, 2};
         for (int i = 0; i < 4; ++i)
             dialog.findChild<QSpinBox*>(QString("octet_%1").arg(i))->setValue(octets[i]);
         Control<QCheckBox>(dialog, CTransceiverInstallDlg::kEnableDeckUnitId)->click();
     });
-    road.check(before == 0, "nothing to install before the deck unit is enabled, not " + std::to_string(before));
+    road.check.Equal(before, 0, "nothing to install before the deck unit is enabled, not " + std::to_string(before));
     road.InstallAndPing(*program, 4, [](int) { return 30.0; });
-    road.check(sim.GetBegins() >= 1, "the deck unit was asked");
+    road.check.AtLeast(sim.GetBegins(), 1u, "the deck unit was asked");
     return road.check.failures;
 }
 
@@ -270,7 +219,6 @@ int RunGeo()
 // its receive filters from the unit software folder beside the program.
 int RunNvu()
 {
-    QtApp();
     CRoad road;
     CNvuSimulator::Settings settings;
     settings.address = kUnitAddress;
@@ -289,9 +237,9 @@ int RunNvu()
 // bottom.
 int RunCard()
 {
-    QtApp();
     CRoad road;
-    if (!road.check(InstallDriver({"io=210", "dma=6", "irq=9"}) == CFenvoil::kExitDone, "the card's driver installed"))
+    if (!road.check.Equal(InstallDriver({"io=210", "dma=6", "irq=9"}), CFenvoil::kExitDone,
+                          "the card's driver installed"))
         return road.check.failures;
     auto program = road.StartProgram("QY310", NetworkUnitTimings());
     if (!program)
@@ -356,7 +304,6 @@ Choose Put(const char* line, const char* transducer)
 // README says (restart; transducer NONE, OK; install again).
 int RunMending()
 {
-    QtApp();
     CRoad road;
     Checks& check = road.check;
     CHxuSimulator sim(ReadmeHxuUnit());
@@ -376,28 +323,29 @@ int RunMending()
           "zvreg set TrListPath");
 
     auto firstInterval = [&](app::CProgram& program) {
-        CEchoSounder* sounder = WaitForPings(program, 5);
+        CEchoSounder* sounder = PingingSounder(program, 5);
         CChannel* channel = sounder ? sounder->GetChannel(0) : nullptr;
         return channel ? channel->GetNextParameters().SampleInterval : 0.0;
     };
     if (auto program = road.StartProgram("QY310", NetworkUnitTimings())) {
-        check(InstallFromTheMenu(*program, FirstTransducerOnEveryLine) == 2, "installed from the slipped list");
+        check.Equal(CProgramChild::InstallFromTheMenu(*program, CProgramChild::FirstTransducerOnEveryLine), 2,
+                    "installed from the slipped list");
         const double interval = firstInterval(*program);
-        check(std::abs(interval - 0.0002) < 1e-9, "the slip installed: " + std::to_string(interval));
-        Stop(check, *program);
+        check.Near(interval, 0.0002, 1e-9, "the slip installed: " + std::to_string(interval));
+        road.Stop(*program);
     }
     std::ofstream(folder / "TrList.ini", std::ios::binary | std::ios::trunc) << shipped;
     if (auto program = road.StartProgram("QY310", NetworkUnitTimings())) {
         const double kept = firstInterval(*program);
-        check(std::abs(kept - 0.0002) < 1e-9, "the installed channel keeps its values: " + std::to_string(kept));
-        InstallFromTheMenu(*program, Put(" 38 kHz", "NONE"));
-        InstallFromTheMenu(*program, Put(" 38 kHz", "T38-12"));
+        check.Near(kept, 0.0002, 1e-9, "the installed channel keeps its values: " + std::to_string(kept));
+        CProgramChild::InstallFromTheMenu(*program, Put(" 38 kHz", "NONE"));
+        CProgramChild::InstallFromTheMenu(*program, Put(" 38 kHz", "T38-12"));
         const double mended = firstInterval(*program);
-        check(std::abs(mended - 0.0001) < 1e-9, "mended: " + std::to_string(mended));
-        CEchoSounder* sounder = WaitForPings(*program, 20);
-        if (check(sounder != nullptr && sounder->GetChannelCount() == 2, "both channels ping"))
-            CheckChannels(check, *program, *sounder, [](int) { return 30.0; });
-        Stop(check, *program);
+        check.Near(mended, 0.0001, 1e-9, "mended: " + std::to_string(mended));
+        CEchoSounder* sounder = PingingSounder(*program, 20);
+        if (check(sounder != nullptr, "pinging") && check.Equal(sounder->GetChannelCount(), 2, "both channels ping"))
+            CheckChannels(road, *program, *sounder, [](int) { return 30.0; });
+        road.Stop(*program);
     }
     CheckOnlyTheQuestion(check);
     return check.failures;
@@ -407,7 +355,6 @@ int RunMending()
 // import" as the README shows, then given its transducer in the dialog.
 int RunQY42()
 {
-    QtApp();
     CRoad road;
     CQY42Simulator::Settings settings;
     settings.address = kUnitAddress;
@@ -436,9 +383,11 @@ int RunQY42()
         return road.check.failures;
     road.InstallAndPing(*program, 1, [](int) { return 30.0; });
     const auto channel = program->Installation().GetTransceiverChannel(0, 0);
-    road.check(channel && channel->transducerName == "T200-7" && channel->gain[2] == 27.0 &&
-                   channel->beamWidthAlongship == 7.0,
-               "the transducer's values installed");
+    if (road.check(channel.has_value(), "the unit's channel installed")) {
+        road.check.Equal(channel->transducerName, "T200-7", "the transducer installed");
+        road.check.Equal(channel->gain[2], 27.0, "the transducer's gain installed");
+        road.check.Equal(channel->beamWidthAlongship, 7.0, "the transducer's beam width installed");
+    }
     return road.check.failures;
 }
 

@@ -25,6 +25,7 @@
 #include "outputs/QYNet.h"
 #include "platform/MessageBox.h"
 #include "platform/Socket.h"
+#include "program/tests/ProgramChild.h"
 #include "program/tests/TestLiveSounder.h"
 #include "program/tests/TestProgram.h"
 #include "sensors/SvpProbe.h"
@@ -159,80 +160,82 @@ bool ChooseVelocity(app::CMainFrame& frame, const char* type, const char* consta
     return accepted;
 }
 
-int RunWater()
+// The network output's ping telegrams (and with `temperature` the sensor's
+// MTW) to the listener; the network input on any free port.
+void SendPingTelegramsTo(CQYNet& net, const CTelegramListener& listener, bool temperature)
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
-    AnswerMessageBoxes boxes;
+    CQYNet::Settings s = net.GetSettings();
+    s.DestAddr = "127.0.0.1";
+    s.DestPort = listener.Port();
+    s.DepthHymas = 1;
+    if (temperature)
+        s.TemperatureSensorDatagram = 1;
+    s.LocalPort = 0;
+    net.ApplySettings(s);
+}
 
-    CQY42Simulator::Settings unit;
-    unit.thermistorOhms = 10000.0;
-    CQY42Simulator qy(unit);
-    if (!check(qy.Start(), "unit simulator on 127.0.0.2"))
-        return check.failures;
-    const fs::path folder = env.Root() / "survey";
-    InstallRecordingUnit(unit.address, folder);
-    // The probe's line: a pseudo-terminal the program finds as COM7, the
-    // simulated probe at its far end, 1487.5 m/s at the surface.
-    CPty probeLine;
-    ScopedEnv probePort("ZELVAR_COM7", probeLine.Name().c_str());
+// The temperature sensor's line: a pseudo-terminal the program finds as
+// COM8, written by the test.
+class CTemperatureLine
+{
+public:
+    CTemperatureLine() : m_port("ZELVAR_COM8", m_line.Name().c_str())
+    {
+        CRegistrySupport reg;
+        reg.SetString(HKEY_CURRENT_USER, "Software\\Zelvar\\Tovrelix\\TemperatureCOM settings", "Port", "COM8");
+    }
+    // An MTW sentence of `celsius` written whole.
+    bool Send(double celsius)
+    {
+        zv::sim::SSensorScene scene;
+        scene.temperature = celsius;
+        const std::string text = zv::sim::EncodeSentence("MTW", scene).value_or("") + "\r\n";
+        return ::write(m_line.Master(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+
+private:
+    CPty m_line;
+    ScopedEnv m_port;
+};
+
+// The probe's line: a pseudo-terminal the program finds as COM7, the
+// simulated probe at its far end, 1487.5 m/s at the surface.
+class CProbeLine
+{
+public:
+    CProbeLine() : m_port("ZELVAR_COM7", m_line.Name().c_str()), m_registered(Register()), m_sim(Probe(m_line)) {}
+    bool IsOpen() const { return m_registered && m_sim.IsOpen(); }
+
+private:
+    static bool Register()
     {
         CRegistrySupport reg;
         reg.SetString(HKEY_CURRENT_USER, "Software\\Zelvar\\Tovrelix\\SvpProbeCOM settings", "Port", "COM7");
+        return true;
     }
-    zv::sim::CSensorSimulator::Settings probeSettings;
-    probeSettings.fd = probeLine.Master();
-    probeSettings.baud = 115200;
-    probeSettings.probe = zv::sim::SProbeScene{1487.5, 0.1, 10.0, 30.0, 1.0};
-    CSimulatedSensor probeSim(probeSettings);
-    if (!check(probeSim.IsOpen(), "the probe's line"))
-        return check.failures;
-
-    auto program = MakeProgram(TestProgramOptions({"QY310"}));
-    if (!check(program->Start(), "program started"))
-        return check.failures;
-    app::CPelmaris& pelmaris = program->Application();
-    app::CMainFrame* frame = program->Frame();
-    CEchoSounder* sounder = nullptr;
-    check(WaitForUnitPings(*program, sounder), "pings from the unit");
-    auto* temperature = pelmaris.Sensor<CTemperature>(app::SensorId::Temperature);
-    auto* net = pelmaris.Sensor<CQYNet>(app::SensorId::NetworkOutput);
-    if (!check(sounder && frame && temperature && net, "a running sounder, its temperature sensor and network output"))
-        return check.failures;
-    CTelegramListener listener;
+    static zv::sim::CSensorSimulator::Settings Probe(CPty& line)
     {
-        CQYNet::Settings s = net->GetSettings();
-        s.DestAddr = "127.0.0.1";
-        s.DestPort = listener.Port();
-        s.DepthHymas = 1;
-        s.LocalPort = 0;  // the network input on any free port
-        net->ApplySettings(s);
+        zv::sim::CSensorSimulator::Settings settings;
+        settings.fd = line.Master();
+        settings.baud = 115200;
+        settings.probe = zv::sim::SProbeScene{1487.5, 0.1, 10.0, 30.0, 1.0};
+        return settings;
     }
-    check(WaitFor([&] { return !listener.LastVelocity().empty(); }, 20000), "the ping telegrams");
-    const std::string firstVelocity = listener.LastVelocity();
-    check(firstVelocity != "1470.5", "a first velocity of another figure");
 
-    // The unit's thermistor: 10000 ohms is 25.0 degrees C.
-    check(!program->WaterTemperature()->GetTemperature(), "no temperature before a source is chosen");
-    const std::vector<std::string> sources = temperature->GetSourceList();
-    if (!check(sources.size() == 1, "the unit is the one source offered, of " + std::to_string(sources.size())))
-        return check.failures;
-    check(temperature->StoreSettings(CTemperature::kAnalog, sources[0]), "the unit's input chosen");
-    check(WaitFor([&] { return program->WaterTemperature()->GetTemperature() == 25.0; }, 20000),
-          "25.0 degrees C from the unit's ACI");
+    CPty m_line;
+    ScopedEnv m_port;
+    bool m_registered;
+    CSimulatedSensor m_sim;
+};
 
-    PostMessage(frame->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
-    check(WaitFor([&] { return !zv::recording::test::FilesWith(folder, ".raw").empty(); }, 20000),
-          "a raw file in the survey folder");
-    std::uint64_t pings = sounder->GetPingCount();
-    check(WaitFor([&] { return sounder->GetPingCount() >= pings + 3; }, 20000), "pings while recording");
-
-    // A profile sent to the network input in pieces while the unit records
-    // is stored once, in the recorder's folder, and offered; Yes and the
-    // dialog's OK apply it.
-    if (!net->Port().IsOpen())
-        check(net->CreateSocket(), "the network input open");
+// A profile sent to the network input in pieces while the unit records is
+// stored once, in the recorder's folder, and offered; Yes and the dialog's
+// OK apply it.
+void ProfileFromTheNetworkIsOfferedAndApplied(Checks& check, app::CProgram& program, CQYNet& net,
+                                              const fs::path& folder)
+{
+    if (!net.Port().IsOpen())
+        check(net.CreateSocket(), "the network input open");
     ClearMessageBoxRecord();
     bool profileAccepted = false;
     QTimer acceptProfile;
@@ -247,18 +250,89 @@ int RunWater()
     acceptProfile.start();
     std::string error;
     const auto profile = zv::sim::EncodeProfileText("S10", zv::sim::ProfilePoints({1480.0, -0.2, 10.0, 50.0}, 10.0));
-    check(profile &&
-              zv::sim::SendToLoopback(net->Port().LocalPort(), zv::sim::ProfileDatagrams("S10", *profile, 3), error),
-          "the profile sent in three pieces");
-    check(WaitFor([&] { return program->Environment().IsRealSvp(); }, 20000), "the profile applied");
+    if (check(profile.has_value(), "the profile sent in three pieces"))
+        check(zv::sim::SendToLoopback(net.Port().LocalPort(), zv::sim::ProfileDatagrams("S10", *profile, 3), error),
+              "the profile sent in three pieces");
+    check(WaitFor([&] { return program.Environment().IsRealSvp(); }, 20000), "the profile applied");
     acceptProfile.stop();
     check(profileAccepted, "Yes opened the environment dialog");
-    check(zv::recording::test::FilesWith(folder, ".asvp").size() == 1, "one profile in the recorder's folder");
+    check.Equal(zv::recording::test::FilesWith(folder, ".asvp").size(), 1u, "one profile in the recorder's folder");
     const std::vector<MessageBoxEntry> boxesShown = MessageBoxRecord();
     const auto asked = std::count_if(boxesShown.begin(), boxesShown.end(), [](const MessageBoxEntry& box) {
         return box.text.find("Apply it now ?") != std::string::npos;
     });
-    check(asked == 1, "offered once, not " + std::to_string(asked) + " times");
+    check.Equal(asked, 1, "offered once, not " + std::to_string(asked) + " times");
+}
+
+// The line's raw file: the unit's temperature in every ping, the profile
+// received, and the velocities in the order they were chosen.
+void CheckTheRecordedWater(Checks& check, const fs::path& folder)
+{
+    const auto files = zv::recording::test::FilesWith(folder, ".raw");
+    if (!check.Equal(files.size(), 1u, "one raw file, not " + std::to_string(files.size())))
+        return;
+    const auto rb = zv::recording::test::ReadBack(files[0]);
+    if (!check.AtLeast(rb.temperatures.size(), 5u,
+                       "at least five pings, not " + std::to_string(rb.temperatures.size())))
+        return;
+    for (std::size_t d = 0; d < rb.temperatures.size(); ++d)
+        check.Equal(rb.temperatures[d], 25.0,
+                    "ping " + std::to_string(d) + " at 25.0 degrees C, not " + std::to_string(rb.temperatures[d]));
+    check(std::any_of(rb.profiles.begin(), rb.profiles.end(),
+                      [](const std::string& p) { return p.find("1480.00") != std::string::npos; }),
+          "the received profile recorded");
+    check(rb.soundVelocities.front() != 1470.5, "the first recorded ping at the first velocity");
+    check.AtLeast(std::count(rb.soundVelocities.begin(), rb.soundVelocities.end(), 1470.5), 2,
+                  "pings recorded at the constant 1470.5 m/s");
+    check.Equal(rb.soundVelocities.back(), 1487.5, "the last recorded ping at the probe's 1487.5 m/s");
+}
+
+int RunWater()
+{
+    CProgramChild child(CProgramChild::kBoxesAnswered);
+    Checks& check = child.check;
+
+    CQY42Simulator::Settings unit;
+    unit.thermistorOhms = 10000.0;
+    if (!child.StartRecordingUnit(unit, {}, "unit simulator on 127.0.0.2"))
+        return check.failures;
+    const fs::path folder = child.Survey();
+    CProbeLine probeLine;
+    if (!check(probeLine.IsOpen(), "the probe's line"))
+        return check.failures;
+
+    auto program = child.Start("QY310");
+    if (!program)
+        return check.failures;
+    app::CPelmaris& pelmaris = program->Application();
+    app::CMainFrame* frame = program->Frame();
+    CEchoSounder* sounder = child.WaitForUnitPings(*program);
+    auto* temperature = pelmaris.Sensor<CTemperature>(app::SensorId::Temperature);
+    auto* net = pelmaris.Sensor<CQYNet>(app::SensorId::NetworkOutput);
+    if (!check(sounder && frame && temperature && net, "a running sounder, its temperature sensor and network output"))
+        return check.failures;
+    CTelegramListener listener;
+    SendPingTelegramsTo(*net, listener, false);
+    check(WaitFor([&] { return !listener.LastVelocity().empty(); }, 20000), "the ping telegrams");
+    const std::string firstVelocity = listener.LastVelocity();
+    check(firstVelocity != "1470.5", "a first velocity of another figure");
+
+    // The unit's thermistor: 10000 ohms is 25.0 degrees C.
+    check(!program->WaterTemperature()->GetTemperature(), "no temperature before a source is chosen");
+    const std::vector<std::string> sources = temperature->GetSourceList();
+    if (!check.Equal(sources.size(), 1u, "the unit is the one source offered, of " + std::to_string(sources.size())))
+        return check.failures;
+    check(temperature->StoreSettings(CTemperature::kAnalog, sources[0]), "the unit's input chosen");
+    check(WaitFor([&] { return program->WaterTemperature()->GetTemperature() == 25.0; }, 20000),
+          "25.0 degrees C from the unit's ACI");
+
+    PostMessage(frame->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
+    check(WaitFor([&] { return !zv::recording::test::FilesWith(folder, ".raw").empty(); }, 20000),
+          "a raw file in the survey folder");
+    std::uint64_t pings = sounder->GetPingCount();
+    check(WaitFor([&] { return sounder->GetPingCount() >= pings + 3; }, 20000), "pings while recording");
+
+    ProfileFromTheNetworkIsOfferedAndApplied(check, *program, *net, folder);
 
     // "Environment..." with a constant 1470.5 m/s, OK.
     check(frame->QueryCommand(app::cmd::ENVIRONMENT).enabled, "Environment... enabled while a live sounder runs");
@@ -287,60 +361,27 @@ int RunWater()
     pings = sounder->GetPingCount();
     check(WaitFor([&] { return sounder->GetPingCount() >= pings + 2; }, 20000), "pings at the probe's velocity");
 
-    check(StopRun(*program), "stopped");
-    const auto files = zv::recording::test::FilesWith(folder, ".raw");
-    if (!check(files.size() == 1, "one raw file, not " + std::to_string(files.size())))
-        return check.failures;
-    const auto rb = zv::recording::test::ReadBack(files[0]);
-    if (!check(rb.temperatures.size() >= 5, "at least five pings, not " + std::to_string(rb.temperatures.size())))
-        return check.failures;
-    for (std::size_t d = 0; d < rb.temperatures.size(); ++d)
-        check(rb.temperatures[d] == 25.0,
-              "ping " + std::to_string(d) + " at 25.0 degrees C, not " + std::to_string(rb.temperatures[d]));
-    check(std::any_of(rb.profiles.begin(), rb.profiles.end(),
-                      [](const std::string& p) { return p.find("1480.00") != std::string::npos; }),
-          "the received profile recorded");
-    check(rb.soundVelocities.front() != 1470.5, "the first recorded ping at the first velocity");
-    check(std::count(rb.soundVelocities.begin(), rb.soundVelocities.end(), 1470.5) >= 2,
-          "pings recorded at the constant 1470.5 m/s");
-    check(rb.soundVelocities.back() == 1487.5, "the last recorded ping at the probe's 1487.5 m/s");
+    child.Stop(*program);
+    CheckTheRecordedWater(check, folder);
     return check.failures;
 }
 
 int RunMtw()
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
-    AnswerMessageBoxes boxes;
+    CProgramChild child(CProgramChild::kBoxesAnswered);
+    Checks& check = child.check;
 
-    CQY42Simulator::Settings unit;
-    CQY42Simulator qy(unit);
-    if (!check(qy.Start(), "unit simulator on 127.0.0.2"))
+    if (!child.StartUnit({}, "unit simulator on 127.0.0.2"))
         return check.failures;
-    zv::test::InstallQY42Unit(unit.address);
-    // The temperature sensor's line: a pseudo-terminal the program finds as
-    // COM8, written by the test.
-    CPty line;
-    ScopedEnv port("ZELVAR_COM8", line.Name().c_str());
-    {
-        CRegistrySupport reg;
-        reg.SetString(HKEY_CURRENT_USER, "Software\\Zelvar\\Tovrelix\\TemperatureCOM settings", "Port", "COM8");
-    }
-    const auto send = [&](double celsius) {
-        zv::sim::SSensorScene scene;
-        scene.temperature = celsius;
-        const std::string text = zv::sim::EncodeSentence("MTW", scene).value_or("") + "\r\n";
-        return ::write(line.Master(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    };
+    CTemperatureLine line;
+    const auto send = [&](double celsius) { return line.Send(celsius); };
 
-    auto program = MakeProgram(TestProgramOptions({"QY310"}));
-    if (!check(program->Start(), "program started"))
+    auto program = child.Start("QY310");
+    if (!program)
         return check.failures;
     app::CPelmaris& pelmaris = program->Application();
     app::CMainFrame* frame = program->Frame();
-    CEchoSounder* sounder = nullptr;
-    check(WaitForUnitPings(*program, sounder), "pings from the unit");
+    CEchoSounder* sounder = child.WaitForUnitPings(*program);
     auto* temperature = pelmaris.Sensor<CTemperature>(app::SensorId::Temperature);
     auto* net = pelmaris.Sensor<CQYNet>(app::SensorId::NetworkOutput);
     app::CStatus* status = frame ? frame->GetStatus() : nullptr;
@@ -348,15 +389,7 @@ int RunMtw()
                "a running sounder, the status bar, the temperature sensor on its line and the network output"))
         return check.failures;
     CTelegramListener listener;
-    {
-        CQYNet::Settings s = net->GetSettings();
-        s.DestAddr = "127.0.0.1";
-        s.DestPort = listener.Port();
-        s.DepthHymas = 1;
-        s.TemperatureSensorDatagram = 1;
-        s.LocalPort = 0;
-        net->ApplySettings(s);
-    }
+    SendPingTelegramsTo(*net, listener, true);
     check(WaitFor([&] { return !listener.LastVelocity().empty(); }, 20000), "the ping telegrams");
     check(listener.LastTemperature().empty(), "no temperature goes out before there is one");
     check(temperature->StoreSettings(CTemperature::kSerial, ""), "the serial line chosen");
@@ -378,8 +411,8 @@ int RunMtw()
     // the next sentence.
     check(ChooseVelocity(*frame, "1494", nullptr, {"1497"}), "the dialog ran with the computed velocity");
     const CEnvironment::Settings water = program->Environment().GetSettings();
-    check(water.svpType == CEnvironment::SvpTypeComputed && water.temperatureType == 1,
-          "computed from the sensor's temperature");
+    check.Equal(water.svpType, CEnvironment::SvpTypeComputed, "computed from the sensor's temperature");
+    check.Equal(water.temperatureType, 1u, "computed from the sensor's temperature");
     const auto computed = [&](double celsius) {
         return CEnvironment::ComputeVelocity(celsius, water.waterType ? water.salinity : 0.0);
     };
@@ -398,7 +431,7 @@ int RunMtw()
                   20000),
           "the next ping's MTW, not " + listener.LastTemperature());
     frame->RunCommand(app::cmd::TEMP_UNIT_FIRST + CTemperatureUnit::kCelsius);
-    check(StopRun(*program), "stopped");
+    child.Stop(*program);
     return check.failures;
 }
 
@@ -406,36 +439,20 @@ int RunMtw()
 // start ranges with it from its first pings.
 int RunProbeStart()
 {
-    Checks check;
-    QtApp();
-    ShellEnvironment env;
-    AnswerMessageBoxes boxes;
+    CProgramChild child(CProgramChild::kBoxesAnswered);
+    Checks& check = child.check;
 
-    CQY42Simulator::Settings unit;
-    CQY42Simulator qy(unit);
-    if (!check(qy.Start(), "unit simulator on 127.0.0.2"))
+    if (!child.StartUnit({}, "unit simulator on 127.0.0.2"))
         return check.failures;
-    zv::test::InstallQY42Unit(unit.address);
-    CPty probeLine;
-    ScopedEnv probePort("ZELVAR_COM7", probeLine.Name().c_str());
-    {
-        CRegistrySupport reg;
-        reg.SetString(HKEY_CURRENT_USER, "Software\\Zelvar\\Tovrelix\\SvpProbeCOM settings", "Port", "COM7");
-    }
-    zv::sim::CSensorSimulator::Settings probeSettings;
-    probeSettings.fd = probeLine.Master();
-    probeSettings.baud = 115200;
-    probeSettings.probe = zv::sim::SProbeScene{1487.5, 0.1, 10.0, 30.0, 1.0};
-    CSimulatedSensor probeSim(probeSettings);
-    if (!check(probeSim.IsOpen(), "the probe's line"))
+    CProbeLine probeLine;
+    if (!check(probeLine.IsOpen(), "the probe's line"))
         return check.failures;
 
-    auto program = MakeProgram(TestProgramOptions({"QY310"}));
-    if (!check(program->Start(), "program started"))
+    auto program = child.Start("QY310");
+    if (!program)
         return check.failures;
     app::CMainFrame* frame = program->Frame();
-    CEchoSounder* sounder = nullptr;
-    check(WaitForUnitPings(*program, sounder), "pings from the unit");
+    CEchoSounder* sounder = child.WaitForUnitPings(*program);
     auto* probe = program->Application().Sensor<CSvpProbe>(app::SensorId::SvpProbe);
     if (!check(sounder && frame && probe && probe->IsPortOpen(), "a running sounder and the probe on its line"))
         return check.failures;
@@ -443,7 +460,7 @@ int RunProbeStart()
         return std::abs(sounder->GetChannel(0)->GetSoundVelocity() - velocity) < 1e-6;
     };
     check(!channelAt(1487.5), "the first run at another velocity than the probe's");
-    if (!check(StopRun(*program), "stopped"))
+    if (!child.Stop(*program))
         return check.failures;
 
     // Real time switched on with no unit running: the probe is polled and
@@ -466,7 +483,7 @@ int RunProbeStart()
         return check.failures;
     check(channelAt(1487.5), "the started unit's first pings at the probe's velocity, not " +
                                  std::to_string(sounder->GetChannel(0)->GetSoundVelocity()));
-    check(StopRun(*program), "stopped again");
+    child.Stop(*program, "stopped again");
     return check.failures;
 }
 

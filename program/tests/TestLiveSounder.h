@@ -1,6 +1,5 @@
-// What the program's tests of a live sounder share: the simulated unit
-// installed with its raw data recorded into a folder, its first pings
-// awaited and the run stopped, the status bar's line counter, and the
+// What the program's tests of a live sounder share besides the child that
+// runs them (ProgramChild.h): the status bar's line counter, and the
 // serial sensors around it: a sensor's line as a socat pair of
 // pseudo-terminals registered as its COM port, a program run beside the
 // test on such a line, and a simulated sensor running in a thread of the
@@ -35,41 +34,6 @@
 #include <vector>
 
 namespace shelltest {
-
-// The unit's channel installed, with every ping's raw data recorded into
-// the folder; `more` writes further settings while the root keys are open.
-inline void InstallRecordingUnit(std::uint32_t address, const std::filesystem::path& folder,
-                                 const std::function<void(CRegistrySupport&)>& more = {})
-{
-    zv::test::InstallQY42Unit(address, [&](CRegistrySupport& reg) {
-        const HKEY user = CRegistrySupport::UserRootKey();
-        reg.SetDword(user, "OperationControl\\Operation\\Normal\\Store", "SaveRawData", 1);
-        reg.SetString(user, "OperationControl\\Operation\\Normal\\Store", "FilePath", folder.string());
-        if (more)
-            more(reg);
-    });
-}
-
-// Waits for the started program's sounder to ping three times with a
-// channel; `sounder` is the one found last, null when there was none.
-inline bool WaitForUnitPings(app::CProgram& program, CEchoSounder*& sounder)
-{
-    COperationControl& operation = program.Operation();
-    return WaitFor(
-        [&] {
-            sounder = operation.GetEchoSounder();
-            return sounder && sounder->GetPingCount() >= 3 && sounder->GetChannelCount() > 0;
-        },
-        30000);
-}
-
-// Stops the run as the operator does and waits until the sounder is gone.
-inline bool StopRun(app::CProgram& program)
-{
-    program.Application().Operation().PostStop(0);
-    COperationControl& operation = program.Operation();
-    return WaitFor([&] { return operation.GetEchoSounder() == nullptr && !operation.IsBusy(); }, 20000);
-}
 
 // The line counter pane as "L0001 on" (recording) or "L0001 off".
 inline std::string LineCounter(const app::CStatus& status)

@@ -719,7 +719,7 @@ TEST(BootpNamespace, DebiansBootpcGetsTheTablesOrTheNextFreeAddressAndTheBootPat
             {"ip", "route", "add", "255.255.255.255/32", "dev", "zvb0"},
         };
         for (const auto& argv : link)
-            if (!check(RunCapture(argv).code == 0, "ip " + argv[1] + " " + argv[2] + " " + argv[3]))
+            if (!check.Equal(RunCapture(argv).code, 0, "ip " + argv[1] + " " + argv[2] + " " + argv[3]))
                 return check.failures;
         CEnvironmentVariable adapters(CNetworkAdapters::kOverrideVariable, "zvb1=10.167.0.1/24");
         CBootp server(RealPorts(table, boot));
@@ -732,13 +732,13 @@ TEST(BootpNamespace, DebiansBootpcGetsTheTablesOrTheNextFreeAddressAndTheBootPat
             const SRun run =
                 RunCapture({"bootpc", "--dev", "zvb0", "--bootfile", "NVU", "--returniffail", "--timeoutwait", "10"});
             auto values = Assignments(run.output);
-            check(run.code == 0, round + ": bootpc succeeded:\n" + run.output);
-            check(values["IPADDR"] == expected, round + ": IPADDR " + values["IPADDR"] + ", not " + expected);
-            check(values["BOOTFILE"] == server.BootPath(), round + ": BOOTFILE " + values["BOOTFILE"]);
+            check.Equal(run.code, 0, round + ": bootpc succeeded:\n" + run.output);
+            check.Equal(values["IPADDR"], expected, round + ": IPADDR " + values["IPADDR"] + ", not " + expected);
+            check.Equal(values["BOOTFILE"], server.BootPath(), round + ": BOOTFILE " + values["BOOTFILE"]);
             const auto entries = server.Table().Entries();
             const auto held = server.Table().Held();
-            check(entries.size() + held.size() == 1 && server.Table().Find(mac) == expected,
-                  round + ": one address for the unit");
+            if (check.Equal(entries.size() + held.size(), 1u, round + ": one address for the unit"))
+                check.Equal(server.Table().Find(mac), expected, round + ": one address for the unit");
         };
         ask("192.168.0.150", "a new unit");
         ask("192.168.0.150", "the same unit again");
@@ -766,9 +766,10 @@ TEST(BootpNamespace, OnlyTheGoodOfScapysRequestsIsAnswered)
         const SRun run = RunCapture({"/usr/bin/python3", ZELVAR_BOOTP_REQUESTS});
         const std::vector<std::string> expected{
             "reply good yiaddr=192.168.0.150 siaddr=0.0.0.0 file=" + server.BootPath() + " size=300", "done"};
-        check(run.code == 0 && Lines(run.output) == expected, "the replies:\n" + run.output);
-        check(server.Table().Held() == std::vector<sIp>{{"02:00:00:00:00:09", "192.168.0.150"}},
-              "the good request's unit alone held");
+        check.Equal(run.code, 0, "the replies:\n" + run.output);
+        check.Equal(Lines(run.output), expected, "the replies:\n" + run.output);
+        check.Equal(server.Table().Held(), std::vector<sIp>{{"02:00:00:00:00:09", "192.168.0.150"}},
+                    "the good request's unit alone held");
         check(!fs::exists(table.path / CIpAddressTable::kFileName), "nothing written before its boot file is loaded");
         return check.failures;
     });
@@ -813,11 +814,11 @@ TEST(BootpNamespace, TheSimulatedUnitBootsByBootpAndTftpAndAnswersAtItsNewAddres
         reset[8] = 1;
         program.SendTo(reset.data(), reset.size(), SocketAddress(0x7F000002, unit.GetPort()));
         check(zv::test::WaitUntil([&] { return unit.GetBoots() + unit.GetFailedBoots() > 0; }), "the unit booted");
-        check(unit.GetBoots() == 1, "the boot succeeded");
-        check(unit.GetAddress() == 0x7F000009, "the unit is at " + SocketAddress::IpText(unit.GetAddress()));
-        check(unit.GetBootFileName() == server.BootPath(), "it asked for " + unit.GetBootFileName());
+        check.Equal(unit.GetBoots(), 1, "the boot succeeded");
+        check.Equal(unit.GetAddress(), 0x7F000009u, "the unit is at " + SocketAddress::IpText(unit.GetAddress()));
+        check.Equal(unit.GetBootFileName(), server.BootPath(), "it asked for " + unit.GetBootFileName());
         const Bytes loaded = unit.GetBootFile();
-        check(std::string(loaded.begin(), loaded.end()) == image, "it loaded the boot file whole");
+        check.Equal(std::string(loaded.begin(), loaded.end()), image, "it loaded the boot file whole");
         check(zv::test::WaitUntil([&] { return server.Tftp().GetCounters().served.load() == 1; }),
               "the TFTP server served it");
 
@@ -913,8 +914,9 @@ TEST(BootpStarvation, InANamespaceARealUnitGetsAnAddressAndKeepsItOnceItLoadedIt
                 const std::uint8_t forged[6] = {0x02, 0x00, 0x00, 0x00, 0x02, static_cast<std::uint8_t>(i)};
                 answered += ask(static_cast<std::uint32_t>(100 + i), forged) ? 1 : 0;
             }
-            check(answered == 101 && server.GetAnswered() == 101,
-                  "the 101 forged units answered, the 3 others not: " + std::to_string(answered));
+            check.Equal(answered, 101, "the 101 forged units answered, the 3 others not: " + std::to_string(answered));
+            check.Equal(server.GetAnswered(), 101,
+                        "the 101 forged units answered, the 3 others not: " + std::to_string(answered));
             check(!fs::exists(file), "nothing of the flood written");
 
             check(!ask(0x5151, kUnit), "the real unit is not answered while the range is held");
@@ -923,23 +925,24 @@ TEST(BootpStarvation, InANamespaceARealUnitGetsAnAddressAndKeepsItOnceItLoadedIt
             if (!check(reply.has_value(), "the real unit answered once the holds ran out"))
                 return check.failures;
             const std::string given = Dotted(reply->data() + CBootp::kYourAddress);
-            check(given == "192.168.0.150", "given " + given);
+            check.Equal(given, "192.168.0.150", "given " + given);
             check(!fs::exists(file), "not written before its boot file is loaded");
 
-            if (!check(RunCapture({"ip", "addr", "add", given + "/32", "dev", "lo"}).code == 0, "address on lo"))
+            if (!check.Equal(RunCapture({"ip", "addr", "add", given + "/32", "dev", "lo"}).code, 0, "address on lo"))
                 return check.failures;
             CTftp unit;
             std::string why;
             const fs::path into = fetched.path / CBootp::kBootFileName;
             check(unit.TftpPutFile(into.string(), given, 0, CTftp::kPort, &why), "boot file fetched: " + why);
-            check(ReadFile(into) == image, "the boot file whole");
+            check.Equal(ReadFile(into), image, "the boot file whole");
             check(zv::test::WaitUntil([&] { return fs::exists(file); }), "the table written");
-            check(ReadFile(file) == "MAC=" + std::string(kUnitText) + "\tIP=192.168.0.150\r\n",
-                  "the real unit alone: " + ReadFile(file));
+            check.Equal(ReadFile(file), "MAC=" + std::string(kUnitText) + "\tIP=192.168.0.150\r\n",
+                        "the real unit alone: " + ReadFile(file));
         }
         CIpAddressTable restarted(table.Text());
-        check(restarted.Load() && restarted.Entries() == std::vector<sIp>{{kUnitText, "192.168.0.150"}},
-              "the next start knows the real unit alone");
+        if (check(restarted.Load(), "the next start knows the real unit alone"))
+            check.Equal(restarted.Entries(), std::vector<sIp>{{kUnitText, "192.168.0.150"}},
+                        "the next start knows the real unit alone");
         return check.failures;
     });
 }

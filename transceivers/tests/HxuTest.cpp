@@ -479,10 +479,11 @@ int FiftyPingsThroughTheEngine()
         c.triggerDestination = "127.0.0.1";
         check(sounder.Create({.context = c, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}),
               "sounder created");
-        check(unit && unit->IsRunning(), "unit running");
+        if (check(unit, "unit running"))
+            check(unit->IsRunning(), "unit running");
         check(WaitUntil([&] { return pings.load() >= 50; }, 60s), "50 pings, not " + std::to_string(pings.load()));
         if (unit) {
-            check(unit->GetPingsCompleted() >= 50, "the unit's pings completed");
+            check.AtLeast(unit->GetPingsCompleted(), 50u, "the unit's pings completed");
             for (int slot : {0, 2}) {
                 CChannel* channel = unit->GetSlotChannel(slot);
                 if (!check(channel != nullptr, "channel in slot " + std::to_string(slot)))
@@ -490,25 +491,29 @@ int FiftyPingsThroughTheEngine()
                 const double distance = channel->GetNextParameters().SampleDistance;
                 const double expected = sim.BottomSample(0.0001) * distance;
                 const double found = channel->GetBottomDepth();
-                check(std::abs(found - expected) <= 2.0 * distance, "slot " + std::to_string(slot) + " bottom " +
-                                                                        std::to_string(found) + " m, the unit's " +
-                                                                        std::to_string(expected) + " m");
+                check.Near(found, expected, 2.0 * distance,
+                           "slot " + std::to_string(slot) + " bottom " + std::to_string(found) + " m, the unit's " +
+                               std::to_string(expected) + " m");
             }
-            check(unit->GetSlotChannel(1) == nullptr && unit->GetSlotChannel(3) == nullptr, "absent slots stay empty");
-            check(sim.GetModeSets() >= 50, "a mode set per ping");
-            check(sim.GetSamples(0) >= 800 && sim.GetSamples(2) >= 800 && sim.GetSamples(1) == 0,
-                  "the mode set asks the installed slots for their range");
+            check.Equal(unit->GetSlotChannel(1), nullptr, "absent slots stay empty");
+            check.Equal(unit->GetSlotChannel(3), nullptr, "absent slots stay empty");
+            check.AtLeast(sim.GetModeSets(), 50u, "a mode set per ping");
+            check.AtLeast(sim.GetSamples(0), 800u, "the mode set asks the installed slots for their range");
+            check.AtLeast(sim.GetSamples(2), 800u, "the mode set asks the installed slots for their range");
+            check.Equal(sim.GetSamples(1), 0u, "the mode set asks the installed slots for their range");
             const auto fed = services.GetFed();
-            check(fed.thermistorOhms.size() >= 50 && fed.thermistorOhms.back() == 9000.0,
-                  "a thermistor reading per ping");
+            if (check.AtLeast(fed.thermistorOhms.size(), 50u, "a thermistor reading per ping"))
+                check.Equal(fed.thermistorOhms.back(), 9000.0, "a thermistor reading per ping");
             check(std::all_of(fed.thermistorUnits.begin(), fed.thermistorUnits.end(),
-                              [](const std::string& n) { return n == kName; }) &&
-                      std::all_of(fed.analogMotionUnits.begin(), fed.analogMotionUnits.end(),
-                                  [](const std::string& n) { return n == kName; }),
+                              [](const std::string& n) { return n == kName; }),
                   "the readings under the unit's name");
-            check(!fed.analogMotion.empty() && fed.analogMotion.back().heave == 514 &&
-                      fed.analogMotion.back().roll == 1028 && fed.analogMotion.back().pitch == 1542,
-                  "motion voltages of every fragment");
+            check(std::all_of(fed.analogMotionUnits.begin(), fed.analogMotionUnits.end(),
+                              [](const std::string& n) { return n == kName; }),
+                  "the readings under the unit's name");
+            if (check(!fed.analogMotion.empty(), "motion voltages of every fragment") &&
+                check.Equal(fed.analogMotion.back().heave, 514, "motion voltages of every fragment") &&
+                check.Equal(fed.analogMotion.back().roll, 1028, "motion voltages of every fragment"))
+                check.Equal(fed.analogMotion.back().pitch, 1542, "motion voltages of every fragment");
             check(fed.status.empty(), "no status message on a clean link");
         }
     }

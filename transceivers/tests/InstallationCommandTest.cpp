@@ -201,25 +201,26 @@ TEST(InstallationCommand, MergesTheRegistrysChannelsWithTheUnitsThatAnswer)
         int dialogs = 0;
         rig.roles.dialog = [&](CTransceiverInstallation& i) {
             ++dialogs;
-            check(i.GetMaskedPcAddress() == "127.xxx.xxx.xxx", "masked " + i.GetMaskedPcAddress());
+            check.Equal(i.GetMaskedPcAddress(), "127.xxx.xxx.xxx", "masked " + i.GetMaskedPcAddress());
             // The sounder being inspected asks whenever it starts; the
             // entries the dialog shows stay.
             const CTrList* shown = i.ChannelList().empty() ? nullptr : i.ChannelList().front().get();
-            check(i.GetTransceiverCount() == 2, "two installed while the dialog is open");
-            check(!i.ChannelList().empty() && i.ChannelList().front().get() == shown &&
-                      shown->description == "answering 1",
-                  "a query leaves the dialog's list as it is");
+            check.Equal(i.GetTransceiverCount(), 2, "two installed while the dialog is open");
+            if (check(!i.ChannelList().empty(), "a query leaves the dialog's list as it is") &&
+                check.Equal(i.ChannelList().front().get(), shown, "a query leaves the dialog's list as it is"))
+                check.Equal(shown->description, "answering 1", "a query leaves the dialog's list as it is");
         };
         inst.RunInstallation(1);
-        check(dialogs == 1, "the dialog opened");
+        check.Equal(dialogs, 1, "the dialog opened");
         const auto listed = Listed(inst);
-        check(listed == std::vector<std::tuple<std::string, int, int>>{{"answering 1", 1, 1},
-                                                                       {"silent 1", 1, 0},
-                                                                       {"HXU 200 kHz 0010F3A1B2C3 2 NONE", 0, 1}},
-              "each channel listed once, found as its unit answered");
+        check.Equal(listed,
+                    std::vector<std::tuple<std::string, int, int>>{
+                        {"answering 1", 1, 1}, {"silent 1", 1, 0}, {"HXU 200 kHz 0010F3A1B2C3 2 NONE", 0, 1}},
+                    "each channel listed once, found as its unit answered");
         if (listed.size() == 3) {
             const CTrList& found = *inst.ChannelList()[0];
-            check(found.localPcIp == "127.0.0.1" && found.information == "HXUSIM", "found: the answer's values");
+            check.Equal(found.localPcIp, "127.0.0.1", "found: the answer's values");
+            check.Equal(found.information, "HXUSIM", "found: the answer's values");
             check(inst.ChannelList()[1]->localPcIp.empty(), "not found: its own values");
         }
 
@@ -230,7 +231,7 @@ TEST(InstallationCommand, MergesTheRegistrysChannelsWithTheUnitsThatAnswer)
         for (const auto& e : inst.ChannelList())
             if (!e->installed)
                 candidates.push_back(e->type);
-        check(candidates == std::vector<TransceiverType>{TransceiverType::NVU}, "one NVU candidate only");
+        check.Equal(candidates, std::vector<TransceiverType>{TransceiverType::NVU}, "one NVU candidate only");
         check(CInstallationRig::Boxes().empty(), "no box");
         return check.failures;
     });
@@ -347,11 +348,11 @@ TEST(InstallationCommand, AMissingListIsReportedOnceWithItsPath)
         inst.Discovery().SetAnswerWait(300);
         const std::vector<std::string> once{"Missing TrList.ini file in TrList path\n" + folder + "TrList.ini"};
         inst.RunInstallation(1);
-        check(hxu.GetVersionQueries() == 2, "asked on both adapters");
-        check(CInstallationRig::Boxes() == once, "one box with the path");
+        check.Equal(hxu.GetVersionQueries(), 2u, "asked on both adapters");
+        check.Equal(CInstallationRig::Boxes(), once, "one box with the path");
         check(inst.ChannelList().empty(), "no candidate");
         inst.RunInstallation(1);
-        check(CInstallationRig::Boxes().size() == 2, "the next command reports it again");
+        check.Equal(CInstallationRig::Boxes().size(), 2u, "the next command reports it again");
         return check.failures;
     });
 }

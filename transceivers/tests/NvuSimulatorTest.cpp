@@ -156,12 +156,12 @@ TEST(NvuSimulator, UnitsAnswerTheSearchBroadcastFromTheirOwnAddresses)
                 break;
             va.resize(static_cast<std::size_t>(n));
             ++answers[from.ip];
-            check(from.port == 12346, "from the unit port");
-            check(Code(va) == "VA", "a version answer");
+            check.Equal(from.port, 12346, "from the unit port");
+            check.Equal(Code(va), "VA", "a version answer");
             CByteReader r(va.data(), va.size());
-            check(r.U32(0) == va.size(), "its length");
+            check.Equal(r.U32(0), va.size(), "its length");
             const std::uint32_t serial = serialOf.count(from.ip) ? serialOf[from.ip] : 0;
-            check(r.U32(20) == serial, "the serial number at +20");
+            check.Equal(r.U32(20), serial, "the serial number at +20");
             const std::string text(reinterpret_cast<const char*>(va.data() + 44));
             char ethernet[32];
             std::snprintf(ethernet, sizeof ethernet, "Ethernet: 02-00-%02X-%02X-%02X-%02X\r\n", serial >> 24,
@@ -172,7 +172,8 @@ TEST(NvuSimulator, UnitsAnswerTheSearchBroadcastFromTheirOwnAddresses)
                   std::string("Firmware Filename: nvu4_main_05032024_v101.xsvf\r\n")})
                 check(text.find(part) != std::string::npos, "text holds " + part + " in " + text);
         }
-        check(answers.size() == 2 && answers.begin()->second == 1, "each unit answered once");
+        if (check.Equal(answers.size(), 2u, "each unit answered once"))
+            check.Equal(answers.begin()->second, 1, "each unit answered once");
         // The search's answer leaves the units talking to no program.
         for (const auto& unit : units)
             check(unit->GetReceivedCodes().empty(), "no datagram taken as the program's");

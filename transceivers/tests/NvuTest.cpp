@@ -701,26 +701,26 @@ int FiftyPingsOf(CNvuSimulator& sim, Sounder& run, int installed)
     nettest::Checks check;
     if (!check(run.Begin(), "sounder created") || !check(run.unit && run.unit->IsRunning(), "unit running"))
         return check.failures;
-    check(run.timings.tftpPort == CTftp::kPort, "filters to the unit's TFTP port");
+    check.Equal(run.timings.tftpPort, CTftp::kPort, "filters to the unit's TFTP port");
     if (!check(zv::test::WaitUntil([&] { return run.pings.load() >= 50; }, 60s),
                "50 pings, not " + std::to_string(run.pings.load())))
         return check.failures;
-    check(run.unit->GetSetupMask() == CNVU::kSetupComplete, "set up");
-    check(run.unit->GetSerialNumber() == 0x1A2Bu, "the unit's serial number");
-    check(run.unit->GetPlaceholders() == 0u, "no ping stood in for");
-    check(sim.GetTriggers() <= run.unit->GetPingsCompleted() + 1, "each trigger one ping");
+    check.Equal(run.unit->GetSetupMask(), CNVU::kSetupComplete, "set up");
+    check.Equal(run.unit->GetSerialNumber(), 0x1A2Bu, "the unit's serial number");
+    check.Equal(run.unit->GetPlaceholders(), 0u, "no ping stood in for");
+    check.AtMost(sim.GetTriggers(), run.unit->GetPingsCompleted() + 1, "each trigger one ping");
     // Each filter went to the unit as its channel's own file.
     const auto files = sim.GetFiles();
     for (int c = 0; c < 4; ++c)
-        check(files.count("rx" + std::to_string(c) + "filter.txt") == 1, "filter of channel " + std::to_string(c));
+        check.Equal(files.count("rx" + std::to_string(c) + "filter.txt"), 1u, "filter of channel " + std::to_string(c));
     for (int c = 0; c < installed; ++c) {
         CChannel::ParameterCopy copy;
         run.unit->GetUnitChannel(c)->GetChannelParameters(copy);
         const auto peak = std::max_element(copy.Power.begin(), copy.Power.end());
         const long at = peak == copy.Power.end() ? -1 : static_cast<long>(peak - copy.Power.begin());
-        check(std::abs(at - sim.BottomSample(c)) <= 2, "channel " + std::to_string(c) + " peak at " +
-                                                           std::to_string(at) + ", the unit's " +
-                                                           std::to_string(sim.BottomSample(c)));
+        check.Near(at, sim.BottomSample(c), 2,
+                   "channel " + std::to_string(c) + " peak at " + std::to_string(at) + ", the unit's " +
+                       std::to_string(sim.BottomSample(c)));
     }
     const std::string rate = run.sounder.GetPingRateText();
     check(std::strtod(rate.c_str(), nullptr) > 0.0, "a ping rate shown, not \"" + rate + "\"");
@@ -1250,13 +1250,13 @@ TEST(NvuLink, FourChannelsTwoSharingATransducerFiftyPings)
         Sounder run(sim, 3);
         run.slave0 = "4";
         check.failures += FiftyPingsOf(sim, run, 3);
-        check(run.unit && run.unit->GetMaster(3) == 0, "channel 4 on channel 1's transducer");
-        check(sim.GetPairingMask() == 0x9u, "pairing mask " + std::to_string(sim.GetPairingMask()));
+        check(run.unit, "channel 4 on channel 1's transducer");
+        check.Equal(run.unit->GetMaster(3), 0, "channel 4 on channel 1's transducer");
+        check.Equal(sim.GetPairingMask(), 0x9u, "pairing mask " + std::to_string(sim.GetPairingMask()));
         const float shared = std::sqrt(0.5f);
         const float amplitudes[] = {shared, 1.0f, 1.0f, shared};
         for (int c = 0; c < 4; ++c)
-            check(std::abs(sim.GetPulseAmplitude(c) - amplitudes[c]) <= 1e-6f,
-                  "amplitude of channel " + std::to_string(c));
+            check.Near(sim.GetPulseAmplitude(c), amplitudes[c], 1e-6f, "amplitude of channel " + std::to_string(c));
         return check.failures;
     });
 }

@@ -343,7 +343,8 @@ int FiftyPingsWithTheBottomAtTheSimulatedDepth(Road road)
     {
         Sounder run(sim, road);
         check(run.Begin(), "sounder created");
-        check(run.unit && run.unit->IsRunning(), "unit running");
+        check(run.unit, "unit running");
+        check(run.unit->IsRunning(), "unit running");
         check(WaitUntil([&] { return run.pings.load() >= 50; }, 60s), "50 pings");
         // The strongest echo of the ping marks the bottom, and the
         // channel's bottom detector finds it there.
@@ -352,21 +353,21 @@ int FiftyPingsWithTheBottomAtTheSimulatedDepth(Road road)
         const auto peak = std::max_element(copy.Power.begin(), copy.Power.end());
         const long at = peak == copy.Power.end() ? -1 : static_cast<long>(peak - copy.Power.begin());
         check(copy.Power.size() > static_cast<std::size_t>(sim.BottomSample()), "ping reaches the bottom");
-        check(std::abs(at - sim.BottomSample()) <= 2,
-              "echo peak at sample " + std::to_string(at) + ", bottom at " + std::to_string(sim.BottomSample()));
+        check.Near(at, sim.BottomSample(), 2,
+                   "echo peak at sample " + std::to_string(at) + ", bottom at " + std::to_string(sim.BottomSample()));
         const double depth = run.unit->GetChannel()->GetBottomDepth();
-        check(std::abs(depth - 30.0) <= 2 * 0.0001 * 1500.0 * 0.5,
-              "detected bottom at " + std::to_string(depth) + " m, simulated 30 m");
-        check(run.unit->GetPingsCompleted() >= 50, "every ping completed");
+        check.Near(depth, 30.0, 2 * 0.0001 * 1500.0 * 0.5,
+                   "detected bottom at " + std::to_string(depth) + " m, simulated 30 m");
+        check.AtLeast(run.unit->GetPingsCompleted(), 50u, "every ping completed");
         // Only the ping in flight may be triggered and not yet complete.
-        check(sim.GetTriggers() <= run.unit->GetPingsCompleted() + 1,
-              "no ping lost: " + std::to_string(sim.GetTriggers()) + " triggers, " +
-                  std::to_string(run.unit->GetPingsCompleted()) + " completed");
-        check(run.unit->GetPlaceholders() == 0, "no placeholder");
-        check(run.unit->GetGapEvents() == 0, "no gap");
-        check(run.unit->GetSetupState() == CQY42::kSetupComplete, "set-up state 255");
-        check(run.unit->GetVersion() == "QY42 SIM 1.0", "version text");
-        check(sim.GetTransmitFrequency() == 200000.0f, "transmit set-up reached the unit");
+        check.AtMost(sim.GetTriggers(), run.unit->GetPingsCompleted() + 1,
+                     "no ping lost: " + std::to_string(sim.GetTriggers()) + " triggers, " +
+                         std::to_string(run.unit->GetPingsCompleted()) + " completed");
+        check.Equal(run.unit->GetPlaceholders(), 0u, "no placeholder");
+        check.Equal(run.unit->GetGapEvents(), 0u, "no gap");
+        check.Equal(run.unit->GetSetupState(), CQY42::kSetupComplete, "set-up state 255");
+        check.Equal(run.unit->GetVersion(), "QY42 SIM 1.0", "version text");
+        check.Equal(sim.GetTransmitFrequency(), 200000.0f, "transmit set-up reached the unit");
     }
     // The unit is halted when the program lets it go.
     check(WaitUntil([&] {
@@ -434,7 +435,7 @@ TEST(QY42Link, DroppedDatagramsAreGapFilledAndCounted)
         check(WaitUntil([&] { return run.pings.load() >= 10; }, 60s), "pings go on");
         check(sim.GetDatagramsDropped() > 0, "datagrams dropped");
         check(run.unit->GetGapEvents() > 0, "gaps counted");
-        check(run.unit->GetPingsCompleted() >= 10, "pings completed despite gaps");
+        check.AtLeast(run.unit->GetPingsCompleted(), 10u, "pings completed despite gaps");
         return check.failures;
     });
 }
@@ -483,8 +484,9 @@ TEST(QY42Link, NonZeroSamplesOfEachPingBecomeTheChannelsTraces)
             const CChannel::TraceCopy& t = seen[p].traces;
             // The bottom's 40 samples: a sharp rise and a slow decay, the
             // second value half the first.
-            if (!check(t.First.size() == 40 && t.Second.size() == 40 && t.Third.size() == 40,
-                       ping + std::to_string(t.First.size()) + " traced samples"))
+            if (!check.Equal(t.First.size(), 40u, ping + "traced samples of the first") ||
+                !check.Equal(t.Second.size(), 40u, ping + "traced samples of the second") ||
+                !check.Equal(t.Third.size(), 40u, ping + "traced samples of the third"))
                 continue;
             bool values = true, numbers = true;
             for (std::size_t k = 0; k < 40; ++k) {
@@ -494,15 +496,18 @@ TEST(QY42Link, NonZeroSamplesOfEachPingBecomeTheChannelsTraces)
             }
             check(values, ping + "the bottom's values");
             check(numbers, ping + "consecutive sample numbers");
-            check(t.Value == 10000.0f, ping + "the unit's sample rate: " + std::to_string(t.Value));
-            check(std::abs(t.SampleDistance - 0.075) < 1e-9 &&
-                      std::abs(t.SampleDistance - seen[p].sampleDistance) < 1e-9,
-                  ping + "spaced as the power samples: " + std::to_string(t.SampleDistance) + " m");
+            check.Equal(t.Value, 10000.0f, ping + "the unit's sample rate: " + std::to_string(t.Value));
+            check.Near(t.SampleDistance, 0.075, 1e-9,
+                       ping + "spaced as the power samples: " + std::to_string(t.SampleDistance) + " m");
+            check.Near(t.SampleDistance, seen[p].sampleDistance, 1e-9,
+                       ping + "spaced as the power samples: " + std::to_string(t.SampleDistance) + " m");
             if (p >= 2 && seen[p - 1].traces.Third.size() == 40) {
                 const double growth = static_cast<double>(t.Third[0] - seen[p - 1].traces.Third[0]);
-                check(growth > 0.0 && std::abs(seen[p].rate - 10000.0 / growth) < 1e-9,
-                      ping + "rate " + std::to_string(seen[p].rate) + " Hz over " + std::to_string(growth) +
-                          " samples since the last ping");
+                check(growth > 0.0, ping + "rate " + std::to_string(seen[p].rate) + " Hz over " +
+                                        std::to_string(growth) + " samples since the last ping");
+                check.Near(seen[p].rate, 10000.0 / growth, 1e-9,
+                           ping + "rate " + std::to_string(seen[p].rate) + " Hz over " + std::to_string(growth) +
+                               " samples since the last ping");
             }
         }
         return check.failures;
@@ -522,11 +527,11 @@ TEST(QY42Link, UnitSendingInRealTimeLosesNoPing)
             Sounder run(sim);
             check(run.Begin(), "sounder created");
             check(WaitUntil([&] { return run.pings.load() >= 20; }, 60s), "20 pings");
-            check(sim.GetTriggers() <= run.unit->GetPingsCompleted() + 1,
-                  "no ping lost: " + std::to_string(sim.GetTriggers()) + " triggers, " +
-                      std::to_string(run.unit->GetPingsCompleted()) + " completed");
-            check(run.unit->GetPlaceholders() == 0, "no placeholder");
-            check(run.unit->GetGapEvents() == 0, "no gap");
+            check.AtMost(sim.GetTriggers(), run.unit->GetPingsCompleted() + 1,
+                         "no ping lost: " + std::to_string(sim.GetTriggers()) + " triggers, " +
+                             std::to_string(run.unit->GetPingsCompleted()) + " completed");
+            check.Equal(run.unit->GetPlaceholders(), 0u, "no placeholder");
+            check.Equal(run.unit->GetGapEvents(), 0u, "no gap");
         }
         return check.failures;
     });
@@ -561,10 +566,12 @@ struct TakenPings
     {
         const std::string own = " samples, echoes at " + std::to_string(bottom);
         std::lock_guard<std::mutex> guard(lock);
-        check(pings.size() >= count, std::to_string(pings.size()) + " pings taken");
+        check.AtLeast(pings.size(), count, std::to_string(pings.size()) + " pings taken");
         for (std::size_t p = 1; p < count && p < pings.size(); ++p)
-            check(pings[p].size() > own.size() && pings[p].compare(pings[p].size() - own.size(), own.size(), own) == 0,
-                  "ping " + std::to_string(p) + " holds its own samples: " + pings[p]);
+            if (check(pings[p].size() > own.size(),
+                      "ping " + std::to_string(p) + " holds its own samples: " + pings[p]))
+                check.Equal(pings[p].compare(pings[p].size() - own.size(), own.size(), own), 0,
+                            "ping " + std::to_string(p) + " holds its own samples: " + pings[p]);
     }
 };
 
@@ -683,15 +690,15 @@ TEST(QY42Link, SilentUnitGivesPlaceholderAndAlarmThenRelinks)
         // whole road to the documents while the unit is silent.
         check(WaitUntil([&] { return run.pingsAfterPlaceholder.load() >= 1; }), "placeholder ping delivered");
         check(WaitUntil([&] { return run.linkLost.load() >= 1; }), "link-lost alarm raised");
-        check(run.unit->GetLinkLosses() == 1, "the unit reported one loss");
+        check.Equal(run.unit->GetLinkLosses(), 1u, "the unit reported one loss");
         check(!run.unit->IsReady(), "the unit must be set up again");
-        check(run.linkLostStillRaised.load() == 0, "the trigger thread cleared the flag before the alarm");
+        check.Equal(run.linkLostStillRaised.load(), 0, "the trigger thread cleared the flag before the alarm");
         check(!run.sounder.IsLinkLost(), "flag cleared");
         sim.SetSilent(false);
         check(WaitUntil([&] { return sim.GetSetups() > setups; }), "set-up again");
         const int before = run.pings.load();
         check(WaitUntil([&] { return run.pings.load() >= before + 5; }), "pings resume after re-link");
-        check(run.linkLost.load() == 1, "one alarm for one loss, not " + std::to_string(run.linkLost.load()));
+        check.Equal(run.linkLost.load(), 1, "one alarm for one loss, not " + std::to_string(run.linkLost.load()));
         check(!run.sounder.IsLinkLost(), "flag still clear after the re-link");
         return check.failures;
     });
@@ -717,7 +724,7 @@ TEST(QY42Link, IdleUnitsDataThreadSleepsUntilThereIsWork)
         const std::uint64_t silent = unit.GetSilentWaits();
         check(WaitUntil([&] { return unit.GetSilentWaits() >= silent + 4; }), "four more silent waits");
         const std::uint64_t woke = unit.GetDataThreadWaits() - waits;
-        check(woke <= 1, "the idle data thread woke " + std::to_string(woke) + " times");
+        check.AtMost(woke, 1u, "the idle data thread woke " + std::to_string(woke) + " times");
         return check.failures;
     });
 }
@@ -741,16 +748,18 @@ TEST(QY42Link, RefusingUnitIsNeverUsed)
             CQY42 unit(Info(), QY42Capability(), nullptr, services, QY42FastTimings(),
                        std::make_unique<zv::test::CQY42SimulatorLink>(sim));
             check(unit.IsRefused(), "refusal seen");
-            check(beeps.load() == 1 && beepHz.load() == 1000 && beepMs.load() == 2000, "one beep of 1000 Hz, 2 s");
+            check.Equal(beeps.load(), 1, "one beep of 1000 Hz, 2 s");
+            check.Equal(beepHz.load(), 1000u, "one beep of 1000 Hz, 2 s");
+            check.Equal(beepMs.load(), 2000u, "one beep of 1000 Hz, 2 s");
             check(!unit.IsRunning(), "not running");
-            check(unit.GetChannelCount() == 0, "no channel");
+            check.Equal(unit.GetChannelCount(), 0, "no channel");
             std::int64_t d = 0;
             unit.Start(d);
-            check(unit.Trigger(0) == 0, "no trigger sent");
-            check(unit.RequestStatus() == 1, "no status request sent");
+            check.Equal(unit.Trigger(0), 0, "no trigger sent");
+            check.Equal(unit.RequestStatus(), 1, "no status request sent");
         }
         for (const auto& c : sim.GetReceivedCodes())
-            check(c == "VR", "only version requests reached the unit, not " + c);
+            check.Equal(c, "VR", "only version requests reached the unit, not " + c);
         return check.failures;
     });
 }
@@ -850,7 +859,8 @@ TEST(QY42Link, MotionTimeIsPingStartPlusOffset)
         check(WaitUntil([&] { return run.unit->GetMotionTime() != 0; }), "motion taken");
         const std::uint64_t t = run.unit->GetMotionTime();
         const std::uint64_t now = CFileTime::Now();
-        check(t > now - 600000000ull && t < now + 600000000ull, "motion time within a minute of now");
+        check(t > now - 600000000ull, "motion time within a minute of now");
+        check(t < now + 600000000ull, "motion time within a minute of now");
         return check.failures;
     });
 }
@@ -919,11 +929,12 @@ TEST(QY42Link, EveryPingAsksTheMotionAtItsTimeAndAtItsEcho)
         };
         check(run.Begin(), "sounder created");
         check(WaitUntil([&] { return checked.load() >= 5; }), "pings with a bottom");
-        check(wrong.load() == 0, std::to_string(wrong.load()) + " pings with other motion");
+        check.Equal(wrong.load(), 0, std::to_string(wrong.load()) + " pings with other motion");
         const auto fed = run.services.GetFed();
-        check(!fed.analogMotion.empty() && fed.analogMotion[0].heave == 123 && fed.analogMotion[0].roll == -450 &&
-                  fed.analogMotion[0].pitch == 600,
-              "the motion voltages in hundredths, truncated");
+        if (check(!fed.analogMotion.empty(), "the motion voltages in hundredths, truncated") &&
+            check.Equal(fed.analogMotion[0].heave, 123, "the motion voltages in hundredths, truncated") &&
+            check.Equal(fed.analogMotion[0].roll, -450, "the motion voltages in hundredths, truncated"))
+            check.Equal(fed.analogMotion[0].pitch, 600, "the motion voltages in hundredths, truncated");
         return check.failures;
     });
 }
@@ -951,8 +962,10 @@ TEST(QY42Link, UnitFeedsTheProgramsSensorsAndStatusWindow)
         double depth = 0.0, opening = 0.0;
         std::memcpy(&depth, &header[2], sizeof depth);
         std::memcpy(&opening, &header[6], sizeof opening);
-        check(header[0] == 2 && depth == 12.5 && header[4] == 1 && opening == 20.25,
-              "the trawl record is the ping's input header");
+        check.Equal(header[0], 2u, "the trawl record is the ping's input header");
+        check.Equal(depth, 12.5, "the trawl record is the ping's input header");
+        check.Equal(header[4], 1u, "the trawl record is the ping's input header");
+        check.Equal(opening, 20.25, "the trawl record is the ping's input header");
 
         // Volts as the unit sends them and the hundredths the heave input
         // gets: truncated, cut to 16 bits, 0 for what is not a number.
@@ -971,19 +984,21 @@ TEST(QY42Link, UnitFeedsTheProgramsSensorsAndStatusWindow)
         }
         check(WaitUntil([&] { return run.services.GetFed().thermistorOhms.size() == 2; }), "inputs taken");
         const auto fed = run.services.GetFed();
-        check(fed.analogMotion.size() == 2, "one motion sample per input");
+        check.Equal(fed.analogMotion.size(), 2u, "one motion sample per input");
         for (std::size_t i = 0; i < fed.analogMotion.size() && i < 2; ++i) {
             const AnalogMotionSample& m = fed.analogMotion[i];
-            check(m.heave == rows[i].hundredths[0] && m.roll == rows[i].hundredths[1] &&
-                      m.pitch == rows[i].hundredths[2],
-                  "motion in hundredths of a volt, row " + std::to_string(i));
-            check(m.time != 0 && fed.analogMotionUnits[i] == "QY42", "stamped, under the unit's name");
+            check.Equal(m.heave, rows[i].hundredths[0], "motion in hundredths of a volt, row " + std::to_string(i));
+            check.Equal(m.roll, rows[i].hundredths[1], "motion in hundredths of a volt, row " + std::to_string(i));
+            check.Equal(m.pitch, rows[i].hundredths[2], "motion in hundredths of a volt, row " + std::to_string(i));
+            check(m.time != 0, "stamped, under the unit's name");
+            check.Equal(fed.analogMotionUnits[i], "QY42", "stamped, under the unit's name");
         }
-        check(fed.thermistorOhms == std::vector<double>{1500.0, 1500.0} && fed.thermistorUnits[0] == "QY42",
-              "the thermistor's ohms under the unit's name");
+        check.Equal(fed.thermistorOhms, std::vector<double>{1500.0, 1500.0},
+                    "the thermistor's ohms under the unit's name");
+        check.Equal(fed.thermistorUnits[0], "QY42", "the thermistor's ohms under the unit's name");
 
-        check(run.services.GetFed().statusShown == 0, "no status shown before it is asked for");
-        check(run.unit->RequestStatus() == 0, "status requested");
+        check.Equal(run.services.GetFed().statusShown, 0, "no status shown before it is asked for");
+        check.Equal(run.unit->RequestStatus(), 0, "status requested");
         check(WaitUntil([&] {
                   const auto f = run.services.GetFed();
                   return f.statusShown >= 1 && f.statusFormatted >= 1;
@@ -1022,7 +1037,7 @@ TEST(QY42Link, EventInputClosingPostsOneEventCommandPerPress)
         }
         check(WaitUntil([&] { return unit.GetAuxiliaryInputs() == 5; }), "all inputs taken");
         PumpUntil([&] { return events >= 3; }, std::chrono::milliseconds(200));
-        check(events == 2, "two presses, " + std::to_string(events) + " events");
+        check.Equal(events, 2, "two presses, " + std::to_string(events) + " events");
         DestroyWindow(frame);
         return check.failures;
     });
@@ -1092,21 +1107,22 @@ TEST(QY42Link, EnvironmentReachesTheChannelEveryPing)
             return velocity;
         };
         check(distanceIs(1480.0), "the channel is made with the environment's sound velocity");
-        check(reportedVelocity() == 1480.0, "and reports it");
-        check(channel->GetParameters().Absorption == 0.05, "and its absorption");
-        check(askedFrequency.load() == 200000.0, "absorption asked for the channel's frequency");
-        check(run.unit->GetSensitivityFactor() == CQY42::SensitivityFactor(CQY42::kDefaultLoad, CQY42::kReferenceLoad),
-              "a unit without a load value takes the default load");
+        check.Equal(reportedVelocity(), 1480.0, "and reports it");
+        check.Equal(channel->GetParameters().Absorption, 0.05, "and its absorption");
+        check.Equal(askedFrequency.load(), 200000.0, "absorption asked for the channel's frequency");
+        check.Equal(run.unit->GetSensitivityFactor(),
+                    CQY42::SensitivityFactor(CQY42::kDefaultLoad, CQY42::kReferenceLoad),
+                    "a unit without a load value takes the default load");
         check(WaitUntil([&] { return run.pings.load() >= 2; }), "pings");
         velocity = 1490.0;
         check(WaitUntil([&] { return distanceIs(1490.0); }), "a new sound velocity reaches the channel");
-        check(reportedVelocity() == 1490.0, "and is reported with it");
+        check.Equal(reportedVelocity(), 1490.0, "and is reported with it");
         // An environment without a value keeps the last good one.
         velocity = std::nan("");
         const int before = run.pings.load();
         check(WaitUntil([&] { return run.pings.load() >= before + 3; }), "pings go on");
         check(distanceIs(1490.0), "no sample distance from a velocity that is not a number");
-        check(reportedVelocity() == 1490.0, "nor a reported velocity");
+        check.Equal(reportedVelocity(), 1490.0, "nor a reported velocity");
         return check.failures;
     });
 }
@@ -1144,7 +1160,7 @@ TEST(QY42Link, TransceiverDialogConfirmedWhilePingingReachesTheNextSetUp)
         const double table[5] = {0.0001, 0.0002, 0.0004, 0.0008, 0.0016};
         for (const int pulse : {3, 0, 4, 1, 2, 3}) {
             dialogs.pulse = pulse;
-            check(run.unit->RunChannelDialog(channel) == 1, "confirmed");
+            check.Equal(run.unit->RunChannelDialog(channel), 1, "confirmed");
             const int before = run.pings.load();
             const double expected = table[pulse];
             check(WaitUntil([&] {
@@ -1154,7 +1170,7 @@ TEST(QY42Link, TransceiverDialogConfirmedWhilePingingReachesTheNextSetUp)
                   "pulse length " + std::to_string(expected) + " in the next TSP# and TPC, not " +
                       std::to_string(sim.GetConfiguredPulseLength()));
         }
-        check(std::abs(channel->GetParameters().PulseLength - 0.0008) < 1e-12, "the channel pings with it");
+        check.Near(channel->GetParameters().PulseLength, 0.0008, 1e-12, "the channel pings with it");
         return check.failures;
     });
 }

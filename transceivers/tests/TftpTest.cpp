@@ -420,8 +420,9 @@ TEST(Tftp, TftpWriteTakenOnlyFromKnownUnitsIntoAFolderOfTheirOwn)
 
         RawPeer stranger(CTftp::kPort, kStranger);
         stranger.Send(Request(2, firmware));
-        check(ErrorCode(stranger.Answer()) == 2, "a stranger's write is refused");
-        check(Entries(boot.path) == 0 && Entries(received) == 0, "and leaves no file");
+        check.Equal(ErrorCode(stranger.Answer()), 2, "a stranger's write is refused");
+        check.Equal(Entries(boot.path), 0, "and leaves no file");
+        check.Equal(Entries(received), 0, "and leaves no file");
 
         check(server.SetAddress("02:00:00:00:1a:2b", SocketAddress::IpText(kTableUnit)), "unit in the table");
         server.SetInstalledUnits({kInstalledUnit});
@@ -429,18 +430,18 @@ TEST(Tftp, TftpWriteTakenOnlyFromKnownUnitsIntoAFolderOfTheirOwn)
             const std::string name = SocketAddress::IpText(ip) + "-" + firmware;
             RawPeer unit(CTftp::kPort, ip);
             unit.Send(Request(2, name));
-            check(unit.Answer() == AckOf(0), name + ": request acknowledged");
+            check.Equal(unit.Answer(), AckOf(0), name + ": request acknowledged");
             check(SendBlocks(unit, bytes).empty(), name + ": every block acknowledged");
             check(zv::test::WaitUntil([&] { return ReadFile(received / name) == bytes; }), name + " received whole");
         }
-        check(Entries(boot.path) == 0, "nothing written into the boot folder");
+        check.Equal(Entries(boot.path), 0, "nothing written into the boot folder");
 
         // Nothing is replaced.
         RawPeer again(CTftp::kPort, kInstalledUnit);
         const std::string kept = SocketAddress::IpText(kInstalledUnit) + "-" + firmware;
         again.Send(Request(2, kept));
-        check(ErrorCode(again.Answer()) == 6, "an existing file is not written over");
-        check(ReadFile(received / kept) == bytes, "and keeps its content");
+        check.Equal(ErrorCode(again.Answer()), 6, "an existing file is not written over");
+        check.Equal(ReadFile(received / kept), bytes, "and keeps its content");
 
         // One address, one transfer: a second request of it ends the first,
         // and however many it sends, another unit is still served.
@@ -448,16 +449,16 @@ TEST(Tftp, TftpWriteTakenOnlyFromKnownUnitsIntoAFolderOfTheirOwn)
         for (int i = 0; i <= CTftp::kSlots; ++i) {
             ports.push_back(std::make_unique<RawPeer>(CTftp::kPort, kInstalledUnit));
             ports.back()->Send(Request(2, "part" + std::to_string(i)));
-            check(ports.back()->Answer() == AckOf(0), "request " + std::to_string(i) + " acknowledged");
+            check.Equal(ports.back()->Answer(), AckOf(0), "request " + std::to_string(i) + " acknowledged");
         }
         ports.front()->Send(DataBlock(1, "x"));
-        check(ErrorCode(ports.front()->Answer()) == 0, "the first request's transfer was ended");
+        check.Equal(ErrorCode(ports.front()->Answer()), 0, "the first request's transfer was ended");
         RawPeer other(CTftp::kPort, kTableUnit);
         other.Send(Request(2, "other.bin"));
         // An illegal packet behind it: its answer comes first when the
         // request was dropped.
         other.Send(std::string{'\0', '\6'});
-        check(other.Answer() == AckOf(0), "another unit's request is served");
+        check.Equal(other.Answer(), AckOf(0), "another unit's request is served");
         return check.failures;
     });
 }
@@ -476,7 +477,7 @@ TEST(Tftp, TftpWriteEndsWithDiskFullBeforeTheBlockNumberWraps)
         server.SetInstalledUnits({kInstalledUnit});
         RawPeer unit(CTftp::kPort, kInstalledUnit);
         unit.Send(Request(2, "huge.bin"));
-        check(unit.Answer() == AckOf(0), "request acknowledged");
+        check.Equal(unit.Answer(), AckOf(0), "request acknowledged");
         // Full blocks, past where the block number would wrap unless
         // stopped: 65,536 blocks and one more.
         const std::string full(CTftp::kBlock, 'w');
@@ -489,9 +490,9 @@ TEST(Tftp, TftpWriteEndsWithDiskFullBeforeTheBlockNumberWraps)
                 break;
         }
         const int bound = static_cast<int>(CTftp::kMaxWriteBytes / CTftp::kBlock) + 1;
-        check(ErrorCode(answer) == 3, "ended with the disk-full error");
-        check(block == bound, "at block " + std::to_string(block) + ", the bound's " + std::to_string(bound));
-        check(Entries(received) == 0, "nothing of it kept");
+        check.Equal(ErrorCode(answer), 3, "ended with the disk-full error");
+        check.Equal(block, bound, "at block " + std::to_string(block) + ", the bound's " + std::to_string(bound));
+        check.Equal(Entries(received), 0, "nothing of it kept");
         return check.failures;
     });
 }
@@ -575,7 +576,7 @@ TEST(Tftp, OurServerServesDebiansClients)
     nettest::RunNamespaceTest([&] {
         nettest::Checks check;
         RunningServer server(served.path, CTftp::kPort);
-        if (!check(server.started == 0, "server started on port 69"))
+        if (!check.Equal(server.started, 0, "server started on port 69"))
             return 1;
         for (std::size_t size : kSizes) {
             const std::string name = "f" + std::to_string(size);
@@ -588,8 +589,8 @@ TEST(Tftp, OurServerServesDebiansClients)
             };
             for (const auto& argv : clients) {
                 fs::remove(out);
-                check(RunQuiet(argv) == 0, argv[0] + " get " + name + " succeeds");
-                check(ReadFile(out) == expected, argv[0] + " received " + name + " whole");
+                check.Equal(RunQuiet(argv), 0, argv[0] + " get " + name + " succeeds");
+                check.Equal(ReadFile(out), expected, argv[0] + " received " + name + " whole");
             }
         }
         // Puts of the same sizes: each client names of its own, since
@@ -604,7 +605,7 @@ TEST(Tftp, OurServerServesDebiansClients)
                 {"by-curl" + tail, {"curl", "-s", "-T", upload, "tftp://127.0.0.1/by-curl" + tail}},
             };
             for (const auto& [name, argv] : clients) {
-                check(RunQuiet(argv) == 0, argv[0] + " put " + name + " succeeds");
+                check.Equal(RunQuiet(argv), 0, argv[0] + " put " + name + " succeeds");
                 // The file is named as the last block comes, before or after
                 // its acknowledgement reaches the client.
                 check(zv::test::WaitUntil([&] { return ReadFile(served.path / name) == expected; }),
@@ -745,7 +746,7 @@ TEST(Tftp, OurClientPutsAndFetchesThroughDebiansServer)
             WriteFile(served.path / kept, bytes);
             check(client.TftpPutFile((local.path / kept).string(), "127.0.0.1", 0, server.Port(), &why),
                   "fetch " + kept + ": " + why);
-            check(ReadFile(local.path / kept) == bytes, kept + " fetched whole");
+            check.Equal(ReadFile(local.path / kept), bytes, kept + " fetched whole");
         }
         // The server's error packet fails the fetch with its text.
         why.clear();

@@ -330,7 +330,8 @@ TEST(DiscoveryOnTheNetwork, FindsTheSimulatedUnitsWithTheirFields)
         CTransceiverInstallation& inst = *rig.installation;
         inst.SetDeckUnit(0, "127.0.0.4");
         inst.Discovery().QueryDeckUnit();
-        check(geo.GetBegins() == 0 && rig.List().empty(), "no deck unit asked while it is not enabled");
+        check.Equal(geo.GetBegins(), 0u, "no deck unit asked while it is not enabled");
+        check(rig.List().empty(), "no deck unit asked while it is not enabled");
         inst.SetDeckUnit(1, "127.0.0.4");
         inst.Discovery().QueryDeckUnit();
         const auto nvuRequest = CUnitDiscovery::NvuVersionRequest();
@@ -343,45 +344,58 @@ TEST(DiscoveryOnTheNetwork, FindsTheSimulatedUnitsWithTheirFields)
         std::map<TransceiverType, std::vector<const CTrList*>> byType;
         for (const auto& e : rig.List())
             byType[e->type].push_back(e.get());
-        check(byType[TransceiverType::GEO].size() == 2, "two GEO entries of the block's one channel");
-        check(byType[TransceiverType::NVU].size() == 2, "an NVU entry of each board");
-        check(byType[TransceiverType::HXU].size() == 2, "two HXU entries");
+        check.Equal(byType[TransceiverType::GEO].size(), 2u, "two GEO entries of the block's one channel");
+        check.Equal(byType[TransceiverType::NVU].size(), 2u, "an NVU entry of each board");
+        check.Equal(byType[TransceiverType::HXU].size(), 2u, "two HXU entries");
         if (check.failures)
             return check.failures;
 
         for (int i = 0; i < 2; ++i) {
             const CTrList& g = *byType[TransceiverType::GEO][static_cast<std::size_t>(i)];
-            check(g.channelNo == i + 1, "GEO channel numbers run on");
-            check(g.transceiverId == std::to_string(kDeckAddress), "GEO id " + g.transceiverId);
-            check(g.transducerSetting == "GEO 200.000 -H", "GEO block " + g.transducerSetting);
-            check(g.unitAddress == kDeckAddress && g.localPcIp == "127.0.0.4", "GEO addresses");
-            check(g.information == "Geo ver. 2.3", "GEO text " + g.information);
-            check(g.ethernetAddress == "02-00-00-00-12-67", "GEO Ethernet " + g.ethernetAddress);
-            check(g.frequency == 200000.0 && g.transducerName == "NONE" && !g.installed, "GEO channel values");
-            check(g.description == "GEO 200 kHz 02-00-00-00-12-67 " + std::to_string(i + 1) + " NONE",
-                  "GEO description " + g.description);
+            check.Equal(g.channelNo, i + 1, "GEO channel numbers run on");
+            check.Equal(g.transceiverId, std::to_string(kDeckAddress), "GEO id " + g.transceiverId);
+            check.Equal(g.transducerSetting, "GEO 200.000 -H", "GEO block " + g.transducerSetting);
+            check.Equal(g.unitAddress, kDeckAddress, "GEO addresses");
+            check.Equal(g.localPcIp, "127.0.0.4", "GEO addresses");
+            check.Equal(g.information, "Geo ver. 2.3", "GEO text " + g.information);
+            check.Equal(g.ethernetAddress, "02-00-00-00-12-67", "GEO Ethernet " + g.ethernetAddress);
+            check.Equal(g.frequency, 200000.0, "GEO channel values");
+            check.Equal(g.transducerName, "NONE", "GEO channel values");
+            check(!g.installed, "GEO channel values");
+            check.Equal(g.description, "GEO 200 kHz 02-00-00-00-12-67 " + std::to_string(i + 1) + " NONE",
+                        "GEO description " + g.description);
         }
         const CTrList& n1 = *byType[TransceiverType::NVU][0];
         const CTrList& n2 = *byType[TransceiverType::NVU][1];
-        check(n1.transceiverId == "NVU 00001a2b" && n2.transceiverId == "NVU 00001a2b", "NVU label");
-        check(n1.channelNo == 1 && n2.channelNo == 2, "NVU channels counted over the boards");
-        check(n1.transducerSetting == "NVU 38 -H" && n2.transducerSetting == "NVU 200 -H", "NVU blocks");
-        check(n1.frequency == 38000.0 && n2.frequency == 200000.0, "NVU frequencies");
-        check(n1.fpaDec == 4.0 && n1.fpaFilterLength == 63 && n1.slave == "NO", "NVU channel values");
-        check(n1.beamType == 1 && n1.marketSegment == 1, "NVU block values");
-        check(n1.ethernetAddress == "02-00-00-00-1A-2B", "NVU Ethernet " + n1.ethernetAddress);
-        check(n1.hwVersion == "1.4.2 / 2.0.1", "NVU versions " + n1.hwVersion);
-        check(n1.unitAddress == kNvuAddress && n1.localPcIp == "127.0.0.1", "NVU addresses");
+        check.Equal(n1.transceiverId, "NVU 00001a2b", "NVU label");
+        check.Equal(n2.transceiverId, "NVU 00001a2b", "NVU label");
+        check.Equal(n1.channelNo, 1, "NVU channels counted over the boards");
+        check.Equal(n2.channelNo, 2, "NVU channels counted over the boards");
+        check.Equal(n1.transducerSetting, "NVU 38 -H", "NVU blocks");
+        check.Equal(n2.transducerSetting, "NVU 200 -H", "NVU blocks");
+        check.Equal(n1.frequency, 38000.0, "NVU frequencies");
+        check.Equal(n2.frequency, 200000.0, "NVU frequencies");
+        check.Equal(n1.fpaDec, 4.0, "NVU channel values");
+        check.Equal(n1.fpaFilterLength, 63, "NVU channel values");
+        check.Equal(n1.slave, "NO", "NVU channel values");
+        check.Equal(n1.beamType, 1, "NVU block values");
+        check.Equal(n1.marketSegment, 1, "NVU block values");
+        check.Equal(n1.ethernetAddress, "02-00-00-00-1A-2B", "NVU Ethernet " + n1.ethernetAddress);
+        check.Equal(n1.hwVersion, "1.4.2 / 2.0.1", "NVU versions " + n1.hwVersion);
+        check.Equal(n1.unitAddress, kNvuAddress, "NVU addresses");
+        check.Equal(n1.localPcIp, "127.0.0.1", "NVU addresses");
         check(n1.information.find("Board 2: 200 kHz") != std::string::npos, "NVU text kept whole");
-        check(n1.transducerChoices == std::vector<std::string>{"NONE", "T38 38 kHz"}, "NVU choices");
-        check(n1.description == "NVU  38 kHz 02-00-00-00-1A-2B 1 NONE", "NVU description " + n1.description);
+        check.Equal(n1.transducerChoices, std::vector<std::string>{"NONE", "T38 38 kHz"}, "NVU choices");
+        check.Equal(n1.description, "NVU  38 kHz 02-00-00-00-1A-2B 1 NONE", "NVU description " + n1.description);
 
         const CTrList& h1 = *byType[TransceiverType::HXU][0];
-        check(h1.transceiverId == "HXU-H 1 0010F3A1B2C3", "HXU id " + h1.transceiverId);
-        check(h1.ethernetAddress == kHxuEthernet && h1.hwVersion == "1", "HXU words of its description");
-        check(h1.unitAddress == kHxuAddress && h1.localPcIp == "127.0.0.1", "HXU addresses");
-        check(h1.information == "HXUSIM", "HXU text " + h1.information);
-        check(h1.description == "HXU  38 kHz 0010F3A1B2C3 1 NONE", "HXU description " + h1.description);
+        check.Equal(h1.transceiverId, "HXU-H 1 0010F3A1B2C3", "HXU id " + h1.transceiverId);
+        check.Equal(h1.ethernetAddress, kHxuEthernet, "HXU words of its description");
+        check.Equal(h1.hwVersion, "1", "HXU words of its description");
+        check.Equal(h1.unitAddress, kHxuAddress, "HXU addresses");
+        check.Equal(h1.localPcIp, "127.0.0.1", "HXU addresses");
+        check.Equal(h1.information, "HXUSIM", "HXU text " + h1.information);
+        check.Equal(h1.description, "HXU  38 kHz 0010F3A1B2C3 1 NONE", "HXU description " + h1.description);
 
         // Every adapter asks once, and hears the unit from its own address.
         rig.List().clear();
@@ -391,8 +405,8 @@ TEST(DiscoveryOnTheNetwork, FindsTheSimulatedUnitsWithTheirFields)
         std::multiset<std::string> heardOn;
         for (const auto& e : rig.List())
             heardOn.insert(e->localPcIp);
-        check(heardOn == std::multiset<std::string>{"127.0.0.1", "127.0.0.1", "127.0.0.5", "127.0.0.5"},
-              "entries heard on both adapters");
+        check.Equal(heardOn, std::multiset<std::string>{"127.0.0.1", "127.0.0.1", "127.0.0.5", "127.0.0.5"},
+                    "entries heard on both adapters");
         return check.failures;
     });
 }
@@ -430,25 +444,29 @@ TEST(HxuAddressChange, TheUnitMovesAndAnswersFromItsNewAddress)
         });
         inst.ChangeUnitAddress(first, "127.0.0.9");
         SetMessageBoxPresenter(nullptr);
-        check(first.unitAddress == kHxuAddress && hxu.GetAddressChanges() == 0, "cancelled");
+        check.Equal(first.unitAddress, kHxuAddress, "cancelled");
+        check.Equal(hxu.GetAddressChanges(), 0u, "cancelled");
         inst.ChangeUnitAddress(first, "127.0.0.256");
-        check(CInstallationRig::Boxes().back() == "Invalid IP Address !", "an invalid address");
+        check.Equal(CInstallationRig::Boxes().back(), "Invalid IP Address !", "an invalid address");
 
         ClearMessageBoxRecord();
         rig.beeps.clear();
         inst.ChangeUnitAddress(first, "127.0.0.9");
         const auto boxes = CInstallationRig::Boxes();
-        check(boxes.size() == 2 && boxes[0] == "Change the HXU IP address?" &&
-                  boxes[1] == "HXU was  reprogrammed correctly!",
-              "asked and confirmed: " + (boxes.empty() ? std::string() : boxes.back()));
-        check(rig.beeps == std::vector<std::pair<unsigned, unsigned>>{{1000, 100}}, "the short beep");
-        check(hxu.Address() == 0x7F000009 && hxu.GetAddressChanges() == 1, "the unit moved");
-        check(rig.List()[0]->unitAddress == 0x7F000009 && rig.List()[1]->unitAddress == 0x7F000009,
-              "both channels of the unit moved");
-        check(rig.List()[2]->unitAddress == 0x7F000008, "the other unit stays");
+        if (check.Equal(boxes.size(), 2u, "asked and confirmed: " + (boxes.empty() ? std::string() : boxes.back())) &&
+            check.Equal(boxes[0], "Change the HXU IP address?",
+                        "asked and confirmed: " + (boxes.empty() ? std::string() : boxes.back())))
+            check.Equal(boxes[1], "HXU was  reprogrammed correctly!",
+                        "asked and confirmed: " + (boxes.empty() ? std::string() : boxes.back()));
+        check.Equal(rig.beeps, std::vector<std::pair<unsigned, unsigned>>{{1000, 100}}, "the short beep");
+        check.Equal(hxu.Address(), 0x7F000009u, "the unit moved");
+        check.Equal(hxu.GetAddressChanges(), 1u, "the unit moved");
+        check.Equal(rig.List()[0]->unitAddress, 0x7F000009u, "both channels of the unit moved");
+        check.Equal(rig.List()[1]->unitAddress, 0x7F000009u, "both channels of the unit moved");
+        check.Equal(rig.List()[2]->unitAddress, 0x7F000008u, "the other unit stays");
         for (int ch : {1, 2})
-            check(StoredAddress(inst, rig.List()[static_cast<std::size_t>(ch - 1)]->description) == 0x7F000009u,
-                  "installed channel written again");
+            check.Equal(StoredAddress(inst, rig.List()[static_cast<std::size_t>(ch - 1)]->description), 0x7F000009u,
+                        "installed channel written again");
 
         // The unit answers at its new address.
         CSocket probe;
@@ -458,9 +476,10 @@ TEST(HxuAddressChange, TheUnitMovesAndAnswersFromItsNewAddress)
         BYTE answer[2048];
         SocketAddress from;
         const int n = probe.ReceiveFrom(answer, sizeof answer, &from, 20000);
-        check(n > 0 && from.ip == 0x7F000009 &&
-                  CUnitDiscovery::ReadHxuVersionAnswer(answer, static_cast<std::size_t>(n)),
-              "a version answer from the new address");
+        if (check(n > 0, "a version answer from the new address") &&
+            check.Equal(from.ip, 0x7F000009u, "a version answer from the new address"))
+            check(CUnitDiscovery::ReadHxuVersionAnswer(answer, static_cast<std::size_t>(n)).has_value(),
+                  "a version answer from the new address");
 
         // An address change for another Ethernet address: the unit keeps
         // still.
@@ -470,13 +489,14 @@ TEST(HxuAddressChange, TheUnitMovesAndAnswersFromItsNewAddress)
         CTrList stranger = HxuEntry(1, 0x7F000009, false);
         stranger.ethernetAddress = "0010F3000001";
         inst.ChangeUnitAddress(stranger, "127.0.0.10");
-        check(CInstallationRig::Boxes().back() == "No response from HXU!", "no response");
-        check(rig.beeps == std::vector<std::pair<unsigned, unsigned>>{{1000, 1000}}, "the long beep");
-        check(stranger.unitAddress == 0x7F000009 && hxu.Address() == 0x7F000009, "nothing moved");
+        check.Equal(CInstallationRig::Boxes().back(), "No response from HXU!", "no response");
+        check.Equal(rig.beeps, std::vector<std::pair<unsigned, unsigned>>{{1000, 1000}}, "the long beep");
+        check.Equal(stranger.unitAddress, 0x7F000009u, "nothing moved");
+        check.Equal(hxu.Address(), 0x7F000009u, "nothing moved");
         // An Ethernet address that cannot be read sends nothing.
         stranger.ethernetAddress = "00-10-F3-00-00-01";
         inst.ChangeUnitAddress(stranger, "127.0.0.10");
-        check(CInstallationRig::Boxes().back() == "Invalid HXU Ethernet address ????????????", "unreadable");
+        check.Equal(CInstallationRig::Boxes().back(), "Invalid HXU Ethernet address ????????????", "unreadable");
         return check.failures;
     });
 }
@@ -522,9 +542,9 @@ TEST(HxuAddressChange, AnswersThatDoNotConfirm)
             CTrList entry = HxuEntry(1, kHxuAddress, false);
             rig.installation->ChangeUnitAddress(entry, "127.0.0.9");
             answering.join();
-            check(CInstallationRig::Boxes().back() == row.text, row.text);
-            check(rig.beeps == std::vector<std::pair<unsigned, unsigned>>{{1000, 1000}}, "the long beep");
-            check(entry.unitAddress == kHxuAddress, "the entry keeps its address");
+            check.Equal(CInstallationRig::Boxes().back(), row.text, row.text);
+            check.Equal(rig.beeps, std::vector<std::pair<unsigned, unsigned>>{{1000, 1000}}, "the long beep");
+            check.Equal(entry.unitAddress, kHxuAddress, "the entry keeps its address");
         }
         return check.failures;
     });
@@ -552,12 +572,12 @@ TEST(UnitAddressChange, TheBootServerTakesTheAddressAndTheUnitIsReset)
         rig.List().push_back(std::make_unique<CTrList>(NvuEntry(2, kNvuAddress, false)));
         inst.ChangeUnitAddress(*rig.List()[1], "127.0.0.7");
 
-        check(CInstallationRig::Boxes() == std::vector<std::string>{"Change the unit IP address?"}, "asked once");
-        check(given == std::vector<std::pair<std::string, std::string>>{{"02:00:00:00:1a:2b", "127.0.0.7"}},
-              "the boot address given by the hardware address");
-        check(rig.List()[0]->unitAddress == 0x7F000007 && rig.List()[1]->unitAddress == 0x7F000007,
-              "every entry of the unit moved");
-        check(StoredAddress(inst, rig.List()[0]->description) == 0x7F000007u, "the installed one written again");
+        check.Equal(CInstallationRig::Boxes(), std::vector<std::string>{"Change the unit IP address?"}, "asked once");
+        check.Equal(given, std::vector<std::pair<std::string, std::string>>{{"02:00:00:00:1a:2b", "127.0.0.7"}},
+                    "the boot address given by the hardware address");
+        check.Equal(rig.List()[0]->unitAddress, 0x7F000007u, "every entry of the unit moved");
+        check.Equal(rig.List()[1]->unitAddress, 0x7F000007u, "every entry of the unit moved");
+        check.Equal(StoredAddress(inst, rig.List()[0]->description), 0x7F000007u, "the installed one written again");
         check(zv::test::WaitUntil([&] { return nvu.GetRestarts() == 1; }), "the unit reset at its old address");
         return check.failures;
     });
@@ -599,15 +619,15 @@ TEST(UnitAddressChange, TheUnitBootsFromTheProgramsBootServerAndIsFoundAtItsNewA
         rig.List().push_back(std::make_unique<CTrList>(NvuEntry(1, kNvuAddress, false)));
         inst.ChangeUnitAddress(*rig.List()[0], "127.0.0.9");
         check(zv::test::WaitUntil([&] { return nvu.GetBoots() + nvu.GetFailedBoots() > 0; }), "the unit booted");
-        check(nvu.GetBoots() == 1 && nvu.GetAddress() == 0x7F000009,
-              "the unit at " + SocketAddress::IpText(nvu.GetAddress()));
+        check.Equal(nvu.GetBoots(), 1, "the unit at " + SocketAddress::IpText(nvu.GetAddress()));
+        check.Equal(nvu.GetAddress(), 0x7F000009u, "the unit at " + SocketAddress::IpText(nvu.GetAddress()));
 
         rig.List().clear();
         const Bytes request = CUnitDiscovery::NvuVersionRequest();
         inst.Discovery().Discover(CUnitDiscovery::kDiscoveryPort, request.data(), static_cast<int>(request.size()));
         check(!rig.List().empty(), "the unit found again");
         for (const auto& e : rig.List())
-            check(e->unitAddress == 0x7F000009, "found at " + SocketAddress::IpText(e->unitAddress));
+            check.Equal(e->unitAddress, 0x7F000009u, "found at " + SocketAddress::IpText(e->unitAddress));
         std::filesystem::remove_all(folder);
         return check.failures;
     });

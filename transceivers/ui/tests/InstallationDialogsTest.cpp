@@ -678,19 +678,22 @@ TEST(InstallationDialogsNetwork, NewUnitAddressTypedInTheAddressDialogMovesTheUn
             });
             typist.start();
             button->click();
-            check(offered == std::array<int, 4>{127, 0, 0, 2}, "the dialog offers the unit's address");
-            check(asked.empty() && sim.GetAddressChanges() == 0, "the same address: nothing asked, nothing sent");
+            check.Equal(offered, std::array<int, 4>{127, 0, 0, 2}, "the dialog offers the unit's address");
+            if (check(asked.empty(), "the same address: nothing asked, nothing sent"))
+                check.Equal(sim.GetAddressChanges(), 0u, "the same address: nothing asked, nothing sent");
             typed = {127, 0, 0, 9};
             button->click();
-            check(sim.GetAddressChanges() == 1 && sim.Address() == 0x7F000009, "the unit moved to 127.0.0.9");
-            check(inst.ChannelList()[1]->unitAddress == 0x7F000009, "the channel took the address");
-            check(address->text() == "127.0.0.9", "its address field shows it, not " + address->text().toStdString());
-            check(list->item(1)->text().toStdString() == inst.ChannelList()[1]->description, "its line");
+            check.Equal(sim.GetAddressChanges(), 1u, "the unit moved to 127.0.0.9");
+            check.Equal(sim.Address(), 0x7F000009u, "the unit moved to 127.0.0.9");
+            check.Equal(inst.ChannelList()[1]->unitAddress, 0x7F000009u, "the channel took the address");
+            check.Equal(address->text(), "127.0.0.9",
+                        "its address field shows it, not " + address->text().toStdString());
+            check.Equal(list->item(1)->text().toStdString(), inst.ChannelList()[1]->description, "its line");
             dialog.reject();
         };
         installation.RunInstallation(1);
-        check(asked == std::vector<std::string>{"Change the HXU IP address?", "HXU was  reprogrammed correctly!"},
-              "the question and the unit's answer");
+        check.Equal(asked, std::vector<std::string>{"Change the HXU IP address?", "HXU was  reprogrammed correctly!"},
+                    "the question and the unit's answer");
         SetMessageBoxPresenter(nullptr);
         reg.CloseRootKeys();
         return check.failures;
