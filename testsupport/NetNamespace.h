@@ -22,6 +22,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -78,7 +79,9 @@ private:
     template <typename T>
     static std::string Text(const T& value)
     {
-        if constexpr (requires(std::ostream & out) { out << value; }) {
+        if constexpr (std::is_enum_v<T>) {
+            return std::to_string(static_cast<long long>(value));
+        } else if constexpr (requires(std::ostream & out) { out << value; }) {
             std::ostringstream out;
             out.precision(10);
             out << value;

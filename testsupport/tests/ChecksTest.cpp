@@ -8,6 +8,8 @@
 
 namespace {
 
+enum class Kind { Ping, Position, Depth };
+
 TEST(Checks, AFailedComparisonCountsAndPrintsBothValues)
 {
     struct Case
@@ -23,6 +25,8 @@ TEST(Checks, AFailedComparisonCountsAndPrintsBothValues)
          "FAILED: channels: 3, expected == 4\n"},
         {"text", [](nettest::Checks& c) { return c.Equal(std::string("QY310"), "TQ30", "model"); }, false,
          "FAILED: model: QY310, expected == TQ30\n"},
+        {"kind", [](nettest::Checks& c) { return c.Equal(Kind::Ping, Kind::Depth, "kind"); }, false,
+         "FAILED: kind: 0, expected == 2\n"},
         {"at least", [](nettest::Checks& c) { return c.AtLeast(49, 50, "pings"); }, false,
          "FAILED: pings: 49, expected >= 50\n"},
         {"at most", [](nettest::Checks& c) { return c.AtMost(50, 50, "losses"); }, true, ""},
