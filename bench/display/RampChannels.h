@@ -6,6 +6,7 @@
 #include "display/EchogramDoc.h"
 #include "display/tests/StubEchogramChannel.h"
 #include "display/ui/EchogramView.h"
+#include "display/ui/tests/LevelChannel.h"
 
 #include <cstdint>
 #include <string>
@@ -19,8 +20,9 @@ struct DirectViewUpdates : IViewUpdates
     void UpdateViews(CAbstractESDoc& document) override { document.UpdateAllViews(); }
 };
 
-// The channel as the view reads it.
-struct RampViewChannel : IEchogramViewChannel
+// The channel as the view reads it: a bottom, and a ping 50 ms after the
+// last, on the picture channel of the view's tests.
+struct RampViewChannel : LevelChannel
 {
     explicit RampViewChannel(std::uint64_t firstPingTime = 0) : pingTime(firstPingTime) {}
     void GetColorScale(CColorScaleSettings& scale) override
@@ -34,14 +36,7 @@ struct RampViewChannel : IEchogramViewChannel
         d = 60.0;
         return true;
     }
-    bool IsSkipping() override { return false; }
-    void SetSlopeHistorySize(int) override {}
-    int GetSlopeHalfPointCount() override { return 0; }
-    void UpdateSlopeValidity(bool) override {}
-    bool GetSlopeAngle(double&) override { return false; }
-    bool GetSecondSide(const std::string&, std::vector<std::int16_t>&) override { return false; }
     std::uint64_t GetPingTime() override { return pingTime += 500000; }
-    double GetSoundVelocity() override { return 1500.0; }
     std::uint64_t pingTime;
 };
 
