@@ -592,7 +592,9 @@ TEST(SercorTicker, OnlyAnOpenLineHasThreadsAndTheyAreNamedAfterIt)
     };
     EXPECT_TRUE(zv::test::WaitUntil([&] { return named(1); }));
     port.Close();
-    EXPECT_TRUE(named(0));
+    // Close has joined both threads, but the kernel drops an exited thread
+    // from the process's task list a moment after the join returns.
+    EXPECT_TRUE(zv::test::WaitUntil([&] { return named(0); }));
 }
 
 TEST(SerialBackendNames, ComNamesMapToDevicePaths)
