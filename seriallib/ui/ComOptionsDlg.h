@@ -55,7 +55,7 @@ private:
     QGroupBox* m_pOptionsGroup = nullptr;
     QGroupBox* m_pFlowGroup = nullptr;
     // The labels of the port, baud rate, data bits, stop bits and parity
-    // lists, each the buddy of its list.
+    // lists, each with its list as buddy.
     std::array<QLabel*, 5> m_pLabels{};
     QComboBox* m_pBaud = nullptr;
     QComboBox* m_pDataBits = nullptr;
