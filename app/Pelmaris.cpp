@@ -16,6 +16,7 @@
 #include "platform/NetworkAdapters.h"
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
+#include "platform/ThreadLocale.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -191,6 +192,8 @@ BOOL CPelmaris::InitInstance(const std::vector<std::string>& argv)
     m_language = ReadDword("", "Language", 1033);
     if (!LoadResourceDll(m_language))
         m_language = 1033;
+    // Components created on this thread show their dialogs in it.
+    ::SetThreadLocale(m_language);
     m_help->SetHelpFolder(HelpFolder());
 
     m_frame = m_frames->MakeMainFrame(*this, m_mainMenuId);

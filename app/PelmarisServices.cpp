@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageDispatcher.h"
 #include "platform/Paths.h"
+#include "platform/ThreadLocale.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -373,7 +374,7 @@ bool CPelmaris::ChangeLanguage(unsigned languageId)
         return false;
     m_language = languageId;
     WriteDword("", "Language", languageId);
-    if (m_frame)
+    if (::SetThreadLocale(languageId) && m_frame)
         m_frame->ReloadMenu();
     m_help->SetHelpFolder(HelpFolder());
     return true;

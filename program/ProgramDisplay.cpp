@@ -117,6 +117,12 @@ bool CProgramDisplay::AddTimingCorrection(int delta)
     return true;
 }
 
+void CProgramDisplay::AddPingCount(int delta)
+{
+    if (CEchoSounder* sounder = m_application.GetEchoSounder())
+        sounder->AddPingCount(static_cast<std::int16_t>(std::clamp(delta, -32768, 32767)));
+}
+
 double CProgramDisplay::GetSoundVelocity() const
 {
     return m_environment.GetSoundVelocity();

@@ -87,11 +87,13 @@ public:
     // GetPingerDepth is IDepthHost's: the pinger's depth while it synchronises.
     bool GetMultiPulseDepths(double& smoothed, double& period) const override;
 
-    // IEchogramViewEnvironment: the application's fixed interval, and the
-    // running sounder's simple pinger that the wheel shifts.
+    // IEchogramViewEnvironment: the application's fixed interval, the
+    // running sounder's simple pinger that the wheel shifts and its ping
+    // counter that the wheel moves.
     // (GetFixedInterval is IEchogramHost's, the same value.)
     void SetFixedInterval(double seconds) override;
     bool AddTimingCorrection(int delta) override;
+    void AddPingCount(int delta) override;
 
 private:
     CPelmaris& m_application;

@@ -1,5 +1,6 @@
 #include "serialcom/ComSercor32.h"
 
+#include "serialcom/ComOptionsLanguages.h"
 #include "serialcom/RegSection.h"
 #include "serialcom/TovrelixApp.h"
 
@@ -17,6 +18,11 @@ CComSercor32::CComSercor32()
 {
     // The port lives in the component, so its help goes with it.
     SetOptionsHelp([] { CTovrelixApp::OnHelp(); });
+}
+
+CComOptionsTexts CComSercor32::OptionsTexts() const
+{
+    return CComOptionsLanguages::For(LANGIDFROMLCID(GetThreadLocale()));
 }
 
 BOOL CComSercor32::UpdateIniSection(IniOp op)

@@ -7,7 +7,11 @@
 class CComSercor32 : public CSercor32
 {
 public:
-    // Its options dialog is the component's copy, with Help.
+    // Its options dialog is the component's copy, with Help and in the
+    // program's language.
     CComSercor32();
     BOOL UpdateIniSection(IniOp op) override;
+    // In the language the calling thread is set to, as the program sets its
+    // user-interface thread to its own.
+    CComOptionsTexts OptionsTexts() const override;
 };

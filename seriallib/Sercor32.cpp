@@ -279,6 +279,7 @@ BOOL CSercor32::Configure(BOOL allowNone)
     options.rtsCts = m_bRTSCTS;
     options.xonXoff = m_bXonXoff;
     options.help = m_OptionsHelp;
+    options.texts = OptionsTexts();
 
     const auto& run = GetSercorHooks().runOptions;
     if (!run || !run(options))

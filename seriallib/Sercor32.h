@@ -6,6 +6,7 @@
 #pragma once
 
 #include "seriallib/Sercor.h"
+#include "seriallib/SercorHooks.h"
 #include "seriallib/SercorTicks.h"
 
 #include "platform/SerialBackend.h"
@@ -33,6 +34,8 @@ public:
     void WakeTransmitter() override;
     // What the options dialog's Help button does; empty: it has none.
     void SetOptionsHelp(std::function<void()> help) { m_OptionsHelp = std::move(help); }
+    // The language the options dialog speaks, asked each time it opens.
+    virtual CComOptionsTexts OptionsTexts() const { return {}; }
     BOOL ShowStatistics(BOOL show) override;
     BOOL SetTimeouts(DWORD charTimeout, DWORD txDelay, DWORD refBaud) override;
     BOOL UpdateIniSection(IniOp op) override;

@@ -7,6 +7,7 @@
 
 #include "platform/WinTypes.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,26 @@ class ISercorWindow
 {
 public:
     virtual ~ISercorWindow() = default;
+};
+
+// The texts of the port options dialog's labels and buttons, English
+// unless the port's owner gives a translation. The control ids, the
+// flow-control names and the numbers in the lists are the same in every
+// language.
+struct CComOptionsTexts
+{
+    std::string options = "&COM Options";
+    std::string port = "&Port";
+    std::string baud = "&Baud Rate";
+    std::string dataBits = "&Data Bits";
+    std::string stopBits = "&Stop Bits";
+    std::string parity = "P&arity";
+    // None, odd, even, mark, space: the parity list's entries in index order.
+    std::array<std::string, 5> parities{"None", "Odd", "Even", "Mark", "Space"};
+    std::string flow = "Flow";
+    std::string ok = "OK";
+    std::string cancel = "Cancel";
+    std::string help = "Help";
 };
 
 // The fields of the port options dialog, filled and read by Configure.
@@ -37,6 +58,7 @@ struct CComOptions
     // The component's copy of the dialog has a Help button (57670) that asks
     // the running program for its help; empty: no Help button.
     std::function<void()> help;
+    CComOptionsTexts texts;
 };
 
 struct SercorHooks

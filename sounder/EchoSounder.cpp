@@ -316,6 +316,18 @@ std::uint64_t CEchoSounder::GetLatestPingTime() const
     return m_pingTime != 0 ? m_pingTime : m_lastPingTime;
 }
 
+void CEchoSounder::AddPingCount(std::int16_t count)
+{
+    // The ping-data thread counts on meanwhile; a count of pings never
+    // wraps round below zero.
+    std::uint64_t pings = m_pingCount.load();
+    std::uint64_t moved = 0;
+    do {
+        moved = count >= 0 ? pings + static_cast<std::uint64_t>(count)
+                           : pings - std::min<std::uint64_t>(pings, static_cast<std::uint64_t>(-count));
+    } while (!m_pingCount.compare_exchange_weak(pings, moved));
+}
+
 void CEchoSounder::SetPingRecord(std::uint64_t referenceTime, std::uint64_t telegramTime)
 {
     std::lock_guard<std::mutex> lock(m_clockLock);

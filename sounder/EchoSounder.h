@@ -168,6 +168,9 @@ public:
     void SetPingRecord(std::uint64_t referenceTime, std::uint64_t telegramTime);
     bool IsPcClockRequestPending() const { return m_pcClockPending.load(); }
     void AddTimingCorrection(std::int16_t delta) { m_timingCorrection += delta; }
+    // Moves the ping counter by a count (the echogram wheel's delta); a
+    // count below zero takes it down to 0 at most.
+    void AddPingCount(std::int16_t count);
     void SetMode(int rateMode, DWORD trigger, int sequence, std::int64_t interval, int hbx);
     int GetRateMode() const override { return m_rateMode.load(); }
     std::int64_t GetInterval() const { return m_interval.load(); }

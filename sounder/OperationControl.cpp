@@ -72,6 +72,8 @@ COperationControl::~COperationControl()
 
 void COperationControl::Close()
 {
+    // A command still waiting is not run any more.
+    StopCommandWait();
     if (m_initialized) {
         WriteState();
         m_initialized = false;
@@ -444,11 +446,36 @@ void COperationControl::StartNext()
     if (m_echoSounder && m_echoSounder->GetDocuments())
         m_echoSounder->GetDocuments()->SetHold(true);
     m_host->StopPingTimer();
+    // The command waits a moment on a timer, so that what is under way when
+    // it comes (a document's update that the ping-data thread waits for, a
+    // display tick already posted) is done before the command takes the
+    // layout or the sounder; this thread goes on serving meanwhile. Without
+    // a main window nothing is under way, and the command runs at once.
+    if (GetMainWindow()) {
+        m_waitTimer = SetTimer(0, m_waitTimer, kCommandWaitMs, [this](HWND, UINT, UINT_PTR, DWORD) { PostNext(); });
+        if (m_waitTimer)
+            return;
+    }
+    PostNext();
+}
+
+void COperationControl::PostNext()
+{
+    StopCommandWait();
+    if (m_queue.empty())
+        return;
     const Pending& next = m_queue.front();
     if (!PostMessage(GetMainWindow(), app::WM_ES_EXECUTECOMMAND, next.code, next.parameter)) {
         // Without a main window the command runs here and now.
         ExecuteCommand(next.code, next.parameter);
     }
+}
+
+void COperationControl::StopCommandWait()
+{
+    if (m_waitTimer)
+        KillTimer(0, m_waitTimer);
+    m_waitTimer = 0;
 }
 
 void COperationControl::ExecuteCommand(UINT code, LPARAM parameter)

@@ -30,6 +30,8 @@ class COperationControl
 {
 public:
     static constexpr std::size_t kRecordSize = 1304;
+    // How long a queued command waits before it is executed.
+    static constexpr UINT kCommandWaitMs = 200;
 
     struct ChannelDisplay
     {
@@ -145,7 +147,12 @@ public:
 private:
     // The state file alone; false (and reported) when it was not written.
     bool WriteStateFile();
+    // Starts the first queued command after the wait: the main frame's
+    // display timer stopped, the documents held, then the timer.
     void StartNext();
+    // The wait over: the command is posted to the main frame.
+    void PostNext();
+    void StopCommandWait();
     void DeleteLayout();
     void DeleteEchoSounder();
     void StopAndExit();
@@ -184,6 +191,8 @@ private:
 
     std::deque<Pending> m_queue;
     bool m_busy = false;
+    // The thread timer of the wait before a queued command; 0 while none.
+    UINT_PTR m_waitTimer = 0;
     std::unique_ptr<CReplayFileList> m_replayFiles;
     std::unique_ptr<CEchoSounder> m_echoSounder;
     std::atomic<CEchoSounder*> m_running{nullptr};

@@ -7,6 +7,7 @@
 #include "base/StringTable.h"
 #include "platform/ChildProcess.h"
 #include "platform/FileTime.h"
+#include "platform/ThreadLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -500,8 +501,10 @@ TEST_F(PelmarisStartup, LanguageSwitchLoadsTheTableStoresTheIdAndReloadsTheMenu)
     SetString(HKEY_CURRENT_USER, "Software\\Zelvar\\EchoSounder\\QY310\\1.0", "LanguagePath", languages.string());
     auto pelmaris = Make();
     ASSERT_TRUE(pelmaris->InitInstance({"QY310"}));
+    EXPECT_EQ(GetThreadLocale(), 1033u) << "the thread speaks the language of the start";
     ASSERT_TRUE(pelmaris->ChangeLanguage(1044));
     EXPECT_EQ(pelmaris->GetLanguage(), 1044u);
+    EXPECT_EQ(GetThreadLocale(), 1044u) << "and of every change";
     EXPECT_EQ(frame->menuReloads, 1);
     EXPECT_EQ(Strings().Load(45124), "Om");
     EXPECT_EQ(Strings().MenuText(cmd::ABOUT), "Om ekkoloddet...");
@@ -522,9 +525,11 @@ TEST_F(PelmarisStartup, LanguageSwitchLoadsTheTableStoresTheIdAndReloadsTheMenu)
     auto next = Make();
     ASSERT_TRUE(next->InitInstance({"QY310"}));
     EXPECT_EQ(next->GetLanguage(), 1044u);
+    EXPECT_EQ(GetThreadLocale(), 1044u);
     EXPECT_EQ(next->HelpFolder(), languages.string() + "/1033/help");
     next.reset();
     Strings().UseEnglish();
+    SetThreadLocale(kDefaultThreadLocale);
 }
 
 TEST_F(PelmarisStartup, NavigationAgeTimerWarnsOnlyWhenPositionsAreExpectedAndOld)

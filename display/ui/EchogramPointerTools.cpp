@@ -96,10 +96,18 @@ bool CEchogramPointerTools::StripWheel(int delta, Qt::KeyboardModifiers keys, Qt
             return false;
     }
     double interval = 0.0;
-    if ((buttons & Qt::LeftButton) && environment.GetFixedInterval(interval)) {
-        if (CEchogramInteraction::StepInterval(interval, delta))
-            environment.SetFixedInterval(interval);
-        return false;
+    if (environment.GetFixedInterval(interval)) {
+        // In fixed-interval mode Ctrl moves the sounder's ping counter and
+        // the left button the interval, and nothing else.
+        if (keys & Qt::ControlModifier) {
+            environment.AddPingCount(delta);
+            return false;
+        }
+        if (buttons & Qt::LeftButton) {
+            if (CEchogramInteraction::StepInterval(interval, delta))
+                environment.SetFixedInterval(interval);
+            return false;
+        }
     }
     const bool shift = (keys & Qt::ShiftModifier) || (buttons & Qt::LeftButton);
     bool depthValid = false, openingValid = false;

@@ -68,8 +68,9 @@ public:
 
 // What an echogram view reaches of the application and the running sounder
 // beyond its document: the fixed-interval mode that the wheel over its scale
-// strip steps, and the simple pinger's timing, which Ctrl and the wheel
-// shift. By default neither is there.
+// strip steps, the simple pinger's timing, which Ctrl and the wheel shift,
+// and the sounder's ping counter, which Ctrl and the wheel move in
+// fixed-interval mode. By default none is there.
 class IEchogramViewEnvironment
 {
 public:
@@ -80,6 +81,9 @@ public:
     // Adds a wheel delta (0.1 ms a unit) to the next ping's time of the
     // running sounder when it paces its own pings; false when none does.
     virtual bool AddTimingCorrection(int delta) { return false; }
+    // Adds a wheel delta to the running sounder's ping counter; nothing
+    // when no sounder runs.
+    virtual void AddPingCount(int delta) {}
 };
 
 struct SViewContext

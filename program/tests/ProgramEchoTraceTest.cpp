@@ -245,15 +245,19 @@ TEST_P(ProgramEchoTraceScreenshots, SecondFrameKind)
     }
     // A few pings shown in every pane. The first ones may go by while the
     // frame settles, the more of them the busier the machine: step until
-    // the panes have them, within the recording's 40 pings.
+    // the panes have them, within the recording's 40 pings. A step is taken
+    // only while no command waits (the resize's new layout), since the
+    // documents are held from the ping until it has run.
     const auto shown = [&] {
         for (CEchoTraceView* pane : Panes())
             if (pane->GetDocument()->Shown().number < 6)
                 return false;
         return true;
     };
-    for (int k = 0; k < 30 && !shown(); ++k)
+    for (int k = 0; k < 30 && !shown(); ++k) {
+        ASSERT_TRUE(WaitFor([&] { return !program->Operation().IsBusy(); }));
         ASSERT_TRUE(Step(*sounder));
+    }
     ASSERT_TRUE(WaitFor(shown, 10000));
     EXPECT_TRUE(Screenshot(*program->Frame(), "echotrace-frame-" + model));
 }

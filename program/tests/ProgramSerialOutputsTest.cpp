@@ -14,6 +14,7 @@
 #include "base/AppIds.h"
 #include "base/RegistrySupport.h"
 #include "base/ReplayFileList.h"
+#include "base/StringTable.h"
 #include "display/EchoTraceDoc.h"
 #include "display/ui/EchoTraceView.h"
 #include "engine/Channel.h"
@@ -45,6 +46,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -775,6 +777,56 @@ TEST_F(ProgramSerialOutputs, SerialInterfaceDialogReachesThePortItsHelpAndStatis
     const std::string sent = line.ReadUntil([](const std::string& got) { return got.find('\n') != std::string::npos; });
     EXPECT_EQ(sent.rfind("D1,", 0), 0u) << sent;
     EXPECT_NE(sent.find(", 42.50,"), std::string::npos) << sent;
+}
+
+// Started in German (its language file in the language folder), the
+// program opens the component's port settings in German, from "RS232..." of
+// the hub's dialog, with the same controls and Help.
+TEST_F(ProgramSerialOutputs, PortSettingsOpenInTheProgramsLanguage)
+{
+    const fs::path languages = env.Root() / "Language";
+    fs::create_directories(languages / "1031");
+    std::ofstream(languages / "1031" / "Resource.dll") << "45124=Info\n";
+    {
+        CRegistrySupport reg;
+        ASSERT_TRUE(reg.OpenRootKeys("Zelvar\\EchoSounder\\QY310\\1.0\\"));
+        reg.SetString(CRegistrySupport::UserRootKey(), "", "LanguagePath", languages.string() + "/");
+        reg.SetDword(CRegistrySupport::UserRootKey(), "", "Language", 1031);
+        reg.CloseRootKeys();
+    }
+    Start("QY310");
+    ASSERT_EQ(program->Application().GetLanguage(), 1031u);
+    std::string options, cancel, help;
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (dialog->objectName() == "dialog_226" && options.empty()) {
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->property("controlId").toInt() == 1345) {
+                    QTimer::singleShot(0, b, &QPushButton::click);
+                    return;
+                }
+        } else if (dialog->objectName() == "dialog_10130") {
+            if (auto* group = dialog->findChild<QGroupBox*>())
+                options = group->title().toStdString();
+            if (auto* b = dialog->findChild<QPushButton*>("ctl_2"))
+                cancel = b->text().toStdString();
+            if (auto* b = dialog->findChild<QPushButton*>("ctl_57670"))
+                help = b->text().toStdString();
+            Screenshot(*dialog, "serial-port-dialog-german");
+        }
+        dialog->reject();
+    });
+    watcher.start();
+    program->Frame()->RunCommand(app::cmd::SERIAL_INTERFACE);
+    watcher.stop();
+    EXPECT_EQ(options, "&COM-Optionen");
+    EXPECT_EQ(cancel, "Abbrechen");
+    EXPECT_EQ(help, "Hilfe");
+    app::Strings().UseEnglish();
 }
 
 // TQ30 replaying a calibration sphere: while echo-trace telegrams are on,

@@ -5,7 +5,8 @@
 // line, OK; then the sounder pings on what was installed, each channel
 // finds the bottom at the unit's depth and the status window shows the
 // power and pulse the channel transmits. Nothing is written into the
-// registry by hand: the installation is the program's own.
+// registry by hand: the installation is the program's own. On one of them
+// the operator turns the wheel over an echogram's scale strip.
 #include "sim/dru/DruSimulator.h"
 #include "sim/geo/GeoSimulator.h"
 #include "sim/hxu/HxuSimulator.h"
@@ -22,10 +23,13 @@
 #include "app/ui/MainFrame.h"
 #include "app/ui/tests/QtTestSupport.h"
 #include "base/AppIds.h"
+#include "display/EchogramDoc.h"
+#include "display/ui/EchogramView.h"
 #include "engine/Channel.h"
 #include "engine/ChannelParameters.h"
 #include "engine/MultiPulse.h"
 #include "engine/ui/ChannelStatusDialog.h"
+#include "engine/ui/OperationDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/TempMachine.h"
@@ -44,6 +48,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -391,6 +396,108 @@ int RunQY42()
     return road.check.failures;
 }
 
+// An echogram view the operator sees, with its scale strip.
+CEchogramView* ShownEchogram(app::CProgram& program)
+{
+    for (CEchogramView* view : program.Frame()->findChildren<CEchogramView*>())
+        if (view->isVisible() && view->IsEnabled() && view->GetDocument() && view->GetScaleMargin() > 0)
+            return view;
+    return nullptr;
+}
+
+// The wheel turned one way or the other over the view's scale strip.
+void TurnWheelOverTheStrip(CEchogramView& view, int delta, Qt::KeyboardModifiers keys)
+{
+    const QPoint at(view.GetWidth() - view.GetScaleMargin() / 2, view.GetHeight() / 2);
+    QWheelEvent event(at, view.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, keys, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(&view, &event);
+}
+
+// "Operation...", "Single Step", OK: with no sounder running, it starts one
+// that pings only on "Step!". False when the dialog never came.
+bool StartInSingleStep(app::CProgram& program)
+{
+    bool chosen = false;
+    QTimer hand;
+    hand.setInterval(10);
+    QObject::connect(&hand, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<COperationDialog*>(QApplication::activeModalWidget());
+        if (!dialog || chosen)
+            return;
+        chosen = true;
+        Control<QRadioButton>(*dialog, 1039)->click();
+        Control<QPushButton>(*dialog, IDOK)->click();
+    });
+    hand.start();
+    program.Frame()->RunCommand(app::cmd::OPERATION);
+    hand.stop();
+    return chosen;
+}
+
+// The README's HXU unit found and installed through "Transceiver...", the
+// operator's fixed interval on, and the wheel turned with Ctrl over the
+// scale strip of an echogram.
+int RunCtrlWheelInFixedIntervalMode()
+{
+    CRoad road;
+    Checks& check = road.check;
+    CHxuSimulator sim(ReadmeHxuUnit());
+    if (!check(sim.Start(), "HXU simulator on 127.0.0.2"))
+        return check.failures;
+    // The fixed interval switched on with the registry tool, as the
+    // operator does: every echogram's range follows the interval.
+    const std::string echogram = "'HKCU\\Software\\Zelvar\\EchoSounder\\QY310\\1.0\\Echogram' ";
+    check(Zvreg("set " + echogram + "FixedInterval REG_DWORD 1") &&
+              Zvreg("set " + echogram + "FixedIntervalTime REG_SZ 0.5"),
+          "zvreg set FixedInterval");
+    auto program = road.StartProgram("QY310", NetworkUnitTimings());
+    if (!program)
+        return check.failures;
+    COperationControl& operation = program->Operation();
+    check(CProgramChild::InstallFromTheMenu(*program, CProgramChild::FirstTransducerOnEveryLine) > 0,
+          "installed through \"Transceiver...\"");
+    if (!check(PingingSounder(*program, 3) != nullptr, "pinging"))
+        return check.failures;
+
+    // Stopped, and started again pinging only on "Step!": no ping moves the
+    // counter but the wheel.
+    program->Frame()->RunCommand(app::cmd::STOP_SOUNDER);
+    check(WaitFor([&] { return operation.GetEchoSounder() == nullptr && !operation.IsBusy(); }, 20000), "stopped");
+    check(StartInSingleStep(*program), "the operation dialog");
+    CEchogramView* view = nullptr;
+    check(WaitFor(
+              [&] {
+                  CEchoSounder* s = operation.GetEchoSounder();
+                  view = ShownEchogram(*program);
+                  return s && s->GetChannelCount() > 0 && s->GetRateMode() == CEchoSounder::kSingleStep &&
+                         !operation.IsBusy() && view;
+              },
+              20000),
+          "a single-step sounder with its echograms");
+    CEchoSounder* sounder = operation.GetEchoSounder();
+    if (!check(sounder && view, "a sounder and a view"))
+        return check.failures;
+    check(!sounder->IsSimplePinger(), "the simple pinger is off");
+    check.Equal(sounder->GetPingCount(), std::uint64_t{0}, "no ping yet");
+
+    const double range = view->GetDocument()->m_range;
+    const double start = view->GetDocument()->m_start;
+    TurnWheelOverTheStrip(*view, 120, Qt::ControlModifier);
+    check.Equal(sounder->GetPingCount(), std::uint64_t{120}, "Ctrl and a notch up count 120 pings");
+    check.Equal(view->GetDocument()->m_range, range, "and leave the range");
+    check.Equal(view->GetDocument()->m_start, start, "and the start");
+    TurnWheelOverTheStrip(*view, -240, Qt::ControlModifier);
+    check.Equal(sounder->GetPingCount(), std::uint64_t{0}, "two notches down: never below none");
+    // Without Ctrl the wheel moves the window, not the counter.
+    TurnWheelOverTheStrip(*view, -120, Qt::NoModifier);
+    check.Equal(sounder->GetPingCount(), std::uint64_t{0}, "the plain wheel counts nothing");
+    check(view->GetDocument()->m_range != range || view->GetDocument()->m_start != start,
+          "the plain wheel moves the window");
+    road.Stop(*program);
+    return check.failures;
+}
+
 }  // namespace
 
 TEST(UserRoad, HxuUnitInstalledFromTheMenuPingsOnQY310)
@@ -421,4 +528,9 @@ TEST(UserRoad, QY42UnitEnteredByHandThenGivenItsTransducerPings)
 TEST(UserRoad, MendedListReachesAnInstalledChannel)
 {
     nettest::RunNamespaceTest([] { return RunMending(); });
+}
+
+TEST(UserRoadLastParts, CtrlWheelOverTheScaleStripMovesThePingCounterInFixedIntervalMode)
+{
+    nettest::RunNamespaceTest([] { return RunCtrlWheelInFixedIntervalMode(); });
 }

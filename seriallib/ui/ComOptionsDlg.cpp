@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -28,7 +29,8 @@ CComOptionsDlg::CComOptionsDlg(QWidget* parent) : QDialog(parent)
     setProperty("controlId", 10130);
     setWindowTitle(kSercorCaption);
     auto* layout = new QVBoxLayout(this);
-    auto* group = new QGroupBox("&COM Options", this);
+    auto* group = new QGroupBox(this);
+    m_pOptionsGroup = group;
     auto* form = new QFormLayout(group);
     m_pPortList = Named(new QComboBox(group), 11003);
     m_pBaud = Named(new QComboBox(group), 11004);
@@ -43,15 +45,16 @@ CComOptionsDlg::CComOptionsDlg(QWidget* parent) : QDialog(parent)
     m_pStopBits = Named(new QComboBox(group), 11006);
     m_pStopBits->addItems({"1", "1.5", "2"});
     m_pParity = Named(new QComboBox(group), 11007);
-    m_pParity->addItems({"None", "Odd", "Even", "Mark", "Space"});
-    form->addRow("&Port", m_pPortList);
-    form->addRow("&Baud Rate", m_pBaud);
-    form->addRow("&Data Bits", m_pDataBits);
-    form->addRow("&Stop Bits", m_pStopBits);
-    form->addRow("P&arity", m_pParity);
+    QComboBox* const fields[] = {m_pPortList, m_pBaud, m_pDataBits, m_pStopBits, m_pParity};
+    for (std::size_t n = 0; n < m_pLabels.size(); ++n) {
+        m_pLabels[n] = new QLabel(group);
+        m_pLabels[n]->setBuddy(fields[n]);
+        form->addRow(m_pLabels[n], fields[n]);
+    }
     layout->addWidget(group);
 
-    auto* flow = new QGroupBox("Flow", this);
+    auto* flow = new QGroupBox(this);
+    m_pFlowGroup = flow;
     auto* flowRow = new QHBoxLayout(flow);
     m_pDtrDsr = Named(new QCheckBox("DTR/DSR", flow), 11008);
     m_pRtsCts = Named(new QCheckBox("RTS/CTS", flow), 11009);
@@ -68,6 +71,28 @@ CComOptionsDlg::CComOptionsDlg(QWidget* parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    SetTexts(CComOptionsTexts{});
+}
+
+void CComOptionsDlg::SetTexts(const CComOptionsTexts& texts)
+{
+    const auto text = [](const std::string& s) { return QString::fromStdString(s); };
+    m_pOptionsGroup->setTitle(text(texts.options));
+    m_pFlowGroup->setTitle(text(texts.flow));
+    // In the order of the fields: port, baud rate, data bits, stop bits, parity.
+    const std::string* labels[] = {&texts.port, &texts.baud, &texts.dataBits, &texts.stopBits, &texts.parity};
+    for (std::size_t n = 0; n < m_pLabels.size(); ++n)
+        m_pLabels[n]->setText(text(*labels[n]));
+    // The entries are chosen by index: renaming them keeps the choice.
+    const int parity = m_pParity->currentIndex();
+    m_pParity->clear();
+    for (const std::string& name : texts.parities)
+        m_pParity->addItem(text(name));
+    m_pParity->setCurrentIndex(parity);
+    m_pButtons->button(QDialogButtonBox::Ok)->setText(text(texts.ok));
+    m_pButtons->button(QDialogButtonBox::Cancel)->setText(text(texts.cancel));
+    if (QPushButton* help = m_pButtons->button(QDialogButtonBox::Help))
+        help->setText(text(texts.help));
 }
 
 void CComOptionsDlg::OnInitDialog()
@@ -123,13 +148,13 @@ bool CComOptionsDlg::Run(CComOptions& options, QWidget* parent)
     if (options.help) {
         auto* help = dialog.m_pButtons->addButton(QDialogButtonBox::Help);
         help->setObjectName("ctl_57670");
-        help->setText("Help");
         connect(help, &QPushButton::clicked, &dialog, [&options] { options.help(); });
         // F1 asks for the same help as the button: the port's page, which
         // the component's owner shows.
         dialog.setProperty("ownHelp", true);
         dialog.m_help = options.help;
     }
+    dialog.SetTexts(options.texts);
     dialog.OnInitDialog();
     if (dialog.exec() != QDialog::Accepted)
         return false;

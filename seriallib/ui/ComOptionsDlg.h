@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
+class QGroupBox;
+class QLabel;
 
 class CComOptionsDlg : public QDialog
 {
@@ -30,6 +33,8 @@ public:
     std::vector<std::string> m_PortNames;
     std::string m_strPort;
 
+    // The labels and buttons in the language of these texts.
+    void SetTexts(const CComOptionsTexts& texts);
     // Puts the fields into the controls.
     void OnInitDialog();
     // Takes the controls into the fields and closes with OK.
@@ -47,6 +52,11 @@ protected:
 
 private:
     std::function<void()> m_help;
+    QGroupBox* m_pOptionsGroup = nullptr;
+    QGroupBox* m_pFlowGroup = nullptr;
+    // The labels of the port, baud rate, data bits, stop bits and parity
+    // lists, each with its list as buddy.
+    std::array<QLabel*, 5> m_pLabels{};
     QComboBox* m_pBaud = nullptr;
     QComboBox* m_pDataBits = nullptr;
     QComboBox* m_pStopBits = nullptr;

@@ -37,8 +37,16 @@ protected:
         folder = std::filesystem::path(hives.Folder()) / "program";
         std::filesystem::create_directories(folder);
         window = CreateMessageWindow([this](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
-            if (msg == app::WM_ES_OPERATIONCOMMAND || msg == app::WM_ES_EXECUTECOMMAND)
-                return op.HandleMessage(msg, w, l);
+            if (msg == app::WM_ES_OPERATIONCOMMAND || msg == app::WM_ES_EXECUTECOMMAND) {
+                const LRESULT result = op.HandleMessage(msg, w, l);
+                if (msg == app::WM_ES_OPERATIONCOMMAND && afterQueued)
+                    afterQueued();
+                return result;
+            }
+            if (msg == kMeanwhile) {
+                Note("served meanwhile");
+                return 0;
+            }
             log.Add("message " + std::to_string(msg) + " " + std::to_string(w));
             return 0;
         });
@@ -111,6 +119,10 @@ protected:
         }
     }
 
+    // A message that comes while a command waits.
+    static constexpr UINT kMeanwhile = WM_USER + 1;
+    // Run right after a posted operation command was handled.
+    std::function<void()> afterQueued;
     CTempHives hives;
     CRegistrySupport reg;
     CTransceiverInstallation installation;
@@ -155,6 +167,22 @@ TEST_F(OperationControl, CommandsRunOneAtATimeInTheOrderPosted)
         "delete layout",  "message " + std::to_string(app::WM_ES_SHOWCHANNELSTATUS) + " 0",  // 0x4006
     };
     EXPECT_EQ(log.Entries(), expected);
+}
+
+class OperationControlLastParts : public OperationControl
+{};
+
+// A queued command waits on a timer, not in a sleep: the display timer is
+// stopped at once, the thread goes on serving what comes meanwhile, and the
+// command runs after that, busy throughout.
+TEST_F(OperationControlLastParts, AQueuedCommandWaitsWhileTheThreadGoesOnServing)
+{
+    op.Init();
+    host.stopPingTimer = [this] { Note("ping timer stopped"); };
+    afterQueued = [this] { PostMessage(window, kMeanwhile, 0, 0); };
+    PostMessage(window, app::WM_ES_OPERATIONCOMMAND, app::OC_DELETE_LAYOUT, 0);
+    ASSERT_TRUE(Drain(3));
+    EXPECT_EQ(log.Entries(), (std::vector<std::string>{"ping timer stopped", "served meanwhile", "delete layout"}));
 }
 
 TEST_F(OperationControl, IllegalCodesAreFatal)

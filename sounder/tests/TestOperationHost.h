@@ -10,6 +10,7 @@ class CTestOperationHost : public CNoOperationHost
 {
 public:
     std::function<void()> deleteLayout;
+    std::function<void()> stopPingTimer;
     std::function<bool(const Displays&, int arrangement)> createLayout;
     std::function<void()> closeSensors;
     std::function<void(SounderModel model)> statusBarModel;
@@ -36,6 +37,7 @@ public:
         return createLayout ? createLayout(d, arrangement) : false;
     }
     void DeleteLayout() override { Call(deleteLayout); }
+    void StopPingTimer() override { Call(stopPingTimer); }
     void CloseSensors() override { Call(closeSensors); }
     void StatusBarModel(SounderModel model) override { Call(statusBarModel, model); }
     void StatusBarStarting() override { Call(statusBarStarting); }

@@ -99,6 +99,8 @@ struct FakeEnvironment : IEchogramViewEnvironment
         corrections.push_back(delta);
         return true;
     }
+    std::vector<int> pingCounts;
+    void AddPingCount(int delta) override { pingCounts.push_back(delta); }
 };
 
 // The view as the window system paints it: each paint's region recorded.
@@ -332,6 +334,23 @@ TEST_F(EchogramMouseTest, CtrlWheelOverTheStripShiftsASimplePingersPingsAndNothi
     environment.simplePinger = false;
     Wheel(strip, -120, Qt::ControlModifier);
     EXPECT_EQ(doc.m_range, 150.0) << "without one the wheel moves the window";
+}
+
+// In fixed-interval mode Ctrl and the wheel over the strip move the ping
+// counter, with the left button held too; a simple pinger takes them first.
+TEST_F(EchogramMouseTest, CtrlWheelOverTheStripInFixedIntervalModeCountsPingsUnlessASimplePingerRuns)
+{
+    const QPoint strip(180, 50);
+    environment.fixed = true;
+    Wheel(strip, 120, Qt::ControlModifier);
+    Wheel(strip, -240, Qt::ControlModifier, Qt::LeftButton);
+    environment.simplePinger = true;
+    Wheel(strip, 360, Qt::ControlModifier);
+    EXPECT_EQ(environment.pingCounts, (std::vector<int>{120, -240}));
+    EXPECT_EQ(environment.corrections, (std::vector<int>{360}));
+    EXPECT_EQ(environment.interval, 1.0);
+    EXPECT_EQ(doc.m_range, 100.0);
+    EXPECT_EQ(doc.m_start, 0.0);
 }
 
 TEST_F(EchogramMouseTest, LeftButtonWheelStepsTheFixedIntervalButNeverToNothing)
