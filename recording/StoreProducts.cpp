@@ -235,6 +235,7 @@ void CStore::WriteXtfPing()
 
 void CStore::WriteGeoLine(const std::string& line)
 {
+    FollowReplayFile();
     if (!CurrentTargets().geo)
         return;
     std::lock_guard lock(m_rawLock);

@@ -15,11 +15,13 @@
 #include <chrono>
 #include <csignal>
 #include <random>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace zv::recording;
 using namespace zv::recording::test;
@@ -994,4 +996,62 @@ TEST_F(StoreTest, EchogramStorageAppliesAndSavesUnlessReplaying)
         sounder.replaying = false;
     }
     reg.CloseKey(parent);
+}
+
+namespace {
+
+std::string ReadText(const fs::path& file)
+{
+    const std::vector<std::uint8_t> bytes = ReadBytes(file);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+// While a list replays, the replay opens its next file between pings. What
+// reaches the recorder after that (an annotation, a profile, a sentence the
+// decoder only stores, an object position's geo line) belongs to the next
+// file's products, not to those of the file before.
+TEST_F(StoreTest, EdgeFaultsRecordsMadeAfterTheReplayMovedOnGoIntoTheNextFilesProducts)
+{
+    sounder.replaying = true;
+    sounder.saveDataOption = 1;
+    sounder.replayName = "first.raw";
+    SStoreSettings s = Settings();
+    s.saveOutData = 1;
+    s.out[0] = 1;
+    s.geoRef = 1;
+    CStore store(sounder, events, nullptr, s);
+    store.OnCommand(app::cmd::REPLAY_EXTRACT);
+    Ping(store, 0);
+    store.WriteGeoLine("VGR,first");
+
+    sounder.replayName = "second.raw";  // the replay has opened its next file
+    store.WriteAnnotationDatagram("Note", kNow);
+    store.WriteSvpToFiles("2,0.00,1480.00,50.00,1476.00", kNow, 3);
+    store.WriteNmeaDatagram("$GPGLL,5950.0,N,01012.5,E", kNow);
+    store.WriteGeoLine("VGR,second");
+    Ping(store, 1);
+
+    const fs::path folder = dir.path / "data";
+    EXPECT_EQ(ReadText(folder / "first.geo"), "VGR,first\r\n");
+    EXPECT_EQ(ReadText(folder / "second.geo"), "VGR,second\r\n");
+    // Each file's out file and extract, made in the same second, in the
+    // order they were made.
+    for (const char* extension : {".out", ".raw"}) {
+        const auto files = FilesWith(folder, extension);
+        ASSERT_EQ(files.size(), 2u) << extension;
+        for (std::size_t f = 0; f < 2; ++f) {
+            SCOPED_TRACE(files[f].filename().string());
+            const SReadBack back = ReadBack(files[f]);
+            EXPECT_EQ(back.skipped, 0u);
+            EXPECT_EQ(back.types.at(0), kTypeCON0);
+            const bool next = f == 1;
+            EXPECT_EQ(back.annotations, next ? std::vector<std::string>{"Note"} : std::vector<std::string>{});
+            EXPECT_EQ(back.profiles,
+                      next ? std::vector<std::string>{"3:2,0.00,1480.00,50.00,1476.00"} : std::vector<std::string>{});
+            EXPECT_EQ(back.sentences,
+                      next ? std::vector<std::string>{"$GPGLL,5950.0,N,01012.5,E"} : std::vector<std::string>{});
+        }
+    }
 }
