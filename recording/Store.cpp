@@ -5,6 +5,7 @@
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
 #include "platform/Socket.h"
+#include "recording/ProductRecords.h"
 #include "recording/StoreDialogController.h"
 #include "recording/XtfRecords.h"
 #include "serialcom/device/DepthTelegram.h"
@@ -591,7 +592,7 @@ void CStore::WriteNmeaToFiles(const std::string& sentence, FileTime received)
     if (t.txt) {
         std::lock_guard lock(m_txtLock);
         if (CurrentTargets().txt && (m_txt.IsOpen() || OpenProduct(m_txt, "txt")))
-            m_txt.WriteText(sentence + "\r\n");
+            m_txt.WriteText(CProductRecords::TxtSentenceLine(sentence));
     }
     // Only the first ping opens the xtf file.
     std::array<std::uint8_t, CXtfRecords::kNavigationSize> navigation;

@@ -15,11 +15,13 @@
 #include <chrono>
 #include <csignal>
 #include <random>
+#include <span>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -1000,6 +1002,12 @@ TEST_F(StoreTest, EchogramStorageAppliesAndSavesUnlessReplaying)
 
 namespace {
 
+// A datagram's type as its four characters.
+std::string TypeOf(std::span<const std::uint8_t> body)
+{
+    return body.size() < 4 ? std::string() : std::string(body.begin(), body.begin() + 4);
+}
+
 std::string ReadText(const fs::path& file)
 {
     const std::vector<std::uint8_t> bytes = ReadBytes(file);
@@ -1054,4 +1062,52 @@ TEST_F(StoreTest, EdgeFaultsRecordsMadeAfterTheReplayMovedOnGoIntoTheNextFilesPr
                       next ? std::vector<std::string>{"$GPGLL,5950.0,N,01012.5,E"} : std::vector<std::string>{});
         }
     }
+}
+
+// Texts as they arrive: network senders end their sentences with CR LF,
+// and received bytes may hold a NUL. The txt file gets one line a
+// sentence, without the NUL; a datagram keeps the received text up to its
+// first NUL, in a body sized by that text, as a reader that checks the
+// size against the text expects.
+TEST_F(StoreTest, EdgeFaultsReceivedTextsGiveOneTxtLineEachAndBodiesSizedByTheirText)
+{
+    using namespace std::string_literals;
+    SStoreSettings s = Settings();
+    s.txt = 1;
+    CStore store(sounder, events, nullptr, s);
+    store.OnToggleLogging();
+    Ping(store, 0);  // opens the raw file, and the txt file with its depth lines
+    const auto txts = FilesWith(dir.path / "data", ".txt");
+    ASSERT_EQ(txts.size(), 1u);
+    const std::size_t depthLines = ReadText(txts[0]).size();
+    store.WriteNmeaToFiles("$GPHDT,12.5,T*1C\r\n", kNow);
+    store.WriteNmeaToFiles("$GPZDA,050607.00\0\r\n$GP"s, kNow);
+    store.WriteAnnotationDatagram("Buoy\0 to port"s, kNow);
+    store.WriteSvpToFiles("2,0.00,1495.00\0,9"s, kNow, 0);
+    store.OnToggleLogging();
+
+    EXPECT_EQ(ReadText(txts[0]).substr(depthLines), "$GPHDT,12.5,T*1C\r\n$GPZDA,050607.00\r\n");
+
+    using SText = std::tuple<std::string, std::string, std::size_t>;  // type, text, body length
+    const std::vector<SText> expected = {
+        {"NME0", "$GPHDT,12.5,T*1C\r\n", CDatagramWriter::TextBodySize(18)},
+        {"NME0", "$GPZDA,050607.00", CDatagramWriter::TextBodySize(16)},
+        {"TAG0", "Buoy", CDatagramWriter::TextBodySize(4)},
+        {"SVP0", "2,0.00,1495.00", CDatagramWriter::ProfileBodySize(14)},
+    };
+    const auto raws = FilesWith(dir.path / "data", ".raw");
+    ASSERT_EQ(raws.size(), 1u);
+    const std::vector<std::uint8_t> bytes = ReadBytes(raws[0]);
+    CDatagramReader reader(bytes.data(), bytes.size());
+    std::vector<SText> recorded;
+    SDatagramView v;
+    while (reader.Next(v)) {
+        std::string text;
+        std::uint32_t kind = 0;
+        if (((v.type == kTypeNME0 || v.type == kTypeTAG0) && CDatagramReader::ParseText(v, text)) ||
+            (v.type == kTypeSVP0 && CDatagramReader::ParseProfile(v, kind, text)))
+            recorded.emplace_back(TypeOf({v.body, v.size}), text, v.size);
+    }
+    EXPECT_EQ(reader.SkippedBytes(), 0u);
+    EXPECT_EQ(recorded, expected);
 }
