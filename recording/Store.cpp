@@ -363,12 +363,15 @@ bool CStore::OpenTarget(CStoreTarget& file, EKind kind)
     if (!file.Create(folder, stem, kind == EKind::Out ? "out" : "raw"))
         return false;
     WriteConfiguration(file, kind);
+    // The UDP copy's receiver learns the configuration again with every raw
+    // or out file, ahead of the copy's next datagram.
+    if (kind != EKind::Extract)
+        m_udpConfigDue = true;
     if (kind == EKind::Raw) {
         {
             std::lock_guard lock(m_stateLock);
             m_currentPath = file.Path();
         }
-        m_udpConfigDue = true;
         m_startSent = true;
         m_events.SendLogLine("START, " + TimeOfDayText() + "," + file.Path());
     }

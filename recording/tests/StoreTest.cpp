@@ -1111,3 +1111,29 @@ TEST_F(StoreTest, EdgeFaultsReceivedTextsGiveOneTxtLineEachAndBodiesSizedByTheir
     EXPECT_EQ(reader.SkippedBytes(), 0u);
     EXPECT_EQ(recorded, expected);
 }
+
+// The raw-data output's receiver learns the configuration again whenever an
+// out file opens, as when a raw file does: ahead of the copy's next
+// datagram.
+TEST_F(StoreTest, EdgeFaultsUdpCopyGetsTheConfigurationAgainWhenAnOutFileOpens)
+{
+    SStoreSettings s = Settings();
+    s.saveRawData = 0;
+    s.saveOutData = 1;
+    s.out[0] = 1;
+    CStore store(sounder, events, &sink, s);
+    store.OnToggleLogging();
+    Ping(store, 0);  // the out file opens after the ping's samples went
+    Ping(store, 1);
+    store.OnToggleLogging();
+    store.OnToggleLogging();
+    Ping(store, 2);  // and a new one
+    Ping(store, 3);
+    EXPECT_EQ(FilesWith(dir.path / "data", ".out").size(), 2u);
+    std::vector<std::string> types;
+    for (const auto& body : sink.bodies)
+        types.push_back(TypeOf(body));
+    const std::vector<std::string> expected = {"CON0", "RAW0", "RAW0", "CON0", "RAW0", "RAW0",
+                                               "RAW0", "RAW0", "CON0", "RAW0", "RAW0"};
+    EXPECT_EQ(types, expected);
+}

@@ -71,14 +71,16 @@ TEST(StoreThreadsTest, ConcurrentWritersNeverInterleave)
     EXPECT_EQ(out.skipped, 0u);
     EXPECT_EQ(out.depths.size(), std::size_t(kPings + 1));
     EXPECT_EQ(out.sentences.size(), std::size_t(kSentences));
-    // The UDP copy: the configuration again after every raw file opened.
+    // The UDP copy: the configuration again after every raw or out file
+    // opened (the out file's opening in the first ping is followed by
+    // another datagram before the raw file can roll over).
     std::size_t udpSamples = 0, udpConfigs = 0;
     for (const auto& b : sink.bodies) {
         udpSamples += CByteReader(b).U32(0) == kTypeRAW0;
         udpConfigs += CByteReader(b).U32(0) == kTypeCON0;
     }
     EXPECT_EQ(udpSamples, std::size_t(kPings + 1) * 3);
-    EXPECT_EQ(udpConfigs, raws.size());
+    EXPECT_EQ(udpConfigs, raws.size() + outs.size());
     EXPECT_EQ(CByteReader(sink.bodies.at(0)).U32(0), kTypeCON0);
 }
 
