@@ -190,8 +190,14 @@ std::size_t CDatagramWriter::ProfileBodySize(std::size_t chars)
     return RoundedBody(chars, kSvpText + 1, kSvpMaxBody);
 }
 
+std::string_view CDatagramWriter::RecordedText(std::string_view text)
+{
+    return text.substr(0, text.find('\0'));
+}
+
 CFramedDatagram CDatagramWriter::BuildText(std::uint32_t type, std::string_view text, FileTime time)
 {
+    text = RecordedText(text);
     const std::size_t chars = std::min(text.size(), kTextMaxChars);
     CFramedDatagram d(TextBodySize(chars));
     BodyWriter(d, type, time).Text(kTextOffset, d.BodySize() - kTextOffset, text.substr(0, chars));
@@ -200,6 +206,7 @@ CFramedDatagram CDatagramWriter::BuildText(std::uint32_t type, std::string_view 
 
 CFramedDatagram CDatagramWriter::BuildProfile(std::string_view text, FileTime time, std::uint32_t kind)
 {
+    text = RecordedText(text);
     const std::size_t chars = std::min(text.size(), kSvpMaxChars);
     CFramedDatagram d(ProfileBodySize(chars));
     CByteWriter w = BodyWriter(d, kTypeSVP0, time);

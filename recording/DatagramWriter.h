@@ -56,6 +56,10 @@ public:
     // of the blocks that are present.
     static void BuildSampleHeader(const SSampleData& data, std::span<std::uint8_t, kRawData> out);
     static std::uint16_t SampleFlags(const SSampleData& data);
+    // What a text or profile datagram records of a text: the text up to its
+    // first NUL (received bytes may hold one), so that the body is sized by
+    // the text it holds.
+    static std::string_view RecordedText(std::string_view text);
     // "NME0" or "TAG0".
     static CFramedDatagram BuildText(std::uint32_t type, std::string_view text, FileTime time);
     // "SVP0" with profile kind 0 (ordinary) or 3 (real time).

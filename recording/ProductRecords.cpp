@@ -8,6 +8,13 @@
 
 namespace zv::recording {
 
+std::string CProductRecords::TxtSentenceLine(std::string_view sentence)
+{
+    sentence = CDatagramWriter::RecordedText(sentence);
+    const auto end = sentence.find_last_not_of("\r\n");
+    return std::string(sentence.substr(0, end == std::string_view::npos ? 0 : end + 1)) + "\r\n";
+}
+
 std::string CProductRecords::TxtDepthLine(std::uint64_t pingTime, double depth, double frequencyHz)
 {
     int khz = 0;

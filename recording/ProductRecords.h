@@ -1,6 +1,7 @@
-// The records of the recorder's txt and dg products: the depth line a
-// channel writes into the txt file every ping, and the echogram storage
-// record (two resampled echogram windows of a channel) of the dg file.
+// The records of the recorder's txt and dg products: a received sentence's
+// line and the depth line a channel writes into the txt file every ping,
+// and the echogram storage record (two resampled echogram windows of a
+// channel) of the dg file.
 #pragma once
 
 #include "recording/DatagramWriter.h"
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace zv::recording {
 
@@ -30,6 +32,10 @@ public:
     // The most samples (surface and bottom together) a dg record holds.
     static constexpr std::uint32_t kDgMaxSamples = 30000;
 
+    // A received sentence's line: what its datagram records of it, without
+    // the line end it came with (network senders end sentences with CR LF),
+    // then "\r\n".
+    static std::string TxtSentenceLine(std::string_view sentence);
     // "ddMMyyyy\t\t\tHHmmss.cc\t\t\t,depth,kHz \r\n" in local time.
     static std::string TxtDepthLine(std::uint64_t pingTime, double depth, double frequencyHz);
     // Framed like a datagram: u32 L, the header, the surface samples, then

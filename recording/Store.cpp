@@ -5,6 +5,7 @@
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
 #include "platform/Socket.h"
+#include "recording/ProductRecords.h"
 #include "recording/StoreDialogController.h"
 #include "recording/XtfRecords.h"
 #include "serialcom/device/DepthTelegram.h"
@@ -362,12 +363,15 @@ bool CStore::OpenTarget(CStoreTarget& file, EKind kind)
     if (!file.Create(folder, stem, kind == EKind::Out ? "out" : "raw"))
         return false;
     WriteConfiguration(file, kind);
+    // The UDP copy's receiver learns the configuration again with every raw
+    // or out file, ahead of the copy's next datagram.
+    if (kind != EKind::Extract)
+        m_udpConfigDue = true;
     if (kind == EKind::Raw) {
         {
             std::lock_guard lock(m_stateLock);
             m_currentPath = file.Path();
         }
-        m_udpConfigDue = true;
         m_startSent = true;
         m_events.SendLogLine("START, " + TimeOfDayText() + "," + file.Path());
     }
@@ -591,7 +595,7 @@ void CStore::WriteNmeaToFiles(const std::string& sentence, FileTime received)
     if (t.txt) {
         std::lock_guard lock(m_txtLock);
         if (CurrentTargets().txt && (m_txt.IsOpen() || OpenProduct(m_txt, "txt")))
-            m_txt.WriteText(sentence + "\r\n");
+            m_txt.WriteText(CProductRecords::TxtSentenceLine(sentence));
     }
     // Only the first ping opens the xtf file.
     std::array<std::uint8_t, CXtfRecords::kNavigationSize> navigation;
@@ -604,6 +608,7 @@ void CStore::WriteNmeaToFiles(const std::string& sentence, FileTime received)
 
 void CStore::WriteNmeaDatagram(const std::string& sentence, FileTime received)
 {
+    FollowReplayFile();
     WriteSentenceDatagram(sentence, received);
 }
 
@@ -640,12 +645,14 @@ void CStore::WriteDepthTelegram(const DepthReport& r)
 
 void CStore::WriteAnnotationDatagram(const std::string& text, FileTime time)
 {
+    FollowReplayFile();
     m_datagrams.Write(EStoreDatagram::Annotation, CDatagramWriter::BuildText(kTypeTAG0, text, time),
                       CurrentTargets().Datagrams());
 }
 
 void CStore::WriteSvpToFiles(const std::string& text, FileTime time, std::uint32_t kind)
 {
+    FollowReplayFile();
     m_datagrams.Write(EStoreDatagram::Profile, CDatagramWriter::BuildProfile(text, time, kind),
                       CurrentTargets().Datagrams());
 }
@@ -738,14 +745,45 @@ void CStore::OnReplayFileOpened()
 {
     std::string folder, name, t1, t2;
     m_sounder.GetReplayNames(folder, name, t1, t2);
-    // The sounder hands the first file's names over before its first ping;
-    // the replay's own notice of that file comes after, and must not cut
-    // the products its first pings have opened.
+    // The recorder follows a replayed file from its first record on; the
+    // replay's own notice of that file comes later, and must not cut the
+    // products its records have opened.
+    if (!name.empty() && IsReplayFile(folder, name, t1, t2))
+        return;
+    SwitchReplayFile(folder, name, t1, t2);
+}
+
+void CStore::FollowReplayFile()
+{
+    // The replay's notice of a file it has opened reaches the recorder on
+    // the user-interface thread, pings later; by then the new file's first
+    // pings and records would be in the old file's products. The replay
+    // opens a file only between pings, so the names it shows now are those
+    // of what is being written.
+    if (!m_sounder.IsReplaying())
+        return;
+    std::string folder, name, t1, t2;
+    m_sounder.GetReplayNames(folder, name, t1, t2);
+    if (name.empty() || IsReplayFile(folder, name, t1, t2))
+        return;
+    SwitchReplayFile(folder, name, t1, t2);
+}
+
+void CStore::SwitchReplayFile(const std::string& folder, const std::string& name, const std::string& t1,
+                              const std::string& t2)
+{
+    ReplaySwitchDecided();
+    // The replay's notice and a record of the new file may both decide to
+    // switch. One switch at a time, and the later one finds the switch made:
+    // a second close would cut off the products the new file's records have
+    // opened meanwhile, and the rest of each would go to a second file. A
+    // record that meets a switch waits for it, so nothing of the new file
+    // reaches the old file's products.
+    std::lock_guard switching(m_switchLock);
     if (!name.empty() && IsReplayFile(folder, name, t1, t2))
         return;
     // No product may open under the new name before the files of the old
-    // one are closed: the close would cut it off, and the rest of it would
-    // go to a second file. Without a name, the products skip their records
+    // one are closed. Without a name, the products skip their records
     // meanwhile.
     {
         std::lock_guard lock(m_stateLock);
@@ -760,22 +798,6 @@ void CStore::OnReplayFileOpened()
         m_replayText1 = t1;
         m_replayText2 = t2;
     }
-}
-
-void CStore::FollowReplayFile()
-{
-    // The replay's notice of a file it has opened reaches the recorder on
-    // the user-interface thread, pings later; by then the new file's first
-    // pings and sentences would be in the old file's products. The replay
-    // opens a file only between pings, so the names it shows now are those
-    // of what is being written.
-    if (!m_sounder.IsReplaying())
-        return;
-    std::string folder, name, t1, t2;
-    m_sounder.GetReplayNames(folder, name, t1, t2);
-    if (name.empty() || IsReplayFile(folder, name, t1, t2))
-        return;
-    OnReplayFileOpened();
 }
 
 bool CStore::IsReplayFile(const std::string& folder, const std::string& name, const std::string& t1,

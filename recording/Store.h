@@ -69,7 +69,7 @@ public:
     CStore(IStoreSounder& sounder, IStoreEvents& events, IRawDataSink* rawData, HKEY settingsParent,
            std::string fixedFileName = {}, SounderModel model = SounderModel::QY210,
            const IDepthTelegramSources& depthTelegramSources = NoDepthTelegramSources());
-    ~CStore();
+    virtual ~CStore();
     CStore(const CStore&) = delete;
     CStore& operator=(const CStore&) = delete;
 
@@ -161,6 +161,12 @@ public:
     // Files written through to the disk by the recorder's syncer so far.
     std::uint64_t SyncedCount() const { return m_synced.load(); }
 
+protected:
+    // A switch of the products to another replayed file has been decided,
+    // and the old file's products are not closed yet: a test holds a switch
+    // here to let another one meet it.
+    virtual void ReplaySwitchDecided() {}
+
 private:
     struct STargets
     {
@@ -209,8 +215,14 @@ private:
     bool IsReplayFile(const std::string& folder, const std::string& name, const std::string& t1,
                       const std::string& t2) const;
     // While replaying: when the replay has gone on to another file, its
-    // names are taken over and the files of the old one closed.
+    // names are taken over and the files of the old one closed. Called
+    // first by every writer of what a replayed file or the operator hands
+    // in, before any file lock is taken.
     void FollowReplayFile();
+    // Closes the files of the replayed file the products follow and has
+    // them follow the file of these names (empty names: none).
+    void SwitchReplayFile(const std::string& folder, const std::string& name, const std::string& t1,
+                          const std::string& t2);
     void SendUdp(std::span<const std::uint8_t> body);
     // Under the UDP lock: the configuration ahead of what follows it.
     void SendConfigurationIfDue();
@@ -232,6 +244,9 @@ private:
     // Reported once a file.
     CStoreWriteFailures m_failures{m_events};
 
+    // Held for a whole switch of the products to another replayed file;
+    // taken before any lock below, never under one.
+    std::mutex m_switchLock;
     mutable std::mutex m_stateLock;  // settings, switches and names below
     SStoreSettings m_settings;
     bool m_fixedRawOn = false;

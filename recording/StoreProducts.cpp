@@ -74,7 +74,11 @@ bool CStore::OpenXtf()
         info.side = ch.side;
         info.name = ch.name;
         info.frequency = config.frequency;
-        // The fourth and fifth values of the transceiver's channel record.
+        // The beam widths along and athwart ship, the sixth and seventh
+        // values of the transceiver's channel record, not its fourth and
+        // fifth (the angle sensitivities): a field of the public format
+        // named after a beam angle holding a sensitivity would be a plainly
+        // wrong value to every reader of the file.
         info.horizBeamAngle = config.beamWidthAlong;
         info.beamWidth = config.beamWidthAthwart;
         info.offsetX = config.transducerX;
@@ -235,6 +239,7 @@ void CStore::WriteXtfPing()
 
 void CStore::WriteGeoLine(const std::string& line)
 {
+    FollowReplayFile();
     if (!CurrentTargets().geo)
         return;
     std::lock_guard lock(m_rawLock);

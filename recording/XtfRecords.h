@@ -20,8 +20,8 @@ struct SXtfChannelInfo
     int side = 0;  // 0 port (type 1), 1 starboard (type 2)
     std::string name;
     double frequency = 0.0;                              // Hz
-    double horizBeamAngle = 0.0;                         // the transceiver's fourth channel value
-    double beamWidth = 0.0;                              // its fifth
+    double horizBeamAngle = 0.0;                         // degrees: the beam width along ship
+    double beamWidth = 0.0;                              // and athwart ship
     double offsetX = 0.0, offsetY = 0.0, offsetZ = 0.0;  // m
     double offsetYaw = 0.0, offsetPitch = 0.0, offsetRoll = 0.0;
 };

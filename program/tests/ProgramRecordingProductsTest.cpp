@@ -1,8 +1,9 @@
 // The program writes the recorder's side products: a generated recording
 // replayed to save data with every product on gives xyz lines on the
 // scene's track, txt depth lines, echogram storage, an xtf file and the geo
-// lines of the object positions the history sends; side-looking echograms
-// list their channels in the xtf file; and a live sounder (the simulated
+// lines of the object positions the history sends; a list of files keeps
+// each file's records in its own out file; side-looking echograms list
+// their channels in the xtf file; and a live sounder (the simulated
 // network unit in a network namespace of the test's own) keeps one file
 // of each product while its raw file rolls over.
 #include "recording/Replay.h"
@@ -32,9 +33,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace shelltest;
 using namespace zv::recording::test;
@@ -350,6 +356,78 @@ TEST_F(ProgramRecordingProductsTest, AReplaySavingDataWritesEveryProductOfTheSce
     EXPECT_EQ(lines[0].rfind("VGR,", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1].rfind("SSG,", 0), 0u) << lines[1];
     EXPECT_NE(lines[1].find(",VTG "), std::string::npos) << lines[1];
+}
+
+// A list of two files replayed to save data into out files: each file's
+// records (the real-time profile at its head, its sentences, annotations
+// and depths) go into its own out file, read back with the recorder's own
+// reader, while the replay's notice of each file reaches the recorder on
+// the user-interface thread.
+TEST_F(ProgramRecordingProductsTest, EdgeFaultsAReplayedListKeepsEachFilesRecordsInItsOwnOutFile)
+{
+    constexpr int kListPings = 5;
+    const fs::path folder = env.Root() / "replayed";
+    fs::create_directories(folder);
+    std::vector<zv::recgen::SRecGenScene> scenes(2);
+    CReplayFileList list;
+    for (std::size_t f = 0; f < 2; ++f) {
+        std::string error;
+        // 2026-01-01 00:00 UTC, and an hour later.
+        for (const std::string& s :
+             {"pings=" + std::to_string(kListPings), std::string("channels=38"), std::string("samples=200"),
+              std::string("svp-kind=3"), std::string("annotate-every=1"),
+              std::string(f == 0 ? "svp=0:1495;50:1490" : "svp=0:1480;50:1476"),
+              "start-unix=" + std::to_string(1767225600 + 3600 * f)})
+            ASSERT_TRUE(zv::recgen::ApplySetting(scenes[f], s, &error)) << error;
+        const fs::path file = folder / (f == 0 ? "a.raw" : "b.raw");
+        ASSERT_TRUE(zv::recgen::CRecordingGenerator(scenes[f]).Write(file.string(), nullptr, &error)) << error;
+        list.AddTail(file.string());
+    }
+    const fs::path outFolder = env.Root() / "out";
+    {
+        CRegistrySupport reg;
+        ASSERT_TRUE(reg.OpenRootKeys("Zelvar\\EchoSounder\\QY310\\1.0\\"));
+        const HKEY root = CRegistrySupport::UserRootKey();
+        const std::string store = "OperationControl\\Operation\\Replay\\Store";
+        ASSERT_TRUE(reg.SetDword(root, store, "SaveOutData", 1));
+        ASSERT_TRUE(reg.SetDword(root, store, "Out1", 1));
+        ASSERT_TRUE(reg.SetString(root, store, "FilePath", outFolder.string()));
+        reg.CloseRootKeys();
+    }
+    Start();
+    list.m_loop = 0;
+    list.m_saveData = 1;
+    COperationControl::PostStartWithFiles(&list);
+    ASSERT_TRUE(WaitFor([&] { return RunningReplay() != nullptr; }, 10000));
+    CEchoSounder* sounder = program->Operation().GetEchoSounder();
+    ASSERT_TRUE(
+        WaitFor([&] { return RunningReplay()->IsStopped() && sounder->GetPingCount() >= 2 * kListPings; }, 60000));
+    StopSounder();
+    program.reset();
+
+    // Each file's times: its sentences were received 0.2 s before their ping.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+    for (const zv::recgen::SRecGenScene& scene : scenes)
+        spans.emplace_back(zv::recgen::PingTime(scene, 0) - 10000000ULL, zv::recgen::PingTime(scene, kListPings - 1));
+    int outs[2] = {};
+    for (const fs::path& out : FilesWith(outFolder, ".out")) {
+        SCOPED_TRACE(out.filename().string());
+        const SReplayedRecords read = ReadReplayedRecords(out, spans);
+        EXPECT_TRUE(read.configurationFirst);
+        EXPECT_EQ(read.skipped, 0u);
+        // Beside the replayed file's records, what the program makes itself
+        // while it replays, at the clock's time (the environment announces
+        // the profile it was given), goes where the replay is then.
+        std::vector<int> replayed;
+        std::copy_if(read.from.begin(), read.from.end(), std::back_inserter(replayed), [](int f) { return f >= 0; });
+        ASSERT_FALSE(replayed.empty());
+        const int f = replayed.front();
+        EXPECT_EQ(replayed, std::vector<int>(replayed.size(), f));
+        EXPECT_EQ(read.profiles, std::vector<std::string>{"3:" + zv::recgen::ProfileText(scenes[std::size_t(f)])});
+        ++outs[f];
+    }
+    EXPECT_EQ(outs[0], 1);
+    EXPECT_EQ(outs[1], 1);
 }
 
 // "Echogram Storage Parameters" while a replay saves data: OK changes what

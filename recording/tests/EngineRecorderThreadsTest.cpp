@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <utility>
@@ -30,6 +31,32 @@ using namespace zv::recording::test;
 using namespace std::chrono_literals;
 
 namespace {
+
+// What the program does with the records of a replayed file: each goes to
+// the running recorder, as the telegram decoder, the annotations and the
+// outputs hand it there (a real-time profile is recorded as one).
+class CRecorderRecords final : public IReplayRecords
+{
+public:
+    void ParseNmea(const std::string& text, FileTime time) override
+    {
+        if (CStore* s = store.load())
+            s->WriteNmeaToFiles(text, time);
+    }
+    void AddAnnotation(const std::string& text, FileTime time) override
+    {
+        if (CStore* s = store.load())
+            s->WriteAnnotationDatagram(text, time);
+    }
+    void SendProfileToOutputs(const std::string& text, FileTime time) override
+    {
+        if (CStore* s = store.load())
+            s->WriteSvpToFiles(text, time, kSvpKindRealTime);
+    }
+    void ResetGeographicHistory() override {}
+
+    std::atomic<CStore*> store{nullptr};
+};
 
 // One processed ping as the documents saw it: its time and each channel's
 // power samples.
@@ -128,16 +155,16 @@ protected:
         return context;
     }
 
-    CEchoSounder::Context ReplayContext()
+    CEchoSounder::Context ReplayContext(const SReplayRoles& roles = {})
     {
         host = CTestEchoSounderHost{};
         CEchoSounder::Context context;
         context.host = &host;
         context.workerStartDelayMs = 0;
-        host.createReplay = [](const CReplayFileList* files, HKEY) -> std::unique_ptr<CTransceiver> {
+        host.createReplay = [roles](const CReplayFileList* files, HKEY) -> std::unique_ptr<CTransceiver> {
             if (!files)
                 return nullptr;
-            auto r = std::make_unique<CReplay>(*files);
+            auto r = std::make_unique<CReplay>(*files, roles);
             if (!r->IsOpen())
                 return nullptr;
             return r;
@@ -432,6 +459,84 @@ TEST_F(EngineRecorderThreadsTest, ReplayOfAFileListWritesEachFilesPingsIntoItsOw
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                                 [&](const std::string& line) { return ParseTxtDepthLine(line, depth); }),
                   kPings);
+    }
+}
+
+// A list of two replayed files, saving data, with the extract on: every
+// record of a file (the real-time profile at its head, its sentences,
+// annotations, pings and depths) goes into that file's out file and
+// extract, read back with the recorder's own reader, although the replay's
+// notice of the second file (a command to the user-interface thread, which
+// nobody serves here) never reaches the recorder.
+TEST_F(EngineRecorderThreadsTest, EdgeFaultsEachReplayedFileKeepsItsRecordsInItsOwnOutFileAndExtract)
+{
+    constexpr int kPings = 3;
+    std::vector<zv::recgen::SRecGenScene> scenes(2);
+    std::string error;
+    const std::uint64_t laterStart = zv::recgen::PingTime(scenes[0], 0) + 36000000000ULL;  // an hour on
+    const std::string later = "start-unix=" + std::to_string(laterStart / 10000000ULL - 11644473600ULL);
+    CReplayFileList list;
+    for (std::size_t f = 0; f < 2; ++f) {
+        std::vector<std::string> settings = {"pings=3", "channels=38", "samples=100", "svp-kind=3", "annotate-every=1"};
+        settings.push_back(f == 0 ? "svp=0:1495;50:1490" : "svp=0:1480;50:1476");
+        if (f == 1)
+            settings.push_back(later);
+        for (const std::string& setting : settings)
+            ASSERT_TRUE(zv::recgen::ApplySetting(scenes[f], setting, &error)) << error;
+        const fs::path file = dir.path / (f == 0 ? "a.raw" : "b.raw");
+        ASSERT_TRUE(zv::recgen::CRecordingGenerator(scenes[f]).Write(file.string(), nullptr, &error)) << error;
+        list.AddTail(file.string());
+    }
+    list.m_loop = 0;
+    list.m_saveData = 1;
+
+    CRecorderRecords records;
+    const TFixedLink<IReplayRecords> recordsLink(records);
+    CEchoSounder::Context context = ReplayContext({.records = recordsLink});
+    AddRecorder(context, [&records](CEngineStore& r) {
+        SStoreSettings s = r.Store().Settings();
+        s.saveOutData = 1;
+        s.out[0] = 1;
+        r.Store().ApplySettings(s);
+        EXPECT_TRUE(r.OnCommand(app::cmd::REPLAY_EXTRACT));
+        records.store = &r.Store();
+    });
+    auto sounder = std::make_unique<CEchoSounder>();
+    const CEchoSounder* running = sounder.get();
+    WatchPings(context, running);
+    ASSERT_TRUE(sounder->Create({.context = context,
+                                 .key = key,
+                                 .mode = CEchoSounder::kReplay,
+                                 .rateMode = CEchoSounder::kMaximumRate,
+                                 .files = &list}));
+    ASSERT_TRUE(WaitForPings(2 * kPings));
+    records.store = nullptr;
+    sounder.reset();
+
+    // Each replayed file's times: its sentences were received 0.2 s before
+    // their ping.
+    std::vector<std::pair<FileTime, FileTime>> spans;
+    for (const zv::recgen::SRecGenScene& scene : scenes)
+        spans.emplace_back(zv::recgen::PingTime(scene, 0) - 10000000ULL, zv::recgen::PingTime(scene, kPings - 1));
+    int outs[2] = {}, extracts[2] = {};
+    std::vector<fs::path> products = FilesWith(dir.path / "rec", ".out");
+    for (const fs::path& extract : FilesWith(dir.path / "rec", ".raw"))
+        products.push_back(extract);
+    for (const fs::path& product : products) {
+        SCOPED_TRACE(product.filename().string());
+        const SReplayedRecords read = ReadReplayedRecords(product, spans);
+        EXPECT_TRUE(read.configurationFirst);
+        EXPECT_EQ(read.skipped, 0u);
+        ASSERT_FALSE(read.from.empty());
+        const int f = read.from.front();
+        ASSERT_TRUE(f == 0 || f == 1);
+        EXPECT_EQ(read.from, std::vector<int>(read.from.size(), f));
+        EXPECT_EQ(read.profiles, std::vector<std::string>{"3:" + zv::recgen::ProfileText(scenes[std::size_t(f)])});
+        ++(product.extension() == ".out" ? outs : extracts)[f];
+    }
+    for (int f = 0; f < 2; ++f) {
+        EXPECT_EQ(outs[f], 1) << "out files of file " << f;
+        EXPECT_EQ(extracts[f], 1) << "extracts of file " << f;
     }
 }
 

@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zv::recording::test {
@@ -318,6 +320,39 @@ inline SReadBack ReadBack(const fs::path& file)
             EXPECT_TRUE(CDatagramReader::ParseDepth(v, d));
             out.depths.push_back(d);
         }
+    }
+    out.skipped = r.SkippedBytes();
+    return out;
+}
+
+// What a file recorded while a list of files replayed holds after its
+// configuration: for each datagram, the replayed file it came from (the
+// index of the span of times its time lies in, -1 for none), and the
+// profiles that came from a replayed file, as "kind:text".
+struct SReplayedRecords
+{
+    bool configurationFirst = false;
+    std::vector<int> from;
+    std::vector<std::string> profiles;
+    std::size_t skipped = 0;
+};
+
+inline SReplayedRecords ReadReplayedRecords(const fs::path& file,
+                                            const std::vector<std::pair<FileTime, FileTime>>& spans)
+{
+    const std::vector<std::uint8_t> bytes = ReadBytes(file);
+    CDatagramReader r(bytes.data(), bytes.size());
+    SReplayedRecords out;
+    SDatagramView v;
+    out.configurationFirst = r.Next(v) && v.type == kTypeCON0;
+    while (r.Next(v)) {
+        const auto span = std::find_if(spans.begin(), spans.end(),
+                                       [&](const auto& s) { return v.time >= s.first && v.time <= s.second; });
+        out.from.push_back(span == spans.end() ? -1 : int(span - spans.begin()));
+        std::uint32_t kind = 0;
+        std::string text;
+        if (span != spans.end() && v.type == kTypeSVP0 && CDatagramReader::ParseProfile(v, kind, text))
+            out.profiles.push_back(std::to_string(kind) + ":" + text);
     }
     out.skipped = r.SkippedBytes();
     return out;

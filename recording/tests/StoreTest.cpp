@@ -15,11 +15,15 @@
 #include <chrono>
 #include <csignal>
 #include <random>
+#include <span>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
+#include <vector>
 
 using namespace zv::recording;
 using namespace zv::recording::test;
@@ -994,4 +998,142 @@ TEST_F(StoreTest, EchogramStorageAppliesAndSavesUnlessReplaying)
         sounder.replaying = false;
     }
     reg.CloseKey(parent);
+}
+
+namespace {
+
+// A datagram's type as its four characters.
+std::string TypeOf(std::span<const std::uint8_t> body)
+{
+    return body.size() < 4 ? std::string() : std::string(body.begin(), body.begin() + 4);
+}
+
+std::string ReadText(const fs::path& file)
+{
+    const std::vector<std::uint8_t> bytes = ReadBytes(file);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+// While a list replays, the replay opens its next file between pings. What
+// reaches the recorder after that (an annotation, a profile, a sentence the
+// decoder only stores, an object position's geo line) belongs to the next
+// file's products, not to those of the file before.
+TEST_F(StoreTest, EdgeFaultsRecordsMadeAfterTheReplayMovedOnGoIntoTheNextFilesProducts)
+{
+    sounder.replaying = true;
+    sounder.saveDataOption = 1;
+    sounder.replayName = "first.raw";
+    SStoreSettings s = Settings();
+    s.saveOutData = 1;
+    s.out[0] = 1;
+    s.geoRef = 1;
+    CStore store(sounder, events, nullptr, s);
+    store.OnCommand(app::cmd::REPLAY_EXTRACT);
+    Ping(store, 0);
+    store.WriteGeoLine("VGR,first");
+
+    sounder.replayName = "second.raw";  // the replay has opened its next file
+    store.WriteAnnotationDatagram("Note", kNow);
+    store.WriteSvpToFiles("2,0.00,1480.00,50.00,1476.00", kNow, 3);
+    store.WriteNmeaDatagram("$GPGLL,5950.0,N,01012.5,E", kNow);
+    store.WriteGeoLine("VGR,second");
+    Ping(store, 1);
+
+    const fs::path folder = dir.path / "data";
+    EXPECT_EQ(ReadText(folder / "first.geo"), "VGR,first\r\n");
+    EXPECT_EQ(ReadText(folder / "second.geo"), "VGR,second\r\n");
+    // Each file's out file and extract, made in the same second, in the
+    // order they were made.
+    for (const char* extension : {".out", ".raw"}) {
+        const auto files = FilesWith(folder, extension);
+        ASSERT_EQ(files.size(), 2u) << extension;
+        for (std::size_t f = 0; f < 2; ++f) {
+            SCOPED_TRACE(files[f].filename().string());
+            const SReadBack back = ReadBack(files[f]);
+            EXPECT_EQ(back.skipped, 0u);
+            EXPECT_EQ(back.types.at(0), kTypeCON0);
+            const bool next = f == 1;
+            EXPECT_EQ(back.annotations, next ? std::vector<std::string>{"Note"} : std::vector<std::string>{});
+            EXPECT_EQ(back.profiles,
+                      next ? std::vector<std::string>{"3:2,0.00,1480.00,50.00,1476.00"} : std::vector<std::string>{});
+            EXPECT_EQ(back.sentences,
+                      next ? std::vector<std::string>{"$GPGLL,5950.0,N,01012.5,E"} : std::vector<std::string>{});
+        }
+    }
+}
+
+// Texts as they arrive: network senders end their sentences with CR LF,
+// and received bytes may hold a NUL. The txt file gets one line a
+// sentence, without the NUL; a datagram keeps the received text up to its
+// first NUL, in a body sized by that text, as a reader that checks the
+// size against the text expects.
+TEST_F(StoreTest, EdgeFaultsReceivedTextsGiveOneTxtLineEachAndBodiesSizedByTheirText)
+{
+    using namespace std::string_literals;
+    SStoreSettings s = Settings();
+    s.txt = 1;
+    CStore store(sounder, events, nullptr, s);
+    store.OnToggleLogging();
+    Ping(store, 0);  // opens the raw file, and the txt file with its depth lines
+    const auto txts = FilesWith(dir.path / "data", ".txt");
+    ASSERT_EQ(txts.size(), 1u);
+    const std::size_t depthLines = ReadText(txts[0]).size();
+    store.WriteNmeaToFiles("$GPHDT,12.5,T*1C\r\n", kNow);
+    store.WriteNmeaToFiles("$GPZDA,050607.00\0\r\n$GP"s, kNow);
+    store.WriteAnnotationDatagram("Buoy\0 to port"s, kNow);
+    store.WriteSvpToFiles("2,0.00,1495.00\0,9"s, kNow, 0);
+    store.OnToggleLogging();
+
+    EXPECT_EQ(ReadText(txts[0]).substr(depthLines), "$GPHDT,12.5,T*1C\r\n$GPZDA,050607.00\r\n");
+
+    using SText = std::tuple<std::string, std::string, std::size_t>;  // type, text, body length
+    const std::vector<SText> expected = {
+        {"NME0", "$GPHDT,12.5,T*1C\r\n", CDatagramWriter::TextBodySize(18)},
+        {"NME0", "$GPZDA,050607.00", CDatagramWriter::TextBodySize(16)},
+        {"TAG0", "Buoy", CDatagramWriter::TextBodySize(4)},
+        {"SVP0", "2,0.00,1495.00", CDatagramWriter::ProfileBodySize(14)},
+    };
+    const auto raws = FilesWith(dir.path / "data", ".raw");
+    ASSERT_EQ(raws.size(), 1u);
+    const std::vector<std::uint8_t> bytes = ReadBytes(raws[0]);
+    CDatagramReader reader(bytes.data(), bytes.size());
+    std::vector<SText> recorded;
+    SDatagramView v;
+    while (reader.Next(v)) {
+        std::string text;
+        std::uint32_t kind = 0;
+        if (((v.type == kTypeNME0 || v.type == kTypeTAG0) && CDatagramReader::ParseText(v, text)) ||
+            (v.type == kTypeSVP0 && CDatagramReader::ParseProfile(v, kind, text)))
+            recorded.emplace_back(TypeOf({v.body, v.size}), text, v.size);
+    }
+    EXPECT_EQ(reader.SkippedBytes(), 0u);
+    EXPECT_EQ(recorded, expected);
+}
+
+// The raw-data output's receiver learns the configuration again whenever an
+// out file opens, as when a raw file does: ahead of the copy's next
+// datagram.
+TEST_F(StoreTest, EdgeFaultsUdpCopyGetsTheConfigurationAgainWhenAnOutFileOpens)
+{
+    SStoreSettings s = Settings();
+    s.saveRawData = 0;
+    s.saveOutData = 1;
+    s.out[0] = 1;
+    CStore store(sounder, events, &sink, s);
+    store.OnToggleLogging();
+    Ping(store, 0);  // the out file opens after the ping's samples went
+    Ping(store, 1);
+    store.OnToggleLogging();
+    store.OnToggleLogging();
+    Ping(store, 2);  // and a new one
+    Ping(store, 3);
+    EXPECT_EQ(FilesWith(dir.path / "data", ".out").size(), 2u);
+    std::vector<std::string> types;
+    for (const auto& body : sink.bodies)
+        types.push_back(TypeOf(body));
+    const std::vector<std::string> expected = {"CON0", "RAW0", "RAW0", "CON0", "RAW0", "RAW0",
+                                               "RAW0", "RAW0", "CON0", "RAW0", "RAW0"};
+    EXPECT_EQ(types, expected);
 }

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace zv::recording;
 using namespace zv::recording::test;
@@ -69,14 +71,16 @@ TEST(StoreThreadsTest, ConcurrentWritersNeverInterleave)
     EXPECT_EQ(out.skipped, 0u);
     EXPECT_EQ(out.depths.size(), std::size_t(kPings + 1));
     EXPECT_EQ(out.sentences.size(), std::size_t(kSentences));
-    // The UDP copy: the configuration again after every raw file opened.
+    // The UDP copy: the configuration again after every raw or out file
+    // opened (the out file's opening in the first ping is followed by
+    // another datagram before the raw file can roll over).
     std::size_t udpSamples = 0, udpConfigs = 0;
     for (const auto& b : sink.bodies) {
         udpSamples += CByteReader(b).U32(0) == kTypeRAW0;
         udpConfigs += CByteReader(b).U32(0) == kTypeCON0;
     }
     EXPECT_EQ(udpSamples, std::size_t(kPings + 1) * 3);
-    EXPECT_EQ(udpConfigs, raws.size());
+    EXPECT_EQ(udpConfigs, raws.size() + outs.size());
     EXPECT_EQ(CByteReader(sink.bodies.at(0)).U32(0), kTypeCON0);
 }
 
@@ -120,4 +124,57 @@ TEST(StoreThreadsTest, PingInFlightWhenLoggingStopsOpensNoFile)
         EXPECT_TRUE(FilesWith(dir.path / "data", ".out").empty());
         EXPECT_TRUE(events.logLines.empty());
     }
+}
+
+// A ping's move to the next replayed file and the replay's command for the
+// same file meet: the ping's switch is held after it has decided to switch
+// and before it closes the first file's products, while the command
+// switches and a geo line opens the next file's product. The held switch
+// must leave that product alone: the next file keeps one geo file, with
+// every line.
+TEST(StoreThreadsTest, EdgeFaultsASwitchCommandMeetingAPingsMoveKeepsOneProductFile)
+{
+    struct CHeldSwitchStore final : CStore
+    {
+        using CStore::CStore;
+        void ReplaySwitchDecided() override
+        {
+            if (!hold.exchange(false))
+                return;
+            held.set_value();
+            go.get_future().wait();
+        }
+        std::atomic<bool> hold{false};
+        std::promise<void> held, go;
+    };
+    TempFolder dir;
+    CFakeSounder sounder(2);
+    sounder.replaying = true;
+    sounder.saveDataOption = 1;
+    sounder.replayName = "first.raw";
+    CFakeEvents events;
+    SStoreSettings s;
+    s.filePath = (dir.path / "data").string();
+    s.geoRef = 1;
+    CHeldSwitchStore store(sounder, events, nullptr, s);
+    store.OnCommand(app::cmd::REPLAY_FILE_OPENED);
+    store.WriteGeoLine("VGR,first");
+
+    sounder.replayName = "second.raw";
+    store.hold = true;
+    auto held = store.held.get_future();
+    std::thread ping([&] { store.WritePing(); });
+    held.wait();
+    store.OnCommand(app::cmd::REPLAY_FILE_OPENED);
+    store.WriteGeoLine("VGR,second 1");
+    store.go.set_value();
+    ping.join();
+    store.WriteGeoLine("VGR,second 2");
+
+    std::vector<std::string> names;
+    for (const fs::path& file : FilesWith(dir.path / "data", ".geo"))
+        names.push_back(file.filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"first.geo", "second.geo"}));
+    const std::vector<std::uint8_t> bytes = ReadBytes(dir.path / "data" / "second.geo");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "VGR,second 1\r\nVGR,second 2\r\n");
 }
