@@ -69,6 +69,16 @@ speed_t SpeedOf(DWORD baud)
     return B0;
 }
 
+// The flag of exclusive use belongs to the terminal, not to our descriptor:
+// on a pseudo-terminal whose far end stays open (a socat pair) it outlives
+// the close and refuses every later open by anyone but the administrator,
+// our own next open included. It goes before every close of a line.
+void CloseLine(int fd)
+{
+    ::ioctl(fd, TIOCNXCL);
+    ::close(fd);
+}
+
 class CTermiosBackend final : public ISerialBackend
 {
 public:
@@ -86,7 +96,7 @@ public:
 
     ~CTermiosBackend() override
     {
-        ::close(m_Fd);
+        CloseLine(m_Fd);
         ::close(m_Wake);
     }
 
@@ -425,14 +435,14 @@ std::unique_ptr<ISerialBackend> OpenSerialBackend(const std::string& name, std::
     if (::tcgetattr(fd, &tio) != 0) {
         if (error)
             *error = path + ": not a serial line";
-        ::close(fd);
+        CloseLine(fd);
         return nullptr;
     }
     const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake < 0) {
         if (error)
             *error = path + ": " + std::strerror(errno);
-        ::close(fd);
+        CloseLine(fd);
         return nullptr;
     }
     return std::make_unique<CTermiosBackend>(fd, wake);

@@ -66,7 +66,9 @@ inside() {
   }
   # agent COMMAND...: what the operator does in the program, carried out by
   # the agent plug-in; asked again until it answers "ok" (the window it
-  # acts on may not be open yet), for $timeout_s at most.
+  # acts on may not be open yet), for $timeout_s at most. A menu item that
+  # is greyed when its menu drops down fails the walkthrough at once: the
+  # operator's click on it would do nothing.
   agent() {
     local limit=$(($(date +%s) + timeout_s)) reply=""
     while :; do
@@ -75,6 +77,7 @@ inside() {
       mv "$HOME/agent/command.new" "$HOME/agent/command"
       wait_for 10 test -f "$HOME/agent/reply" && reply=$(cat "$HOME/agent/reply")
       [[ $reply == ok* ]] && { agent_reply=$reply; return 0; }
+      [[ $reply == greyed* ]] && fail "the step \"$*\" names a greyed item"
       [ "$(date +%s)" -lt "$limit" ] || fail "the program did not do \"$*\": ${reply:-no answer}"
       sleep 0.2
     done
@@ -177,15 +180,17 @@ inside() {
       fail "a replayed ping differs from the demo's"
     fi
     echo "  $(grep -c 'equal$' "$HOME/sink.log") replayed pings equal to the demo's"
-    # "Operation..." -> "Replay" -> "Files...": the demo, "Save Data", OK;
-    # then "Store...": "Save Text Data" and "Save XTF Data", OK.
+    # "Operation..." -> "Replay" -> "Files...": the demo, "Save Data",
+    # "Open", OK. "Store..." is greyed while a replay runs: the replay that
+    # saves data opens the Store dialog by itself; there "Save Text Data"
+    # and "Save XTF Data", OK.
     agent menu "Operation..."
     agent check Replay
     agent click "Files..."
     agent check "Save Data"
     agent file "$HOME/demo.raw"
+    agent click Open
     agent click OK
-    agent menu "Store..."
     agent window '^Store$'
     agent check "Save Text Data"
     agent check "Save XTF Data"
@@ -285,23 +290,16 @@ inside() {
     close_program
   }
 
-  # 5. A serial sensor on a pseudo-terminal: the navigation's port is COM5,
-  # which ZELVAR_COM5 maps to one end of a socat pair; the sensor simulator
-  # sends positions on the other. The unit is installed and the line
-  # recorded as the README's commands do it, without the dialogs.
+  # 5. A serial sensor on a pseudo-terminal: ZELVAR_COM5 maps COM5 to one
+  # end of a socat pair; the sensor simulator sends positions on the other.
+  # The port, the sentence and the position's source are chosen in the
+  # dialogs: "Navigation..." -> "RS232..." -> COM5, OK; "Advanced..." ->
+  # "GGA", OK; "Serial" for the position, OK. The unit is installed and the
+  # line recorded as the README's commands do it.
   walk_serial() {
     start socat socat "pty,raw,echo=0,link=$HOME/com5" "pty,raw,echo=0,link=$HOME/sensor"
     wait_for 10 test -e "$HOME/sensor" || fail "socat made no pseudo-terminals"
     export ZELVAR_COM5=$HOME/com5
-    "$zvreg" set 'HKCU\Software\Zelvar\Tovrelix\NavigationCOM settings' Port REG_SZ COM5
-    # "Navigation...": GGA, position from the serial line.
-    local nav='HKCU\Software\Zelvar\EchoSounder\QY310\1.0\Sensors\Installed\Navigation'
-    "$zvreg" set "$nav" NavigationSentence REG_DWORD 1
-    "$zvreg" set "$nav" StartSequence REG_SZ '$??GGA'
-    "$zvreg" set "$nav" FieldSeparator REG_SZ ,
-    "$zvreg" set "$nav" StartField REG_DWORD 3
-    "$zvreg" set "$nav" NoOfFields REG_DWORD 4
-    "$zvreg" set "$nav" PositionSource REG_DWORD 1
     "$zvreg" import scripts/walkthrough/hxu-unit.reg
     local store='HKCU\Software\Zelvar\EchoSounder\QY310\1.0\OperationControl\Operation\Normal\Store'
     for v in SaveRawData SaveOutData Txt; do "$zvreg" set "$store" "$v" REG_DWORD 1; done
@@ -309,6 +307,19 @@ inside() {
     start_unit
     ZELVAR_ADAPTERS=127.0.0.1/8 start program "$program/QY310"
     started QY310 QY310
+    agent menu "Navigation..."
+    agent window '^Navigation Interface$'
+    agent click "RS232..."
+    agent combo ctl_11003 COM5
+    echo "  port: ${agent_reply#ok }"
+    agent click OK
+    # A port that does not open answers with "Illegal setup!" in front of
+    # the dialog, which the next step then names.
+    agent click "Advanced..."
+    agent check GGA
+    agent click OK
+    agent check "Position Input, Source > Serial"
+    agent click OK
     local folder=$data/QY310/data
     # The remote control's startlogging is the click on "L0000"; the
     # network input opens as the program starts, so it is sent again

@@ -6,6 +6,8 @@
 // line raises "No valid positions"; garbage, NUL bytes, an over-long line,
 // half sentences and a flood neither stop the pings nor keep the next whole
 // sentence from being decoded; and an open port dialog holds no ping up.
+// A port chosen in its dialog by hand reads, and is free again for the next
+// choice and for anyone once the program lets it go.
 // On a trawl model the trawl system's readings travel with each ping of the
 // unit, in its status words. The simulated unit answers in a network
 // namespace of the test's own.
@@ -30,19 +32,33 @@
 #include "sensors/NmeaDepth.h"
 #include "sensors/Trawl.h"
 #include "serialcom/device/DepthTelegram.h"
+#include "sim/sensors/SensorSentences.h"
 #include "testsupport/NetNamespace.h"
+#include "testsupport/PtyPair.h"
 #include "testsupport/qy42/QY42LinkFixture.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <string>
 #include <vector>
 
@@ -389,6 +405,166 @@ int RunTrawlProgram()
 TEST(ProgramSensorFaults, TrawlReadingsTravelWithTheLiveUnitsPings)
 {
     nettest::RunNamespaceTest(RunTrawlProgram);
+}
+
+// The menu item of `id` pressed as the operator presses it: its menu drops
+// down (which greys or enables its items), and only an enabled item is
+// chosen. Whether it was.
+bool PressMenuItem(app::CMainFrame& frame, unsigned id)
+{
+    for (QAction* top : frame.menuBar()->actions()) {
+        QMenu* menu = top->menu();
+        if (!menu)
+            continue;
+        Q_EMIT menu->aboutToShow();
+        for (QAction* item : menu->actions())
+            if (!item->menu() && !item->isSeparator() && item->data().toUInt() == id) {
+                if (!item->isEnabled())
+                    return false;
+                item->trigger();
+                return true;
+            }
+    }
+    return false;
+}
+
+// Clicked once the dialog's loop runs again, as a person's click comes.
+void ClickLater(QAbstractButton* button)
+{
+    if (button)
+        QTimer::singleShot(0, button, &QAbstractButton::click);
+}
+
+// Navigation's port chosen by hand, as the README's walkthrough 5 does it:
+// "Navigation..." -> "RS232..." -> COM5, OK; "Advanced..." -> "GGA", OK;
+// "Serial" for the position, OK; the line's positions reach the position
+// pane. Then "None" lets the line go, COM5 takes it again and reads, and
+// once the program has ended the line opens for anyone. The line is a
+// pseudo-terminal whose far end stays open, as a socat pair's does, and the
+// namespace's user is no administrator of the machine: a flag of exclusive
+// use left on the terminal refuses every later open with "Illegal setup!".
+int RunPortChosenByHand()
+{
+    CProgramChild child;  // boxes shown: the hand reads what they say
+    Checks& check = child.check;
+    CPtyPair line;
+    const ScopedEnv com5("ZELVAR_COM5", line.Name().c_str());
+    auto program = child.Start("QY310");
+    if (!program)
+        return check.failures;
+    app::CMainFrame& frame = *program->Frame();
+    app::CPelmaris& pelmaris = program->Application();
+
+    struct SRound
+    {
+        const char* port;
+        bool settings;  // "Advanced..." -> "GGA" and "Serial" before OK
+    };
+    const SRound* round = nullptr;
+    bool portAsked = false, advancedAsked = false;
+    std::vector<std::string> offered, boxes, strangers;
+    QPointer<QWidget> acted;
+    QTimer hand;
+    hand.setInterval(10);
+    QObject::connect(&hand, &QTimer::timeout, [&] {
+        // One step per window in front: the next comes when another is.
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !round || modal == acted)
+            return;
+        acted = modal;
+        const QString name = modal->objectName();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes.push_back(box->text().toStdString());
+            ClickLater(box->defaultButton() ? box->defaultButton() : box->buttons().value(0));
+        } else if (name == "dialog_202" && !portAsked) {
+            portAsked = true;
+            ClickLater(modal->findChild<QPushButton*>("1272"));
+        } else if (name == "dialog_10130") {
+            auto* ports = modal->findChild<QComboBox*>("ctl_11003");
+            QStringList entries;
+            for (int i = 0; ports && i < ports->count(); ++i)
+                entries << ports->itemText(i);
+            offered.push_back(entries.join(' ').toStdString());
+            const int at = ports ? ports->findText(round->port) : -1;
+            if (at < 0) {
+                static_cast<QDialog*>(modal)->reject();
+                return;
+            }
+            ports->setCurrentIndex(at);
+            ClickLater(modal->findChild<QPushButton*>("ctl_1"));
+        } else if (name == "dialog_202" && round->settings && !advancedAsked) {
+            advancedAsked = true;
+            ClickLater(modal->findChild<QPushButton*>("IDC_ADVANCED"));
+        } else if (name == "dialog_220") {
+            ClickLater(modal->findChild<QRadioButton*>("IDC_SENTENCE_GGA"));
+            ClickLater(modal->findChild<QPushButton*>("1"));
+        } else if (name == "dialog_202") {
+            if (round->settings)
+                ClickLater(modal->findChild<QRadioButton*>("IDC_POSITION_SERIAL"));
+            ClickLater(modal->findChild<QPushButton*>("1"));
+            round = nullptr;
+        } else {
+            strangers.push_back(name.toStdString());
+            static_cast<QDialog*>(modal)->reject();
+        }
+    });
+    hand.start();
+    const auto choose = [&](const SRound& r) {
+        round = &r;
+        portAsked = advancedAsked = false;
+        acted = nullptr;
+        check(PressMenuItem(frame, app::cmd::NAVIGATION), "\"Navigation...\" enabled");
+        check(WaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 10000), "the dialogs closed");
+    };
+    // The positions the line gives until the position pane shows `latitude`.
+    const auto positionsArrive = [&](double latitude) {
+        zv::sim::SSensorScene scene;
+        scene.latitude = latitude;
+        const std::string sentence = zv::sim::EncodeSentence("GGA", scene).value_or("") + "\r\n";
+        const std::string text = CNumberText::Format("%.4f,N", latitude);
+        auto next = std::chrono::steady_clock::now();
+        return check(WaitFor(
+                         [&] {
+                             // Ten a second, and none while nobody reads
+                             // the line and it is full.
+                             pollfd writable{line.Master(), POLLOUT, 0};
+                             if (std::chrono::steady_clock::now() >= next && poll(&writable, 1, 0) == 1) {
+                                 next += std::chrono::milliseconds(100);
+                                 [[maybe_unused]] const ssize_t n =
+                                     write(line.Master(), sentence.data(), sentence.size());
+                             }
+                             return pelmaris.GetPositionText().rfind(text, 0) == 0;
+                         },
+                         20000),
+                     "the position " + text + " from COM5, not \"" + pelmaris.GetPositionText() + "\"");
+    };
+
+    const SRound first{"COM5", true}, none{"None", false}, again{"COM5", false};
+    choose(first);
+    positionsArrive(5957.1234);
+    choose(none);
+    check.Equal(line.Exclusive(), 0, "the line let go by \"None\" is free");
+    choose(again);
+    positionsArrive(5958.5);
+    hand.stop();
+    check.Equal(offered.size(), std::size_t(3), "the port dialog shown for each choice");
+    for (const std::string& ports : offered)
+        check(ports.find("COM5") != std::string::npos, "COM5 offered: " + ports);
+    check(boxes.empty(), "no box: " + (boxes.empty() ? std::string() : boxes.front()));
+    check(strangers.empty(), "no other dialog: " + (strangers.empty() ? std::string() : strangers.front()));
+
+    program.reset();
+    const int reopened = open(line.Name().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    check(reopened >= 0, "the line opens after the program: " + std::string(reopened < 0 ? strerror(errno) : ""));
+    if (reopened >= 0)
+        close(reopened);
+    check.Equal(line.Exclusive(), 0, "the line left free by the program");
+    return check.failures;
+}
+
+TEST(ProgramSensorFaults, ByHandPortChosenInTheNavigationDialogStaysUsable)
+{
+    nettest::RunNamespaceTest(RunPortChosenByHand);
 }
 
 }  // namespace
