@@ -456,6 +456,10 @@ void CEchoTraceView::DrawHistogramLabels(Canvas& canvas, const SLabelsKey& label
     p.setBrush(Index(kBackground));
     p.setBackground(Index(kBackground));
     const int textTop = r.bottom + H / 2 - 2 * H;
+    // The text is drawn without a background of its own: the line under the
+    // plot is cleared first, so that labels of another scale, narrower ones
+    // too, leave nothing of the ones before.
+    Fill(QRect(r.left, textTop, r.Width(), H), kBackground);
     auto text = [&](int x, int top, const std::string& s) {
         p.drawText(x, top + m_scaleAscent, QString::fromStdString(s));
         MarkRows(top - 1, top + H + 1);

@@ -311,13 +311,16 @@ std::unique_ptr<QPrinter> CHistoryDialog::ChoosePrinter(const std::string& name)
 
 void CHistoryDialog::PrintFiles(const std::vector<std::string>& paths)
 {
-    // The printer chosen here takes every file, a job each.
+    // The printer chosen here takes every file in one job, a page each: a
+    // job a file would have a printer that prints to a file write each file
+    // over the one before. The default printer takes a job a file.
     std::unique_ptr<QPrinter> chosen;
     if (!HasDefaultPrinter()) {
         chosen = ChoosePrinter(m_context.documentName.substr(0, 31));
         if (!chosen)
             return;
     }
+    QPainter painter;
     for (const std::string& path : paths) {
         if (!OpenHistoryFile(path))
             continue;
@@ -326,18 +329,28 @@ void CHistoryDialog::PrintFiles(const std::vector<std::string>& paths)
             picture.SetColors(*colours);
         if (!picture.ShowFile(path))
             continue;
-        std::unique_ptr<QPrinter> made = chosen ? nullptr : m_context.printer->MakePrinter(false, path);
-        QPrinter* printer = chosen ? chosen.get() : made.get();
-        if (chosen)
-            chosen->setDocName(QString::fromStdString(path));
-        QPainter painter;
-        if (!printer || !painter.begin(printer)) {
-            MessageBox(0, kFailedToStartPrint, kCaption, MB_OK | MB_ICONEXCLAMATION);
-            return;
+        std::unique_ptr<QPrinter> made;
+        if (painter.isActive()) {
+            // The chosen printer's job runs: the next page of it.
+            if (!chosen->newPage()) {
+                chosen->abort();
+                painter.end();
+                return;
+            }
+        } else {
+            made = chosen ? nullptr : m_context.printer->MakePrinter(false, path);
+            QPrinter* printer = chosen ? chosen.get() : made.get();
+            if (!printer || !painter.begin(printer)) {
+                MessageBox(0, kFailedToStartPrint, kCaption, MB_OK | MB_ICONEXCLAMATION);
+                return;
+            }
         }
         const QRect page = painter.viewport();
         const QSize size = picture.Image().size().scaled(page.size(), Qt::KeepAspectRatio);
         painter.drawImage(QRect(page.topLeft(), size), picture.Image());
-        painter.end();
+        if (!chosen)
+            painter.end();
     }
+    if (painter.isActive())
+        painter.end();
 }

@@ -276,13 +276,18 @@ void CScopeView::CopyPing()
     p.recordTaken = mode != CScopeDebugSettings::Mode::Scope && m_dialog.AnyAdSelected();
     if (p.recordTaken)
         m_access->GetPingRecord(p.record, p.start, SampleReference());
-    if (m_infoPanel) {
-        // Read only while the panel shows: a read asks the channel for
-        // samples down to 100 m.
-        m_access->AddEchogramSamples(&p.amplitudeAt100, 1, 100.0, 0, CEchogramDoc::SURFACE);
-        if (p.beamType == 1)
-            m_access->AddEchogramAngles(&p.angleAt100, 1, 100.0, CEchogramDoc::SURFACE);
-    }
+    if (m_infoPanel)
+        ReadInfoSamples();
+}
+
+void CScopeView::ReadInfoSamples()
+{
+    // Read only while the panel shows: a read asks the channel for samples
+    // down to 100 m.
+    SPing& p = m_ping;
+    m_access->AddEchogramSamples(&p.amplitudeAt100, 1, 100.0, 0, CEchogramDoc::SURFACE);
+    if (p.beamType == 1)
+        m_access->AddEchogramAngles(&p.angleAt100, 1, 100.0, CEchogramDoc::SURFACE);
 }
 
 void CScopeView::OnDraw(QPainter& painter)
@@ -429,6 +434,10 @@ void CScopeView::mousePressEvent(QMouseEvent* event)
         const Qt::MouseButtons others = event->buttons() & (Qt::LeftButton | Qt::MiddleButton);
         if (!others && !(keys & (Qt::ShiftModifier | Qt::ControlModifier))) {
             m_infoPanel = m_infoPanel ? 0 : 1;
+            // Switched on, the panel shows the last ping's values at once,
+            // not what it read when it was last shown.
+            if (m_infoPanel && m_ping.valid)
+                ReadInfoSamples();
             m_renderPending = true;
             update();
             return;

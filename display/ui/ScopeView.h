@@ -171,6 +171,8 @@ private:
     // A line straight into the surface, as the curves draw theirs.
     void Segment(int x0, int y0, int x1, int y1, BYTE colour);
     void CopyPing();
+    // The information panel's samples at 100 m, into the ping's copy.
+    void ReadInfoSamples();
     // Draws the display the pane shows now into the surface from the last
     // ping's copies: the A-scope only in the rows it changes, any other
     // display anew (cleared first unless the Motion mode is on).

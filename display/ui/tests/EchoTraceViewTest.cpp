@@ -132,6 +132,33 @@ protected:
         return QFontMetrics(font).height();
     }
 
+    // Rows of the pane unlike the picture a new view of its size draws in
+    // one update from the document as it is; that picture in scratch.
+    int RowsUnlikeScratch(QImage* scratch = nullptr)
+    {
+        SViewContext context;
+        context.host = &host;
+        context.model = SounderModel::QY310;
+        CEchoTraceView fresh(&doc, context);
+        const QSize size(view->GetWidth(), view->GetHeight());
+        fresh.resize(size);
+        QResizeEvent event(size, QSize());
+        QApplication::sendEvent(&fresh, &event);
+        fresh.OnInitialUpdate();
+        fresh.OnUpdate();
+        const QImage drawn = view->SurfaceImage();
+        const QImage fromScratch = fresh.SurfaceImage();
+        int differ = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            differ += std::memcmp(drawn.constScanLine(y), fromScratch.constScanLine(y),
+                                  static_cast<std::size_t>(drawn.width())) != 0
+                          ? 1
+                          : 0;
+        if (scratch)
+            *scratch = fromScratch.copy();  // the surface goes with the view
+        return differ;
+    }
+
     CTestDisplayContext program;
     Host host;
     FakeChannel channel;
@@ -732,26 +759,41 @@ TEST_F(EchoTraceViewTest, PingAfterPingThePictureIsTheOneDrawnFromScratch)
                 Ping(step.echoes);
                 QApplication::processEvents();
 
-                SViewContext context;
-                context.host = &host;
-                context.model = SounderModel::QY310;
-                CEchoTraceView fresh(&doc, context);
-                fresh.resize(size);
-                QResizeEvent event(size, QSize());
-                QApplication::sendEvent(&fresh, &event);
-                fresh.OnInitialUpdate();
-                fresh.OnUpdate();
-                const QImage drawn = view->SurfaceImage();
-                const QImage scratch = fresh.SurfaceImage();
-                int differ = 0;
-                for (int y = 0; y < drawn.height(); ++y)
-                    differ += std::memcmp(drawn.constScanLine(y), scratch.constScanLine(y),
-                                          static_cast<std::size_t>(drawn.width())) != 0
-                                  ? 1
-                                  : 0;
-                EXPECT_EQ(differ, 0) << "rows unlike the picture drawn from scratch";
+                QImage scratch;
+                EXPECT_EQ(RowsUnlikeScratch(&scratch), 0) << "rows unlike the picture drawn from scratch";
                 const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
                 EXPECT_EQ(shown, scratch.convertToFormat(QImage::Format_RGB32)) << "the window shows another picture";
             }
         }
+}
+
+// The histogram's labels follow a new TS scale without a trace of the
+// ones before, a narrower label over a wider one included.
+TEST_F(EchoTraceViewTest, EdgeFaultsHistogramLabelsAfterAScaleChangeAreTheFreshlyDrawnOnes)
+{
+    struct Case
+    {
+        int presentation;
+        int sizeScale;
+        double from, to;  // the scale's start level (dB)
+    };
+    const Case cases[] = {
+        {CEchoTraceDoc::kHistogram, CEchoTraceDoc::kTs, -60.0, -47.0},
+        {CEchoTraceDoc::kHistogram, CEchoTraceDoc::kLengthCm, -60.0, -47.0},
+        {CEchoTraceDoc::kHistogram, CEchoTraceDoc::kLengthCm, -47.0, -60.0},  // 355 cm becomes 79
+        {CEchoTraceDoc::kHistogram, CEchoTraceDoc::kWeight, -47.0, -60.0},
+        {CEchoTraceDoc::kBoth, CEchoTraceDoc::kTs, -60.0, -47.0},  // side by side
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.presentation) + " " + std::to_string(c.sizeScale) + " " + std::to_string(c.from));
+        doc.m_presentation = c.presentation;
+        doc.m_sizeScale = c.sizeScale;
+        channel.scale.SetValueBySelector(2, c.from);
+        Size(c.presentation == CEchoTraceDoc::kBoth ? 800 : 400, 300);
+        Ping({Echo(15.0, -45.0, 0.0, 0.0)});
+        ASSERT_EQ(RowsUnlikeScratch(), 0);
+        channel.scale.SetValueBySelector(2, c.to);
+        Ping({Echo(15.0, -45.0, 0.0, 0.0)});
+        EXPECT_EQ(RowsUnlikeScratch(), 0) << "rows unlike the picture drawn from scratch";
+    }
 }

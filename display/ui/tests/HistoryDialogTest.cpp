@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -47,6 +48,14 @@ std::string Tool(const QString& program, const QStringList& arguments)
     if (!process.waitForFinished(30000))
         return "did not finish";
     return process.readAllStandardOutput().toStdString();
+}
+
+// The page count of a PDF file; -1 when it has none.
+int Pages(const QString& pdf)
+{
+    const std::string info = Tool("pdfinfo", {pdf});
+    const std::size_t at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
 }
 
 class HistoryDialogTest : public ::testing::Test
@@ -285,11 +294,17 @@ TEST_F(HistoryDialogTest, PrintMultipleIsBlankAndInertOnRM30AndBrowsesTheFolderE
     }
 }
 
-TEST_F(HistoryDialogTest, PrintMultipleWithoutADefaultPrinterAsksForOneAndPrintsOnIt)
+// A printer chosen to print to a file gets every file's page: a job per
+// file wrote each file over the one before, leaving the last page only.
+TEST_F(HistoryDialogTest, EdgeFaultsPrintMultipleWithoutADefaultPrinterPrintsEveryFileOnTheOneChosen)
 {
-    if (QProcess::execute("pdfinfo", {"-v"}) != 0)
-        GTEST_SKIP() << "pdfinfo is not installed";
-    MakeFiles(2, 2);
+    if (QProcess::execute("pdfinfo", {"-v"}) != 0 || QProcess::execute("pdftoppm", {"-v"}) != 0)
+        GTEST_SKIP() << "pdfinfo or pdftoppm is not installed";
+    MakeFiles(3, 3);
+    // Black, mid grey and light grey, from the files' own tables.
+    const int greys[] = {0, 128, 240};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(WritePicture(list.files[static_cast<std::size_t>(i)], 301, 401, static_cast<BYTE>(greys[i] / 16)));
     TempFolder pdf;
     const QString out = QString::fromStdString(pdf.File("chosen.pdf"));
     CHistoryDialog::SContext c = Context();
@@ -306,20 +321,40 @@ TEST_F(HistoryDialogTest, PrintMultipleWithoutADefaultPrinterAsksForOneAndPrints
     dialog.PrintFiles({list.files[0]});
     EXPECT_TRUE(asked) << "the operator is asked for a printer";
     EXPECT_FALSE(std::filesystem::exists(out.toStdString()));
-    // Chosen: the file is printed there.
+    // "Print M": the three files chosen in the browser, then a printer
+    // that prints to a file: the files are its pages, in the order chosen.
     asked = false;
-    QTimer::singleShot(0, [&] {
-        if (auto* box = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+    bool browsed = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* browser = qobject_cast<QFileDialog*>(modal); browser && !browsed) {
+            browsed = true;
+            browser->selectFile("\"H0.bmp\" \"H1.bmp\" \"H2.bmp\"");
+            auto* buttons = browser->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            buttons->button(QDialogButtonBox::Open)->click();
+        } else if (auto* box = qobject_cast<QPrintDialog*>(modal); box && !asked) {
             asked = true;
             box->printer()->setOutputFormat(QPrinter::PdfFormat);
             box->printer()->setOutputFileName(out);
             box->done(QDialog::Accepted);
         }
     });
-    dialog.PrintFiles({list.files[1]});
+    answer.start(10);
+    dialog.PrintMultipleButton().click();
+    answer.stop();
+    EXPECT_TRUE(browsed);
     EXPECT_TRUE(asked);
-    const std::string info = Tool("pdfinfo", {out});
-    EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+    EXPECT_EQ(Pages(out), 3) << "pages of " << out.toStdString();
+    const QString png = QString::fromStdString(pdf.File("p"));
+    Tool("pdftoppm", {"-r", "20", "-png", out, png});
+    for (int page = 1; page <= 3; ++page) {
+        QImage image(png + QString("-%1.png").arg(page));
+        ASSERT_FALSE(image.isNull()) << "page " << page;
+        const int grey = qGray(image.pixel(image.width() / 4, image.height() / 4));
+        EXPECT_NEAR(grey, greys[page - 1], 12) << "page " << page;
+    }
     EXPECT_EQ(Boxes(), 0);
 }
 

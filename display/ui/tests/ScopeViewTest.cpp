@@ -553,3 +553,28 @@ TEST_F(ScopeViewTest, AnUnchangedPingComparesNoRow)
     EXPECT_EQ(view->GetFrameCounts().convertedRows, first.convertedRows);
     EXPECT_EQ(view->GetFrameCounts().copiedPixels, first.copiedPixels);
 }
+
+// The panel switched on shows the values of the last ping at once, not
+// zeros until the next ping; the A-scope alone reads none of them.
+TEST_F(ScopeViewTest, EdgeFaultsThePanelSwitchedOnShowsTheLastPingsValuesAtOnce)
+{
+    scope.beamType = 1;  // with the two angles
+    Resize(*view, 300, kHeight);
+    Ping();
+    EXPECT_EQ(scope.infoReads, 0) << "nothing read for the panel while it is off";
+    QTest::mouseClick(view.get(), Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+    ASSERT_TRUE(view->IsInfoPanelShown());
+    const QImage switched = Shot();
+    // The same values again, read while the panel shows.
+    Ping();
+    const QImage next = Shot();
+    EXPECT_GT(RowsWith(next, 79, 0, 300), 20) << "the panel's text";
+    int differ = 0;
+    for (int y = 0; y < next.height(); ++y)
+        for (int x = 0; x < next.width(); ++x)
+            if (switched.pixel(x, y) != next.pixel(x, y)) {
+                ++differ;
+                break;
+            }
+    EXPECT_EQ(differ, 0) << "rows of the panel unlike the one the next ping shows";
+}
