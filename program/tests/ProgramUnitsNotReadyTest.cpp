@@ -214,6 +214,9 @@ int RunBeside(const Row& row)
     options.unitTimings.receiveWaitMs = 300;
     options.unitTimings.geoStartPauseMs = 50;
     options.unitTimings.geoSilenceMs = 500;
+    // The silent GEO unit is given up once the sounder has waited for its
+    // trigger as long as it would for an internal one.
+    options.triggerTimeouts.internal = 5000000;  // 0.5 s
     options.unitTimings.timeoutLogPath.clear();
     auto program = MakeProgram(std::move(options));
     COperationControl& operation = program->Operation();
