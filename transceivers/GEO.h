@@ -98,6 +98,9 @@ public:
     // sounder waits for the trigger); heard again, it is not.
     bool IsContactLost() const { return m_lost.load(); }
     std::uint64_t GetContactLosses() const { return m_contactLosses.load(); }
+    // The deadline (ms after the first unanswered trigger): the unit's own
+    // silence, and at least the sounder's wait for the trigger in force.
+    std::uint64_t SilenceDeadlineMs() const;
     CChannel* GetSlotChannel(int slot) const;
     double GetSlotSensitivity(int slot) const;
     int GetChannelSetting(int channel) override;
@@ -152,9 +155,6 @@ private:
     void GiveUpPing();
     // A trigger left unanswered past the deadline loses the contact.
     void CheckSilence();
-    // The deadline (ms after the first unanswered trigger): the unit's own
-    // silence, and at least the sounder's wait for the trigger in force.
-    std::uint64_t SilenceDeadlineMs() const;
 
     CQYNetPortGeo m_port{*this};
     std::array<Slot, geo::kMaxChannels> m_slots;

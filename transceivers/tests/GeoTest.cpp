@@ -715,6 +715,11 @@ int SlowTriggerOnTheGeoUnit(const SlowTriggerRow& row)
               "sounder created") &&
         check(unit != nullptr && unit->IsRunning(), "GEO unit running") &&
         check(zv::test::WaitUntil([&] { return pings.load() >= 3; }, 60s), "pings before the silence")) {
+        check.Equal(unit->SilenceDeadlineMs(),
+                    static_cast<std::uint64_t>((row.trigger == CEchoSounder::kTriggerExternal ? row.timeouts.external
+                                                                                              : row.timeouts.internal) /
+                                               10000),
+                    "the unit's deadline is the sounder's wait for the trigger in force");
         sim.SetFault(CGeoSimulator::Fault::Silent);
         const std::uint64_t triggers = sim.GetTriggers();
         check(zv::test::WaitUntil([&] { return sim.GetTriggers() > triggers + 1; }, 60s),
