@@ -123,7 +123,8 @@ CProgram::CProgram(Options options)
                        .frameFactory = m_layoutFrameFactory,
                        .layoutChannels = m_layoutChannels,
                        .layoutHistory = m_layoutHistory,
-                       .workerStartDelayMs = m_options.workerStartDelayMs})
+                       .workerStartDelayMs = m_options.workerStartDelayMs,
+                       .triggerTimeouts = m_options.triggerTimeouts})
 {
     if (m_options.arguments.empty())
         m_options.arguments.emplace_back("Ostrival");

@@ -126,6 +126,9 @@ public:
         UnitTimings unitTimings;
         // The sounder's workers wait this long before the first ping.
         int workerStartDelayMs = 1000;
+        // How long the sounder waits for each trigger, by the trigger in
+        // force.
+        CEchoSounder::TriggerTimeouts triggerTimeouts{};
         // The recorder's settings dialog ("Store..."): edits the values,
         // true on OK. Empty: the real dialog.
         std::function<bool(zv::recording::SStoreDialogValues&)> storeDialog;

@@ -54,6 +54,7 @@ void CProgramOperation::Init()
     context.model = model;
     context.transceiverTypes = &m_parts.sounderHost.TransceiverTypes();
     context.workerStartDelayMs = m_parts.workerStartDelayMs;
+    context.triggerTimeouts = m_parts.triggerTimeouts;
     if (!application.GetAdapterList().empty())
         context.adapterAddress = application.GetAdapterList().front();
     context.productVersion = application.GetFileVersionText();

@@ -15,6 +15,7 @@
 #include "program/AbsentRoles.h"
 #include "program/Link.h"
 #include "sensors/GeographicHistory.h"
+#include "sounder/EchoSounder.h"
 #include "sounder/OperationHost.h"
 
 #include <memory>
@@ -62,6 +63,8 @@ public:
         const TRoleLink<ILayoutHistory>& layoutHistory;
         // The sounder's workers wait this long before the first ping.
         int workerStartDelayMs = 0;
+        // How long the sounder waits for each trigger.
+        CEchoSounder::TriggerTimeouts triggerTimeouts{};
     };
     explicit CProgramOperation(const Collaborators& collaborators);
     ~CProgramOperation() override;

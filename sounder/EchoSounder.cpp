@@ -835,7 +835,7 @@ void CEchoSounder::TriggerThread()
         if (!Pace())
             break;
         const bool external = m_trigger.load() == kTriggerExternal;
-        m_triggerTimeout = external ? 450000000 : 100000000;
+        m_triggerTimeout = external ? m_context.triggerTimeouts.external : m_context.triggerTimeouts.internal;
         m_skip = false;
         {
             std::lock_guard<std::mutex> lock(m_sequenceLock);

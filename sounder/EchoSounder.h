@@ -94,6 +94,13 @@ public:
     static constexpr WORD kTriggerPort = 12345;
     static constexpr int kPingReadyMaximum = 255;
     static constexpr std::int64_t kDefaultTriggerTimeout = 50000000;  // 5 s
+    // How long a ping's trigger is waited for, by the trigger in force
+    // (100-ns units); every unit is handed it as it prepares the ping.
+    struct TriggerTimeouts
+    {
+        std::int64_t internal = 100000000;  // 10 s
+        std::int64_t external = 450000000;  // 45 s
+    };
     // Status message "Cannot meet ping interval requirement".
     static constexpr unsigned IDS_INTERVAL_NOT_MET = 57699;
 
@@ -118,6 +125,7 @@ public:
         // telling of a change, end it early: this is only the deadline for a
         // change nobody told of.
         std::int64_t transceiverPassTicks = 10000000;  // 1 s in 100-ns units
+        TriggerTimeouts triggerTimeouts{};
         // What the calibration component is told of the program: its product
         // version and the transceiver list's folder.
         std::string productVersion;

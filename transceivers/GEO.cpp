@@ -161,8 +161,9 @@ void CGEO::Start(std::int64_t& duration)
 
 void CGEO::PrepareTrigger(int& useSharedTrigger, int* triggerValue)
 {
-    if (triggerValue)
-        m_triggerValue = *triggerValue;
+    // A new time-out moves the silence deadline of the hand-over thread.
+    if (triggerValue && m_triggerValue.exchange(*triggerValue) != *triggerValue)
+        m_wake.Wake();
     // The unit pings on the sounder's trigger broadcast.
     useSharedTrigger = 1;
 }
@@ -185,11 +186,16 @@ void CGEO::SetPingRequest(int flag)
 
 int CGEO::SetPingMode(int mode)
 {
-    const auto lock = LockRecords();
+    // The sounder's ping mode, kept beside each channel's own transceiver
+    // mode (active, passive, test), which it does not change.
     for (Slot& s : m_slots)
-        if (s.present)
-            s.record->transceiverMode = mode;
+        s.pingMode = mode;
     return mode;
+}
+
+int CGEO::GetSlotPingMode(int slot) const
+{
+    return slot >= 0 && slot < geo::kMaxChannels ? m_slots[static_cast<std::size_t>(slot)].pingMode.load() : 0;
 }
 
 void CGEO::ProcessPing(std::uint64_t pingTime)
@@ -206,17 +212,11 @@ void CGEO::ProcessPing(std::uint64_t pingTime)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
-int CGEO::GetChannelDepths(double* depths, int)
+int CGEO::GetChannelDepths(double* depths, int trackerState)
 {
     if (m_stop.load())
         return 1;
-    // The caller's array has a place for each channel the unit has, not for
-    // its absent slots.
-    int at = 0;
-    for (const Slot& s : m_slots)
-        if (s.present)
-            depths[at++] = s.channel->GetBottomDepth();
-    return 1;
+    return ReportChannelDepths(depths, trackerState);
 }
 
 int CGEO::RequestStatus()
@@ -232,7 +232,8 @@ void CGEO::EnterTestMode()
 
 void CGEO::ActivateModelessDialog()
 {
-    // The unit keeps no window of its own open beside the program.
+    if (IModelessDialog* window = GetModelessDialog())
+        window->BringToForeground();
 }
 
 void CGEO::SendToUnit(const geo::Bytes& datagram)
@@ -288,11 +289,19 @@ void CGEO::GiveUpPing()
         owner->UnlockSemaphore();
 }
 
+std::uint64_t CGEO::SilenceDeadlineMs() const
+{
+    // A unit on an external trigger answers when the trigger comes, which
+    // the sounder waits for as long as its time-out for the trigger mode in
+    // force (100-ns units): the unit is not given up before.
+    const std::uint64_t sounderWait = static_cast<std::uint64_t>(std::max(m_triggerValue.load(), 0)) / 10000;
+    return std::max(static_cast<std::uint64_t>(std::max(m_timings.geoSilenceMs, 0)), sounderWait);
+}
+
 void CGEO::CheckSilence()
 {
     std::uint64_t since = m_unansweredSince.load();
-    if (since == 0 ||
-        CFileTime::MonotonicMs() - since < static_cast<std::uint64_t>(std::max(m_timings.geoSilenceMs, 0)))
+    if (since == 0 || CFileTime::MonotonicMs() - since < SilenceDeadlineMs())
         return;
     if (!m_unansweredSince.compare_exchange_strong(since, 0))
         return;  // heard meanwhile
@@ -323,7 +332,7 @@ void CGEO::HandOverThread()
             if (since == 0) {
                 m_wake.WaitForWork();
             } else {
-                const std::uint64_t due = since + static_cast<std::uint64_t>(std::max(m_timings.geoSilenceMs, 0));
+                const std::uint64_t due = since + SilenceDeadlineMs();
                 const std::uint64_t now = CFileTime::MonotonicMs();
                 m_wake.WaitForWork(CUnitWake::Clock::now() + std::chrono::milliseconds(due > now ? due - now : 0));
             }

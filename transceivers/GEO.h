@@ -77,10 +77,12 @@ public:
     // Always: a unit that cannot ping gives its pings up in Start.
     bool IsReady() override { return true; }
     void SetPingRequest(int flag) override;
+    // Keeps the sounder's ping mode in every channel slot.
     int SetPingMode(int mode) override;
     bool HasPingData() override { return m_pingStored.load(); }
     int ConfigureInterface(int) override { return 0; }
-    // Brings the unit's window beside the program to the front.
+    // Brings the window the unit keeps open beside the program to the
+    // front, when there is one.
     virtual void ActivateModelessDialog();
 
     // (2a / (a + b))^2 x b into the channel's slot and record.
@@ -92,12 +94,18 @@ public:
                           std::uint64_t time);
 
     bool IsRunning() const { return m_running; }
-    // Silent past the deadline after a trigger; heard again, it is not.
+    // Silent past the deadline after a trigger (at least as long as the
+    // sounder waits for the trigger); heard again, it is not.
     bool IsContactLost() const { return m_lost.load(); }
     std::uint64_t GetContactLosses() const { return m_contactLosses.load(); }
+    // The deadline (ms after the first unanswered trigger): the unit's own
+    // silence, and at least the sounder's wait for the trigger in force.
+    std::uint64_t SilenceDeadlineMs() const;
     CChannel* GetSlotChannel(int slot) const;
     double GetSlotSensitivity(int slot) const;
     int GetChannelSetting(int channel) override;
+    // The ping mode SetPingMode left in the slot.
+    int GetSlotPingMode(int slot) const;
     std::uint64_t GetPingsCompleted() const { return m_pingsCompleted.load(); }
     // Pings passed over because a channel missed its part of them.
     std::uint64_t GetPingsDropped() const { return m_pingsDropped.load(); }
@@ -116,6 +124,7 @@ private:
         std::unique_ptr<CRawDataBuffer> buffer;
         std::vector<std::int16_t> power;
         std::atomic<int> setting{kMinSamples};
+        std::atomic<int> pingMode{0};
         std::int32_t sequence = -1;
         std::uint64_t time = 0;
         bool stored = false;

@@ -587,18 +587,9 @@ int CNVU::Trigger(int kind)
     return CNetworkUnit::Trigger(kind);
 }
 
-int CNVU::GetChannelDepths(double* depths, int)
+int CNVU::GetChannelDepths(double* depths, int trackerState)
 {
-    // The caller has a place for each channel the unit has.
-    int at = 0;
-    for (Block& b : m_blocks) {
-        if (!b.valid)
-            continue;
-        double depth = 0.0;
-        b.channel->ProcessPing(&depth);
-        depths[at++] = depth;
-    }
-    return 1;
+    return ReportChannelDepths(depths, trackerState);
 }
 
 int CNVU::RequestStatus()

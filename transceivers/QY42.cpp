@@ -1,5 +1,6 @@
 #include "transceivers/QY42.h"
 
+#include "base/EchosounderError.h"
 #include "engine/Channel.h"
 #include "engine/ChannelParameters.h"
 #include "engine/RawPower.h"
@@ -218,20 +219,19 @@ void CQY42::Start(std::int64_t& duration)
         return;
     double period = 1.0;
     DWORD requested = 100;
+    double base = 1.0;  // s
     m_ring->SetPingHeader(0, static_cast<DWORD>(m_des1.load()), static_cast<DWORD>(m_des2.load()),
                           static_cast<DWORD>(m_des3.load()));
     if (m_record && m_channel) {
         StructChannelParameters& r = m_pingRecord;
+        base = PingPeriodBase(r);
         TakeEnvironment(r);
         const int mode = m_pingMode.load();
         r.sampleInterval = (mode == 5 || mode == 8) ? r.sampleIntervalCount / kClock : SelectSampleInterval(r);
         r.sampleDistance = m_soundVelocity * r.sampleInterval * 0.5;
         // The channel takes the values of this ping with the ping.
         HandPingValues(*m_record, r, *m_channel);
-        // The period starts at a second and comes down to the channel's
-        // sample interval, never up.
-        if (r.sampleInterval > 0.0 && period > r.sampleInterval)
-            period = r.sampleInterval;
+        period = SamplePeriod(period, r.sampleInterval);
         const int count = m_channel->ComputeSampleCount(r.sampleDistance);
         requested = std::max<DWORD>(requested, static_cast<DWORD>(std::max(m_des2.load(), 1)) *
                                                    static_cast<DWORD>(std::max(count, 0)));
@@ -242,8 +242,27 @@ void CQY42::Start(std::int64_t& duration)
     if (m_setupFlag.load())
         ConfigureTransmit();
     ArmPing(requested);
-    // The ping cannot end before its last sample has come back.
-    duration = static_cast<std::int64_t>(static_cast<double>(requested) * period * 1e7);
+    duration = static_cast<std::int64_t>(base * 1e7);
+}
+
+double CQY42::PingPeriodBase(const StructChannelParameters& r)
+{
+    // A hundred times the transmitted pulse keeps the unit's transmitter
+    // at a duty cycle of 1 %; a pulse the record does not give (an FM
+    // pulse never chosen, a value not finite) keeps the second.
+    const double pulse = r.fmPulse != 0 ? r.fmPulseLength : r.pulseLength;
+    if (!(pulse > 0.0) || !std::isfinite(pulse))
+        return 1.0;
+    return std::min(100.0 * pulse, kLongestPingPeriod);
+}
+
+double CQY42::SamplePeriod(double period, double sampleInterval)
+{
+    // The unit's two sample periods: its interval itself when it is finer
+    // than 64 us, else 128 us.
+    if (!(sampleInterval > 0.0) || !(period > sampleInterval))
+        return period;
+    return sampleInterval > 0.000064 ? 0.000128 : sampleInterval;
 }
 
 void CQY42::PrepareTrigger(int& useSharedTrigger, int* triggerValue)
@@ -251,11 +270,9 @@ void CQY42::PrepareTrigger(int& useSharedTrigger, int* triggerValue)
     useSharedTrigger = 0;
 }
 
-int CQY42::GetChannelDepths(double* depths, int)
+int CQY42::GetChannelDepths(double* depths, int trackerState)
 {
-    for (int i = 0; i < GetChannelCount(); ++i)
-        depths[i] = GetChannelId(i) ? GetChannelId(i)->GetBottomDepth() : 0.0;
-    return 1;
+    return ReportChannelDepths(depths, trackerState);
 }
 
 int CQY42::RequestStatus()
@@ -268,7 +285,18 @@ int CQY42::RequestStatus()
 
 int CQY42::ConfigureInterface(int)
 {
-    return SendCommand(qy42::InterfaceConfigure(0)) ? 1 : 0;
+    if (SendCommand(qy42::InterfaceConfigure(0)))
+        return 0;
+    if (LinkFailed())
+        ECHOSOUNDER_FATAL_ERROR("Sending of QY42 InterfaceConfigure message failed");
+    return 1;
+}
+
+bool CQY42::LinkFailed() const
+{
+    // A unit that refused, or one the object stops talking to, was not
+    // sent anything: only a telegram the link could not send failed.
+    return m_link && !m_refused.load() && !m_stop.load();
 }
 
 bool CQY42::SetFilter(const FilterRecord& filter)
@@ -348,8 +376,13 @@ void CQY42::CheckLink()
         return;
     if (!Pause(m_timings.stepDelayMs))
         return;
-    if (!SendCommand(qy42::ReceiveConfigure()))
+    if (!SendCommand(qy42::ReceiveConfigure())) {
+        // The unit was told to clear its receive set-up and cannot be told
+        // the new one.
+        if (LinkFailed())
+            ECHOSOUNDER_FATAL_ERROR("Sending of QY42 receive configure message failed");
         return;
+    }
     if (!Pause(m_timings.setupDelayMs))
         return;
     SendCommand(qy42::SetupComplete());

@@ -57,6 +57,9 @@ public:
     // Posted when the unit's event input closes.
     static constexpr UINT ID_EVENT_ANNOTATION = app::cmd::EVENT_ANNOTATION;
     static constexpr double kDefaultLoad = 68.0;  // ohms, when the installation gives none
+    // The longest a ping is said to take (s): a hundred of the longest
+    // pulse a channel keeps.
+    static constexpr double kLongestPingPeriod = 100.0;
     static constexpr double kReferenceLoad = 1000.0;
 
     // link: the road to the unit; null (no road could be opened) leaves
@@ -75,9 +78,13 @@ public:
     void PrepareTrigger(int& useSharedTrigger, int* triggerValue) override;
     void ProcessPing(std::uint64_t pingTime) override;
     int RequestStatus() override;
-    // The multipulse tracker's depth: each channel's last bottom depth.
+    // The multipulse tracker's depth: the channel's depth of the ping in
+    // hand; the channel is handed the tracker's state.
     int GetChannelDepths(double* depths, int trackerState) override;
     TransceiverType GetTypeCode() override { return TransceiverType::QY42; }
+    // The unit's interface configuration ("FPA0"): 0 when sent, 1 when
+    // nothing was sent (no road, a unit that refused); a send the link
+    // fails is the fatal report.
     int ConfigureInterface(int) override;
 
     // Filter coefficients; false (and nothing changed) when the length is
@@ -91,6 +98,13 @@ public:
         int total = 0, des1 = 1, des2 = 1, des3 = 1, ticks = 0;
     };
     static Decimation ComputeDecimation(double pulseLength, int ticks);
+    // What a ping of the record takes at least (s), which Start reports as
+    // its duration: a hundred times the pulse it transmits (the FM pulse
+    // with FM), else a second.
+    static double PingPeriodBase(const StructChannelParameters& record);
+    // The write slot's sample period (s) once the channel's sample interval
+    // is known: lowered from period when the interval is finer.
+    static double SamplePeriod(double period, double sampleInterval);
     static qy42::TransmitSettings ComputeTransmit(double frequency, double pulseLength, double fmPulseLength, bool fm,
                                                   double power, bool passive, float& transmitFrequency);
     // Turns count samples of channel 0 from index on into power values and
@@ -119,6 +133,8 @@ private:
     void EndPing(int slot, std::uint64_t start) override;
 
     bool SendData(const qy42::Bytes& telegram);
+    // Whether a command that did not go out was refused by the link itself.
+    bool LinkFailed() const;
     bool SendVersionRequest(DWORD token) { return SendCommand(qy42::VersionRequest(token)); }
     bool CreateChannels(HKEY key);
     void ConfigureTransmit();

@@ -45,6 +45,8 @@ class IModelessDialog
 public:
     virtual ~IModelessDialog() = default;
     virtual void EndDialog(int result) = 0;
+    // Brings the window in front of the program's others.
+    virtual void BringToForeground() = 0;
 };
 
 // Threads: the records are read and written by the trigger thread (each

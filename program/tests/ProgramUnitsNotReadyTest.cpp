@@ -183,6 +183,8 @@ void CheckTheDeadUnit(Checks& check, const Row& row, app::CProgram& program, CEc
             check(dead->IsRunning(), "the GEO unit lost contact and delivered no ping") &&
             check.AtLeast(dead->GetContactLosses(), 1u, "the GEO unit lost contact and delivered no ping"))
             check.Equal(dead->GetPingsCompleted(), 0u, "the GEO unit lost contact and delivered no ping");
+        if (dead)
+            check.Equal(dead->SilenceDeadlineMs(), 800u, "the GEO unit waits as long as the sounder for its trigger");
         check.Equal(simulated.geo->GetStarts(), 1u, "the GEO unit was started and triggered");
         check.AtLeast(simulated.geo->GetTriggers(), 1u, "the GEO unit was started and triggered");
         app::CStatus* status = program.Frame() ? program.Frame()->GetStatus() : nullptr;
@@ -214,6 +216,10 @@ int RunBeside(const Row& row)
     options.unitTimings.receiveWaitMs = 300;
     options.unitTimings.geoStartPauseMs = 50;
     options.unitTimings.geoSilenceMs = 500;
+    // The silent GEO unit is given up once the sounder has waited for its
+    // trigger as long as it would for an internal one, longer than the
+    // unit's own deadline.
+    options.triggerTimeouts.internal = 8000000;  // 0.8 s
     options.unitTimings.timeoutLogPath.clear();
     auto program = MakeProgram(std::move(options));
     COperationControl& operation = program->Operation();

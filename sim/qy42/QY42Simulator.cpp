@@ -375,11 +375,18 @@ void CQY42Simulator::Ping(std::uint32_t samples)
     const float rate = static_cast<float>(1.0 / m_settings.sampleInterval);
     const bool silenceMid = m_silenceMidPing.exchange(false);
     Send(MakeTriggerStatus(), program);
-    // The motion voltages of a sample are those at the transmit instant plus
-    // the sample's offset, as the program stamps them.
+    // The analog inputs count their samples at the unit's sample period:
+    // 128 us, or the sample interval when that is finer than 64 us. Their
+    // record at a data sample carries the analog count there, and the
+    // motion voltages at the transmit instant plus that count's offset, as
+    // the program stamps them.
+    const double analogPeriod = m_settings.sampleInterval > 0.000064 ? 0.000128 : m_settings.sampleInterval;
+    const auto analogCount = [&](std::uint32_t sample) {
+        return static_cast<std::uint32_t>(std::lround(sample * m_settings.sampleInterval / analogPeriod));
+    };
     const std::uint64_t transmit = CFileTime::Now();
-    const auto motionAt = [&](std::uint32_t sample) {
-        const auto offset = static_cast<std::uint64_t>(sample * m_settings.sampleInterval * 1e7);
+    const auto motionAt = [&](std::uint32_t count) {
+        const auto offset = static_cast<std::uint64_t>(count * analogPeriod * 1e7);
         const std::array<float, 3> v = m_settings.motionVolts(transmit + offset);
         return std::array<float, 3>{v[0], v[1], v[2]};
     };
@@ -399,9 +406,10 @@ void CQY42Simulator::Ping(std::uint32_t samples)
             // The motion sensor's voltages at the first sample of each
             // datagram, ahead of it, so that they are in before the ping
             // is whole.
-            const std::array<float, 3> v = motionAt(first);
+            const std::array<float, 3> v = motionAt(analogCount(first));
             const float volts[3] = {v[0], v[1], v[2]};
-            Send(MakeAuxiliaryInput(first, 0, volts, static_cast<float>(m_settings.thermistorOhms)), program);
+            Send(MakeAuxiliaryInput(analogCount(first), 0, volts, static_cast<float>(m_settings.thermistorOhms)),
+                 program);
         }
         iq.assign(static_cast<std::size_t>(n) * 2, 0.0f);
         for (std::uint32_t k = 0; k < n; ++k)
@@ -411,9 +419,10 @@ void CQY42Simulator::Ping(std::uint32_t samples)
     if (m_settings.thermistorOhms > 0.0) {
         std::array<float, 3> v{};
         if (m_settings.motionVolts)
-            v = motionAt(samples);
+            v = motionAt(analogCount(samples));
         const float volts[3] = {v[0], v[1], v[2]};
-        Send(MakeAuxiliaryInput(samples, 0, volts, static_cast<float>(m_settings.thermistorOhms)), program);
+        Send(MakeAuxiliaryInput(analogCount(samples), 0, volts, static_cast<float>(m_settings.thermistorOhms)),
+             program);
     }
     m_sampleNumber += samples + 100;
 }

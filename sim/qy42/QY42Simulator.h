@@ -73,9 +73,11 @@ public:
         std::uint16_t remotePort = 0;
         // A motion sensor on the unit's analog inputs: its heave, roll and
         // pitch voltages at a file time, sent in an "ACI" ahead of each
-        // sample datagram (stamped with its first sample), and in the
-        // thermistor's at the ping's end; the time is the transmit instant
-        // plus the sample's offset. None when unset.
+        // sample datagram (stamped with the analog inputs' sample count at
+        // its first sample, which counts at 128 us, or at the sample
+        // interval when that is finer than 64 us), and in the thermistor's
+        // at the ping's end; the time is the transmit instant plus that
+        // count's offset. None when unset.
         std::function<std::array<float, 3>(std::uint64_t time)> motionVolts;
     };
 

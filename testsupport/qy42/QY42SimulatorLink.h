@@ -2,11 +2,14 @@
 // driver sends goes to the simulator as from the program's sockets, and
 // what the unit sends waits here for the driver's receive thread. The
 // driver owns the link; the unit's datagrams land in an inbox the two share,
-// so a unit that speaks after the driver has gone speaks to no one.
+// so a unit that speaks after the driver has gone speaks to no one. A link
+// may refuse one telegram, as a socket whose send fails: that telegram never
+// reaches the unit and its send answers false.
 #pragma once
 
 #include "sim/qy42/QY42Simulator.h"
 #include "transceivers/DatagramLink.h"
+#include "transceivers/QY42Telegrams.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +18,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace zv::test {
@@ -32,8 +36,13 @@ public:
         unit.StartInProcess([inbox = m_inbox](const std::vector<std::uint8_t>& datagram) { inbox->Put(datagram); });
     }
 
+    // The telegram of this code (as "RC#" or "FPA0") fails to go out.
+    void RefuseTelegram(const std::string& code) { m_refused = code; }
+
     bool Send(Path path, const BYTE* data, std::size_t size) override
     {
+        if (!m_refused.empty() && qy42::CodeOf(data, size) == m_refused)
+            return false;
         m_unit.Deliver(data, size, path == kCommand ? kCommandSocket : path == kData ? kDataSocket : kPartingSocket);
         return true;
     }
@@ -89,6 +98,7 @@ private:
     };
 
     CQY42Simulator& m_unit;
+    std::string m_refused;
     std::shared_ptr<CInbox> m_inbox = std::make_shared<CInbox>();
 };
 

@@ -550,4 +550,224 @@ TEST(GeoEngine, MultipulseLocksOnAFlatBottomAndLetsGoOfAJump)
     nettest::RunNamespaceTest(MultipulseOnTheGeoUnit);
 }
 
+// ---------------------------------------------------------------------------
+// The sounder's ping mode and the unit's window, the multipulse tracker's
+// state, and how long a trigger is waited for.
+
+// The ping mode goes to every slot and leaves each channel's own mode
+// (active, passive) as the operator set it.
+TEST(GeoLastParts, PingModeGoesToEverySlotAndLeavesTheChannelsModes)
+{
+    CTestTransceiverServices services;
+    CGEO unit(GeoInfo(), GeoChannels(3), nullptr, services, UnitTimings{}, std::make_unique<CFeedRoad>());
+    ASSERT_TRUE(unit.IsRunning());
+    unit.SetChannelPassive(1);
+    EXPECT_EQ(unit.SetPingMode(5), 5);
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(unit.GetSlotPingMode(slot), 5) << "slot " << slot;
+    const int modes[] = {CTransceiver::kActive, CTransceiver::kPassive, CTransceiver::kActive};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(unit.FindRecord(unit.GetChannelId(c))->transceiverMode, modes[c]) << "channel " << c;
+}
+
+// The unit's window beside the program comes to the front when asked, and
+// nothing happens without one.
+TEST(GeoLastParts, ModelessWindowIsBroughtToTheFront)
+{
+    struct Window final : IModelessDialog
+    {
+        explicit Window(int& raised) : m_raised(raised) {}
+        void EndDialog(int) override {}
+        void BringToForeground() override { ++m_raised; }
+        int& m_raised;
+    };
+    CTestTransceiverServices services;
+    CGEO unit(GeoInfo(), GeoChannels(1), nullptr, services, UnitTimings{}, std::make_unique<CFeedRoad>());
+    unit.ActivateModelessDialog();
+    int raised = 0;
+    unit.SetModelessDialog(std::make_unique<Window>(raised));
+    unit.ActivateModelessDialog();
+    EXPECT_EQ(raised, 1);
+}
+
+// The multipulse tracker's depths: one place for each channel the unit has,
+// each the channel's depth of the ping in hand, and every channel handed
+// the tracker's state.
+TEST(GeoLastParts, ChannelDepthsHandEachChannelTheTrackersState)
+{
+    CTestTransceiverServices services;
+    UnitTimings timings;
+    timings.receiveWaitMs = 20;
+    timings.geoStartPauseMs = 0;
+    auto road = std::make_unique<CFeedRoad>();
+    CFeedRoad* feed = road.get();
+    CGEO unit(GeoInfo(), GeoChannels(2), nullptr, services, timings, std::move(road));
+    ASSERT_TRUE(unit.IsRunning());
+    CTestTransceiverOwner owner;
+    unit.SetEchoSounder(&owner);
+    CGeoSimulator::Settings settings;
+    settings.channels = 2;
+    settings.samples = 400;
+    settings.bottomDepth = 15.0;
+    CGeoSimulator sim(settings);
+    // The tracker's state of each ping, as the ping-data thread has it
+    // after the ping is taken.
+    const int states[] = {1, 0, 1, 1, 0};
+    double depths[3] = {};
+    for (int ping = 1; ping <= 5; ++ping) {
+        SCOPED_TRACE("ping " + std::to_string(ping));
+        const int state = states[ping - 1];
+        std::int64_t duration = 0;
+        unit.Start(duration);
+        feed->Feed(sim.EncodePing(ping));
+        ASSERT_TRUE(zv::test::WaitUntil([&] { return owner.pingTimes.load() == ping; }));
+        unit.ProcessPing(owner.lastPingTime.load());
+        depths[2] = -1.0;
+        EXPECT_EQ(unit.GetChannelDepths(depths, state), 1);
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_EQ(unit.GetSlotChannel(c)->GetTrackerState(), state) << "channel " << c;
+            EXPECT_DOUBLE_EQ(depths[c], unit.GetSlotChannel(c)->GetBottomDepth()) << "channel " << c;
+        }
+        EXPECT_EQ(depths[2], -1.0) << "no place for the absent slots";
+        unit.SetPingRequest(1);
+    }
+    for (int c = 0; c < 2; ++c)
+        EXPECT_NEAR(depths[c], 15.0, 0.15) << "channel " << c << ": the bottom the unit put in its samples";
+    unit.SetEchoSounder(nullptr);
+}
+
+// A unit on a slow trigger: the sounder waits for each trigger as long as
+// its time-out for the trigger in force, and the unit that stays silent
+// meanwhile is not given up before; silent beyond an internal trigger's
+// wait, it is. In a network namespace of the test's own (the unit's port is
+// privileged), against the simulated unit in its silent fault.
+struct SlowTriggerRow
+{
+    const char* legend;
+    DWORD trigger;
+    CEchoSounder::TriggerTimeouts timeouts;  // 100-ns units
+    bool givenUp;
+};
+
+int SlowTriggerOnTheGeoUnit(const SlowTriggerRow& row)
+{
+    using namespace std::chrono_literals;
+    nettest::Checks check;
+    CGeoSimulator::Settings settings;
+    settings.channels = 1;
+    CGeoSimulator sim(settings);
+    if (!check(sim.Start(), "GEO simulator on 127.0.0.2"))
+        return check.failures;
+
+    CTempHives hives;
+    CRegistrySupport reg;
+    if (!check(reg.OpenRootKeys("Zelvar\\EchoSounder\\QY310\\1.0\\"), "root keys"))
+        return check.failures;
+    CTransceiverInstallation installation;
+    installation.Initialize();
+    {
+        CTrList e;
+        e.transceiverId = "GEO";
+        e.channelNo = 1;
+        e.type = TransceiverType::GEO;
+        e.unitAddress = settings.address;
+        e.frequencyKHz = 38;
+        e.frequency = 38000.0;
+        e.txPower = 1000.0;
+        e.minMedMaxTxPower = "100 500 1000";
+        e.sampleInterval = "0.0001";
+        e.minMedMaxPulseLength = "0.000256 0.000512 0.001024 0.002048 0.004096";
+        e.gain = "26";
+        const std::string description = "T38 38 kHz 1";
+        e.FormatDescription(&description, TransceiverType::GEO);
+        HKEY key = installation.OpenChannelsKey();
+        installation.WriteChannelEntry(e, key);
+        reg.CloseKey(key);
+    }
+
+    CTestTransceiverServices services;
+    UnitTimings timings;
+    timings.receiveWaitMs = 50;
+    timings.geoStartPauseMs = 50;
+    timings.geoSilenceMs = 100;
+    timings.timeoutLogPath.clear();
+    CTestEchoSounderHost host;
+    CGEO* unit = nullptr;
+    host.createTransceiver = [&](TransceiverType, int index, const InstalledTransceiverInfo& info, HKEY key) {
+        auto t = CGEO::Create({installation, index, info, key, services, timings});
+        unit = dynamic_cast<CGEO*>(t.get());
+        return t;
+    };
+    std::atomic<int> pings{0};
+    host.documentsNotify = [&] { ++pings; };
+    auto sounder = std::make_unique<CEchoSounder>();
+    CEchoSounder::Context c;
+    c.host = &host;
+    c.installation = &installation;
+    c.workerStartDelayMs = 0;
+    c.triggerDestination = "127.0.0.2";
+    c.triggerTimeouts = row.timeouts;
+    const auto lostPosted = [&] {
+        const auto status = services.GetFed().status;
+        return std::count(status.begin(), status.end(), app::ids::GEO_LOST_CONTACT);
+    };
+    if (check(sounder->Create({.context = c, .mode = CEchoSounder::kNormal, .trigger = row.trigger}),
+              "sounder created") &&
+        check(unit != nullptr && unit->IsRunning(), "GEO unit running") &&
+        check(zv::test::WaitUntil([&] { return pings.load() >= 3; }, 60s), "pings before the silence")) {
+        check.Equal(unit->SilenceDeadlineMs(),
+                    static_cast<std::uint64_t>((row.trigger == CEchoSounder::kTriggerExternal ? row.timeouts.external
+                                                                                              : row.timeouts.internal) /
+                                               10000),
+                    "the unit's deadline is the sounder's wait for the trigger in force");
+        sim.SetFault(CGeoSimulator::Fault::Silent);
+        const std::uint64_t triggers = sim.GetTriggers();
+        check(zv::test::WaitUntil([&] { return sim.GetTriggers() > triggers + 1; }, 60s),
+              "the silent unit is triggered");
+        const std::uint64_t completed = unit->GetPingsCompleted();
+        if (row.givenUp) {
+            check(zv::test::WaitUntil([&] { return unit->GetContactLosses() >= 1; }, 60s),
+                  "given up once the sounder's wait has passed");
+            check.Equal(lostPosted(), 1, "the lost contact posted once");
+        } else {
+            // Silent for ten of its waits, several times its own deadline.
+            const std::uint64_t waits = unit->GetSilentWaits();
+            check(zv::test::WaitUntil([&] { return unit->GetSilentWaits() >= waits + 10; }, 60s),
+                  "ten silent waits after the trigger");
+            check.Equal(unit->GetContactLosses(), 0u, "not given up while the sounder waits for the trigger");
+            check(!unit->IsContactLost(), "not given up while the sounder waits for the trigger");
+        }
+        sim.SetFault(CGeoSimulator::Fault::None);
+        check(zv::test::WaitUntil([&] { return unit->GetPingsCompleted() > completed && !unit->IsContactLost(); }, 60s),
+              "the unit's ping handed over once it answers");
+        if (!row.givenUp) {
+            check.Equal(unit->GetContactLosses(), 0u, "the slow trigger cost no contact");
+            check.Equal(lostPosted(), 0, "no lost contact posted");
+        }
+    }
+    sounder.reset();
+    reg.CloseRootKeys();
+    return check.failures;
+}
+
+class GeoLastPartsTrigger : public testing::TestWithParam<SlowTriggerRow>
+{};
+
+TEST_P(GeoLastPartsTrigger, SilentUnitIsGivenUpOnlyAfterTheSoundersWaitForItsTrigger)
+{
+    const SlowTriggerRow row = GetParam();
+    nettest::RunNamespaceTest([row] { return SlowTriggerOnTheGeoUnit(row); });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TriggerInForce, GeoLastPartsTrigger,
+    testing::Values(
+        // An external trigger may come 45 s late; the test's sounder waits
+        // a minute for it.
+        SlowTriggerRow{"external", CEchoSounder::kTriggerExternal, {.internal = 3000000, .external = 600000000}, false},
+        // An internal one the sounder waits 0.3 s for (the unit's own
+        // deadline is 0.1 s).
+        SlowTriggerRow{"internal", CEchoSounder::kTriggerInternal, {.internal = 3000000, .external = 600000000}, true}),
+    [](const testing::TestParamInfo<SlowTriggerRow>& info) { return std::string(info.param.legend); });
+
 }  // namespace

@@ -1427,6 +1427,54 @@ TEST(NvuLink, EachPingReleasesTheSounderOnceAndHandsEachChannelItsShare)
     unit.SetEchoSounder(nullptr);
 }
 
+// The multipulse tracker's depths: one place for each channel the unit has,
+// each the channel's depth of the ping in hand, and every channel handed
+// the tracker's state.
+TEST(NvuLastParts, ChannelDepthsHandEachChannelTheTrackersState)
+{
+    CNvuSimulator sim(SimSettings(2));
+    ASSERT_TRUE(sim.Start());
+    SoftwareFolder software;
+    CTestTransceiverServices services;
+    services.model = SounderModel::QYNVU;
+    services.softwareFolder = software.path.string();
+    CTestTransceiverOwner owner;
+    CNVU unit(UnitInfo(2), {Capability(0), Capability(1)}, nullptr, services, FastTimings(sim.GetTftpPort()),
+              CUdpDatagramLink::Open(SocketAddress(kUnitAddress, sim.GetPort()), "NVU"));
+    ASSERT_TRUE(unit.IsRunning());
+    unit.SetEchoSounder(&owner);
+    for (int c = 0; c < 2; ++c)
+        unit.GetUnitChannel(c)->RequestRange(60.0);
+    // The tracker's state of each ping, as the ping-data thread has it
+    // after the ping is taken.
+    const int states[] = {1, 0, 1, 1, 0};
+    double depths[3] = {};
+    for (int ping = 1; ping <= 5; ++ping) {
+        SCOPED_TRACE("ping " + std::to_string(ping));
+        const int state = states[ping - 1];
+        ASSERT_TRUE(zv::test::WaitUntil([&] { return unit.IsReady(); }, 60s));
+        std::int64_t duration = 0;
+        unit.Start(duration);
+        ASSERT_EQ(unit.Trigger(0), 1);
+        ASSERT_TRUE(zv::test::WaitUntil([&] { return owner.pingTimes.load() == ping; }, 60s));
+        unit.ProcessPing(owner.lastPingTime.load());
+        depths[2] = -1.0;
+        EXPECT_EQ(unit.GetChannelDepths(depths, state), 1);
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_EQ(unit.GetUnitChannel(c)->GetTrackerState(), state) << "channel " << c;
+            EXPECT_DOUBLE_EQ(depths[c], unit.GetUnitChannel(c)->GetBottomDepth()) << "channel " << c;
+            unit.GetUnitChannel(c)->RequestRange(60.0);
+        }
+        EXPECT_EQ(depths[2], -1.0) << "no place for the channels the unit does not have";
+        unit.RequestNextPing();
+    }
+    for (int c = 0; c < 2; ++c)
+        EXPECT_NEAR(depths[c], sim.BottomSample(c) * unit.GetUnitChannel(c)->GetNextParameters().SampleDistance,
+                    2.0 * unit.GetUnitChannel(c)->GetNextParameters().SampleDistance)
+            << "channel " << c << ": the bottom the unit put in its samples";
+    unit.SetEchoSounder(nullptr);
+}
+
 // A ping takes as long as the unit needs to send the samples asked of it,
 // at its own rate, and the next trigger waits that long: a front end of
 // 2 MHz / 5 and the chain's factor 4 sample at 100 kHz, ten of the unit's

@@ -1,7 +1,9 @@
 #include "transceivers/QY42.h"
 
+#include "base/EchosounderError.h"
 #include "base/RegistrySupport.h"
 #include "engine/Channel.h"
+#include "engine/ChannelParameters.h"
 #include "engine/MultiPulse.h"
 #include "engine/RawPower.h"
 #include "platform/FileTime.h"
@@ -621,14 +623,24 @@ TEST(QY42Link, PingsThatComeBackWhileThePingDataThreadLagsKeepTheirOwnSamples)
 
 // A completed ping the engine has not taken yet still holds the channel's
 // input when the link is lost and set up again: the set-up must not let the
-// pings after it in.
+// pings after it in. The ping after the waiting one is triggered only once
+// its cut-off is armed: a unit quicker than the engine could otherwise have
+// sent the two pings the ring keeps for the engine before, and be asked for
+// no more.
 TEST(QY42Link, RelinkWhileACompletedPingWaitsForTheEngineKeepsEachPingsOwnSamples)
 {
     constexpr int kWaiting = 2;
     RunInProcess([] {
         std::atomic<int> completedPings{0};
+        std::atomic<bool> armed{false};
         return RunLagging(kWaiting + 4, "set up again while a completed ping waited",
                           [&](Sounder& run, CQY42Simulator& sim, TakenPings&, std::atomic<bool>& lagged) {
+                              // The trigger thread paces each ping by the load it reads.
+                              run.host.workloadRead = [&] {
+                                  if (run.sounder.GetTriggerCount() == kWaiting)
+                                      WaitUntil([&] { return armed.load(); });
+                                  return 0.6;
+                              };
                               // Before the engine takes this ping from the channel, the next
                               // one is cut off, the link is lost and set up again, and a ping
                               // comes back.
@@ -638,6 +650,7 @@ TEST(QY42Link, RelinkWhileACompletedPingWaitsForTheEngineKeepsEachPingsOwnSample
                                   const std::uint64_t completed = run.unit->GetPingsCompleted();
                                   const auto setups = sim.GetSetups();
                                   sim.SilenceDuringNextPing();
+                                  armed = true;
                                   const bool lost = WaitUntil([&] { return run.unit->GetLinkLosses() >= 1; });
                                   sim.SetSilent(false);
                                   lagged = lost && WaitUntil([&] {
@@ -1252,6 +1265,170 @@ TEST(QY42Filter, FilterTypesTurnSamplesIntoPower)
             EXPECT_EQ(words[k], rawpower::PowerToRaw(power[k])) << r.legend;
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Each ping's sample period and the time it takes, and the telegrams whose
+// loss the program cannot go on from.
+
+// A unit of one channel at the capability's sample interval, on the road
+// to its simulator, handed to a sounder as the tests see it.
+struct SLoneUnit
+{
+    explicit SLoneUnit(double sampleInterval, const std::string& refused = {})
+    {
+        TransceiverChannelRecord capability = QY42Capability();
+        for (double& interval : capability.sampleInterval)
+            interval = sampleInterval;
+        auto link = std::make_unique<zv::test::CQY42SimulatorLink>(sim);
+        if (!refused.empty())
+            link->RefuseTelegram(refused);
+        unit = std::make_unique<CQY42>(Info(), capability, nullptr, services, QY42FastTimings(), std::move(link));
+        unit->SetEchoSounder(&owner);
+    }
+    ~SLoneUnit() { unit->SetEchoSounder(nullptr); }
+
+    // One ping as the trigger thread and the ping-data thread take it with
+    // the channel's parameters; its duration.
+    std::int64_t Ping(const ChannelParameters& parameters)
+    {
+        CChannel* channel = unit->GetChannel();
+        unit->SetChannelParameters(channel, parameters);
+        EXPECT_TRUE(WaitUntil([&] { return unit->IsReady(); }));
+        const int before = owner.pingTimes.load();
+        std::int64_t duration = -1;
+        unit->Start(duration);
+        EXPECT_EQ(unit->Trigger(0), 1);
+        EXPECT_TRUE(WaitUntil([&] { return owner.pingTimes.load() > before; }));
+        unit->ProcessPing(owner.lastPingTime.load());
+        unit->RequestNextPing();
+        return duration;
+    }
+
+    CQY42Simulator sim{CQY42Simulator::Settings{}};
+    CTestTransceiverServices services;
+    CTestTransceiverOwner owner;
+    std::unique_ptr<CQY42> unit;
+};
+
+// A ping is said to take a hundred times the pulse it transmits (the FM
+// pulse with FM), or a second when there is no such pulse; the trigger
+// thread spaces the pings by it.
+TEST(QY42LastParts, PingTakesAHundredTimesItsPulse)
+{
+    struct Row
+    {
+        const char* legend;
+        int fm;
+        double pulse, fmPulse;
+        std::int64_t duration;  // 100-ns units
+    };
+    const Row rows[] = {
+        {"CW: a hundred times the pulse", 0, 0.0004, 0.0, 400000},
+        {"CW: the FM pulse is not transmitted", 0, 0.0016, 0.0032, 1600000},
+        {"FM: a hundred times the FM pulse", 1, 0.0004, 0.0032, 3200000},
+        {"FM without an FM pulse: a second", 1, 0.0004, 0.0, 10000000},
+    };
+    SLoneUnit lone(0.0001);
+    ASSERT_TRUE(lone.unit->IsRunning());
+    for (const Row& r : rows) {
+        ChannelParameters p = lone.unit->GetChannel()->GetNextParameters();
+        p.FmPulse = r.fm;
+        p.PulseLength = r.pulse;
+        p.FmPulseLength = r.fmPulse;
+        EXPECT_EQ(lone.Ping(p), r.duration) << r.legend;
+    }
+}
+
+// The unit's motion records count their samples from the ping's start at
+// the ping's sample period: 128 us for a channel sampled more coarsely than
+// every 64 us, else the channel's own interval.
+TEST(QY42LastParts, MotionRecordsAreCountedAtTheUnitsSamplePeriod)
+{
+    struct Row
+    {
+        const char* legend;
+        double sampleInterval, period;  // s
+    };
+    const Row rows[] = {
+        {"100 us: the unit's 128 us", 0.0001, 0.000128},
+        {"200 us: the unit's 128 us", 0.0002, 0.000128},
+        {"50 us: the channel's own", 0.00005, 0.00005},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.legend);
+        SLoneUnit lone(r.sampleInterval);
+        ASSERT_TRUE(lone.unit->IsRunning());
+        lone.Ping(lone.unit->GetChannel()->GetNextParameters());
+        // Two records of the ping just taken, 1000 samples apart.
+        std::uint64_t times[2] = {};
+        for (std::uint32_t k = 0; k < 2; ++k) {
+            std::vector<BYTE> aci(32, 0);
+            aci[0] = 32;
+            aci[4] = 'A';
+            aci[5] = 'C';
+            aci[6] = 'I';
+            const std::uint32_t sample = 1000 * k;
+            std::memcpy(&aci[8], &sample, 4);
+            ASSERT_TRUE(lone.sim.SendToProgram(aci));
+            ASSERT_TRUE(WaitUntil([&] { return lone.unit->GetAuxiliaryInputs() == k + 1; }));
+            times[k] = lone.unit->GetMotionTime();
+        }
+        ASSERT_NE(times[0], 0u) << "the ping's start";
+        EXPECT_NEAR(static_cast<double>(times[1] - times[0]), 1000 * r.period * 1e7, 1.0);
+    }
+}
+
+// The interface configuration goes to the unit and answers 0; one the link
+// cannot send is the fatal report of the file and its line.
+TEST(QY42LastParts, InterfaceConfigurationGoesOutOrIsTheFatalReport)
+{
+    struct FatalReported
+    {
+        std::string text;
+    };
+    SetFatalErrorHandler([](const std::string& text) { throw FatalReported{text}; });
+    {
+        SLoneUnit lone(0.0001);
+        ASSERT_TRUE(WaitUntil([&] { return lone.unit->IsReady(); }));
+        EXPECT_EQ(lone.unit->ConfigureInterface(0), 0);
+        EXPECT_TRUE(WaitUntil([&] {
+            const auto codes = lone.sim.GetReceivedCodes();
+            return std::find(codes.begin(), codes.end(), "FPA0") != codes.end();
+        }));
+    }
+    {
+        SLoneUnit lone(0.0001, "FPA0");
+        ASSERT_TRUE(WaitUntil([&] { return lone.unit->IsReady(); }));
+        std::string reported;
+        try {
+            lone.unit->ConfigureInterface(0);
+        } catch (const FatalReported& fatal) {
+            reported = fatal.text;
+        }
+        EXPECT_NE(reported.find("File: 'QY42'"), std::string::npos) << reported;
+        EXPECT_NE(reported.find("Sending of QY42 InterfaceConfigure message failed"), std::string::npos) << reported;
+        const auto codes = lone.sim.GetReceivedCodes();
+        EXPECT_EQ(std::find(codes.begin(), codes.end(), "FPA0"), codes.end());
+    }
+    SetFatalErrorHandler(nullptr);
+}
+
+// The receive configuration of the unit's set-up that the link cannot send
+// ends the program with the fatal report, which reaches the handler of the
+// tests; the unit is never taken as set up.
+TEST(QY42LastPartsDeathTest, ReceiveConfigurationThatCannotBeSentIsTheFatalReport)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            SetFatalErrorHandler(
+                [](const std::string& text) { std::fprintf(stderr, "fatal report handled: %s\n", text.c_str()); });
+            SLoneUnit lone(0.0001, "RC#");
+            // Never: the set-up ends in the report.
+            WaitUntil([&] { return lone.unit->IsReady(); }, 30s);
+        },
+        "fatal report handled: .*File: 'QY42'.*Sending of QY42 receive configure message failed");
 }
 
 }  // namespace

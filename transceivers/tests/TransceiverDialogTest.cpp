@@ -467,6 +467,7 @@ TEST(TransceiverDialogModeless, EndedWithFourAndDeletedUnlessReleased)
         Window(int& ended, int& deleted) : m_ended(ended), m_deleted(deleted) {}
         ~Window() override { ++m_deleted; }
         void EndDialog(int result) override { m_ended = result; }
+        void BringToForeground() override {}
         int& m_ended;
         int& m_deleted;
     };
