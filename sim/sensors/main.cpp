@@ -1,6 +1,9 @@
 // The simulated serial sensors as a program of their own, for tests over a
-// socat pair of pseudo-terminals and for trying the program by hand; its
-// options are those of kUsage.
+// socat pair of pseudo-terminals and for trying the program by hand: the
+// sentences of position, speed, time, heading, depth and water temperature,
+// the motion sensor's lines and telegrams, the net sensors' lines, and with
+// --probe the sound velocity probe, which also sends profiles. Its options
+// are those of Usage(), which "--help" prints with every kind it sends.
 #include "sim/sensors/ProfileTexts.h"
 #include "sim/sensors/SensorSimulator.h"
 #include "sim/support/SimCommandLine.h"
@@ -41,6 +44,14 @@ constexpr const char* kUsage = "usage: zvsensorsim --once KIND [VALUE...]\n"
                                "SvPlus, PROFILE_HEADER, SV), or sends it to PORT on 127.0.0.1 in up to N\n"
                                "datagrams (only S10 and CALC, which end with a mark, are cut).\n"
                                "Modes: rate, flood, garbage, nul, long, half, silence.\n";
+
+std::string Usage()
+{
+    std::string usage = std::string(kUsage) + "Kinds:";
+    for (const std::string& kind : zv::sim::SentenceKinds())
+        usage += " " + kind;
+    return usage + "\n";
+}
 
 // Set by the signal handler and read by the watching thread: a lock-free
 // atomic serves both (a volatile flag is no synchronisation between threads).
@@ -270,7 +281,7 @@ int RunOnLine(CSensorSimulator::Settings s, double seconds, const CSimCommandLin
 int main(int argc, char** argv)
 {
     SOptions o;
-    CSimCommandLine line("zvsensorsim", kUsage);
+    CSimCommandLine line("zvsensorsim", Usage());
     AddOptions(line, o);
     if (!line.Parse(argc, argv))
         return line.ExitCode();
