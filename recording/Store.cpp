@@ -390,7 +390,7 @@ void CStore::WriteConfiguration(CStoreTarget& file, EKind kind)
     const CFramedDatagram con = CDatagramWriter::BuildConfiguration(
         config, kind == EKind::Out ? CDatagramWriter::EChannels::Out : CDatagramWriter::EChannels::All,
         outSwitch.data());
-    // A fresh file may again meet a full disk; the alarm then goes up anew.
+    // A fresh file may fail again; its first write error is told anew.
     m_failures.NewFile();
     file.Write(con.Framed());
     file.WriteHeld();
@@ -457,11 +457,10 @@ void CStore::WritePing()
 {
     FollowReplayFile();
     const STargets t = CurrentTargets();
-    bool samplesWritten = false;
     if (t.raw || t.extract || t.udp)
-        samplesWritten = WriteSampleDatagrams(t);
+        WriteSampleDatagrams(t);
     if (t.out)
-        WriteDepthDatagram(samplesWritten);
+        WriteDepthDatagram();
     if (t.dg)
         WriteEchogramStorage();
     if (t.xyz)
@@ -470,7 +469,7 @@ void CStore::WritePing()
         WriteTxtDepthLines();
 }
 
-bool CStore::WriteSampleDatagrams(const STargets& t)
+void CStore::WriteSampleDatagrams(const STargets& t)
 {
     const std::size_t n = m_sounder.ChannelCount();
     while (m_sampleFrames.size() < n)
@@ -492,7 +491,6 @@ bool CStore::WriteSampleDatagrams(const STargets& t)
             CDatagramWriter::BuildSample(data, m_pingBuffers[k]);
     }
     const std::size_t built = m_pingPieces.size();
-    bool samplesWritten;
     {
         std::lock_guard lock(m_rawLock);
         // Asked again under the lock: recording may have been switched
@@ -508,25 +506,17 @@ bool CStore::WriteSampleDatagrams(const STargets& t)
         // The ping goes to each file in one write: the page cache takes
         // a large write in large folios, at a fraction of the kernel's
         // cost per byte of the same bytes in a write per datagram.
-        bool whole = true;
         if (raw)
-            whole = m_raw.Write(m_pingPieces) && whole;
+            m_raw.Write(m_pingPieces);
         if (extract)
-            whole = m_extract.Write(m_pingPieces) && whole;
-        // Room for a whole ping again: the next full disk is news. Short
-        // sentences that still fit where a ping did not re-arm nothing,
-        // or the alarm would flicker once a ping.
-        if (built && (raw || extract) && whole)
-            m_failures.RoomAgain();
-        samplesWritten = raw || extract;
+            m_extract.Write(m_pingPieces);
     }
     if (t.udp)
         for (std::size_t i = 0; i < built; ++i)
             SendUdp(m_pingBuffers[i].Body());
-    return samplesWritten;
 }
 
-void CStore::WriteDepthDatagram(bool samplesWritten)
+void CStore::WriteDepthDatagram()
 {
     const std::array<bool, 4> outSwitch = OutSwitches();
     std::vector<SDepthEntry> entries;
@@ -543,9 +533,8 @@ void CStore::WriteDepthDatagram(bool samplesWritten)
         time = first.lastPingTime;
     const CFramedDatagram dep = CDatagramWriter::BuildDepth(entries, time);
     std::lock_guard lock(m_outLock);
-    if (CurrentTargets().out && (m_out.IsOpen() || OpenTarget(m_out, EKind::Out)) && m_out.Write(dep.Framed()) &&
-        !samplesWritten)
-        m_failures.RoomAgain();
+    if (CurrentTargets().out && (m_out.IsOpen() || OpenTarget(m_out, EKind::Out)))
+        m_out.Write(dep.Framed());
 }
 
 void CStore::SendConfigurationIfDue()

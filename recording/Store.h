@@ -195,10 +195,10 @@ private:
     // targets that were on.
     STargets WriteSentenceDatagram(const std::string& sentence, FileTime received);
     // A ping's sample datagrams to the raw file, the extract and the UDP
-    // copy; whether a file took them.
-    bool WriteSampleDatagrams(const STargets& t);
+    // copy.
+    void WriteSampleDatagrams(const STargets& t);
     // The ping's "DEP0" to the out file.
-    void WriteDepthDatagram(bool samplesWritten);
+    void WriteDepthDatagram();
     // Side products, each under its lock.
     bool OpenProduct(CStoreTarget& file, const std::string& extension);
     bool OpenXtf();

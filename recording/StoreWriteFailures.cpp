@@ -9,19 +9,12 @@ void CStoreWriteFailures::Report(int error, const std::string& path)
 {
     // A file-size limit (with SIGXFSZ ignored) or a quota is as full as a disk.
     if (error == ENOSPC || error == EFBIG || error == EDQUOT) {
-        if (!m_diskFullRaised.exchange(true))
-            m_events.RaiseAlarm(kTextDiskFull);
+        m_events.RaiseAlarm(kTextDiskFull);
         return;
     }
     // Once a file: a failing disk would otherwise report every datagram.
     if (!m_writeErrorNotified.exchange(true))
         m_events.Notify("File write error\n" + path + "\n" + std::strerror(error));
-}
-
-void CStoreWriteFailures::NewFile()
-{
-    m_diskFullRaised = false;
-    m_writeErrorNotified = false;
 }
 
 }  // namespace zv::recording

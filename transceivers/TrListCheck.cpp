@@ -86,6 +86,14 @@ void CTrListCheck::TransducerMissing(const std::string& name)
     Add("transducer \"" + Shown(name) + "\": its block is missing from TRANSDUCERDATA");
 }
 
+void CTrListCheck::NameWithoutTrailingBlank(const std::string& line, const std::string& readAs)
+{
+    Add("TRANSDUCER=" + Shown(line) +
+        ": the name runs to the end of its line, but a blank must follow it; read "
+        "without one, the name is \"" +
+        Shown(readAs) + "\", which has no block in TRANSDUCERDATA");
+}
+
 void CTrListCheck::Add(std::string finding)
 {
     if (std::find(m_findings.begin(), m_findings.end(), finding) == m_findings.end())

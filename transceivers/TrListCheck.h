@@ -59,6 +59,9 @@ public:
     bool CheckTransducer(const std::string& name, const Lookup& value);
     // A transducer named by a channel has no block.
     void TransducerMissing(const std::string& name);
+    // A "TRANSDUCER=" line whose name runs to the end of the line: read
+    // without its last character, it names no block.
+    void NameWithoutTrailingBlank(const std::string& line, const std::string& readAs);
 
     bool HasFindings() const { return !m_findings.empty(); }
     // One line each, in the order found, each once.

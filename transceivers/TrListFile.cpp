@@ -254,19 +254,31 @@ int MarketSegmentValue(const std::string& v)
     return 0;
 }
 
-std::vector<std::string> Transducers(const std::string& t, std::size_t from, std::size_t to)
+// A "TRANSDUCER=" line of a channel: the name it gives, and the line's
+// value as it stands.
+struct STransducerLine
 {
-    std::vector<std::string> names;
+    std::string name;
+    std::string value;
+    // The name ran to the end of the line, so the character dropped as the
+    // trailing one was the name's own.
+    bool NameCut() const { return !value.empty() && !IsBlankChar(value.back()); }
+};
+
+std::vector<STransducerLine> Transducers(const std::string& t, std::size_t from, std::size_t to)
+{
+    std::vector<STransducerLine> lines;
     std::string v;
     std::size_t pos = from, next = 0;
     while (KeyValue(t, "TRANSDUCER=", pos, to, v, &next)) {
         // The line carries one trailing character after the name.
-        if (!v.empty())
-            v.pop_back();
-        names.push_back(v);
+        std::string name = v;
+        if (!name.empty())
+            name.pop_back();
+        lines.push_back({std::move(name), v});
         pos = next;
     }
-    return names;
+    return lines;
 }
 
 }  // namespace
@@ -311,8 +323,15 @@ bool CTrListFile::TransducerFits(const std::string& name) const
 
 std::vector<std::string> CTrListFile::FittingTransducers(const Range& channel) const
 {
-    std::vector<std::string> names = Transducers(m_text, channel.begin, channel.end);
-    std::erase_if(names, [this](const std::string& n) { return !TransducerFits(n); });
+    std::vector<std::string> names;
+    for (const STransducerLine& line : Transducers(m_text, channel.begin, channel.end)) {
+        // A name cut short is no transducer of the list: the cause is the
+        // line's missing blank, not a missing block.
+        if (line.NameCut() && !TransducerBlock(line.name).valid())
+            m_check.NameWithoutTrailingBlank(TrimBlanks(line.value), TrimBlanks(line.name));
+        else if (TransducerFits(line.name))
+            names.push_back(line.name);
+    }
     return names;
 }
 

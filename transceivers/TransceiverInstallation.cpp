@@ -4,6 +4,7 @@
 #include "platform/MessageBox.h"
 #include "platform/NetworkAdapters.h"
 #include "platform/NumberText.h"
+#include "platform/Paths.h"
 #include "transceivers/DRU.h"
 #include "transceivers/TransceiverTraits.h"
 #include "transceivers/UnitDiscovery.h"
@@ -387,14 +388,24 @@ void CTransceiverInstallation::WriteChannelEntry(const CTrList& e, HKEY parent)
     m_reg.SetString(parent, k, "LocalPcIp", e.localPcIp);
 }
 
+std::string CTransceiverInstallation::MissingListText(const std::string& path)
+{
+    // Where to find a list: the one the program ships lies beside it.
+    const std::string shipped = CTrListFile::FilePath(CPaths::ProgramFolder());
+    std::string text = "Missing TrList.ini file in TrList path\n" + path + "\n\n";
+    if (path == shipped)
+        return text + "That is where the transceiver list shipped with the program belongs.";
+    return text + "The transceiver list shipped with the program lies at\n" + shipped +
+           "\nThe registry value TrListPath names the folder that is read; empty, it is the program's folder.";
+}
+
 bool CTransceiverInstallation::EnsureTrListLoaded()
 {
     if (m_trList.IsLoaded())
         return true;
     if (!m_trList.LoadTrListText(m_trListPath)) {
         if (!m_missingListReported)
-            MessageBox(0, "Missing TrList.ini file in TrList path\n" + m_trList.GetPath(), "",
-                       MB_OK | MB_ICONEXCLAMATION);
+            MessageBox(0, MissingListText(m_trList.GetPath()), "", MB_OK | MB_ICONEXCLAMATION);
         m_missingListReported = true;
         return false;
     }

@@ -116,6 +116,9 @@ public:
     // loaded; a file that cannot be read is reported in a message box,
     // once in an installation command however many units answer.
     bool EnsureTrListLoaded();
+    // The box's text when the list at path cannot be read: the path, and
+    // where the list shipped with the program lies.
+    static std::string MissingListText(const std::string& path);
     // Shows what the list's readers found unfit since the last report, in
     // one message box, and forgets it. The installation command reports
     // once, when its dialog has read the transducers (or, without a dialog,

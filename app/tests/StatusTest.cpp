@@ -2,6 +2,7 @@
 // event-log records, counters and the second bar.
 #include "base/Status.h"
 #include "ShellTestSupport.h"
+#include "base/tests/ManualStatusTimers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,36 +12,6 @@ using namespace app;
 using namespace shelltest;
 
 namespace {
-
-// Timers that fire only when the test says so.
-class ManualTimers : public IStatusTimers
-{
-public:
-    std::uintptr_t Start(unsigned ms, std::function<void()> fire) override
-    {
-        const auto id = ++m_next;
-        running[id] = {ms, std::move(fire)};
-        return id;
-    }
-    void Stop(std::uintptr_t id) override { running.erase(id); }
-    // Fires the one running timer of this period; false when none runs.
-    bool Fire(unsigned ms)
-    {
-        for (auto it = running.begin(); it != running.end(); ++it) {
-            if (it->second.first == ms) {
-                auto fire = std::move(it->second.second);
-                running.erase(it);
-                fire();
-                return true;
-            }
-        }
-        return false;
-    }
-    std::map<std::uintptr_t, std::pair<unsigned, std::function<void()>>> running;
-
-private:
-    std::uintptr_t m_next = 0;
-};
 
 class RecordingOwner : public IStatusOwner
 {
@@ -73,7 +44,7 @@ protected:
         return n;
     }
     ShellEnvironment env;
-    ManualTimers timers;
+    ManualStatusTimers timers;
     RecordingOwner owner;
     ForwardedTexts forwardedTexts;
     TFixedLink<IStatusTextSink> forwardedLink{forwardedTexts};

@@ -25,7 +25,9 @@ unsigned CHelpKeyFilter::ContextOf(const QObject* object)
         if (name.startsWith("dialog_"))
             name = name.mid(7);
         const unsigned id = name.toUInt(&ok);
-        return ok && id != 0 ? CHelp::kContextBase + id : 0;
+        // A dialog without an id has the bare base as its context, which no
+        // page has: F1 opens the help at its default page.
+        return CHelp::kContextBase + (ok ? id : 0);
     }
     return 0;
 }

@@ -2,8 +2,9 @@
 // id by its object name ("dialog_<id>" or the bare number) or, where the
 // object name serves another purpose, by its "templateId" property; a
 // "helpId" property names the dialog whose page it shares. The help context
-// is 0x20000 plus that id. A dialog with the "ownHelp" property answers F1
-// itself.
+// is 0x20000 plus that id; a dialog that names no id gets 0x20000, whose
+// page is the help's default one. A dialog with the "ownHelp" property
+// answers F1 itself.
 #pragma once
 
 #include "app/ContextHelp.h"

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QWindow>
 
@@ -33,8 +34,25 @@ void CHelpViewer::Show(const std::string& address)
     ShowInWindow(page);
 }
 
+void CHelpViewer::PlaceInside(const QScreen* screen)
+{
+    // The window manager's title bar and borders come on top of the
+    // window's own size; what is left of the screen takes the whole frame.
+    constexpr QMargins kDecoration(8, 40, 8, 8);
+    const QRect room = screen->availableGeometry().marginsRemoved(kDecoration);
+    QRect placed(QPoint(), QSize(640, 720).boundedTo(room.size()));
+    placed.moveCenter(room.center());
+    m_window->setGeometry(placed);
+}
+
 void CHelpViewer::ShowInWindow(const QUrl& page)
 {
+    // Asked for from a modal dialog, the window belongs to that dialog for
+    // the while, so that the page can be read and its links followed
+    // beside it; by itself it is blocked by any modal dialog.
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == m_window)
+        dialog = nullptr;
     if (!m_window) {
         m_window = new QTextBrowser;
         m_window->setObjectName("HelpWindow");
@@ -42,7 +60,11 @@ void CHelpViewer::ShowInWindow(const QUrl& page)
         // Without a parent, so that it stays usable beside a modal dialog;
         // it never keeps the program running once the main frame is gone.
         m_window->setAttribute(Qt::WA_QuitOnClose, false);
-        m_window->resize(640, 720);
+        // Whole on the screen the operator works on, however small.
+        const QWidget* near = dialog ? dialog : QApplication::activeWindow();
+        const QScreen* screen = near ? near->screen() : QGuiApplication::primaryScreen();
+        if (screen)
+            PlaceInside(screen);
         // Links are followed here only between help pages.
         m_window->setOpenLinks(false);
         QObject::connect(m_window, &QTextBrowser::anchorClicked, m_window, [this](const QUrl& link) {
@@ -62,12 +84,7 @@ void CHelpViewer::ShowInWindow(const QUrl& page)
         m_window->setPlainText(QString("The help page %1 is missing.").arg(file));
         m_window->setWindowTitle("Help");
     }
-    // Asked for from a modal dialog, the window belongs to that dialog for
-    // the while, so that the page can be read and its links followed
-    // beside it; by itself it is blocked by any modal dialog.
-    QWindow* modal = nullptr;
-    if (QWidget* dialog = QApplication::activeModalWidget(); dialog && dialog != m_window)
-        modal = dialog->window()->windowHandle();
+    QWindow* modal = dialog ? dialog->window()->windowHandle() : nullptr;
     m_window->winId();
     m_window->windowHandle()->setTransientParent(modal);
     m_window->show();

@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+class QScreen;
+
 namespace app {
 
 class CHelpViewer final : public IHelpPageViewer
@@ -37,6 +39,8 @@ public:
 
 private:
     void ShowInWindow(const QUrl& page);
+    // The new window's size and place: whole inside the screen's room.
+    void PlaceInside(const QScreen* screen);
 
     ExternalOpener m_openExternally;
     QPointer<QTextBrowser> m_window;

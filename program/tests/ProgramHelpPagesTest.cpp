@@ -63,6 +63,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -288,9 +289,9 @@ TEST_F(ProgramHelpPages, F1InEveryDialogOpensItsPageWhichNamesEveryCaption)
 {
     Start("QY310");
     // The dialogs of the objects the program makes, through its menus.
-    for (unsigned id :
-         {cmd::NAVIGATION, cmd::HEAVE, cmd::TEMPERATURE, cmd::HEADING, cmd::PURSE_SEINE, cmd::SERIAL_INTERFACE,
-          cmd::REMOTE_DISPLAY, cmd::SVP_DIALOG, cmd::OPERATION, cmd::HISTORY, cmd::FILE_PRINT})
+    for (unsigned id : {cmd::NAVIGATION, cmd::HEAVE, cmd::TEMPERATURE, cmd::HEADING, cmd::PURSE_SEINE,
+                        cmd::SERIAL_INTERFACE, cmd::REMOTE_DISPLAY, cmd::SVP_DIALOG, cmd::OPERATION, cmd::HISTORY,
+                        cmd::FILE_PRINT, cmd::NMEA_DEPTH, cmd::HW_STATUS})
         Command(id);
     Command(cmd::TRANSCEIVER);
 
@@ -359,6 +360,15 @@ TEST_F(ProgramHelpPages, F1InEveryDialogOpensItsPageWhichNamesEveryCaption)
     Command(cmd::OPERATION);
     EXPECT_EQ(met_.back().title, "Operation");
     program.reset();
+
+    // The dialogs the help has no page of: F1 opens its default page.
+    for (const char* title : {"NMEA Depth", "HW status"}) {
+        const auto met = std::find_if(met_.begin(), met_.end(), [title](const Met& m) { return m.title == title; });
+        if (met == met_.end())
+            ADD_FAILURE() << "\"" << title << "\" was not met";
+        else
+            EXPECT_EQ(met->page, app::CHelp::kDefaultPage) << title;
+    }
 
     std::set<std::string> pagesMet;
     for (const Met& met : met_) {

@@ -357,7 +357,8 @@ int RunMending()
 }
 
 // A QY42 unit, which answers no search: its channel entered with "zvreg
-// import" as the README shows, then given its transducer in the dialog.
+// import" of the file the README names, then given its transducer in the
+// dialog.
 int RunQY42()
 {
     CRoad road;
@@ -366,22 +367,7 @@ int RunQY42()
     CQY42Simulator sim(settings);
     if (!road.check(sim.Start(), "QY42 simulator on 127.0.0.2"))
         return road.check.failures;
-    const std::filesystem::path entry = road.env.Root() / "qy42.reg";
-    std::ofstream(entry) << "[HKEY_CURRENT_USER\\Software\\Zelvar\\EchoSounder\\QY310\\1.0\\TransceiverInstallation\\"
-                            "Installed Transceiver Channels\\QY42 200 kHz 1]\n"
-                            "\"TransceiverID\"=sz:\"QY42 1\"\n"
-                            "\"TransceiverType\"=dword:00000003\n"
-                            "\"TransceiverChannelNo\"=dword:00000001\n"
-                            "\"HXUIPAddress\"=dword:7f000002\n"
-                            "\"TransducerSetting\"=sz:\"QY42 200 -H\"\n"
-                            "\"TransducerName\"=sz:\"NONE\"\n"
-                            "\"Frequency\"=sz:\"200000.000000\"\n"
-                            "\"FrequencyKHz\"=sz:\"200.000000\"\n"
-                            "\"SampleInterval\"=sz:\"0.0001 0.0001 0.0001 0.0001 0.0001\"\n"
-                            "\"MinMedMaxTXPower\"=sz:\"100 500 1000\"\n"
-                            "\"MinMedMaxPulselength\"=sz:\"0.0001 0.0002 0.0004 0.0008 0.0016\"\n"
-                            "\"TXPower\"=sz:\"1000.000000\"\n"
-                            "\"Gain\"=sz:\"26 26 26 26 26\"\n";
+    const std::filesystem::path entry = ZELVAR_QY42_UNIT_REG;
     road.check(Zvreg("import '" + entry.string() + "'"), "zvreg import of the unit's channel");
     auto program = road.StartProgram("QY310", NetworkUnitTimings());
     if (!program)
@@ -498,6 +484,35 @@ int RunCtrlWheelInFixedIntervalMode()
     return check.failures;
 }
 
+// "Transceiver..." with the list's folder empty: the box names the file
+// it looked for and where the list shipped with the program lies.
+int RunMissingList()
+{
+    CRoad road;
+    Checks& check = road.check;
+    const std::filesystem::path folder = road.env.Root() / "units";
+    std::filesystem::create_directories(folder);
+    check(Zvreg("set 'HKCU\\Software\\Zelvar\\EchoSounder\\QY310\\1.0' TrListPath REG_SZ '" + folder.string() + "/'"),
+          "zvreg set TrListPath");
+    auto program = road.StartProgram("QY310", NetworkUnitTimings());
+    if (!program)
+        return check.failures;
+    CProgramChild::InstallFromTheMenu(*program, [](CTransceiverInstallDlg&) {});
+    const std::string missing = "Missing TrList.ini file in TrList path\n" + (folder / "TrList.ini").string() + "\n";
+    const std::string shipped = CPaths::ProgramFolder() + "TrList.ini";
+    int said = 0;
+    for (const MessageBoxEntry& box : MessageBoxRecord()) {
+        if (box.text.rfind(missing, 0) != 0)
+            continue;
+        ++said;
+        check(box.text.find("\n" + shipped + "\n") != std::string::npos, "the shipped list named: " + box.text);
+    }
+    check.Equal(said, 1, "the missing list said once");
+    check(CPaths::FileExists(shipped), "the shipped list lies where the box says: " + shipped);
+    road.Stop(*program);
+    return check.failures;
+}
+
 }  // namespace
 
 TEST(UserRoad, HxuUnitInstalledFromTheMenuPingsOnQY310)
@@ -523,6 +538,11 @@ TEST(UserRoad, IsaCardInstalledFromTheMenuPingsAndMultipulseLocks)
 TEST(UserRoad, QY42UnitEnteredByHandThenGivenItsTransducerPings)
 {
     nettest::RunNamespaceTest([] { return RunQY42(); });
+}
+
+TEST(UserRoad, AMissingListIsSaidWithWhereTheShippedListLies)
+{
+    nettest::RunNamespaceTest([] { return RunMissingList(); });
 }
 
 TEST(UserRoad, MendedListReachesAnInstalledChannel)

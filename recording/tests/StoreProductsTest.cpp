@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <sys/resource.h>
@@ -404,7 +405,7 @@ TEST_F(StoreProductsTest, WithoutChannelsNoProductFileIsMade)
 }
 
 // The child records every product into a file-size limit; each file ends
-// at its last whole record, and the alarm goes up once.
+// at its last whole record, and each refused write raises the alarm.
 TEST_F(StoreProductsTest, AFullDiskEndsEachProductAtItsLastWholeRecord)
 {
     const pid_t pid = fork();
@@ -424,12 +425,14 @@ TEST_F(StoreProductsTest, AFullDiskEndsEachProductAtItsLastWholeRecord)
                 store.WriteGeoLine("VGR,23000025,4810.0000000,1131.0000000,12.50," + std::to_string(ping));
             }
         }
-        _exit(childEvents.alarms == std::vector<std::string>{"Disk full"} ? 0 : 11);
+        const auto& alarms = childEvents.alarms;
+        _exit(alarms.size() > 1 && std::count(alarms.begin(), alarms.end(), "Disk full") == std::ssize(alarms) ? 0
+                                                                                                               : 11);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the alarm once";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the alarm at each refused write, and no other";
 
     for (const char* extension : {".txt", ".geo", ".xyz"}) {
         SCOPED_TRACE(extension);

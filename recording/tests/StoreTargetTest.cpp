@@ -128,21 +128,20 @@ TEST_F(StoreTargetTest, FillTellsWhenTheFileHasReachedItsLimit)
     EXPECT_EQ(target->Fill(10), CStoreTarget::EFill::Unknown);
 }
 
-TEST(StoreWriteFailuresTest, EachFailureIsToldOnceUntilItIsNewsAgain)
+TEST(StoreWriteFailuresTest, AFullDiskRaisesTheAlarmAtEveryFailureAnotherErrorIsToldOnceAFile)
 {
-    enum EStep { Full, Big, Quota, Io, Room, Fresh };
+    enum EStep { Full, Big, Quota, Io, Fresh };
     struct
     {
         const char* legend;
         std::vector<EStep> steps;
         std::size_t alarms, notices;
     } const rows[] = {
-        {"a full disk twice: one alarm", {Full, Full}, 1, 0},
-        {"a size limit and a quota are full disks", {Big, Quota}, 1, 0},
-        {"room for a ping re-arms the alarm", {Full, Room, Big}, 2, 0},
-        {"room does not re-arm the error notice", {Io, Room, Io}, 0, 1},
-        {"a fresh file re-arms both", {Io, Full, Fresh, Io, Quota}, 2, 2},
-        {"alarm and notice are told apart", {Io, Full, Io, Full}, 1, 1},
+        {"a full disk twice: two alarms", {Full, Full}, 2, 0},
+        {"a size limit and a quota are full disks", {Big, Quota}, 2, 0},
+        {"another error twice: one notice", {Io, Io}, 0, 1},
+        {"a fresh file tells its first error anew", {Io, Full, Fresh, Io, Quota}, 2, 2},
+        {"alarm and notice are told apart", {Io, Full, Io, Full}, 2, 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.legend);
@@ -161,9 +160,6 @@ TEST(StoreWriteFailuresTest, EachFailureIsToldOnceUntilItIsNewsAgain)
                 break;
             case Io:
                 failures.Report(EIO, "/d/a.raw");
-                break;
-            case Room:
-                failures.RoomAgain();
                 break;
             case Fresh:
                 failures.NewFile();

@@ -421,7 +421,10 @@ TEST_F(StoreTest, DiskFullRaisesTheAlarmAndKeepsWholeDatagrams)
                 store.WriteNmeaToFiles("$GPGGA,after full", kNow);
             }
         }
-        _exit(childEvents.alarms == std::vector<std::string>{"Disk full"} ? 0 : 11);
+        // Raised at every write the full file refused, and nothing else.
+        const auto& alarms = childEvents.alarms;
+        _exit(alarms.size() > 1 && std::count(alarms.begin(), alarms.end(), "Disk full") == std::ssize(alarms) ? 0
+                                                                                                               : 11);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -442,10 +445,11 @@ TEST_F(StoreTest, DiskFullRaisesTheAlarmAndKeepsWholeDatagrams)
     EXPECT_EQ(whole + CByteReader(bytes).U32(whole) + 8, bytes.size());
 }
 
-TEST_F(StoreTest, AFullDiskAfterRoomCameBackRaisesTheAlarmAgain)
+TEST_F(StoreTest, EveryPingTheFullDiskRefusesRaisesTheAlarm)
 {
     // The child's room is set by the soft file-size limit under a generous
-    // hard one: full, room again, full again, in the same file.
+    // hard one: full, room again, full again, in the same file. Sentences
+    // that still fit where a ping did not raise nothing.
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -469,7 +473,7 @@ TEST_F(StoreTest, AFullDiskAfterRoomCameBackRaisesTheAlarmAgain)
                 Ping(store, ping);
                 store.WriteNmeaToFiles("$GPGGA,fits", kNow);
             }
-            if (childEvents.alarms.size() != 1)
+            if (childEvents.alarms.size() != 5)
                 _exit(12);
             if (!room(1 << 30))
                 _exit(13);
@@ -481,7 +485,7 @@ TEST_F(StoreTest, AFullDiskAfterRoomCameBackRaisesTheAlarmAgain)
                 store.WriteNmeaToFiles("$GPGGA,fits", kNow);
             }
         }
-        _exit(childEvents.alarms == std::vector<std::string>{"Disk full", "Disk full"} ? 0 : 15);
+        _exit(childEvents.alarms == std::vector<std::string>(8, "Disk full") ? 0 : 15);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

@@ -1,19 +1,27 @@
 // The simulated GEO unit as a program of its own, for demonstrations and
-// hand tests. It runs until interrupted. Its port is 502 as the unit's: run
-// it where it may bind that, such as a network namespace of its own.
-//
-//   zvgeosim [--address a.b.c.d] [--port n] [--trigger-port n]
-//            [--channels 1-4] [--depth m] [--samples n] [--text-every n]
-//            [--text TELEGRAM]
+// hand tests; its options are those of kUsage.
 #include "sim/geo/GeoSimulator.h"
 #include "sim/support/SimCommandLine.h"
 
 #include <string>
 
+namespace {
+
+constexpr const char* kUsage = "usage: zvgeosim [--address a.b.c.d] [--port n] [--trigger-port n]\n"
+                               "                [--channels 1-4] [--depth m] [--samples n] [--text-every n]\n"
+                               "                [--text TELEGRAM]\n"
+                               "A simulated GEO deck unit with its tow fish, until interrupted. Its port is\n"
+                               "502 as the unit's: run it where it may bind that, such as a network namespace\n"
+                               "of its own. It pings on the program's trigger broadcast (--trigger-port,\n"
+                               "12345): noise and a bottom at --depth metres (30) on every channel, and\n"
+                               "every --text-every pings the text telegram --text.\n";
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     CGeoSimulator::Settings s;
-    CSimCommandLine line("zvgeosim");
+    CSimCommandLine line("zvgeosim", kUsage);
     line.Address("--address", s.address);
     line.Number("--port", 1, 65535, s.port);
     line.Number("--trigger-port", 1, 65535, s.triggerPort);
@@ -26,7 +34,7 @@ int main(int argc, char** argv)
         return value.size() < 90;
     });
     if (!line.Parse(argc, argv))
-        return 2;
+        return line.ExitCode();
     CGeoSimulator sim(s);
     if (!sim.Start())
         return line.CannotBind(SocketAddress(s.address, s.port).Text());

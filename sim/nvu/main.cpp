@@ -1,30 +1,32 @@
 // The simulated wide-band unit as a program of its own, for demonstrations
-// and hand tests. It runs until interrupted, on the unit's port 12346 and a
-// TFTP port (69 unless told otherwise) of the address given, and answers a
-// unit search's broadcast on the discovery port (12346 unless told
-// otherwise; 0 for none).
-//
-//   zvnvusim [--address a.b.c.d] [--port n] [--tftp-port n] [--discovery-port n]
-//            [--channels 1-4]
-//            [--int16] [--depth m] [--serial n] [--firmware NAME]
-//            [--refuse] [--drop n] [--retrigger n] [--bad-readback]
-//            [--break-transfer] [--no-success] [--silent-at-firmware]
-//            [--boot] [--boot-destination a.b.c.d]
-//
-// --boot: "RES" boots the unit by BOOTP (port 68 to port 67 of the boot
-// destination, 255.255.255.255 unless told otherwise) and TFTP, after which
-// it answers at the address the BOOTP server gave it.
+// and hand tests; its options are those of kUsage.
 #include "sim/nvu/NvuSimulator.h"
 #include "sim/support/SimCommandLine.h"
 
 #include <string>
+
+namespace {
+
+constexpr const char* kUsage = "usage: zvnvusim [--address a.b.c.d] [--port n] [--tftp-port n] [--discovery-port n]\n"
+                               "                [--channels 1-4] [--int16] [--depth m] [--serial n] [--firmware NAME]\n"
+                               "                [--refuse] [--drop n] [--retrigger n] [--bad-readback]\n"
+                               "                [--break-transfer] [--no-success] [--silent-at-firmware]\n"
+                               "                [--boot] [--boot-destination a.b.c.d]\n"
+                               "A simulated wide-band unit, until interrupted, on the unit's port (12346) and\n"
+                               "a TFTP port (69) of the address given; it answers a unit search's broadcast\n"
+                               "on the discovery port (12346; 0 for none). --boot: \"RES\" boots the unit by\n"
+                               "BOOTP (port 68 to port 67 of the boot destination, 255.255.255.255 unless\n"
+                               "told otherwise) and TFTP, after which it answers at the address the BOOTP\n"
+                               "server gave it.\n";
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     CNvuSimulator::Settings s;
     s.discoveryPort = 12346;
     bool int16 = false;
-    CSimCommandLine line("zvnvusim");
+    CSimCommandLine line("zvnvusim", kUsage);
     line.Address("--address", s.address);
     line.Number("--port", 1, 65535, s.port);
     line.Number("--tftp-port", 1, 65535, s.tftpPort);
@@ -47,7 +49,7 @@ int main(int argc, char** argv)
     line.Flag("--boot", s.bootAfterReset);
     line.Address("--boot-destination", s.bootDestination);
     if (!line.Parse(argc, argv))
-        return 2;
+        return line.ExitCode();
     s.floatSamples = !int16;
     CNvuSimulator sim(s);
     if (!sim.Start())

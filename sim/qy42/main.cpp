@@ -1,16 +1,5 @@
 // The simulated QY42 unit as a program of its own, for demonstrations and
-// hand tests. It runs until interrupted.
-//
-//   zvqy42sim [--address a.b.c.d] [--port n] [--depth m] [--drop n] [--refuse]
-//             [--thermistor ohms]
-//             [--text TEXT] [--board-type TEXT] [--board-id n]
-//             [--values v1,...,v11] [--mac XX-XX-XX-XX-XX-XX]
-//             [--remote-address a.b.c.d] [--remote-port n]
-//             [--remote-mac XX-XX-XX-XX-XX-XX]
-//
-// --text is the unit's own text (its version); the board values are its
-// status answer; the addresses go into its version answer, the remote ones
-// being those the program sends from unless given.
+// hand tests; its options are those of kUsage.
 #include "sim/qy42/QY42Simulator.h"
 #include "sim/support/SimCommandLine.h"
 
@@ -19,6 +8,18 @@
 #include <string>
 
 namespace {
+
+constexpr const char* kUsage = "usage: zvqy42sim [--address a.b.c.d] [--port n] [--depth m] [--drop n] [--refuse]\n"
+                               "                 [--thermistor ohms] [--text TEXT] [--board-type TEXT] [--board-id n]\n"
+                               "                 [--values v1,...,v11] [--mac XX-XX-XX-XX-XX-XX]\n"
+                               "                 [--remote-address a.b.c.d] [--remote-port n]\n"
+                               "                 [--remote-mac XX-XX-XX-XX-XX-XX]\n"
+                               "A simulated QY42 unit on the unit's port (12346) of the address given\n"
+                               "(127.0.0.2 unless told otherwise), until interrupted. Each trigger is\n"
+                               "answered with a ping: noise and a bottom at --depth metres (30). --text is\n"
+                               "the unit's own text (its version); the board values are its status answer;\n"
+                               "the addresses go into its version answer, the remote ones being those the\n"
+                               "program sends from unless given.\n";
 
 // Six hexadecimal bytes separated by '-' or ':'.
 bool Ethernet(const std::string& text, std::array<std::uint8_t, 6>& out)
@@ -59,7 +60,7 @@ bool Values(const std::string& text, std::array<float, 11>& out)
 int main(int argc, char** argv)
 {
     CQY42Simulator::Settings s;
-    CSimCommandLine line("zvqy42sim");
+    CSimCommandLine line("zvqy42sim", kUsage);
     line.Flag("--refuse", s.refuse);
     line.Address("--address", s.address);
     line.Address("--remote-address", s.remoteAddress);
@@ -81,7 +82,7 @@ int main(int argc, char** argv)
     line.Option("--mac", [&s](const std::string& value) { return Ethernet(value, s.ethernet); });
     line.Option("--remote-mac", [&s](const std::string& value) { return Ethernet(value, s.remoteEthernet); });
     if (!line.Parse(argc, argv))
-        return 2;
+        return line.ExitCode();
     CQY42Simulator sim(s);
     if (!sim.Start())
         return line.CannotBind(SocketAddress(s.address, s.port).Text());

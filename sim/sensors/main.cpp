@@ -1,27 +1,9 @@
 // The simulated serial sensors as a program of their own, for tests over a
-// socat pair of pseudo-terminals and for trying the program by hand:
-//
-//   zvsensorsim --once KIND [VALUE...]
-//       prints one sentence of the kind (HDT 123.4, VTG 5.5, DPT 42.0,
-//       MTW 12.5, MOTION-ASCII heave roll pitch [invalid], PKVR d1 d2 d3,
-//       ...); binary telegrams as they go on the line
-//   zvsensorsim --port PATH [--send KIND,KIND...] [--mode MODE] [--rate HZ]
-//       [--baud N] [--no-read] [--seconds S] [--depth M] [--heading DEG]
-//       [--speed KN] [--opening M] [--lat DDMM.MMMM] [--lon DDDMM.MMMM]
-//       [--motion HEAVE_M,PERIOD_S,ROLL_DEG,PITCH_DEG]
-//       [--probe] [--velocity M_S] [--gradient M_S_PER_M] [--cast-depth M]
-//       [--step M] [--temperature C]
-//       sends rounds of the kinds on the line and prints each depth telegram
-//       read back from it as "<type> <channel> <metres>". With --probe it is
-//       also a sound velocity probe: it answers each poll ("S") with a line
-//       at its depth, and "M" starts a cast lowered a step a round.
-//   zvsensorsim --profile KIND [--udp PORT] [--pieces N] [--spacing M]
-//       [--velocity M_S] [--gradient M_S_PER_M] [--cast-depth M]
-//       a sound velocity profile as the text of its kind (S10, CALC, SvPlus,
-//       PROFILE_HEADER, SV): printed, or sent to PORT on 127.0.0.1 in up to
-//       N datagrams (only S10 and CALC, which end with a mark, are cut).
-//
-// Modes: rate, flood, garbage, nul, long, half, silence.
+// socat pair of pseudo-terminals and for trying the program by hand: the
+// sentences of position, speed, time, heading, depth and water temperature,
+// the motion sensor's lines and telegrams, the net sensors' lines, and with
+// --probe the sound velocity probe, which also sends profiles. Its options
+// are those of Usage(), which "--help" prints with every kind it sends.
 #include "sim/sensors/ProfileTexts.h"
 #include "sim/sensors/SensorSimulator.h"
 #include "sim/support/SimCommandLine.h"
@@ -41,6 +23,35 @@ using zv::sim::CSensorSimulator;
 using zv::sim::SSensorScene;
 
 namespace {
+
+constexpr const char* kUsage = "usage: zvsensorsim --once KIND [VALUE...]\n"
+                               "       zvsensorsim --port PATH [--send KIND,KIND...] [--mode MODE] [--rate HZ]\n"
+                               "           [--baud N] [--no-read] [--seconds S] [--depth M] [--heading DEG]\n"
+                               "           [--speed KN] [--opening M] [--lat DDMM.MMMM] [--lon DDDMM.MMMM]\n"
+                               "           [--motion HEAVE_M,PERIOD_S,ROLL_DEG,PITCH_DEG]\n"
+                               "           [--probe] [--velocity M_S] [--gradient M_S_PER_M] [--cast-depth M]\n"
+                               "           [--step M] [--temperature C]\n"
+                               "       zvsensorsim --profile KIND [--udp PORT] [--pieces N] [--spacing M]\n"
+                               "           [--velocity M_S] [--gradient M_S_PER_M] [--cast-depth M]\n"
+                               "--once prints one sentence of the kind (HDT 123.4, VTG 5.5, DPT 42.0,\n"
+                               "MTW 12.5, MOTION-ASCII heave roll pitch [invalid], PKVR d1 d2 d3, ...);\n"
+                               "binary telegrams as they go on the line.\n"
+                               "--port sends rounds of the kinds on the line and prints each depth telegram\n"
+                               "read back from it as \"<type> <channel> <metres>\". With --probe it is also a\n"
+                               "sound velocity probe: it answers each poll (\"S\") with a line at its depth,\n"
+                               "and \"M\" starts a cast lowered a step a round.\n"
+                               "--profile prints a sound velocity profile as the text of its kind (S10, CALC,\n"
+                               "SvPlus, PROFILE_HEADER, SV), or sends it to PORT on 127.0.0.1 in up to N\n"
+                               "datagrams (only S10 and CALC, which end with a mark, are cut).\n"
+                               "Modes: rate, flood, garbage, nul, long, half, silence.\n";
+
+std::string Usage()
+{
+    std::string usage = std::string(kUsage) + "Kinds:";
+    for (const std::string& kind : zv::sim::SentenceKinds())
+        usage += " " + kind;
+    return usage + "\n";
+}
 
 // Set by the signal handler and read by the watching thread: a lock-free
 // atomic serves both (a volatile flag is no synchronisation between threads).
@@ -131,8 +142,8 @@ struct SOptions
     bool probe = false, noRead = false;
     std::string once;  // the kind of the one sentence asked for
     std::string profileKind;
-    double udpPort = 0.0;
-    double pieces = 1.0;
+    std::uint16_t udpPort = 0;  // none: print the profile
+    unsigned pieces = 1;
     double spacing = 5.0;
 };
 
@@ -166,10 +177,10 @@ void AddSceneOptions(CSimCommandLine& line, SOptions& o)
     RealOption(line, "--cast-depth", positive, o.water.castDepth);
     RealOption(line, "--step", positive, o.water.step);
     RealOption(line, "--spacing", positive, o.spacing);
-    RealOption(line, "--udp", positive, o.udpPort);
-    RealOption(line, "--pieces", positive, o.pieces);
+    line.Number("--udp", 1, 65535, o.udpPort);
+    line.Number("--pieces", 1, 65535, o.pieces);
     RealOption(line, "--rate", notNegative, o.s.rateHz);
-    RealOption(line, "--baud", notNegative, o.s.baud);
+    line.Number("--baud", 0, 4294967295.0, o.s.baud);
     RealOption(line, "--seconds", notNegative, o.seconds);
     RealOption(line, "--depth", notNegative, o.s.scene.depth);
     RealOption(line, "--heading", notNegative, o.s.scene.heading);
@@ -227,14 +238,12 @@ int PrintOnce(const SOptions& o)
 int SendProfile(const SOptions& o, const CSimCommandLine& line)
 {
     const std::string text = *zv::sim::EncodeProfileText(o.profileKind, zv::sim::ProfilePoints(o.water, o.spacing));
-    if (o.udpPort <= 0) {
+    if (o.udpPort == 0) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         return 0;
     }
     std::string error;
-    if (!zv::sim::SendToLoopback(static_cast<std::uint16_t>(o.udpPort),
-                                 zv::sim::ProfileDatagrams(o.profileKind, text, static_cast<unsigned>(o.pieces)),
-                                 error))
+    if (!zv::sim::SendToLoopback(o.udpPort, zv::sim::ProfileDatagrams(o.profileKind, text, o.pieces), error))
         return line.Refuse(error);
     return 0;
 }
@@ -272,7 +281,7 @@ int RunOnLine(CSensorSimulator::Settings s, double seconds, const CSimCommandLin
 int main(int argc, char** argv)
 {
     SOptions o;
-    CSimCommandLine line("zvsensorsim");
+    CSimCommandLine line("zvsensorsim", Usage());
     AddOptions(line, o);
     if (!line.Parse(argc, argv))
         return line.ExitCode();

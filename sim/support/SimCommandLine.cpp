@@ -2,6 +2,7 @@
 
 #include "platform/Socket.h"
 
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -89,7 +90,7 @@ const CSimCommandLine::Entry* CSimCommandLine::Find(const std::string& name) con
 bool CSimCommandLine::Fail(const std::string& what, bool withUsage)
 {
     Tell(what);
-    if (withUsage && !m_usage.empty())
+    if (withUsage)
         std::fputs(m_usage.c_str(), stderr);
     m_exitCode = 2;
     return false;
@@ -113,7 +114,7 @@ bool CSimCommandLine::Parse(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (!m_usage.empty() && (a == "--help" || a == "-h")) {
+        if (a == "--help" || a == "-h") {
             std::fputs(m_usage.c_str(), stdout);
             m_exitCode = 0;
             return false;
@@ -175,6 +176,18 @@ bool CSimCommandLine::ReadNumber(const std::string& text, double low, double hig
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
     return end != text.c_str() && *end == '\0' && value >= low && value <= high;
+}
+
+bool CSimCommandLine::ReadWhole(const std::string& text, double low, double high, long long& value)
+{
+    // No blanks, no base prefix, no exponent: what an operator reads as a
+    // whole number is the number taken.
+    const std::size_t digits = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (digits == text.size() || text.find_first_not_of("0123456789", digits) != std::string::npos)
+        return false;
+    const char* end = text.data() + text.size();
+    const auto read = std::from_chars(text.data() + (text[0] == '+' ? 1 : 0), end, value);
+    return read.ec == std::errc() && read.ptr == end && value >= low && value <= high;
 }
 
 std::vector<std::string> CSimCommandLine::Split(const std::string& list)

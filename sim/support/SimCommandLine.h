@@ -4,6 +4,7 @@
 // is unknown, lacks its value or has a bad one is told on standard error as
 // "<program>: ..." (followed by the usage, when the program has one) and
 // ends the reading; "--help" or "-h" prints the usage on standard output.
+// Whole-number options take an optional sign and decimal digits only.
 // And the run itself, which lasts until SIGINT or SIGTERM.
 #pragma once
 
@@ -19,7 +20,8 @@ public:
     // Tells why a value cannot be taken; empty when it was.
     using Check = std::function<std::string(const std::string&)>;
 
-    explicit CSimCommandLine(std::string program, std::string usage = {});
+    // usage: what "--help" prints, and a wrong argument's reply ends with.
+    CSimCommandLine(std::string program, std::string usage);
 
     // An option whose value take reads; false: a bad value.
     void Option(const std::string& name, std::function<bool(const std::string&)> take);
@@ -31,11 +33,17 @@ public:
     void Number(const std::string& name, double low, double high, T& target)
     {
         Option(name, [low, high, &target](const std::string& text) {
-            double v = 0.0;
-            if (!ReadNumber(text, low, high, v) ||
-                (std::is_integral_v<T> && v != static_cast<double>(static_cast<long long>(v))))
-                return false;
-            target = static_cast<T>(v);
+            if constexpr (std::is_integral_v<T>) {
+                long long v = 0;
+                if (!ReadWhole(text, low, high, v))
+                    return false;
+                target = static_cast<T>(v);
+            } else {
+                double v = 0.0;
+                if (!ReadNumber(text, low, high, v))
+                    return false;
+                target = static_cast<T>(v);
+            }
             return true;
         });
     }
@@ -63,8 +71,11 @@ public:
     // Tells "<program>: <what>" on standard error; the exit code 2.
     int Refuse(const std::string& what) const;
 
-    // A whole decimal number text within [low, high].
+    // A real number text as strtod reads it, within [low, high].
     static bool ReadNumber(const std::string& text, double low, double high, double& value);
+    // A whole number within [low, high]: an optional sign and decimal
+    // digits, nothing before or after them.
+    static bool ReadWhole(const std::string& text, double low, double high, long long& value);
     // The texts between the commas of a list ("a,b,,c": four).
     static std::vector<std::string> Split(const std::string& list);
     // Returns when SIGINT or SIGTERM comes.

@@ -346,7 +346,11 @@ TEST(InstallationCommand, AMissingListIsReportedOnceWithItsPath)
         inst.SetTrListPath(folder);
         // Loopback answers at once.
         inst.Discovery().SetAnswerWait(300);
-        const std::vector<std::string> once{"Missing TrList.ini file in TrList path\n" + folder + "TrList.ini"};
+        const std::vector<std::string> once{"Missing TrList.ini file in TrList path\n" + folder +
+                                            "TrList.ini\n\nThe transceiver list shipped with the program lies at\n" +
+                                            CPaths::ProgramFolder() +
+                                            "TrList.ini\nThe registry value TrListPath names the folder that is "
+                                            "read; empty, it is the program's folder."};
         inst.RunInstallation(1);
         check.Equal(hxu.GetVersionQueries(), 2u, "asked on both adapters");
         check.Equal(CInstallationRig::Boxes(), once, "one box with the path");

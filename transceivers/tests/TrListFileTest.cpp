@@ -428,6 +428,13 @@ TEST(TrListFile, UnfitChannelsAndTransducersAreNamedAndNotOffered)
          {1, 2},
          {"T38"},
          {"transducer \"T38X\": its block is missing from TRANSDUCERDATA"}},
+        {"a transducer name that runs to the end of its line, without the blank after it",
+         "TRANSDUCER=T38 ",
+         "TRANSDUCER=T38",
+         {1, 2},
+         {"T38B"},
+         {"TRANSDUCER=T38: the name runs to the end of its line, but a blank must follow it; read without one, the "
+          "name is \"T3\", which has no block in TRANSDUCERDATA"}},
         {"a transducer of zero gain in the third place",
          "GAIN=24 24.5 25 25.5 26",
          "GAIN=24 24.5 0 25.5 26",

@@ -162,7 +162,8 @@ TEST_F(Dialogs, F1InADialogAsksForItsHelpContext)
 
 // Where a dialog's help context comes from: its name, the bare id, the
 // "templateId" property, a "helpId" naming the dialog whose page it shares;
-// a dialog that answers F1 itself, or names no id, has none.
+// a dialog that names no id has the bare base (the default page), and one
+// that answers F1 itself has none.
 TEST_F(Dialogs, TheHelpContextComesFromTheDialogsIdWhereverItIsKept)
 {
     struct Case
@@ -179,7 +180,8 @@ TEST_F(Dialogs, TheHelpContextComesFromTheDialogsIdWhereverItIsKept)
         {"the id as a property", "CBottomDetectorDialog", 133, {}, false, 0x20085},
         {"a form sharing another's page", "CTransceiverDialog", 283, 135, false, 0x20087},
         {"answers F1 itself", "dialog_10130", {}, {}, true, 0},
-        {"no id anywhere", "CSomeDialog", {}, {}, false, 0},
+        {"no id anywhere: the default page", "CSomeDialog", {}, {}, false, 0x20000},
+        {"a name that is no id: the default page", "dialog_NMEADepth", {}, {}, false, 0x20000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.legend);

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -16,8 +17,12 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace app;
 using namespace shelltest;
@@ -126,6 +131,52 @@ TEST_F(HelpViewer, TheWindowIsUsableBesideTheModalDialogItWasAskedFrom)
     EXPECT_TRUE(window->isVisible()) << "the page outlives the dialog";
     ASSERT_TRUE(ClickLink(*window, "Contents.html"));
     EXPECT_TRUE(WaitFor([&] { return window->source().fileName() == "Contents.html"; }));
+}
+
+// However small the screen, the own window opens whole inside it, on the
+// screen of the dialog it was asked from.
+TEST_F(HelpViewer, TheOwnWindowOpensInsideTheScreen)
+{
+    auto viewer = Viewer(false);
+    QDialog dialog;
+    dialog.setWindowTitle("Layout");
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeModalWidget() == &dialog; }));
+    viewer->Show(CHelp::Address(kHelp, CHelp::kContentsPage));
+    QTextBrowser* window = viewer->Window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+    const QRect room = dialog.screen()->availableGeometry();
+    EXPECT_EQ(window->screen(), dialog.screen());
+    EXPECT_TRUE(room.contains(window->frameGeometry()))
+        << "the window " << window->frameGeometry().top() << " to " << window->frameGeometry().bottom()
+        << " on a screen of " << room.top() << " to " << room.bottom();
+    EXPECT_GE(window->height(), std::min(400, room.height() / 2)) << "a readable height";
+    dialog.reject();
+}
+
+// The case above on a screen lower than the window would be: this test
+// program runs it again on an offscreen screen of 1024 x 600 pixels.
+TEST(HelpViewerSmallScreen, TheOwnWindowOpensInsideAScreenLowerThanItsSize)
+{
+    const QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const std::string config = (std::filesystem::path(temporary.path().toStdString()) / "screen.json").string();
+    std::ofstream(config) << R"({"windowFrameMargins": true, "screens": [{"name": "small", "x": 0, "y": 0,
+        "width": 1024, "height": 600, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    const std::string command = "QT_QPA_PLATFORM='offscreen:configfile=" + config + "' /proc/" +
+                                std::to_string(::getpid()) +
+                                "/exe --gtest_filter=HelpViewer.TheOwnWindowOpensInsideTheScreen 2>&1";
+    FILE* run = ::popen(command.c_str(), "r");
+    ASSERT_NE(run, nullptr);
+    std::string said;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, run)) > 0;)
+        said.append(buffer, n);
+    const int status = ::pclose(run);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
 }
 
 TEST_F(HelpViewer, LinksOutOfTheHelpGoToTheDesktopAndAMissingPageIsSaid)

@@ -174,15 +174,63 @@ INSTANTIATE_TEST_SUITE_P(
         SRow{"the usage asked for", {"--port=1", "--help"}, false, 0, "usage: zvtestsim [--port N] ...\n", {}},
         SRow{"the usage asked for briefly", {"-h"}, false, 0, "usage: zvtestsim", {}}));
 
-TEST(SimCommandLine, WithoutAUsageHelpIsAnUnknownArgument)
+// A whole-number option takes an optional sign and decimal digits, and
+// nothing else; a real-valued one reads as a C number does.
+TEST(SimCommandLineHostileTwo, WholeNumberOptionsTakeASignAndDecimalDigitsOnly)
 {
-    CSimCommandLine line("zvtestsim");
-    std::string name = "zvtestsim", help = "--help", more = "x";
-    char* argv[] = {name.data(), help.data(), more.data()};
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(line.Parse(3, argv));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "zvtestsim: unknown argument: --help\n");
-    EXPECT_EQ(line.ExitCode(), 2);
+    struct
+    {
+        const char* legend;
+        const char* option;
+        const char* value;
+        bool taken;
+        double read;  // what the option holds after it was taken
+    } const rows[] = {
+        {"decimal digits", "--port", "80", true, 80},
+        {"a plus sign", "--port", "+80", true, 80},
+        {"leading zeros are decimal, not octal", "--port", "0080", true, 80},
+        {"the top of the range", "--port", "65535", true, 65535},
+        {"a minus sign where the range allows it", "--offset", "-5", true, -5},
+        {"hexadecimal", "--port", "0x50", false, 0},
+        {"an exponent", "--port", "1e3", false, 0},
+        {"a fraction of zero", "--port", "80.0", false, 0},
+        {"a leading blank", "--port", " 80", false, 0},
+        {"a trailing blank", "--port", "80 ", false, 0},
+        {"a trailing line feed", "--port", "80\n", false, 0},
+        {"a sign alone", "--port", "+", false, 0},
+        {"two signs", "--offset", "+-5", false, 0},
+        {"a letter among the digits", "--port", "8O", false, 0},
+        {"beyond any whole number", "--port", "99999999999999999999999", false, 0},
+        {"beyond the range", "--port", "65536", false, 0},
+        {"infinity", "--port", "inf", false, 0},
+        {"not a number", "--port", "nan", false, 0},
+        {"negative hexadecimal", "--offset", "-0x5", false, 0},
+        {"a real value with an exponent", "--depth", "1e1", true, 10},
+        {"a real value with a fraction", "--depth", "2.5", true, 2.5},
+        {"a real value beyond its range", "--depth", "1e3", false, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.legend);
+        int port = 0;
+        long long offset = 0;
+        double depth = 0.0;
+        CSimCommandLine line("zvtestsim", "usage: zvtestsim\n");
+        line.Number("--port", 1, 65535, port);
+        line.Number("--offset", -100, 100, offset);
+        line.Number("--depth", 0, 100, depth);
+        std::string name = "zvtestsim", option = row.option, value = row.value;
+        char* argv[] = {name.data(), option.data(), value.data()};
+        testing::internal::CaptureStderr();
+        const bool taken = line.Parse(3, argv);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(taken, row.taken) << said;
+        if (row.taken) {
+            EXPECT_EQ(port + static_cast<double>(offset) + depth, row.read);
+        } else {
+            EXPECT_EQ(said, std::string("zvtestsim: ") + row.option + ": bad value: " + row.value + "\n");
+            EXPECT_EQ(line.ExitCode(), 2);
+        }
+    }
 }
 
 TEST(SimCommandLine, SplitsListsAtEveryComma)
