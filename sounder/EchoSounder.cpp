@@ -617,7 +617,13 @@ void CEchoSounder::RequestNextPings()
 
 void CEchoSounder::ProcessPing(std::uint64_t pingTime)
 {
-    m_host->AddPingToHistory(pingTime);
+    // A round without a ping time is one whose units all gave their pings
+    // up (a unit lost, a card without its driver): no ping was made, and
+    // the channels still hold their last one, which the history, the
+    // recorder, the views and the xtf file would take again as a new ping.
+    const bool made = pingTime != 0;
+    if (made)
+        m_host->AddPingToHistory(pingTime);
     for (auto& t : m_transceivers)
         t->ProcessPing(pingTime);
     if (m_mode == kReplay) {
@@ -633,16 +639,16 @@ void CEchoSounder::ProcessPing(std::uint64_t pingTime)
         }
         NoteUnitChange();
     }
+    if (!made)
+        return;
     if (m_recorder)
         m_recorder->WritePing();
-    if (pingTime != 0) {
-        for (int i = 0, n = GetChannelCount(); i < n; ++i) {
-            CChannel* c = GetChannel(i);
-            c->ProcessPing();
-            c->ProcessPingData();
-        }
-        m_host->SendPingToOutputs(*this);
+    for (int i = 0, n = GetChannelCount(); i < n; ++i) {
+        CChannel* c = GetChannel(i);
+        c->ProcessPing();
+        c->ProcessPingData();
     }
+    m_host->SendPingToOutputs(*this);
     if (m_documents)
         m_documents->Notify(1);
     if (m_recorder && m_recorder->IsRecordingXtf())

@@ -127,7 +127,10 @@ int CNetworkUnit::Trigger(int kind)
 
 void CNetworkUnit::ArmPing(DWORD requested)
 {
-    m_ring->ModifyPingRecord(m_ring->GetWriteSlot(), [&](CSampleRingBuffer::PingRecord& p) {
+    const int slot = m_ring->GetWriteSlot();
+    int armed = slot;
+    m_emptySlot.compare_exchange_strong(armed, -1);
+    m_ring->ModifyPingRecord(slot, [&](CSampleRingBuffer::PingRecord& p) {
         p.receiving = 0;
         p.blocksProcessed = p.samplesReceived = p.samplesProcessed = 0;
         p.startSeen = p.triggerStatusSeen = 0;
@@ -198,6 +201,14 @@ void CNetworkUnit::CompletePing()
     });
     if (!complete)
         return;
+    if (int empty = slot; m_emptySlot.compare_exchange_strong(empty, -1)) {
+        // Nothing of it came: no ping, and no time for one.
+        m_ring->SetReadSlot(slot + 1);
+        m_dataPending = 0;
+        if (ITransceiverOwner* owner = GetEchoSounder())
+            owner->UnlockSemaphore();
+        return;
+    }
     const std::uint64_t start = PingStart();
     EndPing(slot, start);
     m_ring->SetReadSlot(slot + 1);
@@ -294,10 +305,15 @@ void CNetworkUnit::CountSilence(bool timeout)
     // single-step mode, say) has not lost anything.
     if (!m_ring || !PingInFlight())
         return;
-    const auto slot = m_ring->GetPingRecord(m_ring->GetWriteSlot());
+    const int writeSlot = m_ring->GetWriteSlot();
+    const auto slot = m_ring->GetPingRecord(writeSlot);
     ++m_silence;
     if (m_silence == 9) {
         // Stands in for the datagrams the unit never sent, so the ping ends.
+        // A ping of which nothing came ends too, but is none (a unit that
+        // went before it pinged): it is given up when taken.
+        if (slot.samplesReceived == 0)
+            m_emptySlot = writeSlot;
         std::vector<BYTE> placeholder(kPlaceholderSize, 0);
         if (m_ring->WriteSamples(placeholder.data(), placeholder.size()) == CSampleRingBuffer::kPingComplete) {
             ++m_pingsInRing;

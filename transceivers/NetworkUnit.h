@@ -212,4 +212,8 @@ private:
     // the ring (or given up); they differ while a ping is on its way.
     std::atomic<std::uint64_t> m_pingsStarted{0};
     std::atomic<std::uint64_t> m_pingsInRing{0};
+    // The ring slot of a ping that the placeholder closed before any of its
+    // samples came (-1: none): the unit made no ping that could be told, so
+    // it is given up, not handed over. Cleared when the slot is armed again.
+    std::atomic<int> m_emptySlot{-1};
 };

@@ -36,6 +36,7 @@
 #include "program/ProgramToolWindows.h"
 #include "program/tests/ProgramChild.h"
 #include "program/tests/TestProgram.h"
+#include "program/tests/UserRoad.h"
 #include "testsupport/NetNamespace.h"
 #include "transceivers/tests/DruDriverInstall.h"
 
@@ -66,16 +67,7 @@ namespace {
 
 using nettest::Checks;
 
-constexpr std::uint32_t kUnitAddress = 0x7F000002;  // 127.0.0.2
-
 using Choose = ChooseInstallation;
-
-// The sounder once it has pinged `pings` times; null when it has not.
-CEchoSounder* PingingSounder(app::CProgram& program, std::uint64_t pings)
-{
-    CEchoSounder* sounder = nullptr;
-    return CProgramChild::AwaitPings(program, pings, sounder, 60000) ? sounder : nullptr;
-}
 
 // What the operator sees of each channel: its bottom at the unit's depth
 // (within two samples) and, in the status window, a power and a pulse.
@@ -118,70 +110,24 @@ void CheckOnlyTheQuestion(Checks& check)
         check.Equal(box.text, "Do you really want to change the installation?", "a box: " + box.text);
 }
 
-// What every road shares, inside its network namespace: a machine of the
-// road's own (hives, data root, device folder), loopback as the PC's one
-// adapter with the broadcasts on it, and the boxes answered and recorded.
-class CRoad : public CProgramChild
+// The installation through the menu with a transducer on each of the lines
+// listed, then the pings on it, the channels as the operator sees them, the
+// installation's question the only box, and the stop.
+void InstallAndPing(CRoad& road, app::CProgram& program, int lines, const std::function<double(int)>& unitDepth,
+                    const std::function<void(CEchoSounder&)>& more = {})
 {
-public:
-    CRoad() : CProgramChild(kBoxesAnswered) { RouteBroadcasts(); }
-
-    std::unique_ptr<app::CProgram> StartProgram(const char* model, const UnitTimings& timings)
-    {
-        auto options = TestProgramOptions({model});
-        options.unitTimings = timings;
-        return Start(std::move(options), std::string(model) + " started");
+    Checks& check = road.check;
+    const int listed = CProgramChild::InstallFromTheMenu(program, CProgramChild::FirstTransducerOnEveryLine);
+    check.Equal(listed, lines, std::to_string(lines) + " lines listed, not " + std::to_string(listed));
+    CEchoSounder* sounder = PingingSounder(program, 20);
+    if (check(sounder != nullptr, "pinging") &&
+        check.Equal(sounder->GetChannelCount(), lines, "pinging on every channel installed")) {
+        CheckChannels(road, program, *sounder, unitDepth);
+        if (more)
+            more(*sounder);
     }
-
-    // The installation through the menu with a transducer on each of the
-    // lines listed, then the pings on it, the channels as the operator sees
-    // them, the installation's question the only box, and the stop.
-    void InstallAndPing(app::CProgram& program, int lines, const std::function<double(int)>& unitDepth,
-                        const std::function<void(CEchoSounder&)>& more = {})
-    {
-        const int listed = InstallFromTheMenu(program, FirstTransducerOnEveryLine);
-        check.Equal(listed, lines, std::to_string(lines) + " lines listed, not " + std::to_string(listed));
-        CEchoSounder* sounder = PingingSounder(program, 20);
-        if (check(sounder != nullptr, "pinging") &&
-            check.Equal(sounder->GetChannelCount(), lines, "pinging on every channel installed")) {
-            CheckChannels(*this, program, *sounder, unitDepth);
-            if (more)
-                more(*sounder);
-        }
-        CheckOnlyTheQuestion(check);
-        Stop(program);
-    }
-
-    CTempMachine machine;
-
-private:
-    ScopedEnv m_adapters{"ZELVAR_ADAPTERS", "127.0.0.1/8"};
-};
-
-UnitTimings NetworkUnitTimings()
-{
-    UnitTimings t;
-    t.receiveWaitMs = 300;
-    t.stepDelayMs = 2;
-    t.setupDelayMs = 20;
-    t.hxuStartPauseMs = 0;
-    t.geoStartPauseMs = 50;
-    t.druStartPauseMs = 0;
-    t.druSettleMs = 10;
-    t.timeoutLogPath.clear();
-    return t;
-}
-
-// The README's HXU unit: "HXU-H 1" with its Ethernet address, heard on the
-// broadcast port, found by the search of QY310 through the loopback adapter.
-CHxuSimulator::Settings ReadmeHxuUnit()
-{
-    CHxuSimulator::Settings settings;
-    settings.address = kUnitAddress;
-    settings.identity = "HXU-H 1";
-    settings.ethernet = "0010F3A1B2C3";
-    settings.broadcastPort = CTransceiverInstallation::kUnitPort;
-    return settings;
+    CheckOnlyTheQuestion(check);
+    road.Stop(program);
 }
 
 int RunHxu()
@@ -191,7 +137,7 @@ int RunHxu()
     if (!road.check(sim.Start(), "HXU simulator on 127.0.0.2"))
         return road.check.failures;
     if (auto program = road.StartProgram("QY310", NetworkUnitTimings()))
-        road.InstallAndPing(*program, 2, [](int) { return 30.0; });
+        InstallAndPing(road, *program, 2, [](int) { return 30.0; });
     return road.check.failures;
 }
 
@@ -201,21 +147,16 @@ int RunGeo()
 {
     CRoad road;
     CGeoSimulator::Settings settings;
-    settings.address = kUnitAddress;
+    settings.address = kRoadUnitAddress;
     CGeoSimulator sim(settings);
     if (!road.check(sim.Start(), "GEO simulator on 127.0.0.2"))
         return road.check.failures;
     auto program = road.StartProgram("QY310", NetworkUnitTimings());
     if (!program)
         return road.check.failures;
-    const int before = CProgramChild::InstallFromTheMenu(*program, [](CTransceiverInstallDlg& dialog) {
-        const int octets[4] = {127, 0, 0, 2};
-        for (int i = 0; i < 4; ++i)
-            dialog.findChild<QSpinBox*>(QString("octet_%1").arg(i))->setValue(octets[i]);
-        Control<QCheckBox>(dialog, CTransceiverInstallDlg::kEnableDeckUnitId)->click();
-    });
+    const int before = CProgramChild::InstallFromTheMenu(*program, EnableTheDeckUnit);
     road.check.Equal(before, 0, "nothing to install before the deck unit is enabled, not " + std::to_string(before));
-    road.InstallAndPing(*program, 4, [](int) { return 30.0; });
+    InstallAndPing(road, *program, 4, [](int) { return 30.0; });
     road.check.AtLeast(sim.GetBegins(), 1u, "the deck unit was asked");
     return road.check.failures;
 }
@@ -226,13 +167,13 @@ int RunNvu()
 {
     CRoad road;
     CNvuSimulator::Settings settings;
-    settings.address = kUnitAddress;
+    settings.address = kRoadUnitAddress;
     settings.discoveryPort = CTransceiverInstallation::kDiscoveryPort;
     CNvuSimulator sim(settings);
     if (!road.check(sim.Start(), "wide-band unit simulator on 127.0.0.2"))
         return road.check.failures;
     if (auto program = road.StartProgram("QYNVU", NetworkUnitTimings()))
-        road.InstallAndPing(*program, 4, [](int channel) { return 25.0 + 2.0 * channel; });
+        InstallAndPing(road, *program, 4, [](int channel) { return 25.0 + 2.0 * channel; });
     return road.check.failures;
 }
 
@@ -249,8 +190,8 @@ int RunCard()
     auto program = road.StartProgram("QY310", NetworkUnitTimings());
     if (!program)
         return road.check.failures;
-    road.InstallAndPing(
-        *program, 2, [](int) { return 22.5; },
+    InstallAndPing(
+        road, *program, 2, [](int) { return 22.5; },
         [&](CEchoSounder&) {
             QTimer hand;
             hand.setInterval(10);
@@ -282,11 +223,6 @@ std::string ReadText(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-bool Zvreg(const std::string& arguments)
-{
-    return std::system((std::string("'") + ZVREG_PATH + "' " + arguments).c_str()) == 0;
 }
 
 // Puts `transducer` on the lines whose text holds `line`.
@@ -363,16 +299,15 @@ int RunQY42()
 {
     CRoad road;
     CQY42Simulator::Settings settings;
-    settings.address = kUnitAddress;
+    settings.address = kRoadUnitAddress;
     CQY42Simulator sim(settings);
     if (!road.check(sim.Start(), "QY42 simulator on 127.0.0.2"))
         return road.check.failures;
-    const std::filesystem::path entry = ZELVAR_QY42_UNIT_REG;
-    road.check(Zvreg("import '" + entry.string() + "'"), "zvreg import of the unit's channel");
+    ImportQY42Channel(road);
     auto program = road.StartProgram("QY310", NetworkUnitTimings());
     if (!program)
         return road.check.failures;
-    road.InstallAndPing(*program, 1, [](int) { return 30.0; });
+    InstallAndPing(road, *program, 1, [](int) { return 30.0; });
     const auto channel = program->Installation().GetTransceiverChannel(0, 0);
     if (road.check(channel.has_value(), "the unit's channel installed")) {
         road.check.Equal(channel->transducerName, "T200-7", "the transducer installed");

@@ -315,6 +315,72 @@ TEST_F(EchoSounderRun, EveryPingTakesTheFixedRoad)
         EXPECT_EQ(firstPing[static_cast<std::size_t>(i)], CTestTransceiver::ExpectedPower(11, 0, 1, i, 300)) << i;
 }
 
+// A unit that cannot ping gives its ping up: it releases the sounder without
+// a ping time. A round that every unit gave up is no ping: the units close
+// it and are asked for the next, and nothing else takes it, neither the
+// history, the recorder, the channels, the outputs, the views nor the xtf
+// file (which would otherwise take the channels' last ping again).
+TEST_F(EchoSounderRun, ARoundEveryUnitGaveUpIsNoPing)
+{
+    class CGivingUpTransceiver : public CTestTransceiver
+    {
+    public:
+        CGivingUpTransceiver(const Options& options, CCallLog& log) : CTestTransceiver(options), m_log(log) {}
+        // Every second trigger is given up.
+        int Trigger(int kind) override
+        {
+            if (++m_triggers % 2 == 1)
+                return CTestTransceiver::Trigger(kind);
+            m_log.Add("A.given up");
+            GetEchoSounder()->UnlockSemaphore();
+            return 0;
+        }
+
+    private:
+        CCallLog& m_log;
+        int m_triggers = 0;
+    };
+    CTestTransceiver::Options a;
+    a.name = "A";
+    AddUnit(a);
+    auto context = MakeContext();
+    host.createTransceiver = [&](TransceiverType, int, const InstalledTransceiverInfo&, HKEY) {
+        return std::unique_ptr<CTransceiver>(std::make_unique<CGivingUpTransceiver>(units[0], log));
+    };
+    auto sounder = std::make_unique<CEchoSounder>();
+    ASSERT_TRUE(
+        sounder->Create({.context = context, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
+    const auto count = [&](const std::string& entry) {
+        const auto all = log.Entries();
+        return std::count(all.begin(), all.end(), entry);
+    };
+    // Four pings, and two rounds besides.
+    EXPECT_TRUE(zv::test::WaitUntil(
+        [&] { return count("documents") >= 4 && count("A.process") >= count("documents") + 2; }, 20s));
+    sounder.reset();
+
+    const std::vector<std::string> ping = {"geo",   "A.process", "store",  "channel.ping A1", "channel.data A1",
+                                           "lx750", "network",   "remote", "serial",          "documents",
+                                           "xtf",   "A.request"};
+    const std::vector<std::string> givenUp = {"A.process", "A.request"};
+    const auto all = log.Entries();
+    ASSERT_GE(std::count(all.begin(), all.end(), "A.given up"), 2);
+    // Each round is one or the other, and both came.
+    int pings = 0, rounds = 0;
+    std::vector<std::string> round;
+    for (const std::string& entry : Only(all, std::set<std::string>(ping.begin(), ping.end()))) {
+        round.push_back(entry);
+        if (entry != "A.request")
+            continue;
+        EXPECT_TRUE(round == ping || round == givenUp) << "round " << rounds << " begins with " << round.front();
+        pings += round == ping ? 1 : 0;
+        ++rounds;
+        round.clear();
+    }
+    EXPECT_GE(pings, 4);
+    EXPECT_GE(rounds - pings, 2) << "rounds given up";
+}
+
 // A clock telegram's request is taken by the ping-data thread between pings:
 // the clock is set there once, with the times the decoder handed over, and
 // the request stays pending until it is done.

@@ -13,17 +13,24 @@
 #include <vector>
 
 // Runs the tool with its arguments (without its settling pauses); the
-// driver file is the simulator, or a script that runs it with options.
-inline int InstallDriver(std::vector<const char*> args, const std::string& options = "")
+// driver file is the simulator, or a script that runs it with options and,
+// when pidFile is given, writes the driver process's id there first.
+inline int InstallDriver(std::vector<const char*> args, const std::string& options = "",
+                         const std::string& pidFile = "")
 {
     const std::string drivers = CPaths::MapWindowsPath(CFenvoil::DriversFolder());
     std::filesystem::create_directories(drivers);
     const std::string driver = drivers + "/DRUDriver.sys";
     std::filesystem::remove(driver);
-    if (options.empty()) {
+    if (options.empty() && pidFile.empty()) {
         std::filesystem::create_symlink(ZVDRUSIM_PATH, driver);
     } else {
-        std::ofstream(driver) << "#!/bin/sh\nexec '" << ZVDRUSIM_PATH << "' " << options << " \"$@\"\n";
+        std::ofstream script(driver);
+        script << "#!/bin/sh\n";
+        if (!pidFile.empty())
+            script << "echo $$ > '" << pidFile << "'\n";
+        script << "exec '" << ZVDRUSIM_PATH << "' " << options << " \"$@\"\n";
+        script.close();
         ::chmod(driver.c_str(), 0755);
     }
     std::ofstream(drivers + "/EPLD2.ttf") << "logic device\n";

@@ -717,6 +717,38 @@ TEST(QY42Link, SilentUnitGivesPlaceholderAndAlarmThenRelinks)
     });
 }
 
+// A unit silent through a whole ping (nothing of it came): the placeholder
+// closes the ping, which is given up, not handed over as a ping of its own
+// with a start time the placeholder made up; the sounder's round passes
+// without a ping, and the unit pings again once it is heard.
+TEST(QY42Link, PingOfWhichNothingCameIsGivenUpNotHandedOver)
+{
+    RunInProcess([] {
+        Checks check;
+        CQY42Simulator::Settings s;
+        CQY42Simulator sim(s);
+        Sounder run(sim);
+        run.rateMode = CEchoSounder::kSingleStep;
+        check(run.Begin(), "sounder created");
+        run.sounder.OnStep();
+        check(WaitUntil([&] { return run.pings.load() >= 1; }), "a ping of a step");
+        check(WaitUntil([&] { return run.unit->IsReady(); }), "the unit ready for the next step");
+        sim.SetSilent(true);
+        const std::uint64_t rounds = run.sounder.GetPingCount();
+        run.sounder.OnStep();
+        check(WaitUntil([&] { return run.unit->GetPlaceholders() >= 1; }), "placeholder written");
+        check(WaitUntil([&] { return run.sounder.GetPingCount() > rounds; }), "the round passed");
+        check.Equal(run.pingsAfterPlaceholder.load(), 0, "pings handed over for the step the unit did not make");
+        check.Equal(run.unit->GetPingsCompleted(), 1u, "pings the unit completed");
+        // A single step is all the unit missed: it is not lost, and the next
+        // step pings.
+        sim.SetSilent(false);
+        run.sounder.OnStep();
+        check(WaitUntil([&] { return run.pingsAfterPlaceholder.load() >= 1; }), "a ping once the unit is back");
+        return check.failures;
+    });
+}
+
 // A unit that is set up and not asked for a ping has nothing to do: its data
 // thread sleeps through the receive thread's silent waits instead of
 // looking at the ring on a clock of its own.

@@ -1,0 +1,116 @@
+// The road a user takes to a unit, shared by the tests that take it: the
+// simulated unit as the README starts it, a machine of the road's own, the
+// files the build places beside the program, and the unit installed with
+// "Transceiver..." (a QY42 unit's channel entered with zvreg first, a GEO
+// unit's deck unit enabled in the dialog). A test target that includes it
+// defines ZVREG_PATH.
+#pragma once
+
+#include "sim/hxu/HxuSimulator.h"
+#include "sounder/EchoSounder.h"
+#include "transceivers/TransceiverInstallation.h"
+#include "transceivers/UnitTimings.h"
+#include "transceivers/ui/TransceiverInstallDlg.h"
+
+#include "app/tests/ShellTestSupport.h"
+#include "app/ui/tests/QtTestSupport.h"
+#include "platform/TempMachine.h"
+#include "program/Program.h"
+#include "program/tests/ProgramChild.h"
+#include "program/tests/TestProgram.h"
+
+#include <QCheckBox>
+#include <QSpinBox>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace shelltest {
+
+// Where the road's simulated unit answers.
+inline constexpr std::uint32_t kRoadUnitAddress = 0x7F000002;  // 127.0.0.2
+
+// The sounder once it has pinged `pings` times; null when it has not.
+inline CEchoSounder* PingingSounder(app::CProgram& program, std::uint64_t pings)
+{
+    CEchoSounder* sounder = nullptr;
+    return CProgramChild::AwaitPings(program, pings, sounder, 60000) ? sounder : nullptr;
+}
+
+// What every road shares, inside its network namespace: a machine of the
+// road's own (hives, data root, device folder), loopback as the PC's one
+// adapter with the broadcasts on it, and the boxes answered and recorded.
+class CRoad : public CProgramChild
+{
+public:
+    CRoad() : CProgramChild(kBoxesAnswered) { RouteBroadcasts(); }
+
+    std::unique_ptr<app::CProgram> StartProgram(const char* model, const UnitTimings& timings)
+    {
+        auto options = TestProgramOptions({model});
+        options.unitTimings = timings;
+        return Start(std::move(options), std::string(model) + " started");
+    }
+
+    CTempMachine machine;
+
+private:
+    ScopedEnv m_adapters{"ZELVAR_ADAPTERS", "127.0.0.1/8"};
+};
+
+// The units' waits, short enough for a test.
+inline UnitTimings NetworkUnitTimings()
+{
+    UnitTimings t;
+    t.receiveWaitMs = 300;
+    t.stepDelayMs = 2;
+    t.setupDelayMs = 20;
+    t.hxuStartPauseMs = 0;
+    t.geoStartPauseMs = 50;
+    t.druStartPauseMs = 0;
+    t.druSettleMs = 10;
+    t.timeoutLogPath.clear();
+    return t;
+}
+
+// The README's HXU unit: "HXU-H 1" with its Ethernet address, heard on the
+// broadcast port, found by the search of QY310 through the loopback adapter.
+inline CHxuSimulator::Settings ReadmeHxuUnit()
+{
+    CHxuSimulator::Settings settings;
+    settings.address = kRoadUnitAddress;
+    settings.identity = "HXU-H 1";
+    settings.ethernet = "0010F3A1B2C3";
+    settings.broadcastPort = CTransceiverInstallation::kUnitPort;
+    return settings;
+}
+
+inline bool Zvreg(const std::string& arguments)
+{
+    return std::system((std::string("'") + ZVREG_PATH + "' " + arguments).c_str()) == 0;
+}
+
+// A QY42 unit answers no search: its channel entered with "zvreg import" of
+// the file the README imports, which gives the road's unit address.
+inline bool ImportQY42Channel(CRoad& road)
+{
+    const std::filesystem::path entry = ZELVAR_QY42_UNIT_REG;
+    return road.check(Zvreg("import '" + entry.string() + "'"), "zvreg import of the unit's channel");
+}
+
+// In the installation dialog: "Enable deck unit" with the road's unit
+// address as the deck unit's; the next "Transceiver..." finds the tow fish
+// it names.
+inline void EnableTheDeckUnit(CTransceiverInstallDlg& dialog)
+{
+    const int octets[4] = {127, 0, 0, 2};
+    for (int i = 0; i < 4; ++i)
+        dialog.findChild<QSpinBox*>(QString("octet_%1").arg(i))->setValue(octets[i]);
+    Control<QCheckBox>(dialog, CTransceiverInstallDlg::kEnableDeckUnitId)->click();
+}
+
+}  // namespace shelltest
