@@ -88,6 +88,28 @@ CHBX::ECommand CHBX::Command(std::span<const std::uint8_t> datagram)
     return ECommand::None;
 }
 
+bool CHBX::Acts(std::span<const std::uint8_t> datagram)
+{
+    switch (Command(datagram)) {
+    case ECommand::None:
+    case ECommand::Known:
+        return false;
+    case ECommand::Ports:
+        // A short one would take its ports from nothing, and port 0 is no
+        // destination.
+        return datagram.size() >= kPortsSize && Get16(datagram, 20) != 0 && Get16(datagram, 22) != 0;
+    case ECommand::Logging:
+        return LoggingRequest(Text(datagram)) >= 0;
+    case ECommand::Register:
+    case ECommand::Query:
+    case ECommand::StopPinging:
+    case ECommand::ResumePinging:
+    case ECommand::Clock:
+        return true;
+    }
+    return false;
+}
+
 int CHBX::LoggingRequest(std::string_view text)
 {
     // "...,LOG=<n>,FIL=<name>,...": the number up to ",FIL=" (the name is
@@ -257,50 +279,85 @@ void CHBX::Cycle()
     if (m_statusEnabled)
         Send(m_send, Head(kStatus, m_model, LocalNow(), kStatusSize), SocketAddress(m_surveyAddress, m_statusPort));
     Receive();
-    if (m_backlog.empty())
+    if (m_senders.empty())
         return;
-    const SWaiting next = std::move(m_backlog.front());
-    m_backlog.pop_front();
+    // The sender whose turn it is gives its oldest; it waits at the back
+    // for its next turn while it has more.
+    SSender sender = std::move(m_senders.front());
+    m_senders.pop_front();
+    const SWaiting next = std::move(sender.waiting.front());
+    sender.waiting.pop_front();
+    --m_waiting;
+    if (!sender.waiting.empty())
+        m_senders.push_back(std::move(sender));
     Handle(std::span<const std::uint8_t>(next.datagram.data(), next.datagram.size()), next.from);
 }
 
 void CHBX::Receive()
 {
-    // One command is handled a cycle, but a burst must not queue minutes of
-    // them in the socket: what waits is read now, the newest few are kept
-    // and the rest is dropped, so a command sent after a burst is answered
-    // within a few cycles.
-    std::size_t dropped = 0;
+    // One command is handled a cycle, but neither a burst nor a steady
+    // stream may queue minutes of them in the socket: what waits is read
+    // now. What does nothing is dropped here and takes no turn; of the rest,
+    // each sender's newest few are kept, so a command sent behind a burst
+    // is answered within a few cycles.
+    std::size_t idle = 0, overflow = 0;
     std::array<std::uint8_t, kReceiveSize> buffer{};
     for (std::size_t read = 0; read < kMostReadPerCycle; ++read) {
         SocketAddress from;
         const int n = m_receive.ReceiveFrom(buffer.data(), buffer.size(), &from, 0);
         if (n < 0)
             break;
-        if (n == 0)
-            continue;
-        if (m_backlog.size() == kBacklog) {
-            m_backlog.pop_front();
-            ++dropped;
-        }
-        m_backlog.push_back({std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + n), from});
+        const std::span<const std::uint8_t> datagram(buffer.data(), static_cast<std::size_t>(n));
+        if (!Acts(datagram))
+            ++idle;
+        else if (!Keep(datagram, from))
+            ++overflow;
     }
-    if (dropped > 0) {
-        m_droppedInBurst += dropped;
+    if (idle + overflow > 0) {
+        m_idleInBurst += idle;
+        m_overflowInBurst += overflow;
         return;
     }
     ReportDropped();
 }
 
+bool CHBX::Keep(std::span<const std::uint8_t> datagram, const SocketAddress& from)
+{
+    auto sender =
+        std::find_if(m_senders.begin(), m_senders.end(), [&](const SSender& s) { return s.address == from.ip; });
+    if (sender == m_senders.end()) {
+        m_senders.push_back({from.ip, {}});
+        sender = std::prev(m_senders.end());
+    }
+    sender->waiting.push_back({std::vector<std::uint8_t>(datagram.begin(), datagram.end()), from});
+    ++m_waiting;
+    if (sender->waiting.size() <= kBacklog && m_waiting <= kMostWaiting)
+        return true;
+    // The sender over its share loses its oldest; with all senders within
+    // theirs, the one with the most waiting does, so a new sender always
+    // gets in.
+    if (sender->waiting.size() <= kBacklog)
+        sender = std::max_element(m_senders.begin(), m_senders.end(), [](const SSender& a, const SSender& b) {
+            return a.waiting.size() < b.waiting.size();
+        });
+    sender->waiting.pop_front();
+    --m_waiting;
+    if (sender->waiting.empty())
+        m_senders.erase(sender);
+    return false;
+}
+
 void CHBX::ReportDropped()
 {
     // One record a burst, once it is over, not one a datagram.
-    if (m_droppedInBurst == 0)
+    if (m_idleInBurst + m_overflowInBurst == 0)
         return;
-    const std::string text = "Survey control: " + std::to_string(m_droppedInBurst) + " datagrams to port " +
-                             std::to_string(m_options.receivePort) +
-                             " were dropped; they came faster than one a cycle.";
-    m_droppedInBurst = 0;
+    const std::string text = "Survey control: " + std::to_string(m_idleInBurst + m_overflowInBurst) +
+                             " datagrams to port " + std::to_string(m_options.receivePort) +
+                             " were dropped: " + std::to_string(m_idleInBurst) + " did nothing, " +
+                             std::to_string(m_overflowInBurst) + " came faster than one a cycle.";
+    m_idleInBurst = 0;
+    m_overflowInBurst = 0;
     if (HEVENTSOURCE log = RegisterEventSource("Ostrival")) {
         ReportEvent(log, EVENTLOG_WARNING_TYPE, 0, 0, {text});
         DeregisterEventSource(log);
@@ -310,7 +367,8 @@ void CHBX::ReportDropped()
 void CHBX::Discard()
 {
     // Bounded: a peer that keeps sending cannot hold the worker here.
-    m_backlog.clear();
+    m_senders.clear();
+    m_waiting = 0;
     std::array<std::uint8_t, kReceiveSize> buffer{};
     for (std::size_t read = 0; read < kMostReadPerCycle; ++read)
         if (m_receive.ReceiveFrom(buffer.data(), buffer.size(), nullptr, 0) < 0)
@@ -329,26 +387,20 @@ void CHBX::Handle(std::span<const std::uint8_t> datagram, const SocketAddress& f
         m_host.RequestPingMode(mode, m_sounder.GetTrigger(), m_sounder.GetSequenceFlag(), IntervalSeconds(),
                                m_sounder.GetHbx());
     };
+    if (!Acts(datagram))
+        return;
     switch (Command(datagram)) {
     case ECommand::Register:
         m_surveyAddress = from.ip;
         m_statusEnabled = false;
         m_surveyStartedRecording = false;
         break;
-    case ECommand::Ports: {
-        // A short one would take its ports from nothing, and port 0 is no
-        // destination.
-        if (datagram.size() < kPortsSize)
-            break;
-        const std::uint16_t status = Get16(datagram, 20), reply = Get16(datagram, 22);
-        if (status == 0 || reply == 0)
-            break;
-        m_statusPort = status;
-        m_replyPort = reply;
+    case ECommand::Ports:
+        m_statusPort = Get16(datagram, 20);
+        m_replyPort = Get16(datagram, 22);
         m_host.PointNetworkOutput(m_surveyAddress, m_replyPort);
         m_statusEnabled = true;
         break;
-    }
     case ECommand::Query:
         Send(m_send, QueryReply(m_model, LocalNow()), SocketAddress(m_surveyAddress, m_statusPort));
         break;

@@ -14,10 +14,13 @@
 //   "xxxP03" query, "xxxP02" stop pinging, "xxxP10" resume pinging,
 //   "xxxP20" clock, "xxxQYL,LOG=1,FIL=name," logging.
 //
-// Each cycle the worker reads what waits on its port into a backlog that
-// keeps the newest few datagrams and handles one of them; older ones are
-// dropped, with one event-log record per burst, so a burst cannot delay
-// the survey program's commands by minutes.
+// Each cycle the worker reads what waits on its port and handles one
+// command. A datagram that would do nothing (an unknown command, "S00",
+// "P30", a "PU0" without its ports, a "QYL" without a logging number) is
+// dropped as it is read and takes no turn. The others wait per sender
+// address, the newest few of each, and the senders take turns, so that one
+// host's stream cannot starve another's commands. What is dropped is
+// counted in one event-log record per burst.
 //
 // Threads: one worker per object. It reads the sounder's mode values
 // (atomics) and asks the host for everything else; the host takes the
@@ -78,9 +81,13 @@ public:
     static constexpr std::size_t kQueryReplySize = 5024;
     static constexpr std::size_t kClockReplySize = 268;
     static constexpr std::size_t kReceiveSize = 2000;
-    // What waits on the receive port is read each cycle; the newest this
-    // many are kept for the cycles to come, older ones are dropped.
+    // What waits on the receive port is read each cycle; of each sender
+    // the newest this many are kept for the cycles to come, older ones are
+    // dropped.
     static constexpr std::size_t kBacklog = 8;
+    // The most datagrams kept of all senders together; beyond, the sender
+    // with the most waiting loses its oldest.
+    static constexpr std::size_t kMostWaiting = 64;
     // The most datagrams read in one cycle, so a peer that keeps sending
     // cannot hold the worker.
     static constexpr std::size_t kMostReadPerCycle = 1024;
@@ -115,6 +122,9 @@ public:
     enum class ECommand { None, Register, Ports, Query, StopPinging, ResumePinging, Clock, Known, Logging };
     // The command a datagram carries (its bytes 3-5).
     static ECommand Command(std::span<const std::uint8_t> datagram);
+    // Whether handling the datagram can do anything: a command that acts,
+    // with the fields it needs.
+    static bool Acts(std::span<const std::uint8_t> datagram);
     // The ",LOG=" number of a "QYL" text; -1 when there is none.
     static int LoggingRequest(std::string_view text);
 
@@ -150,8 +160,11 @@ private:
     void Handle(std::span<const std::uint8_t> datagram, const SocketAddress& from);
     void Logging(std::string_view text);
     void Send(CSocket& socket, const std::vector<std::uint8_t>& datagram, const SocketAddress& to);
-    // Reads what waits into the backlog.
+    // Reads what waits into the senders' backlogs.
     void Receive();
+    // Keeps one datagram that acts in its sender's backlog; false when that
+    // cost another one.
+    bool Keep(std::span<const std::uint8_t> datagram, const SocketAddress& from);
     // The event-log record of a burst that is over.
     void ReportDropped();
     // Drops the backlog and what waits.
@@ -184,8 +197,17 @@ private:
         std::vector<std::uint8_t> datagram;
         SocketAddress from;
     };
-    std::deque<SWaiting> m_backlog;
-    std::size_t m_droppedInBurst = 0;
+    // A sender address and what waits of it; the senders in turn order.
+    struct SSender
+    {
+        std::uint32_t address = 0;
+        std::deque<SWaiting> waiting;
+    };
+    std::deque<SSender> m_senders;
+    std::size_t m_waiting = 0;
+    // Dropped in the current burst: doing nothing, and beyond the backlogs.
+    std::size_t m_idleInBurst = 0;
+    std::size_t m_overflowInBurst = 0;
     CSocket m_receive, m_send, m_announce;
     std::thread m_thread;
 };

@@ -473,7 +473,7 @@ void CQYSerial::ImportAndStore(int format, const std::string& text)
     if (!GetSettings().SVPInput)
         return;
     if (m_profile.Import(format, gathered) > 0)
-        m_profiles->StoreAndAnnounce(m_profile);
+        m_profileQueue.Push(m_profile);
 }
 
 void CQYSerial::StoreSvpProfile()

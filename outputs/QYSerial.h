@@ -13,7 +13,9 @@
 // timer on the user-interface thread, received lines on the port's reader
 // thread. The settings sit under their own lock; the decimation and FZ state
 // under the send lock (only the ping-data thread sends depths, so it never
-// waits there); the profile being gathered under the link's parse lock.
+// waits there); the profile being gathered under the link's parse lock. A
+// received profile is stored by the profile queue's worker, within its
+// bounds, never on the reader.
 #pragma once
 
 #include "base/RoleLink.h"
@@ -21,6 +23,7 @@
 #include "sensors/SerialSensor.h"
 #include "sensors/SvpProfile.h"
 #include "sensors/SvpProfileImport.h"
+#include "sensors/SvpProfileQueue.h"
 #include "serialcom/device/DepthTelegramHub.h"
 #include "serialcom/device/DepthTelegramSources.h"
 
@@ -101,6 +104,9 @@ public:
     void ParseSvpLine(const std::string& line);
     void StoreSvpProfile();
     bool IsGathering();
+    // Waits until every profile taken has been stored.
+    void WaitStored() { m_profileQueue.Drain(); }
+    std::uint64_t DroppedProfiles() const { return m_profileQueue.Dropped(); }
 
     // IOutput: a ping's MS, MTW and "$," telegrams in that order, a
     // channel's depth, the single texts it has a switch for, a profile as
@@ -122,8 +128,8 @@ private:
     // The depth text after its heave rule and the frequency fields.
     std::string ZelvarRecord(const DepthReport& r, const Settings& s) const;
     bool DecimationLets(std::uint64_t pingTime, const Settings& s);
-    // Imports the gathered text in a format and stores it (under the parse
-    // lock; the store takes its own).
+    // Imports the gathered text in a format and hands it to the profile
+    // queue (under the parse lock).
     void ImportAndStore(int format, const std::string& text);
     void StartTimer();
     void StopTimer();
@@ -155,4 +161,7 @@ private:
     // A line of the profile came since the last tick.
     bool m_lineSinceTick = false;
     bool m_timerOn = false;
+    // Last: its worker ends before the members it calls.
+    CSvpProfileQueue m_profileQueue{
+        [this](const CSvpProfile& profile) { return m_profiles->StoreAndAnnounce(profile); }, "Serial I/O hub"};
 };

@@ -8,6 +8,8 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <fstream>
 
@@ -269,11 +271,32 @@ void CSvpProfile::AddIfPositive(double depth, double velocity)
         m_points.push_back({depth, velocity});
 }
 
-int CSvpProfile::WriteAsvp(const std::string& path) const
+std::string CSvpProfile::AsvpText() const
 {
     std::string text = AsvpHeaderFormat + std::to_string(m_points.size()) + " )\r\n";
-    for (const _svpPair& p : m_points)
-        text += CNumberText::Fixed(p.depth, 1) + " " + CNumberText::Fixed(p.velocity, 1) + "\r\n";
+    // "%.1f %.1f\r\n" a point, without a formatted string each: a received
+    // cast of tens of thousands of points is sized on its reader. Both are
+    // exact, so the digits are the same; room for the widest double.
+    text.reserve(text.size() + m_points.size() * 16);
+    std::array<char, 2 * 330> line{};
+    const auto put = [&](char* at, double value) {
+        const auto [end, error] = std::to_chars(at, line.data() + line.size(), value, std::chars_format::fixed, 1);
+        return error == std::errc{} ? end : at;
+    };
+    for (const _svpPair& p : m_points) {
+        char* at = put(line.data(), p.depth);
+        *at++ = ' ';
+        at = put(at, p.velocity);
+        *at++ = '\r';
+        *at++ = '\n';
+        text.append(line.data(), at);
+    }
+    return text;
+}
+
+int CSvpProfile::WriteAsvp(const std::string& path) const
+{
+    const std::string text = AsvpText();
 
     // A failed write (disk full) never costs the profile already stored
     // under that name, and a stored one survives a power cut.

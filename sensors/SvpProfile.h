@@ -47,6 +47,8 @@ public:
     // Writes the ".asvp" file (created or truncated) and answers the number of
     // point lines written; 0 with a message box when it cannot be written.
     int WriteAsvp(const std::string& path) const;
+    // The text of that file.
+    std::string AsvpText() const;
 
     // Reads a profile file; the format is sniffed from the content unless the
     // path names an ".asvp" file. Answers the number of points, 0 on failure.

@@ -12,8 +12,9 @@ constexpr auto kQuiet = std::chrono::seconds(1);
 
 }  // namespace
 
-CSvpProfileQueue::CSvpProfileQueue(std::function<bool(const CSvpProfile&)> store, std::string source)
-    : m_store(std::move(store)), m_source(std::move(source))
+CSvpProfileQueue::CSvpProfileQueue(std::function<bool(const CSvpProfile&)> store, std::string source,
+                                   std::function<Clock::time_point()> now)
+    : m_store(std::move(store)), m_source(std::move(source)), m_now(std::move(now)), m_lastRefill(m_now())
 {}
 
 CSvpProfileQueue::~CSvpProfileQueue()
@@ -29,24 +30,31 @@ CSvpProfileQueue::~CSvpProfileQueue()
 
 bool CSvpProfileQueue::Push(const CSvpProfile& profile)
 {
+    // What the profile's file will take on the disk.
+    const double bytes = static_cast<double>(profile.AsvpText().size());
     bool taken = false;
     bool firstDrop = false;
     {
         std::lock_guard lock(m_lock);
         if (m_stop)
             return false;
-        // A bucket of kMaxPerSecond that refills at that rate: a peer at the
-        // rate, or a few profiles together now and then, never runs dry.
-        const Clock::time_point now = Clock::now();
-        const double refill = std::chrono::duration<double>(now - m_lastRefill).count() * kMaxPerSecond;
-        m_allowance = std::min<double>(kMaxPerSecond, m_allowance + refill);
+        // Two buckets, of profiles and of bytes, each full at its "together"
+        // and refilled at its rate: a probe's few casts an hour, or a few
+        // profiles together now and then, never run them dry.
+        const Clock::time_point now = m_now();
+        const double seconds = std::max(0.0, std::chrono::duration<double>(now - m_lastRefill).count());
+        m_allowance = std::min<double>(kMostTogether, m_allowance + seconds * kPerMinute / 60.0);
+        m_byteAllowance = std::min<double>(static_cast<double>(kMostBytesTogether),
+                                           m_byteAllowance + seconds * static_cast<double>(kBytesPerHour) / 3600.0);
         m_lastRefill = now;
-        if (m_allowance < 1.0 || m_waiting.size() >= kCapacity) {
+        if (m_allowance < 1.0 || m_byteAllowance < bytes || m_waiting.size() >= kCapacity) {
             ++m_dropped;
-            m_lastDrop = now;
+            // The burst's end is told by the worker's own clock.
+            m_lastDrop = Clock::now();
             firstDrop = m_burst++ == 0;
         } else {
             m_allowance -= 1.0;
+            m_byteAllowance -= bytes;
             m_waiting.push_back(profile);
             // Started with the first profile: most inputs never receive one.
             if (!m_worker.joinable())
@@ -83,8 +91,10 @@ void CSvpProfileQueue::ReportBurst(std::unique_lock<std::mutex>& lock)
     if (HEVENTSOURCE log = RegisterEventSource("Ostrival")) {
         ReportEvent(log, EVENTLOG_WARNING_TYPE, 0, 0,
                     {m_source + ": " + std::to_string(dropped) +
-                     " received sound velocity profile(s) dropped, more than " + std::to_string(kMaxPerSecond) +
-                     " a second or " + std::to_string(kCapacity) + " waiting to be stored"});
+                     " received sound velocity profile(s) dropped, beyond " + std::to_string(kMostTogether) +
+                     " profiles and " + std::to_string(kMostBytesTogether >> 20) + " MiB together, " +
+                     std::to_string(kPerMinute) + " a minute, " + std::to_string(kBytesPerHour >> 20) +
+                     " MiB an hour, or " + std::to_string(kCapacity) + " waiting to be stored"});
         DeregisterEventSource(log);
     }
     lock.lock();

@@ -1,13 +1,15 @@
 // Received profiles on their way to the store, off the thread that received
 // them: a reader that must go on reading (the network input takes navigation
-// and remote control on the same port) hands each imported profile over and
-// returns at once, and one worker writes them.
+// and remote control on the same port, the serial hub its line) hands each
+// imported profile over and returns at once, and one worker writes them.
 //
-// A normal peer sends a profile now and then, a few at most within one
-// second; all of those are kept. Beyond kMaxPerSecond a second (up to that
-// many together), or when kCapacity already wait (the disk is slow), further
-// profiles are dropped, so that a flood is neither a flood of files nor a
-// stall of the reader.
+// A real probe sends a few casts an hour, a program a profile now and then:
+// all of those are kept. What is kept is bounded twice, by profiles and by
+// the bytes of their files: up to kMostTogether profiles and
+// kMostBytesTogether bytes at once, refilled at kPerMinute a minute and
+// kBytesPerHour an hour; and at most kCapacity wait for a slow disk.
+// Further profiles are dropped, so that a flood is neither a disk filled
+// nor a stall of the reader.
 // Each burst of drops is counted in one event-log record, written once no
 // profile has been dropped for a second (or when the queue ends).
 //
@@ -28,12 +30,19 @@
 class CSvpProfileQueue
 {
 public:
-    static constexpr int kMaxPerSecond = 10;
+    using Clock = std::chrono::steady_clock;
+
+    static constexpr int kMostTogether = 10;
+    static constexpr int kPerMinute = 10;
+    static constexpr std::size_t kMostBytesTogether = std::size_t{8} << 20;
+    static constexpr std::size_t kBytesPerHour = std::size_t{8} << 20;
     static constexpr std::size_t kCapacity = 16;
 
     // store: writes and announces one profile (answers whether it did);
-    // source: names the input in the event log.
-    CSvpProfileQueue(std::function<bool(const CSvpProfile&)> store, std::string source);
+    // source: names the input in the event log; now: the clock of the
+    // bounds (tests).
+    CSvpProfileQueue(std::function<bool(const CSvpProfile&)> store, std::string source,
+                     std::function<Clock::time_point()> now = Clock::now);
     ~CSvpProfileQueue();
     CSvpProfileQueue(const CSvpProfileQueue&) = delete;
     CSvpProfileQueue& operator=(const CSvpProfileQueue&) = delete;
@@ -46,21 +55,22 @@ public:
     std::uint64_t Dropped() const;
 
 private:
-    using Clock = std::chrono::steady_clock;
-
     void Run();
     void ReportBurst(std::unique_lock<std::mutex>& lock);
 
     std::function<bool(const CSvpProfile&)> m_store;
     std::string m_source;
+    std::function<Clock::time_point()> m_now;
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::deque<CSvpProfile> m_waiting;
     bool m_busy = false;
     bool m_stop = false;
-    double m_allowance = kMaxPerSecond;
-    Clock::time_point m_lastRefill = Clock::now();
+    // What may still be kept now: profiles and bytes.
+    double m_allowance = kMostTogether;
+    double m_byteAllowance = static_cast<double>(kMostBytesTogether);
+    Clock::time_point m_lastRefill;
     std::uint64_t m_burst = 0;  // dropped since the last record
     Clock::time_point m_lastDrop{};
     std::uint64_t m_dropped = 0;

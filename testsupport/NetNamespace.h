@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <net/if.h>
 #include <net/route.h>
@@ -194,6 +195,25 @@ private:
     int m_fd = -1;
     bool m_bound = false;
 };
+
+// The bytes that wait on a UDP port of this namespace, from /proc/net/udp.
+inline std::size_t WaitingOnUdpPort(std::uint16_t port)
+{
+    std::ifstream in("/proc/net/udp");
+    std::string line;
+    std::getline(in, line);
+    std::size_t bytes = 0;
+    while (std::getline(in, line)) {
+        unsigned local = 0;
+        unsigned localPort = 0;
+        unsigned tx = 0;
+        unsigned rx = 0;
+        if (std::sscanf(line.c_str(), " %*d: %x:%x %*x:%*x %*x %x:%x", &local, &localPort, &tx, &rx) == 4 &&
+            localPort == port)
+            bytes += rx;
+    }
+    return bytes;
+}
 
 // Exit code 77 from the child means the namespace could not be made.
 inline NamespaceResult RunInNetworkNamespace(const std::function<int()>& body)

@@ -1,6 +1,9 @@
 // The network input under a rate of valid profiles, each different, with
 // navigation telegrams between them: the share of telegrams decoded, the
-// profile files written and the profiles dropped. The store writes real,
+// profile files written with their bytes, and the profiles dropped. Then
+// large CALC casts of 60,000 points (files of about 0.9 MB), each in 20
+// datagrams handed to the port's datagram handling as its reader does: the
+// files and bytes kept, and the reader's time a cast. The store writes real,
 // synced files into a temporary folder.
 //
 //   bench_outputs_profile_flood [--benchmark_filter=...]
@@ -11,11 +14,56 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+
+// The store of the benchmarks: files in a folder.
+struct CFolders final : ISvpProfileFolders
+{
+    explicit CFolders(const std::string& f) : folder(f) {}
+    std::string RecorderFolder() const override { return folder; }
+    SounderModel Model() const override { return SounderModel::QY210; }
+    const std::string& folder;
+};
+
+// The ".asvp" files of a folder and their megabytes.
+std::pair<double, double> ProfileFiles(const std::filesystem::path& folder)
+{
+    std::size_t n = 0;
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".asvp") {
+            ++n;
+            bytes += entry.file_size();
+        }
+    return {static_cast<double>(n), static_cast<double>(bytes) / 1e6};
+}
+
+// The datagrams of large cast n.
+std::vector<std::string> CastDatagrams(int n)
+{
+    constexpr int kRows = 60000;
+    std::vector<std::string> datagrams{"CALC cast " + std::to_string(n) + "\r\nDEPTH (M)   VELOCITY (M/S)"};
+    char row[64];
+    for (int i = 1; i <= kRows; ++i) {
+        std::snprintf(row, sizeof row, "%.1f %.1f", i * 0.1, 1450.0 + (n % 500) * 0.1 + (i % 7));
+        if (datagrams.back().size() + std::strlen(row) + 2 > 45000)
+            datagrams.emplace_back();
+        else
+            datagrams.back() += "\r\n";
+        datagrams.back() += row;
+    }
+    datagrams.back() += "\r\n0  0  0";
+    return datagrams;
+}
 
 // Args: profiles a second; telegrams go at 1000 a second.
 void BM_NetworkInputUnderProfileRate(benchmark::State& state)
@@ -27,18 +75,13 @@ void BM_NetworkInputUnderProfileRate(benchmark::State& state)
         std::filesystem::temp_directory_path() / ("zv-profile-flood-" + std::to_string(::getpid()));
     double decodedShare = 0.0;
     double files = 0.0;
+    double megabytes = 0.0;
     double dropped = 0.0;
     for (auto _ : state) {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         const std::string folderText = folder.string() + "/";
-        struct CFolders final : ISvpProfileFolders
-        {
-            explicit CFolders(const std::string& f) : folder(f) {}
-            std::string RecorderFolder() const override { return folder; }
-            SounderModel Model() const override { return SounderModel::QY210; }
-            const std::string& folder;
-        } folders{folderText};
+        CFolders folders{folderText};
         const TFixedLink<ISvpProfileFolders> foldersLink(folders);
         CSvpProfileStore store(foldersLink);
         std::atomic<int> decoded{0};
@@ -83,14 +126,12 @@ void BM_NetworkInputUnderProfileRate(benchmark::State& state)
             dropped = static_cast<double>(port.DroppedProfiles());
         }
         decodedShare = sent ? static_cast<double>(decoded) / sent : 0.0;
-        std::size_t n = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            n += entry.path().extension() == ".asvp" ? 1 : 0;
-        files = static_cast<double>(n);
+        std::tie(files, megabytes) = ProfileFiles(folder);
     }
     std::filesystem::remove_all(folder);
     state.counters["telegrams_decoded"] = decodedShare;
     state.counters["files"] = files;
+    state.counters["megabytes"] = megabytes;
     state.counters["profiles_dropped"] = dropped;
 }
 BENCHMARK(BM_NetworkInputUnderProfileRate)
@@ -101,6 +142,57 @@ BENCHMARK(BM_NetworkInputUnderProfileRate)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Args: casts a second, for 5 s (43 a second: 600 casts in 14 s).
+void BM_NetworkInputUnderLargeCasts(benchmark::State& state)
+{
+    const auto rate = static_cast<int>(state.range(0));
+    constexpr auto kSpan = std::chrono::seconds(5);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zv-cast-flood-" + std::to_string(::getpid()));
+    double files = 0.0, megabytes = 0.0, dropped = 0.0, readerMs = 0.0;
+    int casts = 0;
+    for (auto _ : state) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        const std::string folderText = folder.string() + "/";
+        CFolders folders{folderText};
+        const TFixedLink<ISvpProfileFolders> foldersLink(folders);
+        CSvpProfileStore store(foldersLink);
+        struct CPeer final : ISvpProfileImport
+        {
+            explicit CPeer(CSvpProfileStore& s) : store(s) {}
+            bool StoreAndAnnounce(const CSvpProfile& profile) override { return store.Write(profile).has_value(); }
+            CSvpProfileStore& store;
+        } peer(store);
+        const TFixedLink<ISvpProfileImport> stored(peer);
+        CQYNetPort port({.profiles = stored});
+        // Made ahead, so that only the port's work is paced.
+        std::vector<std::vector<std::string>> made;
+        for (int n = 0; n < 8; ++n)
+            made.push_back(CastDatagrams(n));
+        std::chrono::steady_clock::duration reading{};
+        const auto start = std::chrono::steady_clock::now();
+        for (casts = 0; std::chrono::steady_clock::now() - start < kSpan; ++casts) {
+            std::this_thread::sleep_until(start + casts * std::chrono::microseconds(1'000'000 / rate));
+            const auto begin = std::chrono::steady_clock::now();
+            for (const std::string& d : made[static_cast<std::size_t>(casts) % made.size()])
+                port.OnDatagram(d, 0);
+            reading += std::chrono::steady_clock::now() - begin;
+        }
+        port.WaitStored();
+        dropped = static_cast<double>(port.DroppedProfiles());
+        readerMs = std::chrono::duration<double, std::milli>(reading).count() / casts;
+        std::tie(files, megabytes) = ProfileFiles(folder);
+    }
+    std::filesystem::remove_all(folder);
+    state.counters["casts"] = casts;
+    state.counters["files"] = files;
+    state.counters["megabytes"] = megabytes;
+    state.counters["casts_dropped"] = dropped;
+    state.counters["reader_ms_a_cast"] = readerMs;
+}
+BENCHMARK(BM_NetworkInputUnderLargeCasts)->Arg(43)->Arg(5)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

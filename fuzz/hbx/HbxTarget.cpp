@@ -1,6 +1,7 @@
 // Any bytes as a datagram of the survey control program: handled by the
 // exchange's command handler against a host that checks each request is one
-// a datagram can make.
+// a datagram can make, and that one the exchange drops unread as doing
+// nothing makes none.
 #include "outputs/HBX.h"
 #include "sounder/EchoSounder.h"
 
@@ -16,16 +17,19 @@ class CCheckingHost final : public IHbxHost
 {
 public:
     bool recording = false;
+    int requests = 0;
     void RequestPingMode(int mode, DWORD, int, double interval, int) override
     {
+        ++requests;
         if ((mode != CEchoSounder::kSingleStep && mode != 2) || !std::isfinite(interval))
             std::abort();
     }
     int StoredPingMode() override { return 2; }
     bool IsRecording() override { return recording; }
-    void PostRecordToggle() override {}
+    void PostRecordToggle() override { ++requests; }
     void PointNetworkOutput(std::uint32_t, std::uint16_t port) override
     {
+        ++requests;
         if (port == 0)
             std::abort();
     }
@@ -45,5 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     exchange.HandleDatagram(datagram, SocketAddress(SocketAddress::kLoopback, 40000));
     host.recording = true;
     exchange.HandleDatagram(datagram, SocketAddress(SocketAddress::kLoopback, 40000));
+    if (!CHBX::Acts(datagram) && host.requests != 0)
+        std::abort();
     return 0;
 }

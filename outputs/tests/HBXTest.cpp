@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -542,6 +543,148 @@ TEST(HBXBurst, SurveyControlBurstLeavesALaterQueryAnsweredWithinAFewCycles)
             if (line.find("Survey control: ") != std::string::npos && line.find("were dropped") != std::string::npos)
                 ++records;
         check.Equal(records, 1, "one event-log record of the burst, found " + std::to_string(records));
+        return check.failures;
+    });
+    std::remove(events.c_str());
+}
+
+// A stream from one host to the command port at several datagrams a cycle
+// cannot hold survey control: another host's registration, ports and
+// query are each answered within a few cycles, whether the stream carries
+// datagrams that do nothing (dropped without taking the cycle's turn, and
+// counted in one event-log record once it ends) or commands of its own
+// (the two hosts take turns). Counted in the worker's cycles, with the
+// stream paced by them too. In a namespace of its own, on the real port,
+// with the hosts on addresses of their own.
+TEST(HBXHostileTwo, AStreamFromOneHostLeavesAnothersCommandsAnsweredWithinAFewCycles)
+{
+    const std::string events = ::testing::TempDir() + "hbx-hostile-events-" + std::to_string(::getpid()) + ".log";
+    nettest::RunNamespaceTest([&] {
+        nettest::Checks check;
+        ::setenv("ZELVAR_EVENTLOG_FILE", events.c_str(), 1);
+        constexpr std::uint32_t kStreamHost = 0x7F000002;  // 127.0.0.2
+        // The survey program registers from two addresses in turn, so that
+        // each registration shows in the announcement.
+        constexpr std::uint32_t kPeerHosts[] = {0x7F000003, 0x7F000004};
+        constexpr int kPerCycle = 5;
+        constexpr int kRounds = 10;
+        const struct
+        {
+            const char* name;
+            std::vector<std::vector<std::uint8_t>> stream;
+            bool doesNothing;
+        } cases[] = {
+            {"datagrams that do nothing",
+             {{'$', 'H', 'B', 'S', '0', '0'},
+              hbxsim::Command("S00"),
+              hbxsim::Command("P30"),
+              hbxsim::Command("ZZZ"),
+              hbxsim::Ports(40001, 40002, 23)},
+             true},
+            {"another host's clock requests", {hbxsim::Command("P20")}, false},
+        };
+        for (const auto& c : cases) {
+            std::remove(events.c_str());
+            CRecordingHost host;
+            CEchoSounder sounder;
+            sounder.SetMode(CEchoSounder::kMaximumRate, CEchoSounder::kTriggerInternal, 0, 0, 1);
+            CSocket announcements, stream, peers[2];
+            if (check(announcements.Create(CSocket::Udp), "announcement socket"))
+                check(announcements.Bind(SocketAddress(SocketAddress::kLoopback, 0)), "announcement socket");
+            if (check(stream.Create(CSocket::Udp), "stream socket"))
+                check(stream.Bind(SocketAddress(kStreamHost, 0)), "stream socket on 127.0.0.2");
+            for (int i = 0; i < 2; ++i)
+                if (check(peers[i].Create(CSocket::Udp), "peer socket"))
+                    check(peers[i].Bind(SocketAddress(kPeerHosts[i], 0)), "peer socket");
+            CHBX::Options options;
+            options.announcement = SocketAddress(SocketAddress::kLoopback, announcements.LocalAddress().port);
+            options.cycleMs = 100;
+            CHBX hbx(host, sounder, SounderModel::QY310, options);
+            if (!check(hbx.IsRunning(), "worker running on 2012"))
+                return check.failures;
+            const SocketAddress to(SocketAddress::kLoopback, options.receivePort);
+            // Survey control went on: what waited before is dropped.
+            check(WaitUntil([&] { return host.With([&] { return host.requests.size(); }) == 1; }), "single step");
+
+            // The stream: kPerCycle datagrams every cycle, from the start.
+            std::atomic<bool> streaming{true};
+            std::atomic<int> streamed{0};
+            std::thread pacer([&] {
+                std::uint64_t seen = hbx.Cycles();
+                for (std::size_t i = 0; streaming.load();) {
+                    if (hbx.Cycles() == seen) {
+                        std::this_thread::sleep_for(1ms);
+                        continue;
+                    }
+                    seen = hbx.Cycles();
+                    for (int k = 0; k < kPerCycle; ++k, ++i) {
+                        const auto& d = c.stream[i % c.stream.size()];
+                        streamed += stream.SendTo(d.data(), d.size(), to) == static_cast<int>(d.size());
+                    }
+                }
+            });
+
+            // The cycle count once a datagram from `socket` meets `answer`;
+            // 0 when none has by 40 cycles after `asked`.
+            std::vector<std::uint8_t> buffer(70000);
+            const auto answeredBy = [&](CSocket& socket, std::uint64_t asked,
+                                        const std::function<bool(const hbxsim::SDatagram&)>& answer) -> std::uint64_t {
+                while (hbx.Cycles() <= asked + 40) {
+                    const int n = socket.ReceiveFrom(buffer.data(), buffer.size(), nullptr, 20);
+                    if (n > 0 && answer(hbxsim::Decode(std::span(buffer.data(), static_cast<std::size_t>(n)))))
+                        return hbx.Cycles();
+                }
+                return 0;
+            };
+            const auto send = [&](CSocket& from, const std::vector<std::uint8_t>& d) {
+                check.Equal(from.SendTo(d.data(), d.size(), to), static_cast<int>(d.size()), "peer's command sent");
+            };
+            const std::uint64_t few = c.doesNothing ? 4 : 5;
+            int answered = 0, asked = 0;
+            const auto ask = [&](const std::string& what, CSocket& from, const std::vector<std::uint8_t>& command,
+                                 CSocket& watch, const std::function<bool(const hbxsim::SDatagram&)>& answer) {
+                ++asked;
+                const std::uint64_t at = hbx.Cycles();
+                send(from, command);
+                const std::uint64_t by = answeredBy(watch, at, answer);
+                const std::string seen = std::string(c.name) + ": " + what + " asked in cycle " + std::to_string(at) +
+                                         ", answered in " + std::to_string(by);
+                answered += check(by != 0, seen) && check.AtMost(by, at + few, seen);
+            };
+            for (int round = 0; round < kRounds; ++round) {
+                const int p = round % 2;
+                CSocket& peer = peers[p];
+                const std::uint16_t port = peer.LocalAddress().port;
+                ask("P00", peer, hbxsim::Command("P00"), announcements,
+                    [&](const hbxsim::SDatagram& d) { return d.surveyAddress == kPeerHosts[p]; });
+                // Status output went off with the registration: what came
+                // before is stale.
+                while (peer.ReceiveFrom(buffer.data(), buffer.size(), nullptr, 0) >= 0) {
+                }
+                ask("PU0", peer, hbxsim::Ports(port, port), peer,
+                    [](const hbxsim::SDatagram& d) { return d.kind == hbxsim::SDatagram::EKind::Status; });
+                ask("P03", peer, hbxsim::Command("P03"), peer,
+                    [](const hbxsim::SDatagram& d) { return d.kind == hbxsim::SDatagram::EKind::QueryReply; });
+            }
+            check.Equal(answered, asked, std::string(c.name) + ": the peer's asks answered within a few cycles");
+
+            streaming = false;
+            pacer.join();
+            // The stream is over: its drops make one record, which counts
+            // every datagram that did nothing.
+            const std::uint64_t after = hbx.Cycles();
+            check(WaitUntil([&] { return hbx.Cycles() >= after + 3; }), "cycles after the stream");
+            std::ifstream in(events);
+            std::vector<std::string> records;
+            for (std::string line; std::getline(in, line);)
+                if (line.find("Survey control: ") != std::string::npos)
+                    records.push_back(line);
+            if (check.Equal(records.size(), 1u, std::string(c.name) + ": one event-log record of the stream") &&
+                c.doesNothing)
+                check(records[0].find(std::to_string(streamed.load()) + " did nothing") != std::string::npos,
+                      std::string(c.name) + ": the record counts all " + std::to_string(streamed.load()) + ": " +
+                          records[0]);
+        }
         return check.failures;
     });
     std::remove(events.c_str());

@@ -126,8 +126,8 @@ TEST(QYNetThreads, ReaderGoesOnWhileARefusedProfileWaitsForTheOperator)
 
 namespace {
 
-// Holds every write of the store until released, as a disk that has stopped
-// answering does.
+// Once held, holds every write of the store until released, as a disk that
+// has stopped answering does.
 class CHeldStore
 {
 public:
@@ -140,6 +140,11 @@ public:
             m_changed.wait(lock, [this] { return m_released; });
         }
         return m_store.Write(profile).has_value();
+    }
+    void Hold()
+    {
+        std::lock_guard lock(m_lock);
+        m_released = false;
     }
     void Release()
     {
@@ -169,7 +174,7 @@ private:
     CSvpProfileStore m_store{m_foldersLink};
     std::mutex m_lock;
     std::condition_variable m_changed;
-    bool m_released = false;
+    bool m_released = true;
     int m_entered = 0;
 };
 
@@ -194,11 +199,11 @@ protected:
     }
 };
 
-// A flood of different valid profiles on the network input while the store
-// is held: every navigation telegram between them is still decoded, the
-// profiles beyond the queue are dropped and counted in one record, and the
-// ones taken become files once the store answers. Afterwards a normal
-// peer's two profiles in one second are both kept.
+// A normal peer's two profiles in one second are both kept. Then a flood of
+// different valid profiles on the network input while the store is held:
+// every navigation telegram between them is still decoded, the profiles
+// beyond the store's bounds are dropped and counted in one record, and the
+// ones taken become files once the store answers.
 TEST_F(QYNetProfileFlood, NavigationIsDecodedWhileTheStoreIsHeld)
 {
     nettest::RunNamespaceTest([&] {
@@ -232,6 +237,17 @@ TEST_F(QYNetProfileFlood, NavigationIsDecodedWhileTheStoreIsHeld)
         };
         const auto profile = [](int n) { return "SV,120000,2,0.0,1500.0," + std::to_string(10 + n) + ".0,1490.0"; };
 
+        // A normal peer: two profiles sent together both become files.
+        if (check(send(profile(1000)), "two profiles sent"))
+            check(send(profile(1001)), "two profiles sent");
+        check(zv::test::WaitUntil([&] {
+                  port.WaitStored();
+                  return ProfileFiles(folder) == 2;
+              }),
+              "both kept, " + std::to_string(ProfileFiles(folder)));
+        check.Equal(port.DroppedProfiles(), 0u, "none of them dropped");
+
+        held.Hold();
         constexpr int kProfiles = 300;
         for (int i = 0; i < kProfiles; ++i) {
             check(send(profile(i)), "profile sent");
@@ -244,29 +260,18 @@ TEST_F(QYNetProfileFlood, NavigationIsDecodedWhileTheStoreIsHeld)
                 break;
         }
         check.Equal(decoded, kProfiles, "every position decoded, " + std::to_string(decoded.load()));
-        check(zv::test::WaitUntil([&] { return held.Entered() == 1; }), "one write waiting on the store");
+        check(zv::test::WaitUntil([&] { return held.Entered() == 3; }), "one write waiting on the store");
         const std::uint64_t dropped = port.DroppedProfiles();
         check.AtLeast(dropped, kProfiles - CSvpProfileQueue::kCapacity - 1,
                       "the profiles beyond the queue dropped, " + std::to_string(dropped));
 
         held.Release();
         port.WaitStored();
-        check.Equal(ProfileFiles(folder), kProfiles - dropped,
+        check.Equal(ProfileFiles(folder), 2 + kProfiles - dropped,
                     "a file for every profile taken: " + std::to_string(ProfileFiles(folder)) + " of " +
-                        std::to_string(kProfiles - dropped));
+                        std::to_string(2 + kProfiles - dropped));
         check(zv::test::WaitUntil([&] { return DropRecords() == 1; }, std::chrono::seconds(10)),
               "the burst in one event-log record, not " + std::to_string(DropRecords()));
-
-        // A normal peer: two profiles sent together both become files.
-        const std::size_t before = ProfileFiles(folder);
-        if (check(send(profile(1000)), "two profiles sent"))
-            check(send(profile(1001)), "two profiles sent");
-        check(zv::test::WaitUntil([&] {
-                  port.WaitStored();
-                  return ProfileFiles(folder) == before + 2;
-              }),
-              "both kept, " + std::to_string(ProfileFiles(folder) - before));
-        check.Equal(port.DroppedProfiles(), dropped, "none of them dropped");
         port.Close();
         check.Equal(DropRecords(), 1u, "no further record");
         std::filesystem::remove_all(folder);

@@ -10,6 +10,7 @@
 #include "platform/FileTime.h"
 #include "platform/MessageDispatcher.h"
 #include "platform/TempHives.h"
+#include "sensors/SvpProfileQueue.h"
 #include "serialcom/device/DepthTelegram.h"
 #include "sim/serialpeer/HubTelegrams.h"
 #include "sounder/EchoSounder.h"
@@ -21,11 +22,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -162,6 +166,13 @@ protected:
                 line.pop_back();
             hub.ParseSvpLine(line);
         }
+        hub.WaitStored();
+    }
+    // A tick of the profile timer, and what it stored written.
+    void Tick()
+    {
+        hub.StoreSvpProfile();
+        hub.WaitStored();
     }
 
     CTempHives hives;
@@ -573,12 +584,12 @@ TEST_F(QYSerialTest, ProfilesFromTheLine)
     const std::string svplus = Fixture("svplus.txt");
     const std::size_t half = svplus.find('\n', svplus.size() / 2) + 1;
     Lines(svplus.substr(0, half));
-    hub.StoreSvpProfile();
+    Tick();
     EXPECT_EQ(stored.size(), 1u);
     Lines(svplus.substr(half));
-    hub.StoreSvpProfile();
+    Tick();
     EXPECT_EQ(stored.size(), 1u);
-    hub.StoreSvpProfile();
+    Tick();
     ASSERT_EQ(stored.size(), 2u);
     CSvpProfile whole;
     ASSERT_GT(whole.Import(CSvpProfile::FormatSbe, svplus), 0);
@@ -604,8 +615,8 @@ TEST_F(QYSerialTest, ProfilesFromTheLine)
     // With the profile input off, casts are dropped.
     Set([](CQYSerial::Settings& s) { s.SVPInput = 0; });
     Lines(Fixture("calc_cast.txt"));
-    hub.StoreSvpProfile();
-    hub.StoreSvpProfile();
+    Tick();
+    Tick();
     EXPECT_EQ(stored.size(), 5u);
 }
 
@@ -691,6 +702,60 @@ TEST_F(QYSerialTest, PeerReadsEveryTelegram)
     EXPECT_EQ(kinds, expect);
     // A checksum that does not fit is refused.
     EXPECT_FALSE(zv::sim::DecodeHubTelegram("$SDDPT,37.50,5.00*00"));
+}
+
+// The store held, as by a slow disk: the line's reader does not wait for
+// it. Every line of thirty casts is taken while the first cast waits to be
+// written; the store's bounds keep so many of them, the rest are dropped.
+TEST(QYSerialHostileTwo, CastsWaitingForTheStoreHoldNoLine)
+{
+    CTempHives hives;
+    CLiveSensorHost host;
+    CNoDepthTelegramSources sources;
+    struct CHeldStore final : ISvpProfileImport
+    {
+        bool StoreAndAnnounce(const CSvpProfile&) override
+        {
+            std::unique_lock lock(m);
+            ++entered;
+            changed.wait(lock, [&] { return released; });
+            return true;
+        }
+        void Release()
+        {
+            std::lock_guard lock(m);
+            released = true;
+            changed.notify_all();
+        }
+        std::mutex m;
+        std::condition_variable changed;
+        bool released = false;
+        int entered = 0;
+    } held;
+    const TFixedLink<ISvpProfileImport> profiles(held);
+    CQYSerial hub(host, sources, profiles);
+    CQYSerial::Settings s;
+    s.SVPInput = 1;
+    hub.StoreSettings(s);
+
+    constexpr int kCasts = 30;
+    const std::vector<std::string> cast = {"CALC cast from a probe", "DEPTH (M)   VELOCITY (M/S)   TEMP (C)",
+                                           "  0.50   1500.10   10.1", " 15.00   1488.75   9.1", "  0  0  0"};
+    std::atomic<int> lines{0};
+    std::thread reader([&] {
+        for (int n = 0; n < kCasts; ++n)
+            for (const std::string& line : cast) {
+                hub.ParseSvpLine(line);
+                ++lines;
+            }
+    });
+    const bool taken = zv::test::WaitUntil([&] { return lines.load() == kCasts * 5; }, std::chrono::seconds(10));
+    held.Release();
+    reader.join();
+    EXPECT_TRUE(taken) << "the reader waited for the store after " << lines.load() << " lines";
+    hub.WaitStored();
+    EXPECT_EQ(held.entered, CSvpProfileQueue::kMostTogether);
+    EXPECT_EQ(hub.DroppedProfiles(), static_cast<std::uint64_t>(kCasts - CSvpProfileQueue::kMostTogether));
 }
 
 }  // namespace

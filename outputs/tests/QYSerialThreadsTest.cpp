@@ -114,12 +114,15 @@ TEST(QYSerialThreads, HubSettingsChangeWhileDepthsGoOutAndCastsArrive)
     });
     {
         CLineFlood flood(pty, kLines);
+        // The casts the hub has taken: stored, or dropped beyond the store's
+        // bounds.
+        const auto casts = [&] { return stored.load() + static_cast<int>(hub->DroppedProfiles()); };
         for (int round = 0; round < 10; ++round) {
-            const int storedBefore = stored.load(), commandsBefore = commands, annotationsBefore = annotations;
+            const int castsBefore = casts(), commandsBefore = commands, annotationsBefore = annotations;
             const std::size_t sentBefore = flood.Received().size();
             ASSERT_TRUE(PumpUntil(
                 [&] {
-                    return stored.load() > storedBefore + 2 && commands > commandsBefore + 2 &&
+                    return casts() > castsBefore + 2 && commands > commandsBefore + 2 &&
                            annotations > annotationsBefore + 2 && flood.Received().size() > sentBefore + 200;
                 },
                 30s))

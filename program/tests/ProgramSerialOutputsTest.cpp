@@ -35,6 +35,7 @@
 #include "recording/Replay.h"
 #include "sensors/Environment.h"
 #include "sensors/SvpProfile.h"
+#include "sensors/SvpProfileQueue.h"
 #include "sensors/tests/TestEnvironmentDialog.h"
 #include "serialcom/device/DepthTelegram.h"
 #include "serialcom/tests/TovrelixTestSupport.h"
@@ -64,6 +65,9 @@
 #include <map>
 #include <sstream>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace shelltest;
 namespace fs = std::filesystem;
@@ -608,6 +612,91 @@ TEST_F(ProgramSerialOutputs, SerialHubCastFromThePeerIsStoredAndAppliedOnce)
     program.reset();
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_EQ(dialogs, 1);
+    SetMessageBoxPresenter({});
+}
+
+// Casts on the hub's line as fast as the line takes them: the store keeps
+// what its bounds allow however many come (so many profiles and bytes
+// together, then so many a minute and bytes an hour), and the rest are
+// counted in one event-log record. Files and bytes are counted in the
+// model's profile folder, where the store puts them while no sounder runs.
+TEST_F(ProgramSerialOutputs, HostileTwoCastsOnTheHubsLineStayWithinTheStoresBounds)
+{
+    CSocatLine line(env.Root(), CQYSerial::kSettingId, 11);
+    ASSERT_TRUE(line.IsUp());
+    Start("QY310");
+    CQYSerial* hub = program->Application().Sensor<CQYSerial>(app::SensorId::SerialOutput);
+    ASSERT_NE(hub, nullptr);
+    ASSERT_TRUE(hub->IsPortOpen());
+    CQYSerial::Settings s = hub->GetSettings();
+    s.SVPInput = 1;
+    hub->StoreSettings(s);
+    SetMessageBoxPresenter([](HWND, const std::string& text, const std::string&, UINT) {
+        return text.find("Apply it now") != std::string::npos ? IDNO : IDOK;
+    });
+    const fs::path folder = CPaths::MapWindowsPath(CSvpProfile::GetFolder(SounderModel::QY310));
+    const auto profiles = [&] {
+        std::pair<std::size_t, std::uintmax_t> found{0, 0};
+        std::error_code ec;
+        for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); ++it)
+            if (it->path().extension() == ".asvp") {
+                ++found.first;
+                found.second += it->file_size(ec);
+            }
+        return found;
+    };
+    ASSERT_EQ(profiles().first, 0u);
+
+    constexpr int kCasts = 500;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread writer([&] {
+        const int sim = ::open(line.SimEnd().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        for (int n = 0; sim >= 0 && n < kCasts; ++n) {
+            char text[256];
+            const int size = std::snprintf(text, sizeof text,
+                                           "CALC cast %d\r\nDEPTH (M)   VELOCITY (M/S)   TEMP (C)\r\n"
+                                           "  0.50   %.2f   10.1\r\n 15.00   1488.75   9.1\r\n  0  0  0\r\n",
+                                           n, 1500.0 + (n % 100) * 0.01);
+            for (int at = 0; at < size;) {
+                const ssize_t put = ::write(sim, text + at, static_cast<std::size_t>(size - at));
+                if (put <= 0)
+                    break;
+                at += static_cast<int>(put);
+            }
+        }
+        if (sim >= 0)
+            ::close(sim);
+    });
+    // Every cast has been stored or dropped.
+    const bool all = WaitFor(
+        [&] {
+            hub->WaitStored();
+            return profiles().first + hub->DroppedProfiles() == kCasts;
+        },
+        60000);
+    writer.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto [files, bytes] = profiles();
+    const std::string seen = std::to_string(files) + " files of " + std::to_string(bytes) + " bytes, " +
+                             std::to_string(hub->DroppedProfiles()) + " dropped, from " + std::to_string(kCasts) +
+                             " casts in " + std::to_string(seconds) + " s";
+    EXPECT_TRUE(all) << seen;
+    EXPECT_GE(files, 1u) << seen;
+    EXPECT_LE(files,
+              CSvpProfileQueue::kMostTogether + static_cast<std::size_t>(seconds * CSvpProfileQueue::kPerMinute / 60.0))
+        << seen;
+    EXPECT_LE(bytes, CSvpProfileQueue::kMostBytesTogether + seconds * CSvpProfileQueue::kBytesPerHour / 3600.0) << seen;
+    const auto records = [&] {
+        const std::string log = env.EventLog();
+        std::size_t n = 0;
+        for (std::size_t at = log.find("profile(s) dropped"); at != std::string::npos;
+             at = log.find("profile(s) dropped", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_TRUE(WaitFor([&] { return records() > 0; }, 10000)) << env.EventLog();
+    EXPECT_EQ(records(), 1u) << env.EventLog();
+    program.reset();
     SetMessageBoxPresenter({});
 }
 

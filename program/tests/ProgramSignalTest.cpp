@@ -371,25 +371,6 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignalWithBox, ::testing::Values(SIGTER
 
 namespace {
 
-// Datagrams that wait on a UDP port of this namespace, from /proc/net/udp.
-std::size_t WaitingOnUdpPort(std::uint16_t port)
-{
-    std::ifstream in("/proc/net/udp");
-    std::string line;
-    std::getline(in, line);
-    std::size_t bytes = 0;
-    while (std::getline(in, line)) {
-        unsigned local = 0;
-        unsigned localPort = 0;
-        unsigned tx = 0;
-        unsigned rx = 0;
-        if (std::sscanf(line.c_str(), " %*d: %x:%x %*x:%*x %*x %x:%x", &local, &localPort, &tx, &rx) == 4 &&
-            localPort == port)
-            bytes += rx;
-    }
-    return bytes;
-}
-
 // The posts of boxes that were folded into a shown one, from the event log.
 std::size_t FoldedInLog(const fs::path& log)
 {
@@ -446,11 +427,11 @@ int RunRefusedRowFlood()
             // In steps the port's reader keeps up with: none is lost to a
             // full receive buffer.
             if (i % 50 == 0)
-                zv::test::WaitUntil([] { return WaitingOnUdpPort(kInputPort) == 0; });
+                zv::test::WaitUntil([] { return nettest::WaitingOnUdpPort(kInputPort) == 0; });
             const std::string row = "SV,120000,1," + std::to_string(12001 + i) + ",1500";
             sendto(fd, row.data(), row.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
         }
-        zv::test::WaitUntil([] { return WaitingOnUdpPort(kInputPort) == 0; });
+        zv::test::WaitUntil([] { return nettest::WaitingOnUdpPort(kInputPort) == 0; });
         close(fd);
         sent = true;
     });

@@ -1,0 +1,70 @@
+// The bounds of the received-profile queue on a clock of the test's own:
+// so many profiles and so many bytes of their files at once, then refilled
+// at so many a minute and so many bytes an hour, never beyond the "at once".
+#include "sensors/SvpProfileQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A profile of `points` points, whose file takes about 15 bytes a point.
+CSvpProfile Profile(int points)
+{
+    std::string text = std::to_string(points);
+    for (int i = 1; i <= points; ++i)
+        text += "," + std::to_string(i / 10) + "." + std::to_string(i % 10) + ",1500.0";
+    CSvpProfile profile;
+    profile.ParseProfileText(text, 0);
+    return profile;
+}
+
+TEST(SvpProfileQueue, KeepsWhatItsBoundsAllowAndRefillsAtTheirRates)
+{
+    using Q = CSvpProfileQueue;
+    const struct
+    {
+        const char* name;
+        int points;
+        // How long after the first burst the second comes, and what each
+        // burst keeps.
+        Q::Clock::duration later;
+        int first, second;
+    } cases[] = {
+        {"small profiles: six seconds bring one more", 2, 6s, Q::kMostTogether, 1},
+        {"small profiles: an hour brings no more than at once", 2, 1h, Q::kMostTogether, Q::kMostTogether},
+        // Files of 1,113,955 bytes: seven fit into the 8 MiB, and an hour's
+        // 8 MiB seven more; five minutes bring 0.7 MB, which with the 0.59 MB
+        // left make one more.
+        {"large profiles: the bytes bound first", 75000, 1h, 7, 7},
+        {"large profiles: five minutes bring one more", 75000, 5min, 7, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CSvpProfile profile = Profile(c.points);
+        ASSERT_EQ(profile.GetCount(), c.points);
+        std::atomic<Q::Clock::time_point> now{Q::Clock::time_point{} + 24h};
+        std::atomic<int> stored{0};
+        Q queue([&](const CSvpProfile&) { return ++stored, true; }, "Test", [&] { return now.load(); });
+        const auto burst = [&] {
+            int taken = 0;
+            for (int i = 0; i < 40; ++i)
+                taken += queue.Push(profile) ? 1 : 0;
+            // What waits is written before the next burst: only the bounds
+            // count, not the disk.
+            queue.Drain();
+            return taken;
+        };
+        EXPECT_EQ(burst(), c.first);
+        now = now.load() + c.later;
+        EXPECT_EQ(burst(), c.second);
+        EXPECT_EQ(stored.load(), c.first + c.second);
+        EXPECT_EQ(queue.Dropped(), static_cast<std::uint64_t>(80 - c.first - c.second));
+    }
+}
+
+}  // namespace
