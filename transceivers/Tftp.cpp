@@ -23,7 +23,6 @@ struct CTftp::Slot
     std::uint16_t block = 0;
     std::uint64_t written = 0;   // bytes of a received file so far
     std::uint64_t maxBytes = 0;  // the most it may hold
-    std::string readName;        // the file read, beneath the served folder
     bool finished = false;       // last block sent or written: only repeats are answered
     std::vector<std::uint8_t> last;
 };
@@ -460,8 +459,6 @@ void CTftp::HandleRequest(const std::uint8_t* packet, std::size_t length, const 
         }
         slot->state = Slot::Reading;
         slot->fd = fd;
-        for (const std::string& component : components)
-            slot->readName += (slot->readName.empty() ? "" : "/") + component;
         slot->directory = directory;
         slot->peer = from;
         slot->block = 0;
@@ -602,10 +599,7 @@ void CTftp::HandleAck(const std::uint8_t* packet, std::size_t length, const Sock
     const std::uint16_t block = Word(packet + 2);
     if (block == slot->block) {
         if (slot->finished) {
-            const std::string name = slot->readName;
             FreeSlot(*slot, true);
-            if (m_readDone)
-                m_readDone(from.ip, name);
             return;
         }
         SendNextBlock(*slot);

@@ -129,11 +129,6 @@ public:
     // The timer of the transfers, as the poll runs it when seconds passed.
     void TimerStep(int seconds);
     int ActiveTransfers() const { return m_active.load(); }
-    // Told on the poll's thread of every file a peer has read whole: the
-    // peer's address (host order) and the file's path beneath the served
-    // folder. Set before the server starts.
-    using ReadDone = std::function<void(std::uint32_t ip, const std::string& name)>;
-    void SetReadDone(ReadDone readDone) { m_readDone = std::move(readDone); }
 
     // Client: one transfer with the unit at peerIp (dotted text). send
     // non-zero writes the file at path to the unit under its own name (the
@@ -220,5 +215,4 @@ private:
     Counters m_counters;
     std::vector<Slot> m_slots;
     std::shared_ptr<CStopEvent> m_clientStop = std::make_shared<CStopEvent>();
-    ReadDone m_readDone;
 };
