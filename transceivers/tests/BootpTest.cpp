@@ -964,8 +964,6 @@ TEST(BootpStarvation, InANamespaceARealUnitGetsAnAddressAndKeepsItOnceItAnswersF
 // with is what keeps it.
 TEST(BootpHostileTwo, ForgedBootsThatReadTheBootFileKeepNoAddressAndSendNoFile)
 {
-    if (!Installed("ip"))
-        GTEST_SKIP() << "ip is not installed (scripts/setup-debian.sh)";
     TempFolder table;
     TempFolder boot;
     TempFolder data;
@@ -975,9 +973,7 @@ TEST(BootpHostileTwo, ForgedBootsThatReadTheBootFileKeepNoAddressAndSendNoFile)
         image[i] = static_cast<char>(i * 13 + 1);
     WriteFile(boot.path / CBootp::kBootFileName, image);
     TempFolder fetched;
-    const SOutsideUser user;
     nettest::RunNamespaceTest([&] {
-        user.BecomeRootInside();
         nettest::Checks check;
         if (!check(nettest::RouteBroadcastToLoopback(), "broadcasts routed to loopback"))
             return check.failures;
@@ -1021,7 +1017,8 @@ TEST(BootpHostileTwo, ForgedBootsThatReadTheBootFileKeepNoAddressAndSendNoFile)
         // boot file from it.
         int read = 0;
         for (const std::string& address : given) {
-            if (!check.Equal(RunCapture({"ip", "addr", "add", address + "/32", "dev", "lo"}).code, 0, address))
+            std::uint32_t ip = 0;
+            if (!check(SocketAddress::ParseIp(address, ip) && nettest::AddLoopbackAddress(ip), address + " on lo"))
                 return check.failures;
             CTftp unit;
             std::string why;

@@ -902,8 +902,6 @@ TEST(TftpHostileTwo, ARequestFromAnotherPortOfTheUnitsAddressLeavesItsReadWhole)
 // room again.
 TEST(TftpHostileTwo, AnInstalledUnitsFilesStopAtTheAddressAndFolderBounds)
 {
-    if (!Installed("ip"))
-        GTEST_SKIP() << "ip is not installed (scripts/setup-debian.sh)";
     TempFolder table;
     TempFolder boot;
     TempFolder data;
@@ -917,20 +915,17 @@ TEST(TftpHostileTwo, AnInstalledUnitsFilesStopAtTheAddressAndFolderBounds)
         names.push_back(local.path / ("nvu4_" + std::to_string(i) + ".xsvf"));
         fs::create_hard_link(largest, names.back());
     }
-    const uid_t uid = getuid();
-    const gid_t gid = getgid();
     nettest::RunNamespaceTest([&] {
         nettest::Checks check;
-        MapUserToRoot(uid, gid);
         // Units at addresses of their own on the loopback, which each sends
         // from when it sends to itself.
         const std::vector<std::string> units{"192.168.0.2", "192.168.0.3", "192.168.0.4"};
         std::vector<std::uint32_t> addresses;
         for (const std::string& unit : units) {
-            if (!check.Equal(RunQuiet({"ip", "addr", "add", unit + "/32", "dev", "lo"}), 0, unit + " on lo"))
-                return check.failures;
             addresses.push_back(0);
             SocketAddress::ParseIp(unit, addresses.back());
+            if (!check(nettest::AddLoopbackAddress(addresses.back()), unit + " on lo"))
+                return check.failures;
         }
         CBootp server(WriteSettings(table.path, boot.path, received));
         if (!check(server.IsTftpThreadRunning(), "TFTP server on port 69"))
