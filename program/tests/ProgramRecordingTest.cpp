@@ -364,9 +364,9 @@ int RunImpossiblePositions()
               20000),
           "a place reaches the history");
     // A second place once: shown, every copy of the first has been taken.
-    const std::string second = "$GPGGA,123520,5957.1240,N,01043.5680,E,1,08,0.9,12.5,M,40.0,M,,";
-    sender.SendTo(second.data(), second.size(), port);
-    check(WaitFor([&] { return shows("$GPGGA,123520,5957.1240,N,01043.5680,E,1") && relayedOf(second); }),
+    const std::string again = "$GPGGA,123520,5957.1240,N,01043.5680,E,1,08,0.9,12.5,M,40.0,M,,";
+    sender.SendTo(again.data(), again.size(), port);
+    check(WaitFor([&] { return shows("$GPGGA,123520,5957.1240,N,01043.5680,E,1") && relayedOf(again); }),
           "the place shown and relayed: " + shown());
     const std::size_t positions = history.PositionCount();
     const auto newest = [&] {
