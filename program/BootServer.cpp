@@ -35,6 +35,12 @@ bool CBootServer::SetBootAddress(const std::string& hardwareAddress, const std::
     return m_bootp && m_bootp->SetAddress(hardwareAddress, ip);
 }
 
+void CBootServer::ConfirmBootAddress(const std::string& hardwareAddress, std::uint32_t ip)
+{
+    if (m_bootp)
+        m_bootp->ConfirmUnit(ip, hardwareAddress);
+}
+
 void CBootServer::UpdateUnits()
 {
     if (!m_bootp)

@@ -35,6 +35,7 @@ public:
     void Start();
     bool KeepsAddresses() const override { return m_bootp != nullptr; }
     bool SetBootAddress(const std::string& hardwareAddress, const std::string& ip) override;
+    void ConfirmBootAddress(const std::string& hardwareAddress, std::uint32_t ip) override;
     // Hands the server the addresses of the installed units, whose files
     // its TFTP server takes.
     void UpdateUnits();

@@ -29,6 +29,16 @@ double ToDegrees(double ddmm, bool negative)
     return negative ? -v : v;
 }
 
+// Whether ddmm.mmmm (or dddmm.mmmm) names an angle of at most limit
+// degrees: whole degrees, then minutes below 60.
+bool IsAngle(double ddmm, double limit)
+{
+    const double a = std::fabs(ddmm);
+    const double degrees = std::floor(a / 100.0);
+    const double minutes = a - degrees * 100.0;
+    return minutes < 60.0 && degrees + minutes / 60.0 <= limit;
+}
+
 double ToDdmm(double degrees)
 {
     const double a = std::fabs(degrees);
@@ -105,6 +115,11 @@ void CGeographicInfo::ParseNavigationTelegram(const std::string& telegram, std::
         return;
     rec.time = time;
     rec.geodetic = row->geodetic;
+    // A latitude beyond the pole, a longitude beyond the date line or 60
+    // minutes and more name no place: such a fix would be given to pings
+    // and products as if it were one.
+    if (rec.geodetic && (!IsAngle(rec.first, 90.0) || !IsAngle(rec.second, 180.0)))
+        return;
     if (rec.geodetic) {
         rec.south = GetField(telegram, ",", row->first + 1) == "S";
         rec.west = GetField(telegram, ",", row->second + 1) == "W";

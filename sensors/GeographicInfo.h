@@ -2,6 +2,10 @@
 // the times of the latest pings, so that a ping picked in an echogram can be
 // given the position and heading that held when it was received.
 //
+// A latitude and longitude (GGA, GLL, GGK) is kept only when it names a
+// place: at most 90 and 180 degrees, with minutes below 60; grid positions
+// are taken as they come.
+//
 // Threads: pings arrive on the ping-data thread, telegrams on the
 // user-interface thread (or the trigger thread in replay) and queries on the
 // user-interface thread; every list is kept under one lock. Each list is

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <net/route.h>
 #include <netinet/in.h>
@@ -139,6 +141,51 @@ inline bool RouteBroadcastToLoopback()
     char device[] = "lo";
     route.rt_dev = device;
     const bool ok = ioctl(fd, SIOCADDRT, &route) == 0;
+    close(fd);
+    return ok;
+}
+
+// Inside a namespace: ip (host order) becomes an address of the loopback
+// interface of its own (a /32), so that a socket sending to it sends from it,
+// as a host of that address does.
+inline bool AddLoopbackAddress(std::uint32_t ip)
+{
+    const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0)
+        return false;
+    struct
+    {
+        nlmsghdr header;
+        ifaddrmsg address;
+        char attributes[64];
+    } request{};
+    request.header.nlmsg_len = NLMSG_LENGTH(sizeof(ifaddrmsg));
+    request.header.nlmsg_type = RTM_NEWADDR;
+    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_CREATE | NLM_F_EXCL | NLM_F_ACK;
+    request.address.ifa_family = AF_INET;
+    request.address.ifa_prefixlen = 32;
+    request.address.ifa_scope = RT_SCOPE_HOST;
+    request.address.ifa_index = if_nametoindex("lo");
+    const std::uint32_t network = htonl(ip);
+    for (const unsigned short type : {IFA_LOCAL, IFA_ADDRESS}) {
+        auto* attribute =
+            reinterpret_cast<rtattr*>(reinterpret_cast<char*>(&request) + NLMSG_ALIGN(request.header.nlmsg_len));
+        attribute->rta_type = type;
+        attribute->rta_len = RTA_LENGTH(sizeof network);
+        std::memcpy(RTA_DATA(attribute), &network, sizeof network);
+        request.header.nlmsg_len = NLMSG_ALIGN(request.header.nlmsg_len) + RTA_ALIGN(attribute->rta_len);
+    }
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    bool ok = request.address.ifa_index != 0 &&
+              sendto(fd, &request, request.header.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) ==
+                  static_cast<ssize_t>(request.header.nlmsg_len);
+    // The kernel's acknowledgement: an error message whose code is 0.
+    char answer[512];
+    const ssize_t n = ok ? recv(fd, answer, sizeof answer, 0) : -1;
+    const auto* reply = reinterpret_cast<const nlmsghdr*>(answer);
+    ok = n >= static_cast<ssize_t>(NLMSG_LENGTH(sizeof(nlmsgerr))) && reply->nlmsg_type == NLMSG_ERROR &&
+         reinterpret_cast<const nlmsgerr*>(NLMSG_DATA(reply))->error == 0;
     close(fd);
     return ok;
 }

@@ -3,6 +3,7 @@
 // address ("a.b.c.d").
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class IBootAddressTable
@@ -13,6 +14,10 @@ public:
     virtual bool KeepsAddresses() const = 0;
     // False when the table did not take it.
     virtual bool SetBootAddress(const std::string& hardwareAddress, const std::string& ip) = 0;
+    // A wide-band unit answered from ip (host order), naming itself by its
+    // hardware address: the address held for it since it asked is its own
+    // from now on. From any thread.
+    virtual void ConfirmBootAddress(const std::string& hardwareAddress, std::uint32_t ip) = 0;
 };
 
 // No BOOTP server: no address is kept.
@@ -21,4 +26,5 @@ class CNoBootAddressTable final : public IBootAddressTable
 public:
     bool KeepsAddresses() const override { return false; }
     bool SetBootAddress(const std::string&, const std::string&) override { return false; }
+    void ConfirmBootAddress(const std::string&, std::uint32_t) override {}
 };

@@ -43,7 +43,6 @@ CBootp::CBootp(Settings settings)
       m_bootPath(BootPathOf(m_settings.bootFolder)),
       m_tftp(m_settings.tftpTiming)
 {
-    m_tftp.SetReadDone([this](std::uint32_t ip, const std::string& name) { BootFileLoaded(ip, name); });
     if (!m_table.Load())
         LogEvent(EVENTLOG_WARNING_TYPE,
                  "BOOTP server: the address table " + m_table.Path() + " cannot be read; it starts empty");
@@ -78,11 +77,12 @@ CBootp::CBootp(Settings settings)
             LogEvent(EVENTLOG_WARNING_TYPE, "TFTP server: the folder " + m_settings.receiveFolder +
                                                 " cannot be made (" + error.message() + "); no file sent is taken");
     }
-    // Files are taken only from the units this PC knows, into a folder of
-    // their own: a file sent by anyone into the boot folder would be booted
-    // or offered as firmware.
-    m_tftp.SetWritePolicy(
-        {m_settings.receiveFolder, [this](std::uint32_t ip) { return IsKnownUnit(ip); }, CTftp::kMaxWriteBytes});
+    // Files are taken only from the units installed, into a folder of their
+    // own: a file sent by anyone into the boot folder would be booted or
+    // offered as firmware. An address of the table is no such unit: anyone
+    // who asked under a hardware address of its own, and answered as its
+    // unit, has one.
+    m_tftp.SetWritePolicy({m_settings.receiveFolder, [this](std::uint32_t ip) { return IsKnownUnit(ip); }});
     const int tftp = m_tftp.TftpStartServer(m_settings.bootFolder, network.tftpPort);
     if (tftp != 0) {
         LogEvent(EVENTLOG_ERROR_TYPE, "TFTP server: UDP port " + std::to_string(network.tftpPort) +
@@ -128,17 +128,8 @@ void CBootp::SetInstalledUnits(std::vector<std::uint32_t> addresses)
 
 bool CBootp::IsKnownUnit(std::uint32_t ip) const
 {
-    {
-        const std::lock_guard<std::mutex> lock(m_unitsLock);
-        if (std::find(m_installedUnits.begin(), m_installedUnits.end(), ip) != m_installedUnits.end())
-            return true;
-    }
-    for (const sIp& entry : m_table.Entries()) {
-        std::uint32_t address = 0;
-        if (SocketAddress::ParseIp(entry.ip, address) && address == ip)
-            return true;
-    }
-    return false;
+    const std::lock_guard<std::mutex> lock(m_unitsLock);
+    return std::find(m_installedUnits.begin(), m_installedUnits.end(), ip) != m_installedUnits.end();
 }
 
 void CBootp::TftpServerThread()
@@ -243,12 +234,10 @@ void CBootp::Answer(const std::uint8_t* data, std::size_t length)
                                       " is not answered");
 }
 
-void CBootp::BootFileLoaded(std::uint32_t ip, const std::string& name)
+void CBootp::ConfirmUnit(std::uint32_t ip, const std::string& hardwareAddress)
 {
-    if (name != kBootFileName)
-        return;
     bool held = false;
-    if (!m_table.Confirm(ip, &held) && held && !m_unsavedReported.exchange(true))
+    if (!m_table.Confirm(ip, hardwareAddress, &held) && held && !m_unsavedReported.exchange(true))
         LogEvent(EVENTLOG_ERROR_TYPE, "BOOTP server: the address table " + m_table.Path() +
                                           " cannot be written; the address given is kept until the program ends");
 }

@@ -21,10 +21,15 @@
 // file beneath it. A path that does not fit the file field with its
 // terminator is never handed out.
 //
-// A new unit's address is held for it until it has loaded its boot file
-// from that address through the TFTP server, and only then written to the
-// address table's file (CIpAddressTable): forged requests take addresses
-// for the hold time at most, and never across a restart.
+// A new unit's address is held for it, and written to the address table's
+// file (CIpAddressTable) only once the unit answers from that address as a
+// booted wide-band unit does (ConfirmUnit: its version answer to unit
+// discovery or to its connect): forged requests, with reads of the boot
+// file from every address given, take addresses for the hold time at most,
+// and never across a restart.
+//
+// The TFTP server takes files only from the units installed, within the
+// bounds of CTftp::WritePolicy.
 //
 // Ports 67 and 69 are privileged: a server that cannot bind its port
 // writes an event-log record and keeps the status message to show
@@ -122,11 +127,13 @@ public:
         return m_table.SetAddress(hardwareAddress, ip);
     }
     CIpAddressTable& Table() { return m_table; }
-    // The addresses (host order) of the installed network units, which may
-    // send files as the table's units may.
+    // A wide-band unit answered from ip, naming itself by its hardware
+    // address: the address held for it becomes its entry of the table.
+    void ConfirmUnit(std::uint32_t ip, const std::string& hardwareAddress);
+    // The addresses (host order) of the installed network units, the only
+    // ones that may send files.
     void SetInstalledUnits(std::vector<std::uint32_t> addresses);
-    // Whether a file sent from ip is taken: a unit of the table or of the
-    // installation.
+    // Whether a file sent from ip is taken: a unit of the installation.
     bool IsKnownUnit(std::uint32_t ip) const;
     const std::string& BootPath() const { return m_bootPath; }
     // The boot path of a folder.
@@ -152,7 +159,6 @@ private:
     void TftpServerThread();
     void Answer(const std::uint8_t* data, std::size_t length);
     void SendReply(const std::vector<std::uint8_t>& reply);
-    void BootFileLoaded(std::uint32_t ip, const std::string& name);
     CIpAddressTable::Clock::time_point Now() const;
 
     Settings m_settings;

@@ -190,11 +190,14 @@ std::optional<std::string> CIpAddressTable::GiveAddress(const std::string& hardw
     return std::nullopt;
 }
 
-bool CIpAddressTable::Confirm(std::uint32_t ip, bool* held)
+bool CIpAddressTable::Confirm(std::uint32_t ip, const std::string& hardwareAddress, bool* held)
 {
     const std::string text = SocketAddress::IpText(ip);
+    const auto hardware = GivenHardwareAddress(hardwareAddress);
     std::lock_guard lock(m_lock);
-    const auto hold = std::find_if(m_held.begin(), m_held.end(), [&](const SHold& h) { return h.unit.ip == text; });
+    const auto hold = std::find_if(m_held.begin(), m_held.end(), [&](const SHold& h) {
+        return hardware && h.unit.ip == text && h.unit.hardwareAddress == *hardware;
+    });
     if (held)
         *held = hold != m_held.end();
     if (hold == m_held.end())

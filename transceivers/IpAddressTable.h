@@ -10,9 +10,11 @@
 // no entry holds (the deck unit's 192.168.0.114 lies outside it).
 //
 // Anyone on the network can ask for an address under any hardware address,
-// so an address given out is only held for the unit, in memory, and given
-// again to its repeated requests; it becomes an entry of the file once the
-// unit has loaded its boot file from that address (Confirm). A hold its
+// and read the boot file, so an address given out is only held for the
+// unit, in memory, and given again to its repeated requests; it becomes an
+// entry of the file once the unit answers from that address as a booted
+// wide-band unit does, naming itself by the same hardware address (its
+// version answer to unit discovery or to its connect: Confirm). A hold its
 // unit never confirms is freed after the hold time, so forged requests
 // cannot take the range for good; a restart forgets every hold. Addresses
 // set by unit discovery are entries at once.
@@ -42,8 +44,8 @@ class CIpAddressTable
 {
 public:
     using Clock = std::chrono::steady_clock;
-    // How long an address given to a new unit waits for its boot file to be
-    // loaded: a unit loads it within seconds of its answer.
+    // How long an address given to a new unit waits for the unit's answer
+    // from it.
     static constexpr std::chrono::seconds kHoldTime{120};
     static constexpr const char* kFileName = "IpAdresses.ini";
     static constexpr std::uint32_t kFirstAddress = 0xC0A80096;  // 192.168.0.150
@@ -81,10 +83,11 @@ public:
     // address of the range is taken (or the hardware address is none).
     // Holds that ran out by now are freed first.
     std::optional<std::string> GiveAddress(const std::string& hardwareAddress, Clock::time_point now = Clock::now());
-    // The unit holding ip has loaded its boot file: its hold becomes an
-    // entry and is saved. False when no unit holds ip, or the file could
-    // not be written (the entry is kept all the same; *held tells which).
-    bool Confirm(std::uint32_t ip, bool* held = nullptr);
+    // A unit answered from ip as a booted unit, naming itself by
+    // hardwareAddress: when that unit holds ip, its hold becomes an entry
+    // and is saved. False when no such hold is there, or the file could not
+    // be written (the entry is kept all the same; *held tells which).
+    bool Confirm(std::uint32_t ip, const std::string& hardwareAddress, bool* held = nullptr);
     // Whether an address of the range is neither an entry's nor held.
     bool HasFreeAddress(Clock::time_point now = Clock::now());
     // The addresses held for units that have not loaded their boot file.

@@ -24,6 +24,7 @@
 #include "transceivers/TransceiverServices.h"
 #include "transceivers/TransceiverTypeTable.h"
 #include "transceivers/UdpDatagramLink.h"
+#include "transceivers/UnitDiscovery.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,10 +69,12 @@ int NameFrequency(double frequency, bool fm)
 }  // namespace
 
 CNVU::CNVU(const InstalledTransceiverInfo& info, const std::vector<TransceiverChannelRecord>& channels, HKEY key,
-           ITransceiverServices& services, const UnitTimings& timings, std::unique_ptr<IDatagramLink> link)
+           ITransceiverServices& services, const UnitTimings& timings, std::unique_ptr<IDatagramLink> link,
+           IBootAddressTable* bootAddresses)
     // A unit of another type is never spoken to.
     : CNetworkUnit(info, services, timings, info.type == TransceiverType::NVU ? std::move(link) : nullptr,
-                   Traits{kMaxChannels, 11, false, IDatagramLink::kCommand})
+                   Traits{kMaxChannels, 11, false, IDatagramLink::kCommand}),
+      m_bootAddresses(bootAddresses)
 {
     if (!m_link)
         return;
@@ -135,7 +138,7 @@ std::unique_ptr<CTransceiver> CNVU::Create(const TransceiverConstruction& c)
     }
     // Without a road the unit stays an idle transceiver that never pings.
     return std::make_unique<CNVU>(*info, c.Channels(std::min(info->channelCount, kMaxChannels)), c.key, c.services,
-                                  c.timings, std::move(link));
+                                  c.timings, std::move(link), &c.installation.BootAddresses());
 }
 
 std::string CNVU::ReceiveReply(const std::vector<std::string>& adapters, const SocketAddress& unit, int waitMs)
@@ -1118,6 +1121,10 @@ void CNVU::HandleVersionAnswer(const BYTE* data, std::size_t size)
         const std::string rest = text.substr(at + 10, text.find_first_of("\r\n", at) - (at + 10));
         m_serial = static_cast<std::uint32_t>(std::strtoul(rest.c_str(), nullptr, 10));
     }
+    // A unit that booted from this PC keeps the address it answers from.
+    if (m_bootAddresses)
+        if (const auto hardware = CUnitDiscovery::NvuHardwareAddress(text))
+            m_bootAddresses->ConfirmBootAddress(*hardware, m_info.unitAddress);
     TakeVersionAnswer(false);
     m_services.HardwareStatus().FormatStatus(data, size);
     if (m_configureRequest.exchange(false))

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "platform/Socket.h"
+#include "transceivers/BootAddressTable.h"
 #include "transceivers/DatagramLink.h"
 #include "transceivers/NetworkUnit.h"
 #include "transceivers/NvuConnect.h"
@@ -175,14 +176,18 @@ public:
                               int des2, int fpaDecimation, const FilterRecord& f, double twoZ, ChainState& state,
                               double* power);
 
+    // bootAddresses: the BOOTP server's table, told of the unit's version
+    // answers (null: none); outlives the object.
     CNVU(const InstalledTransceiverInfo& info, const std::vector<TransceiverChannelRecord>& channels, HKEY key,
-         ITransceiverServices& services, const UnitTimings& timings, std::unique_ptr<IDatagramLink> link);
+         ITransceiverServices& services, const UnitTimings& timings, std::unique_ptr<IDatagramLink> link,
+         IBootAddressTable* bootAddresses = nullptr);
     ~CNVU() override;
 
     // The type table's maker: the road to the unit's port of its installed
     // address, from the PC adapter the installation names; when that one is
     // gone, the adapter search finds the adapter the unit answers on and the
     // installation keeps it. Null when the installation knows no such unit.
+    // The installation's BOOTP table learns of the unit's answers.
     static std::unique_ptr<CTransceiver> Create(const TransceiverConstruction& construction);
 
     // The adapter search: asks the unit through each adapter address in
@@ -367,6 +372,7 @@ private:
     std::atomic<bool> m_eventInput{false};
     bool m_eventSeen = false;
     std::atomic<std::uint32_t> m_serial{0};
+    IBootAddressTable* const m_bootAddresses;
     std::atomic<DWORD> m_lastRequested{100};
     std::atomic<bool> m_lastExternal{false};
     std::atomic<double> m_wantedInterval{1.0};

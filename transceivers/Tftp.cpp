@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,10 +22,15 @@ struct CTftp::Slot
     int timeLeft = 0;
     int retriesLeft = 0;
     std::uint16_t block = 0;
-    std::uint64_t written = 0;   // bytes of a received file so far
-    std::uint64_t maxBytes = 0;  // the most it may hold
-    std::string readName;        // the file read, beneath the served folder
-    bool finished = false;       // last block sent or written: only repeats are answered
+    std::uint64_t written = 0;       // bytes of a received file so far
+    std::uint64_t maxBytes = 0;      // the most it may hold
+    std::uint64_t folderBytes = 0;   // the most the write folder may hold
+    std::uint64_t addressBytes = 0;  // the most the peer's address may have sent
+    std::string takenPath;           // where a received file is named
+    bool finished = false;           // last block sent or written: only repeats are answered
+    std::uint64_t request = 0;       // the transfer's number in the order asked
+    int age = 0;                     // seconds since the request
+    bool answered = false;           // the peer acknowledged a block, or sent one
     std::vector<std::uint8_t> last;
 };
 
@@ -224,14 +230,72 @@ void CTftp::SetWritePolicy(WritePolicy policy)
     m_writePolicy = std::move(policy);
 }
 
-bool CTftp::AdmitsWrite(std::uint32_t ip, std::string& folder, std::uint64_t& maxBytes) const
+bool CTftp::AdmitsWrite(std::uint32_t ip, WritePolicy& policy) const
 {
     const std::lock_guard<std::mutex> lock(m_policyLock);
     if (m_writePolicy.folder.empty() || !m_writePolicy.admits || !m_writePolicy.admits(ip))
         return false;
-    folder = m_writePolicy.folder;
-    maxBytes = m_writePolicy.maxBytes;
+    policy = m_writePolicy;
     return true;
+}
+
+void CTftp::MeasureWrites(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::uint64_t total = 0;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        if (it->symlink_status(ignored).type() == fs::file_type::regular) {
+            const std::uintmax_t size = it->file_size(ignored);
+            if (!ignored)
+                total += size;
+        }
+    }
+    // The files of the writes in progress are counted by their slots.
+    std::uint64_t writing = 0;
+    for (const Slot& slot : m_slots)
+        if (slot.state == Slot::Writing && !slot.finished)
+            writing += slot.written;
+    m_folderBytes = total - std::min(total, writing);
+    std::erase_if(m_taken, [](const STaken& taken) {
+        std::error_code ignored;
+        return fs::symlink_status(taken.path, ignored).type() != fs::file_type::regular;
+    });
+}
+
+std::uint64_t CTftp::FolderUse() const
+{
+    std::uint64_t use = m_folderBytes;
+    for (const Slot& slot : m_slots)
+        if (slot.state == Slot::Writing && !slot.finished)
+            use += slot.written;
+    return use;
+}
+
+std::uint64_t CTftp::AddressUse(std::uint32_t ip) const
+{
+    std::uint64_t use = 0;
+    for (const STaken& taken : m_taken)
+        if (taken.ip == ip)
+            use += taken.bytes;
+    for (const Slot& slot : m_slots)
+        if (slot.state == Slot::Writing && !slot.finished && slot.peer.ip == ip)
+            use += slot.written;
+    return use;
+}
+
+CTftp::Slot* CTftp::FreeOrStaleSlot()
+{
+    Slot* stale = nullptr;
+    for (Slot& slot : m_slots) {
+        if (slot.state == Slot::Free)
+            return &slot;
+        if (!slot.answered && slot.age >= m_timing.transferTimeout && (!stale || slot.request < stale->request))
+            stale = &slot;
+    }
+    return stale;
 }
 
 int CTftp::TftpStartServer(const std::string& rootFolder, std::uint16_t port)
@@ -422,28 +486,40 @@ void CTftp::HandleRequest(const std::uint8_t* packet, std::size_t length, const 
         SendError(ErrorKind::IllegalOperation, from);
         return;
     }
-    std::string writeFolder;
-    std::uint64_t maxBytes = 0;
-    if (write && !AdmitsWrite(from.ip, writeFolder, maxBytes)) {
+    WritePolicy policy;
+    if (write && !AdmitsWrite(from.ip, policy)) {
         ++m_counters.writesRefused;
         SendError(ErrorKind::FileNotFound, from);
         return;
     }
-    // An address holds one transfer: a repeated request, or one from another
-    // port of it, ends the one before, so that no sender can fill the table.
+    const std::string& writeFolder = policy.folder;
+    // A peer's repeated request ends its transfer before; another peer's,
+    // from another port of the same address too, ends nothing.
     for (Slot& old : m_slots)
-        if (old.state != Slot::Free && old.peer.ip == from.ip)
+        if (old.state != Slot::Free && old.peer == from)
             FreeSlot(old, false);
-    Slot* slot = nullptr;
-    for (Slot& s : m_slots)
-        if (s.state == Slot::Free) {
-            slot = &s;
-            break;
+    if (write) {
+        MeasureWrites(writeFolder);
+        if (FolderUse() >= policy.folderBytes || AddressUse(from.ip) >= policy.addressBytes) {
+            ++m_counters.oversize;
+            SendError(ErrorKind::DiskFull, from);
+            return;
         }
+    }
+    Slot* slot = FreeOrStaleSlot();
     if (slot == nullptr) {
         ++m_counters.ignored;
         return;
     }
+    // Taken only once the request is served: until then what it would take
+    // may still be answered.
+    const auto take = [this, slot] {
+        if (slot->state != Slot::Free) {
+            FreeSlot(*slot, false);
+            ++m_counters.evicted;
+        }
+        slot->request = ++m_requests;
+    };
     std::vector<std::string> components;
     if (!ResolveName(write ? writeFolder : m_root, name, components)) {
         ++m_counters.refused;
@@ -458,10 +534,9 @@ void CTftp::HandleRequest(const std::uint8_t* packet, std::size_t length, const 
             SendError(ErrorKind::FileNotFound, from);
             return;
         }
+        take();
         slot->state = Slot::Reading;
         slot->fd = fd;
-        for (const std::string& component : components)
-            slot->readName += (slot->readName.empty() ? "" : "/") + component;
         slot->directory = directory;
         slot->peer = from;
         slot->block = 0;
@@ -493,12 +568,18 @@ void CTftp::HandleRequest(const std::uint8_t* packet, std::size_t length, const 
         SendError(ErrorKind::FileNotFound, from);
         return;
     }
+    take();
     slot->state = Slot::Writing;
     slot->fd = fd;
     slot->directory = directory;
     slot->tempName = temp;
     slot->finalName = target;
-    slot->maxBytes = maxBytes;
+    slot->maxBytes = policy.maxBytes;
+    slot->folderBytes = policy.folderBytes;
+    slot->addressBytes = policy.addressBytes;
+    for (const std::string& component : components)
+        slot->takenPath += "/" + component;
+    slot->takenPath.insert(0, writeFolder);
     slot->peer = from;
     slot->block = 0;
     slot->last = AckPacket(0);
@@ -543,10 +624,12 @@ void CTftp::HandleData(const std::uint8_t* packet, std::size_t length, const Soc
     }
     const std::uint16_t block = Word(packet + 2);
     if (block == static_cast<std::uint16_t>(slot->block + 1) && !slot->finished) {
-        // Beyond the bound, or where the block number would wrap onto 0, the
+        // Beyond a bound, or where the block number would wrap onto 0, the
         // file is given up: nothing of it stays.
-        const std::uint64_t size = slot->written + (length - 4);
-        if (size > slot->maxBytes || block == 0) {
+        const std::uint64_t bytes = length - 4;
+        const std::uint64_t size = slot->written + bytes;
+        if (size > slot->maxBytes || block == 0 || FolderUse() + bytes > slot->folderBytes ||
+            AddressUse(from.ip) + bytes > slot->addressBytes) {
             ++m_counters.oversize;
             FreeSlot(*slot, false);
             SendError(ErrorKind::DiskFull, from);
@@ -560,6 +643,7 @@ void CTftp::HandleData(const std::uint8_t* packet, std::size_t length, const Soc
         }
         slot->block = block;
         slot->written = size;
+        slot->answered = true;
         slot->last = AckPacket(block);
         if (length < kPacket) {
             close(slot->fd);
@@ -573,6 +657,8 @@ void CTftp::HandleData(const std::uint8_t* packet, std::size_t length, const Soc
                 return;
             }
             slot->tempName.clear();
+            m_folderBytes += slot->written;
+            m_taken.push_back({from.ip, slot->takenPath, slot->written});
             ++m_counters.served;
             SendSlot(*slot);
             slot->finished = true;
@@ -601,11 +687,9 @@ void CTftp::HandleAck(const std::uint8_t* packet, std::size_t length, const Sock
     }
     const std::uint16_t block = Word(packet + 2);
     if (block == slot->block) {
+        slot->answered = true;
         if (slot->finished) {
-            const std::string name = slot->readName;
             FreeSlot(*slot, true);
-            if (m_readDone)
-                m_readDone(from.ip, name);
             return;
         }
         SendNextBlock(*slot);
@@ -621,6 +705,7 @@ void CTftp::TimerStep(int seconds)
     for (Slot& slot : m_slots) {
         if (slot.state == Slot::Free)
             continue;
+        slot.age += seconds;
         slot.timeLeft -= seconds;
         if (slot.timeLeft > 0)
             continue;

@@ -27,8 +27,18 @@
 // the policy's folder of their own (never the folder served, from which
 // units boot and firmware is offered), and end with the disk-full error
 // once a file would grow beyond the policy's size bound, which lies below
-// the size at which the 16-bit block number would wrap. An address holds
-// at most one transfer: a new request of it ends the one before.
+// the size at which the 16-bit block number would wrap, or the folder
+// beyond its total bound, or the files one address sent in this run beyond
+// the address's bound (what the folder holds is measured at each write
+// request, so that files taken away make room again).
+//
+// A peer (address and port) holds one transfer: its new request ends the one
+// before; a request of another peer, another port of the same address too,
+// ends nothing. With every slot busy, a new request takes the slot of the
+// oldest transfer whose peer never answered its first block within the
+// first time-out, so that peers that ask and never acknowledge hold the
+// table for one time-out at most; a transfer its peer has answered is never
+// taken, and with none to take the request gets no answer.
 #pragma once
 
 #include "platform/Socket.h"
@@ -79,6 +89,10 @@ public:
     // The most a received file may hold: 16 MiB, below the 65,535 full
     // blocks at which the block number would wrap.
     static constexpr std::uint64_t kMaxWriteBytes = 16u * 1024 * 1024;
+    // The most the received files' folder may hold, and the most the files
+    // that one address sent in this run may hold there.
+    static constexpr std::uint64_t kMaxFolderBytes = 64u * 1024 * 1024;
+    static constexpr std::uint64_t kMaxAddressBytes = 32u * 1024 * 1024;
     static constexpr std::uint64_t kWrapBytes = 65535u * kBlock;
 
     // Whose files the server takes, where and how large. Without a folder or
@@ -90,6 +104,8 @@ public:
         // order).
         std::function<bool(std::uint32_t ip)> admits;
         std::uint64_t maxBytes = kMaxWriteBytes;  // taken at most up to kWrapBytes
+        std::uint64_t folderBytes = kMaxFolderBytes;
+        std::uint64_t addressBytes = kMaxAddressBytes;
     };
 
     struct Counters
@@ -100,7 +116,8 @@ public:
         std::atomic<int> ignored{0};        // requests with no free slot
         std::atomic<int> peerErrors{0};     // error packets of peers, each ending its transfer
         std::atomic<int> writesRefused{0};  // write requests of addresses not admitted
-        std::atomic<int> oversize{0};       // writes ended at the size bound
+        std::atomic<int> oversize{0};       // writes refused or ended at a bound
+        std::atomic<int> evicted{0};        // transfers never answered whose slot a request took
     };
 
     CTftp();
@@ -129,11 +146,6 @@ public:
     // The timer of the transfers, as the poll runs it when seconds passed.
     void TimerStep(int seconds);
     int ActiveTransfers() const { return m_active.load(); }
-    // Told on the poll's thread of every file a peer has read whole: the
-    // peer's address (host order) and the file's path beneath the served
-    // folder. Set before the server starts.
-    using ReadDone = std::function<void(std::uint32_t ip, const std::string& name)>;
-    void SetReadDone(ReadDone readDone) { m_readDone = std::move(readDone); }
 
     // Client: one transfer with the unit at peerIp (dotted text). send
     // non-zero writes the file at path to the unit under its own name (the
@@ -204,7 +216,17 @@ private:
     bool SendNextBlock(Slot& slot);
     void FreeSlot(Slot& slot, bool commit);
     Slot* FindSlot(const SocketAddress& peer, int state);
-    bool AdmitsWrite(std::uint32_t ip, std::string& folder, std::uint64_t& maxBytes) const;
+    // A free slot, else the oldest one whose peer never answered within the
+    // first time-out; null when there is neither.
+    Slot* FreeOrStaleSlot();
+    bool AdmitsWrite(std::uint32_t ip, WritePolicy& policy) const;
+    // What the write folder holds apart from the writes in progress, and
+    // which of the files taken in this run are still there.
+    void MeasureWrites(const std::string& folder);
+    // Bytes in the write folder, and those of one address's files taken in
+    // this run, the writes in progress included.
+    std::uint64_t FolderUse() const;
+    std::uint64_t AddressUse(std::uint32_t ip) const;
     int OpenBeneath(const std::string& root, const std::vector<std::string>& components, bool forWrite,
                     int& directory) const;
 
@@ -219,6 +241,15 @@ private:
     std::atomic<std::uint16_t> m_port{0};
     Counters m_counters;
     std::vector<Slot> m_slots;
+    std::uint64_t m_requests = 0;  // numbers the transfers in the order asked
+    // A file taken in this run, while it is there.
+    struct STaken
+    {
+        std::uint32_t ip;
+        std::string path;
+        std::uint64_t bytes;
+    };
+    std::vector<STaken> m_taken;
+    std::uint64_t m_folderBytes = 0;  // the write folder, less the writes in progress
     std::shared_ptr<CStopEvent> m_clientStop = std::make_shared<CStopEvent>();
-    ReadDone m_readDone;
 };

@@ -260,6 +260,14 @@ std::string CUnitDiscovery::HardwareAddressText(const std::array<BYTE, 6>& a)
     return text;
 }
 
+std::optional<std::string> CUnitDiscovery::NvuHardwareAddress(const std::string& information)
+{
+    const auto address = ParseEthernetAddress(ReadNvuUnitText(information).ethernet);
+    if (!address)
+        return std::nullopt;
+    return HardwareAddressText(*address);
+}
+
 // --- discovery ----------------------------------------------------------
 
 void CUnitDiscovery::Beep(unsigned hz, unsigned ms)
@@ -303,6 +311,10 @@ void CUnitDiscovery::TakeAnswer(const BYTE* data, std::size_t size, std::uint32_
                                 const std::string& adapterAddress)
 {
     if (const auto nvu = ReadNvuVersionAnswer(data, size)) {
+        // A unit that booted from this PC's BOOTP server keeps the address
+        // it was given once it answers from there.
+        if (const auto hardware = NvuHardwareAddress(nvu->information))
+            m_installation.BootAddresses().ConfirmBootAddress(*hardware, sender);
         // Units of that board word are recognised but not installed.
         if (nvu->information.find("KVL58", 1) != std::string::npos)
             return;

@@ -137,6 +137,10 @@ public:
     static std::optional<std::array<BYTE, 6>> ParseEthernetAddress(const std::string& text);
     // "aa:bb:cc:dd:ee:ff", as the BOOTP server keys its table.
     static std::string HardwareAddressText(const std::array<BYTE, 6>& address);
+    // The hardware address a wide-band unit's information text names on its
+    // "Ethernet:" line, as the BOOTP server keys its table; empty when it
+    // names none.
+    static std::optional<std::string> NvuHardwareAddress(const std::string& information);
 
 private:
     void Beep(unsigned hz, unsigned ms);

@@ -1,9 +1,10 @@
 // The wide-band unit's hot paths: its sample datagrams over loopback into
 // the sample ring, the conversion of ring samples into power for each filter
 // type (and the plain conversion it must match), and a firmware-sized file
-// put to a TFTP server on loopback.
+// put by an installed unit to the BOOTP server's TFTP server on loopback.
 #include "platform/Socket.h"
 #include "sim/nvu/NvuSimulator.h"
+#include "transceivers/Bootp.h"
 #include "transceivers/NVU.h"
 #include "transceivers/SampleRingBuffer.h"
 #include "transceivers/Tftp.h"
@@ -148,12 +149,14 @@ void BM_ProcessSamplesInPasses(benchmark::State& state)
 }
 BENCHMARK(BM_ProcessSamplesInPasses)->ArgsProduct({{2, 3, 8}, {64, 1000}})->Unit(benchmark::kMillisecond);
 
-// A 4 MB file put to a TFTP server polling on loopback. Bytes per second.
+// A 4 MB file put to the BOOTP server's TFTP server on loopback, from an
+// installed unit's address, into the folder of received files. Bytes per
+// second.
 void BM_TftpPut4MB(benchmark::State& state)
 {
     const fs::path base = fs::temp_directory_path() / ("zvnvubench" + std::to_string(getpid()));
-    const fs::path root = base / "root";
-    fs::create_directories(root);
+    const fs::path received = base / "received";
+    fs::create_directories(base / "boot");
     const fs::path file = base / "nvu4_bench.xsvf";
     {
         std::string bytes(4u << 20, '\0');
@@ -161,27 +164,32 @@ void BM_TftpPut4MB(benchmark::State& state)
             bytes[i] = static_cast<char>(i * 131 + 7);
         std::ofstream(file, std::ios::binary) << bytes;
     }
-    CTftp server;
-    if (server.TftpStartServer(root.string(), 0) != 0) {
+    CBootp::Settings settings;
+    settings.tableFolder = (base / "table").string();
+    settings.bootFolder = (base / "boot").string();
+    settings.receiveFolder = received.string();
+    settings.network.serverPort = 0;
+    settings.network.tftpPort = 0;
+    settings.network.replyDestination = SocketAddress::kLoopback;
+    CBootp server(settings);
+    if (!server.IsTftpThreadRunning()) {
         state.SkipWithError("no TFTP server");
         return;
     }
-    std::thread poll([&] { server.TftpPoll(); });
+    server.SetInstalledUnits({SocketAddress::kLoopback});
     CTftp client;
     for (auto _ : state) {
         std::string why;
-        if (!client.TftpPutFile(file.string(), "127.0.0.1", 1, server.ServerPort(), &why)) {
+        if (!client.TftpPutFile(file.string(), "127.0.0.1", 1, server.TftpPort(), &why)) {
             state.SkipWithError(why.c_str());
             break;
         }
         state.PauseTiming();
         // The server never replaces a file: make room for the next put.
-        fs::remove(root / file.filename());
+        fs::remove(received / file.filename());
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(4u << 20));
-    server.TftpStopServer();
-    poll.join();
     fs::remove_all(base);
 }
 BENCHMARK(BM_TftpPut4MB)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,8 +1,10 @@
 // What peers send to the TFTP server, as its poll takes it: each packet (a
-// 16-bit size, then its bytes) from one of three peers, with the timer run
-// between packets; the server serves a private folder holding one file and
-// one subfolder, and writes what two of the three peers send into a folder of
-// its own, files of at most four blocks.
+// 16-bit size, then its bytes) from one of ten peers (five addresses, two
+// ports each: more than the server has slots), with the timer run between
+// packets; the server serves a private folder holding one file and one
+// subfolder, and writes what four of the five addresses send into a folder
+// of its own, files of at most four blocks, six blocks in all, three blocks
+// an address.
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInput.h"
 
@@ -25,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CTftp server;
     server.SetRoot(root.string());
     constexpr std::uint32_t kStranger = SocketAddress::kLoopback + 2;
-    server.SetWritePolicy(
-        {(root / "received").string(), [](std::uint32_t ip) { return ip != kStranger; }, 4 * CTftp::kBlock});
+    server.SetWritePolicy({(root / "received").string(), [](std::uint32_t ip) { return ip != kStranger; },
+                           4 * CTftp::kBlock, 6 * CTftp::kBlock, 3 * CTftp::kBlock});
     while (!in.Empty()) {
         const std::uint8_t choice = in.Byte();
         if (choice % 8 == 7) {
@@ -34,9 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         const std::string_view packet = in.Sized();
-        // Three addresses, two ports each: an address holds one transfer.
-        const SocketAddress from(SocketAddress::kLoopback + choice % 3,
-                                 static_cast<std::uint16_t>(40000 + choice / 3 % 2));
+        // Five addresses, two ports each: each peer holds a transfer of its
+        // own, and nine of them take a slot from a silent one.
+        const SocketAddress from(SocketAddress::kLoopback + choice % 5,
+                                 static_cast<std::uint16_t>(40000 + choice / 5 % 2));
         server.HandlePacket(reinterpret_cast<const std::uint8_t*>(packet.data()), packet.size(), from);
     }
     return 0;

@@ -269,4 +269,138 @@ TEST(ProgramRecording, NetworkPositionReachesTheTextHistoryAndRecording)
     nettest::RunNamespaceTest(RunNetworkPosition);
 }
 
+// Positions that name no place, as a host on the network sends them to the
+// network input port while the unit pings and a line is recorded: each is
+// shown, relayed and recorded as any position telegram, and none enters the
+// geographic history, from which pings and products take their positions.
+struct SImpossiblePosition
+{
+    const char* legend;
+    const char* telegram;
+    const char* positionText;  // the fields the position layout takes
+};
+
+constexpr SImpossiblePosition kImpossiblePositions[] = {
+    {"GGA, latitude of 99 degrees", "$GPGGA,123519,9999.9999,N,17959.9999,E,1,08,0.9,12.5,M,40.0,M,,",
+     "$GPGGA,123519,9999.9999,N,17959.9999,E,1"},
+    {"GLL, the largest numbers", "$GPGLL,1e308,N,-1e308,E,225444,A", "$GPGLL,1e308,N,-1e308,E,225444,A"},
+    {"GGK, the largest numbers", "$GPGGK,102939.00,051910,1e308,N,-1e308,E,5,09,1.9,EHT150.790,M",
+     "$GPGGK,102939.00,051910,1e308,N,-1e308,E"},
+    {"GLL, 60 minutes of latitude", "$GPGLL,4860.0000,N,01131.000,E,225444,A",
+     "$GPGLL,4860.0000,N,01131.000,E,225444,A"},
+};
+
+int RunImpossiblePositions()
+{
+    CProgramChild child;
+    Checks& check = child.check;
+    const fs::path folder = child.Survey();
+    const CQY42Simulator* unit = child.StartRecordingUnit({}, [&](CRegistrySupport& reg) {
+        const HKEY user = CRegistrySupport::UserRootKey();
+        // Positions from the network, of every sentence of the talker GP,
+        // the first seven fields shown.
+        const char* navigation = "Sensors\\Installed\\Navigation";
+        reg.SetDword(user, navigation, "PositionSource", CNavigation::kSourceNetwork);
+        reg.SetString(user, navigation, "StartSequence", "$GP???");
+        reg.SetString(user, navigation, "FieldSeparator", ",");
+        reg.SetDword(user, navigation, "StartField", 1);
+        reg.SetDword(user, navigation, "NoOfFields", 7);
+    });
+    if (!unit)
+        return check.failures;
+    CSocket relay;
+    check(relay.Create(CSocket::Udp) && relay.Bind(SocketAddress(SocketAddress::kLoopback, 0)), "a relay listener");
+
+    auto program = child.Start(TestProgramOptions({"QY310"}));
+    if (!program)
+        return check.failures;
+    CEchoSounder* sounder = child.WaitForPings(*program, 3, "pings from the unit");
+    auto* net = program->Application().Sensor<CQYNet>(app::SensorId::NetworkOutput);
+    app::CStatus* status = program->Frame() ? program->Frame()->GetStatus() : nullptr;
+    if (!check(sounder && sounder->GetRecorder() && net && net->Port().IsOpen() && status,
+               "a running sounder with a recorder, the network input port and the status bar"))
+        return check.failures;
+    CQYNet::Settings relaying = net->GetSettings();
+    relaying.DestAddr = "127.0.0.1";
+    relaying.DestPort = relay.LocalAddress().port;
+    relaying.RelayNavigation = 1;
+    net->ApplySettings(relaying);
+    // Long enough that no position of the test is pruned.
+    CGeographicInfo& history = program->GeographicInfo();
+    history.EnsureHistoryLength(100000);
+    const auto recording = [&] { return CProgramChild::Recording(*program); };
+    PostMessage(program->Frame()->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
+    check(WaitFor(recording, 20000), "recording");
+    check(WaitFor([&] { return !zv::recording::test::FilesWith(folder, ".raw").empty(); }, 20000),
+          "a raw file in the survey folder");
+
+    CSocket sender;
+    check(sender.Create(CSocket::Udp), "a sender");
+    const SocketAddress port(SocketAddress::kLoopback, net->Port().LocalPort());
+    // The pane's text after its own.
+    const auto shown = [&] {
+        const app::StatusPane* pane = status->FindPane(app::ids::ES_STATUS_TEXT_PANE);
+        return pane ? pane->text : std::string();
+    };
+    const auto shows = [&](const std::string& text) {
+        const std::string pane = shown();
+        return pane.size() >= text.size() && pane.compare(pane.size() - text.size(), text.size(), text) == 0;
+    };
+    // The relayed texts that arrived.
+    std::vector<std::string> relayed;
+    const auto relayedOf = [&](const std::string& text) {
+        char buffer[2048];
+        for (int n; (n = relay.ReceiveFrom(buffer, sizeof buffer, nullptr, 0)) >= 0;)
+            relayed.emplace_back(buffer, static_cast<std::size_t>(n));
+        return std::count(relayed.begin(), relayed.end(), text) > 0;
+    };
+    const std::string place = "$GPGGA,123519,5957.1234,N,01043.5678,E,1,08,0.9,12.5,M,40.0,M,,";
+    // Sent until it arrives: the first may come before the history is on.
+    check(WaitFor(
+              [&] {
+                  sender.SendTo(place.data(), place.size(), port);
+                  return history.PositionCount() > 0;
+              },
+              20000),
+          "a place reaches the history");
+    // A second place once: shown, every copy of the first has been taken.
+    const std::string again = "$GPGGA,123520,5957.1240,N,01043.5680,E,1,08,0.9,12.5,M,40.0,M,,";
+    sender.SendTo(again.data(), again.size(), port);
+    check(WaitFor([&] { return shows("$GPGGA,123520,5957.1240,N,01043.5680,E,1") && relayedOf(again); }),
+          "the place shown and relayed: " + shown());
+    const std::size_t positions = history.PositionCount();
+    const auto newest = [&] {
+        double first = 0.0, second = 0.0;
+        history.GetPositionAtTime(CFileTime::Now() + 10'000'000ULL, first, second);
+        return std::to_string(first) + "," + std::to_string(second);
+    };
+    const std::string placed = newest();
+
+    for (const SImpossiblePosition& row : kImpossiblePositions) {
+        const std::string telegram = row.telegram;
+        sender.SendTo(telegram.data(), telegram.size(), port);
+        check(WaitFor([&] { return shows(row.positionText) && relayedOf(telegram); }),
+              std::string(row.legend) + ": shown and relayed as it came: " + shown());
+        check.Equal(history.PositionCount(), positions, std::string(row.legend) + ": positions in the history");
+        check.Equal(newest(), placed, std::string(row.legend) + ": the position now");
+    }
+    PostMessage(program->Frame()->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
+    check(WaitFor([&] { return !recording(); }, 20000), "recording stopped");
+    child.Stop(*program);
+
+    const auto raws = zv::recording::test::FilesWith(folder, ".raw");
+    if (check.Equal(raws.size(), 1u, "one raw file, not " + std::to_string(raws.size()))) {
+        const auto rb = zv::recording::test::ReadBack(raws[0]);
+        for (const SImpossiblePosition& row : kImpossiblePositions)
+            check.Equal(std::count(rb.sentences.begin(), rb.sentences.end(), std::string(row.telegram)), 1,
+                        std::string(row.legend) + ": recorded in the raw file");
+    }
+    return check.failures;
+}
+
+TEST(ProgramRecording, HostileTwoPositionsThatNameNoPlaceAreShownRelayedAndRecordedButNotPlaced)
+{
+    nettest::RunNamespaceTest(RunImpossiblePositions);
+}
+
 }  // namespace

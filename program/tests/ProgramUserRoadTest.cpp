@@ -14,6 +14,9 @@
 #include "sim/qy42/QY42Simulator.h"
 #include "sounder/EchoSounder.h"
 #include "sounder/OperationControl.h"
+#include "transceivers/Bootp.h"
+#include "transceivers/IpAddressTable.h"
+#include "transceivers/Tftp.h"
 #include "transceivers/TransceiverInstallation.h"
 #include "transceivers/ui/TrInstModeDialog.h"
 #include "transceivers/ui/TransceiverInstallDlg.h"
@@ -448,6 +451,99 @@ int RunMissingList()
     return check.failures;
 }
 
+// What a host on the units' network does with forged boots, against the
+// running QYNVU on its real BOOTP and TFTP ports: requests under hardware
+// addresses of its own, then the boot file read from each address handed
+// out. None of those addresses is kept. The simulated unit then restarts,
+// boots from the program at the next address, and is found there by
+// "Transceiver...": "IpAdresses.ini" holds the unit found, alone.
+int RunForgedBoots()
+{
+    CRoad road;
+    Checks& check = road.check;
+    constexpr int kForged = 3;
+    // The addresses the program hands out first, each the loopback's own.
+    for (std::uint32_t ip = CIpAddressTable::kFirstAddress; ip <= CIpAddressTable::kFirstAddress + kForged; ++ip)
+        if (!check(nettest::AddLoopbackAddress(ip), SocketAddress::IpText(ip) + " on lo"))
+            return check.failures;
+    const std::string shipped = ReadText(CPaths::ProgramFolder() + "TrList.ini");
+    const std::filesystem::path folder = road.env.Root() / "units";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "TrList.ini", std::ios::binary) << shipped;
+    std::string image(1300, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>(i * 17 + 3);
+    std::ofstream(folder / CBootp::kBootFileName, std::ios::binary) << image;
+    check(Zvreg("set 'HKCU\\Software\\Zelvar\\EchoSounder\\QYNVU\\1.0' TrListPath REG_SZ '" + folder.string() + "/'"),
+          "zvreg set TrListPath");
+    CNvuSimulator::Settings settings;
+    settings.address = kUnitAddress;
+    settings.discoveryPort = CTransceiverInstallation::kDiscoveryPort;
+    settings.tftpPort = 0;
+    settings.bootAfterReset = true;
+    CNvuSimulator sim(settings);
+    if (!check(sim.Start(), "wide-band unit simulator on 127.0.0.2"))
+        return check.failures;
+    auto options = TestProgramOptions({"QYNVU"});
+    options.unitTimings = NetworkUnitTimings();
+    options.bootp = CBootp::Network{};
+    auto program = road.Start(std::move(options), "QYNVU started");
+    if (!program)
+        return check.failures;
+    CBootp* bootp = program->BootServer();
+    if (!check(bootp && bootp->GetStartFailures().empty(), "BOOTP and TFTP on ports 67 and 69"))
+        return check.failures;
+    const std::string table = bootp->Table().Path();
+
+    std::vector<std::string> given;
+    {
+        CSocket host;
+        if (!check(host.Create(CSocket::Udp) && host.SetReuseAddress(true) && host.SetBroadcast(true) &&
+                       host.Bind(SocketAddress(0, CBootp::kClientPort)),
+                   "the host on port 68"))
+            return check.failures;
+        std::vector<std::uint8_t> buffer(2048);
+        for (int i = 0; i < kForged; ++i) {
+            const std::uint8_t forged[6] = {0x02, 0x00, 0x00, 0x00, 0x04, static_cast<std::uint8_t>(i)};
+            const auto request = CNvuSimulator::MakeBootRequest(static_cast<std::uint32_t>(100 + i), forged);
+            // To the broadcast address, as a unit asks.
+            host.SendTo(request.data(), request.size(), SocketAddress(SocketAddress::kBroadcast, CBootp::kServerPort));
+            const int n = host.ReceiveFrom(buffer.data(), buffer.size(), nullptr, 20000);
+            if (n >= static_cast<int>(CBootp::kMinimumSize) && buffer[0] == CBootp::kReply)
+                given.push_back(std::to_string(buffer[16]) + "." + std::to_string(buffer[17]) + "." +
+                                std::to_string(buffer[18]) + "." + std::to_string(buffer[19]));
+        }
+    }
+    check.Equal(given.size(), std::size_t{kForged}, "forged requests answered");
+    int read = 0;
+    for (const std::string& address : given) {
+        CTftp reader;
+        const std::filesystem::path into = road.env.Root() / CBootp::kBootFileName;
+        std::string why;
+        read += reader.TftpPutFile(into.string(), address, 0, CTftp::kPort, &why) && ReadText(into.string()) == image;
+    }
+    check.Equal(read, kForged, "boot file read from every address handed out");
+    check.Equal(ReadText(table), std::string(), "IpAdresses.ini after the forged boots");
+
+    // The unit restarts and boots from the program.
+    CSocket power;
+    power.Create(CSocket::Udp);
+    const std::uint8_t reset[12] = {12, 0, 0, 0, 'R', 'E', 'S', 0, 1, 0, 0, 0};
+    power.SendTo(reset, sizeof reset, SocketAddress(kUnitAddress, sim.GetPort()));
+    check(WaitFor([&] { return sim.GetBoots() + sim.GetFailedBoots() > 0; }, 30000), "the unit booted");
+    const std::uint32_t booted = CIpAddressTable::kFirstAddress + kForged;
+    check.Equal(sim.GetAddress(), booted, "the unit at " + SocketAddress::IpText(sim.GetAddress()));
+    check.Equal(ReadText(table), std::string(), "IpAdresses.ini before the unit is found");
+
+    // "Transceiver...": the search finds it at the address it was given.
+    const int lines = CProgramChild::InstallFromTheMenu(*program, [](CTransceiverInstallDlg&) {});
+    check.AtLeast(lines, 1, "lines listed of the unit");
+    check.Equal(ReadText(table), "MAC=02:00:00:00:1a:2b\tIP=" + SocketAddress::IpText(booted) + "\r\n",
+                "IpAdresses.ini once the unit is found");
+    road.Stop(*program);
+    return check.failures;
+}
+
 }  // namespace
 
 TEST(UserRoad, HxuUnitInstalledFromTheMenuPingsOnQY310)
@@ -488,4 +584,9 @@ TEST(UserRoad, MendedListReachesAnInstalledChannel)
 TEST(UserRoadLastParts, CtrlWheelOverTheScaleStripMovesThePingCounterInFixedIntervalMode)
 {
     nettest::RunNamespaceTest([] { return RunCtrlWheelInFixedIntervalMode(); });
+}
+
+TEST(UserRoad, HostileTwoForgedBootsKeepNoAddressAndTheUnitFoundByTheSearchKeepsItsOwn)
+{
+    nettest::RunNamespaceTest([] { return RunForgedBoots(); });
 }

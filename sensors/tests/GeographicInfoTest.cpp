@@ -173,4 +173,44 @@ TEST(GeographicInfo, HorizontalDistance)
     EXPECT_DOUBLE_EQ(CGeographicInfo::HorizontalDistance(-5, 3), -4.0);
 }
 
+// Positions that name no place, as a host on the network can send them:
+// each row one sentence, whether the history takes it.
+struct SPositionRow
+{
+    const char* legend;
+    const char* telegram;
+    bool kept;
+};
+
+constexpr SPositionRow kPositionRows[] = {
+    {"GGA, latitude of 99 degrees", "$GPGGA,123519,9999.9999,N,17959.9999,E,1,08,0.9,12.5,M,40.0,M,,", false},
+    {"GLL, the largest numbers", "$GPGLL,1e308,N,-1e308,E,225444,A", false},
+    {"GGK, the largest numbers", "$GPGGK,102939.00,051910,1e308,N,-1e308,E,5,09,1.9,EHT150.790,M", false},
+    {"GGA, longitude of 180 degrees and a minute", "$GPGGA,1,4807.038,N,18001.0000,E", false},
+    {"GLL, 60 minutes of latitude", "$GPGLL,4860.0000,N,01131.000,E,225444,A", false},
+    {"GGK, 60 minutes of longitude", "$GPGGK,102939.00,051910,4807.038,N,01160.0000,E", false},
+    {"GGA, a southern latitude beyond the pole", "$GPGGA,1,9000.0001,S,01131.000,W", false},
+    {"GGA, the pole and the date line", "$GPGGA,1,9000.0000,N,18000.0000,W", true},
+    {"GLL, the last minute before them", "$GPGLL,8959.9999,S,17959.9999,E,225444,A", true},
+    {"GGK, an ordinary place", "$GPGGK,102939.00,051910,5957.1234,N,01043.5678,E", true},
+    {"GGA, zero", "$GPGGA,1,0000.0000,N,00000.0000,E", true},
+    {"grid (PJK) keeps its own rules", "$PTNL,PJK,1,2,9999999.9,N,99999999.9,E", true},
+    {"grid (LLQ) keeps its own rules", "$GPLLQ,1,2,1e308,M,1e308,M", true},
+};
+
+TEST(GeographicInfoHostileTwo, PositionsThatNameNoPlaceStayOutOfTheHistory)
+{
+    for (const SPositionRow& row : kPositionRows) {
+        CGeographicInfo geo;
+        geo.EnsureHistoryLength(5);
+        geo.ParseNavigationTelegram(row.telegram, kT0);
+        EXPECT_EQ(geo.PositionCount(), row.kept ? 1u : 0u) << row.legend;
+        double first = -1.0, second = -1.0;
+        EXPECT_EQ(geo.GetPositionAtTime(kT0 + kSecond, first, second), row.kept) << row.legend;
+        if (!row.kept) {
+            EXPECT_EQ(first, -1.0) << row.legend;
+        }
+    }
+}
+
 }  // namespace

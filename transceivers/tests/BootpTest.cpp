@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -216,8 +218,8 @@ TEST(IpAddressTable, AnAddressSetIsSavedWholeAndReadBack)
     ASSERT_TRUE(table.Load()) << "no file yet: an empty table";
     EXPECT_TRUE(table.Entries().empty());
     ASSERT_EQ(table.GiveAddress(kUnitText), "192.168.0.150");
-    EXPECT_FALSE(fs::exists(file)) << "held, not yet loaded from";
-    EXPECT_TRUE(table.Confirm(0xC0A80096));
+    EXPECT_FALSE(fs::exists(file)) << "held, not yet answered from";
+    EXPECT_TRUE(table.Confirm(0xC0A80096, "02-00-00-00-1A-2B")) << "named as its own text names it";
     EXPECT_TRUE(table.SetAddress("0A:1B:2C:3D:4E:5F", "10.0.0.7"));
     EXPECT_TRUE(table.SetAddress("02-00-00-00-1A-2B", "192.168.0.199")) << "a unit of the table moves, named as "
                                                                            "its own text names it";
@@ -241,7 +243,7 @@ TEST(IpAddressTable, ATableThatCannotBeWrittenStillGivesTheAddress)
     CIpAddressTable table((folder.path / "plain").string());
     EXPECT_EQ(table.GiveAddress(kUnitText), "192.168.0.150");
     bool held = false;
-    EXPECT_FALSE(table.Confirm(0xC0A80096, &held));
+    EXPECT_FALSE(table.Confirm(0xC0A80096, kUnitText, &held));
     EXPECT_TRUE(held);
     EXPECT_EQ(table.Entries(), (std::vector<sIp>{{kUnitText, "192.168.0.150"}}));
     EXPECT_FALSE(table.SetAddress(kUnitText, "192.168.0.160"));
@@ -251,8 +253,8 @@ TEST(IpAddressTable, ATableThatCannotBeWrittenStillGivesTheAddress)
 
 // Forged requests, each under a hardware address of its own, once took the
 // whole range into the file for good. Now they hold it for the hold time
-// at most, a restart forgets them, and a unit is written once it loaded its
-// boot file.
+// at most, a restart forgets them, and a unit is written once it answered
+// from its address under its own hardware address.
 TEST(BootpStarvation, ForgedRequestsHoldTheRangeOnlyUntilTheHoldsRunOut)
 {
     TempFolder folder;
@@ -276,8 +278,11 @@ TEST(BootpStarvation, ForgedRequestsHoldTheRangeOnlyUntilTheHoldsRunOut)
     EXPECT_EQ(table.Held().size(), 1u) << "every forged hold is freed";
     EXPECT_EQ(table.GiveAddress(kUnitText, out + CIpAddressTable::kHoldTime - std::chrono::seconds(1)), "192.168.0.150")
         << "asked again within its hold";
-    EXPECT_FALSE(table.Confirm(0xC0A80097)) << "no unit holds 192.168.0.151";
-    EXPECT_TRUE(table.Confirm(0xC0A80096));
+    EXPECT_FALSE(table.Confirm(0xC0A80097, kUnitText)) << "no unit holds 192.168.0.151";
+    EXPECT_FALSE(table.Confirm(0xC0A80096, "02:00:00:00:02:00")) << "another unit than the one it is held for";
+    EXPECT_FALSE(table.Confirm(0xC0A80096, "")) << "no unit named";
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(table.Confirm(0xC0A80096, kUnitText));
     EXPECT_EQ(ReadFile(file), "MAC=02:00:00:00:1a:2b\tIP=192.168.0.150\r\n");
     EXPECT_TRUE(table.Held().empty());
 
@@ -846,10 +851,10 @@ TEST(BootpNamespace, TheSimulatedUnitBootsByBootpAndTftpAndAnswersAtItsNewAddres
 // The flood of the address starvation on the real ports: forged requests
 // (group, broadcast and all-zero addresses among them) and 101 of distinct
 // units. The real unit is not answered while the range is held, is once the
-// holds ran out, and is written to the file only after it loaded its boot
-// file from the address it was given; the file holds it alone, also for
-// the next start.
-TEST(BootpStarvation, InANamespaceARealUnitGetsAnAddressAndKeepsItOnceItLoadedItsBootFile)
+// holds ran out, loads its boot file from the address it was given, and is
+// written to the file only once it answered from there as a booted unit;
+// the file holds it alone, also for the next start.
+TEST(BootpStarvation, InANamespaceARealUnitGetsAnAddressAndKeepsItOnceItAnswersFromIt)
 {
     if (!Installed("ip"))
         GTEST_SKIP() << "ip is not installed (scripts/setup-debian.sh)";
@@ -935,7 +940,10 @@ TEST(BootpStarvation, InANamespaceARealUnitGetsAnAddressAndKeepsItOnceItLoadedIt
             const fs::path into = fetched.path / CBootp::kBootFileName;
             check(unit.TftpPutFile(into.string(), given, 0, CTftp::kPort, &why), "boot file fetched: " + why);
             check.Equal(ReadFile(into), image, "the boot file whole");
-            check(zv::test::WaitUntil([&] { return fs::exists(file); }), "the table written");
+            check(zv::test::WaitUntil([&] { return server.Tftp().GetCounters().served.load() == 1; }),
+                  "the TFTP server served it");
+            check(!fs::exists(file), "not written for a read of the boot file");
+            server.ConfirmUnit(0xC0A80096, kUnitText);
             check.Equal(ReadFile(file), "MAC=" + std::string(kUnitText) + "\tIP=192.168.0.150\r\n",
                         "the real unit alone: " + ReadFile(file));
         }
@@ -943,6 +951,110 @@ TEST(BootpStarvation, InANamespaceARealUnitGetsAnAddressAndKeepsItOnceItLoadedIt
         if (check(restarted.Load(), "the next start knows the real unit alone"))
             check.Equal(restarted.Entries(), std::vector<sIp>{{kUnitText, "192.168.0.150"}},
                         "the next start knows the real unit alone");
+        return check.failures;
+    });
+}
+
+// What a host on the units' network did with forged boots: 101 requests
+// under hardware addresses of its own, then a read of the boot file from
+// each address handed out, as a unit loads it. Once every address became a
+// line of "IpAdresses.ini" for good, and one that may send files. Now none
+// reaches the file, nor may send a file, and the addresses stay held only;
+// the unit's answer from its address under the hardware address it asked
+// with is what keeps it.
+TEST(BootpHostileTwo, ForgedBootsThatReadTheBootFileKeepNoAddressAndSendNoFile)
+{
+    TempFolder table;
+    TempFolder boot;
+    TempFolder data;
+    const fs::path received = data.path / "received";
+    std::string image(1300, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>(i * 13 + 1);
+    WriteFile(boot.path / CBootp::kBootFileName, image);
+    TempFolder fetched;
+    nettest::RunNamespaceTest([&] {
+        nettest::Checks check;
+        if (!check(nettest::RouteBroadcastToLoopback(), "broadcasts routed to loopback"))
+            return check.failures;
+        CEnvironmentVariable adapters(CNetworkAdapters::kOverrideVariable, "lo=127.0.0.1/8");
+        CBootp::Settings settings = RealPorts(table, boot);
+        settings.receiveFolder = received.string();
+        CBootp server(settings);
+        if (!check(server.GetStartFailures().empty(), "both servers started on ports 67 and 69"))
+            return check.failures;
+        CSocket host;
+        host.Create(CSocket::Udp);
+        host.SetReuseAddress(true);
+        host.SetBroadcast(true);
+        if (!check(host.Bind(SocketAddress(0, CBootp::kClientPort)), "port 68 bound"))
+            return check.failures;
+
+        constexpr int kForged = 101;
+        const SocketAddress to(SocketAddress::kLoopback, CBootp::kServerPort);
+        auto forged = [](int i) {
+            return std::array<std::uint8_t, 6>{0x02, 0x00, 0x00, 0x00, 0x03, static_cast<std::uint8_t>(i)};
+        };
+        // One request at a time, each handled before the next goes, so that
+        // no receive buffer overflows.
+        std::vector<std::string> given;
+        Bytes buffer(2048);
+        for (int i = 0; i < kForged; ++i) {
+            std::uint8_t hardware[6];
+            std::copy_n(forged(i).begin(), 6, hardware);
+            const Bytes request = CNvuSimulator::MakeBootRequest(static_cast<std::uint32_t>(1000 + i), hardware);
+            host.SendTo(request.data(), request.size(), to);
+            if (!check(zv::test::WaitUntil([&] { return server.GetHandled() == i + 1; }), "request handled"))
+                return check.failures;
+            for (int n; (n = host.ReceiveFrom(buffer.data(), buffer.size(), nullptr, 0)) >= 0;)
+                if (n >= static_cast<int>(CBootp::kMinimumSize) && buffer[0] == CBootp::kReply)
+                    given.push_back(Dotted(buffer.data() + CBootp::kYourAddress));
+        }
+        if (!check.Equal(given.size(), std::size_t{kForged}, "forged requests answered"))
+            return check.failures;
+
+        // Each address handed out on the loopback, where the host reads the
+        // boot file from it.
+        int read = 0;
+        for (const std::string& address : given) {
+            std::uint32_t ip = 0;
+            if (!check(SocketAddress::ParseIp(address, ip) && nettest::AddLoopbackAddress(ip), address + " on lo"))
+                return check.failures;
+            CTftp unit;
+            std::string why;
+            const fs::path into = fetched.path / CBootp::kBootFileName;
+            if (unit.TftpPutFile(into.string(), address, 0, CTftp::kPort, &why) && ReadFile(into) == image)
+                ++read;
+        }
+        check.Equal(read, kForged, "boot file read whole from every address handed out");
+        check(zv::test::WaitUntil([&] { return server.Tftp().GetCounters().served.load() == kForged; }),
+              "every read served");
+
+        const fs::path file = table.path / CIpAddressTable::kFileName;
+        check.Equal(Lines(ReadFile(file)).size(), std::size_t{0}, "lines in " + file.string());
+        check.Equal(server.Table().Entries().size(), std::size_t{0}, "entries of the table");
+        check.Equal(server.Table().Held().size(), std::size_t{kForged}, "addresses held");
+
+        // A forged address sends a file as a unit would.
+        CSocket sender;
+        sender.Create(CSocket::Udp);
+        sender.Bind(SocketAddress(0xC0A80096, 0));
+        const std::string write =
+            std::string{'\0', '\2'} + "nvu4_x.xsvf" + std::string(1, '\0') + "octet" + std::string(1, '\0');
+        sender.SendTo(write.data(), write.size(), SocketAddress(0xC0A80096, CTftp::kPort));
+        const int n = sender.ReceiveFrom(buffer.data(), buffer.size(), nullptr, 10000);
+        check(n >= 4 && buffer[1] == CTftp::Error && buffer[3] == 2, "the write refused with file not found");
+        std::error_code error;
+        check.Equal(std::distance(fs::directory_iterator(received, error), fs::directory_iterator()), 0,
+                    "files received");
+
+        // The unit answers from its address: under another hardware address
+        // than it asked with, nothing is kept; under its own, its address.
+        server.ConfirmUnit(0xC0A80096, CIpAddressTable::HardwareAddressText(forged(1).data()));
+        check.Equal(Lines(ReadFile(file)).size(), std::size_t{0}, "lines after another unit's answer");
+        server.ConfirmUnit(0xC0A80096, CIpAddressTable::HardwareAddressText(forged(0).data()));
+        check.Equal(Lines(ReadFile(file)), std::vector<std::string>{"MAC=02:00:00:00:03:00\tIP=192.168.0.150\r"},
+                    "the answering unit's line");
         return check.failures;
     });
 }

@@ -16,6 +16,8 @@ struct CInstallationTestRoles final : IInstallationHost, IInstallationDialog, IB
     std::function<void(CTransceiverInstallation&)> dialog;
     // The BOOTP server's table; none: no address is kept.
     std::function<bool(const std::string& hardwareAddress, const std::string& ip)> bootAddress;
+    // The units that answered as booted wide-band units.
+    std::function<void(const std::string& hardwareAddress, std::uint32_t ip)> bootConfirmed;
 
     std::string GetProfile() override { return profile ? profile() : std::string(); }
     bool SounderExists() override { return sounderExists && sounderExists(); }
@@ -34,6 +36,11 @@ struct CInstallationTestRoles final : IInstallationHost, IInstallationDialog, IB
     bool SetBootAddress(const std::string& hardwareAddress, const std::string& ip) override
     {
         return bootAddress && bootAddress(hardwareAddress, ip);
+    }
+    void ConfirmBootAddress(const std::string& hardwareAddress, std::uint32_t ip) override
+    {
+        if (bootConfirmed)
+            bootConfirmed(hardwareAddress, ip);
     }
 
     const TFixedLink<IInstallationHost> hostLink{*this};

@@ -1858,7 +1858,7 @@ struct HandedUnit
 {
     CTestTransceiverServices services;
     std::unique_ptr<CNVU> unit;
-    explicit HandedUnit(UnitTimings timings = FastTimings(0))
+    explicit HandedUnit(UnitTimings timings = FastTimings(0), IBootAddressTable* bootAddresses = nullptr)
     {
         services.model = SounderModel::QYNVU;
         timings.unitWaitMs = 0;
@@ -1867,11 +1867,35 @@ struct HandedUnit
         CScriptedLink& road = *link;
         const InstalledTransceiverInfo info = UnitInfo(0, 0x7F000001);
         unit = std::make_unique<CNVU>(info, std::vector<TransceiverChannelRecord>{}, nullptr, services, timings,
-                                      std::move(link));
+                                      std::move(link), bootAddresses);
         road.WaitForReceiveThread();
     }
     void Take(const std::vector<BYTE>& d) { unit->TakeReceived(static_cast<int>(d.size()), d.data()); }
 };
+
+// The unit's version answers from its address tell the BOOTP table the
+// hardware address its text names, which keeps a boot address held for it;
+// a refusal, or a text that names none, tells it nothing.
+TEST(NvuBootAddress, TheUnitsAnswerConfirmsTheAddressItAnswersFrom)
+{
+    struct SConfirmed final : IBootAddressTable
+    {
+        std::vector<std::pair<std::string, std::uint32_t>> confirmed;
+        bool KeepsAddresses() const override { return true; }
+        bool SetBootAddress(const std::string&, const std::string&) override { return false; }
+        void ConfirmBootAddress(const std::string& hardwareAddress, std::uint32_t ip) override
+        {
+            confirmed.emplace_back(hardwareAddress, ip);
+        }
+    } table;
+    HandedUnit u(FastTimings(0), &table);
+    const std::string text = "Serial no.6699\r\nEthernet: 02-00-00-00-1A-2B\r\n";
+    u.Take(CNvuSimulator::MakeVersionAnswer(true, 6699, text));
+    u.Take(CNvuSimulator::MakeVersionAnswer(false, 6699, "Serial no.6699\r\n"));
+    u.Take(CNvuSimulator::MakeVersionAnswer(false, 6699, text));
+    using Confirmed = std::vector<std::pair<std::string, std::uint32_t>>;
+    EXPECT_EQ(table.confirmed, (Confirmed{{"02:00:00:00:1a:2b", 0x7F000001}}));
+}
 
 TEST(NvuInformation, SetUpMaskRisesOnlyInTheUnitsOrder)
 {

@@ -418,22 +418,24 @@ TEST(Tftp, TftpWriteTakenOnlyFromKnownUnitsIntoAFolderOfTheirOwn)
         const std::string firmware = "nvu4_99991231.xsvf";
         const std::string bytes = Bytes(700, 3);
 
-        RawPeer stranger(CTftp::kPort, kStranger);
-        stranger.Send(Request(2, firmware));
-        check.Equal(ErrorCode(stranger.Answer()), 2, "a stranger's write is refused");
-        check.Equal(Entries(boot.path), 0, "and leaves no file");
-        check.Equal(Entries(received), 0, "and leaves no file");
-
+        // A stranger, and a unit of the BOOTP table that is not installed:
+        // anyone who asked for an address and answered from it has one.
         check(server.SetAddress("02:00:00:00:1a:2b", SocketAddress::IpText(kTableUnit)), "unit in the table");
         server.SetInstalledUnits({kInstalledUnit});
-        for (const std::uint32_t ip : {kTableUnit, kInstalledUnit}) {
-            const std::string name = SocketAddress::IpText(ip) + "-" + firmware;
-            RawPeer unit(CTftp::kPort, ip);
-            unit.Send(Request(2, name));
-            check.Equal(unit.Answer(), AckOf(0), name + ": request acknowledged");
-            check(SendBlocks(unit, bytes).empty(), name + ": every block acknowledged");
-            check(zv::test::WaitUntil([&] { return ReadFile(received / name) == bytes; }), name + " received whole");
+        for (const std::uint32_t ip : {kStranger, kTableUnit}) {
+            RawPeer stranger(CTftp::kPort, ip);
+            stranger.Send(Request(2, firmware));
+            check.Equal(ErrorCode(stranger.Answer()), 2, SocketAddress::IpText(ip) + ": its write is refused");
+            check.Equal(Entries(boot.path), 0, "and leaves no file");
+            check.Equal(Entries(received), 0, "and leaves no file");
         }
+
+        const std::string name = SocketAddress::IpText(kInstalledUnit) + "-" + firmware;
+        RawPeer unit(CTftp::kPort, kInstalledUnit);
+        unit.Send(Request(2, name));
+        check.Equal(unit.Answer(), AckOf(0), name + ": request acknowledged");
+        check(SendBlocks(unit, bytes).empty(), name + ": every block acknowledged");
+        check(zv::test::WaitUntil([&] { return ReadFile(received / name) == bytes; }), name + " received whole");
         check.Equal(Entries(boot.path), 0, "nothing written into the boot folder");
 
         // Nothing is replaced.
@@ -443,22 +445,20 @@ TEST(Tftp, TftpWriteTakenOnlyFromKnownUnitsIntoAFolderOfTheirOwn)
         check.Equal(ErrorCode(again.Answer()), 6, "an existing file is not written over");
         check.Equal(ReadFile(received / kept), bytes, "and keeps its content");
 
-        // One address, one transfer: a second request of it ends the first,
-        // and however many it sends, another unit is still served.
-        std::vector<std::unique_ptr<RawPeer>> ports;
-        for (int i = 0; i <= CTftp::kSlots; ++i) {
-            ports.push_back(std::make_unique<RawPeer>(CTftp::kPort, kInstalledUnit));
-            ports.back()->Send(Request(2, "part" + std::to_string(i)));
-            check.Equal(ports.back()->Answer(), AckOf(0), "request " + std::to_string(i) + " acknowledged");
-        }
-        ports.front()->Send(DataBlock(1, "x"));
-        check.Equal(ErrorCode(ports.front()->Answer()), 0, "the first request's transfer was ended");
-        RawPeer other(CTftp::kPort, kTableUnit);
-        other.Send(Request(2, "other.bin"));
-        // An illegal packet behind it: its answer comes first when the
-        // request was dropped.
-        other.Send(std::string{'\0', '\6'});
-        check.Equal(other.Answer(), AckOf(0), "another unit's request is served");
+        // One peer, one transfer: its second request ends its first; a request
+        // of another port of the address ends nothing.
+        RawPeer first(CTftp::kPort, kInstalledUnit);
+        first.Send(Request(2, "part0"));
+        check.Equal(first.Answer(), AckOf(0), "the first request acknowledged");
+        first.Send(Request(2, "part1"));
+        check.Equal(first.Answer(), AckOf(0), "its second request acknowledged");
+        RawPeer second(CTftp::kPort, kInstalledUnit);
+        second.Send(Request(2, "part2"));
+        check.Equal(second.Answer(), AckOf(0), "another port's request acknowledged");
+        first.Send(DataBlock(1, "x"));
+        check.Equal(first.Answer(), AckOf(1), "the first port's transfer goes on");
+        check(zv::test::WaitUntil([&] { return ReadFile(received / "part1") == "x"; }), "as its second request");
+        check(!fs::exists(received / "part0"), "its first transfer was ended");
         return check.failures;
     });
 }
@@ -753,6 +753,224 @@ TEST(Tftp, OurClientPutsAndFetchesThroughDebiansServer)
         check(!client.TftpPutFile((local.path / "absent.bin").string(), "127.0.0.1", 0, server.Port(), &why),
               "fetching an absent file fails");
         check(why.find("unit refused") != std::string::npos, "with the server's refusal: " + why);
+        return check.failures;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// What a host on the units' network can still do to the TFTP server
+
+// Peers that ask and then go silent. The slot of a transfer whose peer never
+// answered its first block is taken by a new request once the transfer's
+// first time-out has passed (seen by its peer as the block sent again);
+// a transfer whose peer answered is never taken. Whether the eight peers
+// are eight addresses or eight ports of one address makes no difference.
+struct SStallRow
+{
+    const char* legend;
+    bool onePortEach;   // eight addresses, else eight ports of one
+    bool acknowledged;  // each peer acknowledges its first block, then stops
+    bool ninthServed;
+};
+
+class TftpHostileTwoStall : public ::testing::TestWithParam<SStallRow>
+{};
+
+TEST_P(TftpHostileTwoStall, AStalledSlotIsTakenOnlyWhenItsPeerNeverAnswered)
+{
+    const SStallRow& row = GetParam();
+    TempFolder served;
+    const std::string boot = Bytes(3 * CTftp::kBlock + 100, 9);
+    WriteFile(served.path / "boot.bin", boot);
+    // A short second, and peers never given up within the test.
+    CTftp::Timing timing;
+    timing.second = std::chrono::milliseconds(20);
+    timing.retries = 1000000;
+    RunningServer server(served.path, 0, timing);
+    ASSERT_EQ(server.started, 0);
+    const std::string block1 = DataBlock(1, boot.substr(0, CTftp::kBlock));
+    const std::string block2 = DataBlock(2, boot.substr(CTftp::kBlock, CTftp::kBlock));
+
+    // What a peer gets until the packet awaited, which it takes; false when
+    // it does not come.
+    auto await = [](RawPeer& peer, const std::string& packet) {
+        for (std::string answer; !(answer = peer.Answer()).empty();)
+            if (answer == packet)
+                return true;
+        return false;
+    };
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    int answered = 0;
+    for (int i = 0; i < CTftp::kSlots; ++i) {
+        const std::uint32_t ip = SocketAddress::kLoopback + 1 + (row.onePortEach ? i : 0);
+        peers.push_back(std::make_unique<RawPeer>(server.tftp.ServerPort(), ip));
+        RawPeer& peer = *peers.back();
+        peer.Send(Request(1, "boot.bin"));
+        if (!await(peer, block1))
+            continue;
+        ++answered;
+        if (row.acknowledged) {
+            peer.Send(AckOf(1));
+            answered += await(peer, block2) ? 0 : -1;
+        }
+    }
+    ASSERT_EQ(answered, CTftp::kSlots) << "the eight requests served";
+    // Each transfer past its first time-out: its peer gets its block again.
+    int timedOut = 0;
+    for (auto& peer : peers)
+        timedOut += await(*peer, row.acknowledged ? block2 : block1) ? 1 : 0;
+    ASSERT_EQ(timedOut, CTftp::kSlots) << "every transfer past its first time-out";
+
+    RawPeer ninth(server.tftp.ServerPort(), SocketAddress::kLoopback + 100);
+    ninth.Send(Request(1, "boot.bin"));
+    // An illegal packet behind the request: its error comes first when the
+    // request went unanswered.
+    ninth.Send(std::string{'\0', '\6'});
+    const std::string answer = ninth.Answer();
+    if (row.ninthServed) {
+        EXPECT_TRUE(answer == block1) << ErrorCode(answer);
+        EXPECT_EQ(server.tftp.GetCounters().evicted.load(), 1);
+        EXPECT_EQ(server.tftp.GetCounters().ignored.load(), 0);
+        EXPECT_EQ(ErrorCode(ninth.Answer()), 4) << "the probe's answer";
+        // The transfer runs to its end.
+        std::string received = answer.substr(4);
+        for (std::uint16_t block = 1; received.size() == block * CTftp::kBlock; ++block) {
+            ninth.Send(AckOf(block));
+            const std::string next = ninth.Answer();
+            if (next.substr(0, 4) != DataBlock(static_cast<std::uint16_t>(block + 1), ""))
+                break;
+            received += next.substr(4);
+        }
+        EXPECT_EQ(received, boot);
+    } else {
+        EXPECT_EQ(ErrorCode(answer), 4);
+        EXPECT_EQ(server.tftp.GetCounters().evicted.load(), 0);
+        EXPECT_EQ(server.tftp.GetCounters().ignored.load(), 1);
+    }
+    EXPECT_EQ(server.tftp.ActiveTransfers(), CTftp::kSlots);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TftpHostileTwoStall,
+    ::testing::Values(SStallRow{"eight addresses that never acknowledge", true, false, true},
+                      SStallRow{"eight ports of one address that never acknowledge", false, false, true},
+                      SStallRow{"eight addresses that acknowledged once", true, true, false},
+                      SStallRow{"eight ports of one address that acknowledged once", false, true, false}),
+    [](const ::testing::TestParamInfo<SStallRow>& info) {
+        return std::string(info.param.onePortEach ? "EightAddresses" : "EightPortsOfOneAddress") +
+               (info.param.acknowledged ? "Acknowledged" : "Silent");
+    });
+
+// A read of the unit: a request from another port of its address, made
+// while the unit is at block 51, leaves the unit's transfer as it was.
+TEST(TftpHostileTwo, ARequestFromAnotherPortOfTheUnitsAddressLeavesItsReadWhole)
+{
+    TempFolder served;
+    const std::string image = Bytes(100 * CTftp::kBlock + 77, 51);
+    WriteFile(served.path / "ppc_code_nvu.mcs", image);
+    RunningServer server(served.path, 0);
+    ASSERT_EQ(server.started, 0);
+    constexpr std::uint32_t kUnit = SocketAddress::kLoopback + 7;
+    RawPeer unit(server.tftp.ServerPort(), kUnit);
+    RawPeer other(server.tftp.ServerPort(), kUnit);
+    unit.Send(Request(1, "ppc_code_nvu.mcs"));
+    std::string received;
+    int blocks = 0;
+    for (std::uint16_t block = 1;; ++block) {
+        const std::string data = unit.Answer();
+        if (data.size() < 4 || data.substr(0, 4) != DataBlock(block, ""))
+            break;
+        ++blocks;
+        received += data.substr(4);
+        if (block == 51) {
+            other.Send(Request(1, "ppc_code_nvu.mcs"));
+            EXPECT_EQ(other.Answer().substr(0, 4), DataBlock(1, ""));
+        }
+        unit.Send(AckOf(block));
+        if (data.size() < CTftp::kPacket)
+            break;
+    }
+    EXPECT_EQ(blocks, 101);
+    EXPECT_EQ(received.size(), image.size());
+    EXPECT_TRUE(received == image);
+    EXPECT_TRUE(zv::test::WaitUntil([&] { return server.tftp.GetCounters().served.load() == 1; }));
+}
+
+// An installed unit's address sends file after file of the largest size:
+// the server takes what the address's bound and then the folder's allow,
+// and refuses the rest with the disk-full error; a file taken away makes
+// room again.
+TEST(TftpHostileTwo, AnInstalledUnitsFilesStopAtTheAddressAndFolderBounds)
+{
+    TempFolder table;
+    TempFolder boot;
+    TempFolder data;
+    TempFolder local;
+    const fs::path received = data.path / "received";
+    // One file of the largest size a unit may send, under twelve names.
+    const fs::path largest = local.path / "largest.bin";
+    WriteFile(largest, Bytes(CTftp::kMaxWriteBytes, 12));
+    std::vector<fs::path> names;
+    for (int i = 0; i < 12; ++i) {
+        names.push_back(local.path / ("nvu4_" + std::to_string(i) + ".xsvf"));
+        fs::create_hard_link(largest, names.back());
+    }
+    nettest::RunNamespaceTest([&] {
+        nettest::Checks check;
+        // Units at addresses of their own on the loopback, which each sends
+        // from when it sends to itself.
+        const std::vector<std::string> units{"192.168.0.2", "192.168.0.3", "192.168.0.4"};
+        std::vector<std::uint32_t> addresses;
+        for (const std::string& unit : units) {
+            addresses.push_back(0);
+            SocketAddress::ParseIp(unit, addresses.back());
+            if (!check(nettest::AddLoopbackAddress(addresses.back()), unit + " on lo"))
+                return check.failures;
+        }
+        CBootp server(WriteSettings(table.path, boot.path, received));
+        if (!check(server.IsTftpThreadRunning(), "TFTP server on port 69"))
+            return check.failures;
+        server.SetInstalledUnits(addresses);
+        // Every file the unit sends; those taken, and the refusals' texts.
+        auto send = [&](const std::string& unit, std::size_t count, std::vector<std::string>& refusals) {
+            int taken = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                CTftp client;
+                std::string why;
+                const fs::path named = local.path / (unit + "-" + names[i].filename().string());
+                fs::remove(named);
+                fs::create_hard_link(largest, named);
+                if (client.TftpPutFile(named.string(), unit, 1, CTftp::kPort, &why))
+                    ++taken;
+                else
+                    refusals.push_back(why);
+            }
+            return taken;
+        };
+        auto held = [&] {
+            std::uint64_t bytes = 0;
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(received, error))
+                bytes += entry.file_size();
+            return bytes;
+        };
+        const std::vector<std::string> full(10, "unit refused: <file system full>");
+        std::vector<std::string> refusals;
+        check.Equal(send(units[0], 12, refusals), 2, "files taken of the first unit's twelve");
+        check(refusals == full, "the other ten refused with the disk-full error");
+        check.Equal(held(), CTftp::kMaxAddressBytes, "bytes received");
+        refusals.clear();
+        check.Equal(send(units[1], 12, refusals), 2, "files taken of the second unit's twelve");
+        check(refusals == full, "the other ten refused with the disk-full error");
+        check.Equal(held(), CTftp::kMaxFolderBytes, "bytes received");
+        refusals.clear();
+        check.Equal(send(units[2], 1, refusals), 0, "the third unit's file taken into a full folder");
+        check.Equal(Entries(received), 4, "files received");
+        // One file taken away: room for one of its size again.
+        fs::remove(received / (units[0] + "-nvu4_0.xsvf"));
+        refusals.clear();
+        check.Equal(send(units[2], 1, refusals), 1, "the third unit's file taken once there is room");
+        check.Equal(held(), CTftp::kMaxFolderBytes, "bytes received");
         return check.failures;
     });
 }

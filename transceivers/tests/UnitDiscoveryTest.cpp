@@ -623,11 +623,19 @@ TEST(UnitAddressChange, TheUnitBootsFromTheProgramsBootServerAndIsFoundAtItsNewA
         check.Equal(nvu.GetAddress(), 0x7F000009u, "the unit at " + SocketAddress::IpText(nvu.GetAddress()));
 
         rig.List().clear();
+        // Its answer to the search tells the BOOTP table who answers from
+        // where.
+        std::vector<std::pair<std::string, std::uint32_t>> answered;
+        rig.roles.bootConfirmed = [&answered](const std::string& hardware, std::uint32_t ip) {
+            answered.emplace_back(hardware, ip);
+        };
         const Bytes request = CUnitDiscovery::NvuVersionRequest();
         inst.Discovery().Discover(CUnitDiscovery::kDiscoveryPort, request.data(), static_cast<int>(request.size()));
         check(!rig.List().empty(), "the unit found again");
         for (const auto& e : rig.List())
             check.Equal(e->unitAddress, 0x7F000009u, "found at " + SocketAddress::IpText(e->unitAddress));
+        check(answered == std::vector<std::pair<std::string, std::uint32_t>>{{"02:00:00:00:1a:2b", 0x7F000009u}},
+              "the BOOTP table told of the unit's answer from its new address");
         std::filesystem::remove_all(folder);
         return check.failures;
     });
