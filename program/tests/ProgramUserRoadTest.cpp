@@ -477,7 +477,7 @@ int RunForgedBoots()
     check(Zvreg("set 'HKCU\\Software\\Zelvar\\EchoSounder\\QYNVU\\1.0' TrListPath REG_SZ '" + folder.string() + "/'"),
           "zvreg set TrListPath");
     CNvuSimulator::Settings settings;
-    settings.address = kUnitAddress;
+    settings.address = kRoadUnitAddress;
     settings.discoveryPort = CTransceiverInstallation::kDiscoveryPort;
     settings.tftpPort = 0;
     settings.bootAfterReset = true;
@@ -529,7 +529,7 @@ int RunForgedBoots()
     CSocket power;
     power.Create(CSocket::Udp);
     const std::uint8_t reset[12] = {12, 0, 0, 0, 'R', 'E', 'S', 0, 1, 0, 0, 0};
-    power.SendTo(reset, sizeof reset, SocketAddress(kUnitAddress, sim.GetPort()));
+    power.SendTo(reset, sizeof reset, SocketAddress(kRoadUnitAddress, sim.GetPort()));
     check(WaitFor([&] { return sim.GetBoots() + sim.GetFailedBoots() > 0; }, 30000), "the unit booted");
     const std::uint32_t booted = CIpAddressTable::kFirstAddress + kForged;
     check.Equal(sim.GetAddress(), booted, "the unit at " + SocketAddress::IpText(sim.GetAddress()));
