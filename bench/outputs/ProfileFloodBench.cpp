@@ -9,13 +9,12 @@
 //   bench_outputs_profile_flood [--benchmark_filter=...]
 #include "outputs/QYNetPort.h"
 #include "sensors/SvpProfileStore.h"
+#include "testsupport/SvpCasts.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -25,44 +24,32 @@
 
 namespace {
 
-// The store of the benchmarks: files in a folder.
-struct CFolders final : ISvpProfileFolders
+// The store of the benchmarks, files in a folder of their own (emptied
+// first), and the port's import into it.
+struct CStoreInFolder final : ISvpProfileFolders, ISvpProfileImport
 {
-    explicit CFolders(const std::string& f) : folder(f) {}
+    explicit CStoreInFolder(const std::filesystem::path& path) : folder(Emptied(path)) {}
     std::string RecorderFolder() const override { return folder; }
     SounderModel Model() const override { return SounderModel::QY210; }
-    const std::string& folder;
+    bool StoreAndAnnounce(const CSvpProfile& profile) override { return store.Write(profile).has_value(); }
+
+    static std::string Emptied(const std::filesystem::path& path)
+    {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+        return path.string() + "/";
+    }
+
+    const std::string folder;
+    const TFixedLink<ISvpProfileFolders> link{*this};
+    CSvpProfileStore store{link};
 };
 
 // The ".asvp" files of a folder and their megabytes.
 std::pair<double, double> ProfileFiles(const std::filesystem::path& folder)
 {
-    std::size_t n = 0;
-    std::uintmax_t bytes = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().extension() == ".asvp") {
-            ++n;
-            bytes += entry.file_size();
-        }
-    return {static_cast<double>(n), static_cast<double>(bytes) / 1e6};
-}
-
-// The datagrams of large cast n.
-std::vector<std::string> CastDatagrams(int n)
-{
-    constexpr int kRows = 60000;
-    std::vector<std::string> datagrams{"CALC cast " + std::to_string(n) + "\r\nDEPTH (M)   VELOCITY (M/S)"};
-    char row[64];
-    for (int i = 1; i <= kRows; ++i) {
-        std::snprintf(row, sizeof row, "%.1f %.1f", i * 0.1, 1450.0 + (n % 500) * 0.1 + (i % 7));
-        if (datagrams.back().size() + std::strlen(row) + 2 > 45000)
-            datagrams.emplace_back();
-        else
-            datagrams.back() += "\r\n";
-        datagrams.back() += row;
-    }
-    datagrams.back() += "\r\n0  0  0";
-    return datagrams;
+    const auto [files, bytes] = zv::test::ProfileFilesAndBytes(folder);
+    return {static_cast<double>(files), static_cast<double>(bytes) / 1e6};
 }
 
 // Args: profiles a second; telegrams go at 1000 a second.
@@ -78,28 +65,21 @@ void BM_NetworkInputUnderProfileRate(benchmark::State& state)
     double megabytes = 0.0;
     double dropped = 0.0;
     for (auto _ : state) {
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        const std::string folderText = folder.string() + "/";
-        CFolders folders{folderText};
-        const TFixedLink<ISvpProfileFolders> foldersLink(folders);
-        CSvpProfileStore store(foldersLink);
+        CStoreInFolder store{folder};
         std::atomic<int> decoded{0};
         int sent = 0;
         {
-            struct CPeer final : INmeaTelegrams, ISvpProfileImport
+            struct CPeer final : INmeaTelegrams
             {
-                CPeer(CSvpProfileStore& s, std::atomic<int>& d) : store(s), decoded(d) {}
+                explicit CPeer(std::atomic<int>& d) : decoded(d) {}
                 void ParseNmeaTelegram(const std::string& text, std::uint64_t, SNmeaSource) override
                 {
                     decoded += text[0] == '$';
                 }
-                bool StoreAndAnnounce(const CSvpProfile& profile) override { return store.Write(profile).has_value(); }
-                CSvpProfileStore& store;
                 std::atomic<int>& decoded;
-            } peer(store, decoded);
+            } peer(decoded);
             const TFixedLink<INmeaTelegrams> telegrams(peer);
-            const TFixedLink<ISvpProfileImport> stored(peer);
+            const TFixedLink<ISvpProfileImport> stored(store);
             CQYNetPort port({.telegrams = telegrams, .profiles = stored});
             port.Create(0, SocketAddress::kLoopback);
             port.StartReader();
@@ -153,24 +133,13 @@ void BM_NetworkInputUnderLargeCasts(benchmark::State& state)
     double files = 0.0, megabytes = 0.0, dropped = 0.0, readerMs = 0.0;
     int casts = 0;
     for (auto _ : state) {
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        const std::string folderText = folder.string() + "/";
-        CFolders folders{folderText};
-        const TFixedLink<ISvpProfileFolders> foldersLink(folders);
-        CSvpProfileStore store(foldersLink);
-        struct CPeer final : ISvpProfileImport
-        {
-            explicit CPeer(CSvpProfileStore& s) : store(s) {}
-            bool StoreAndAnnounce(const CSvpProfile& profile) override { return store.Write(profile).has_value(); }
-            CSvpProfileStore& store;
-        } peer(store);
-        const TFixedLink<ISvpProfileImport> stored(peer);
+        CStoreInFolder store{folder};
+        const TFixedLink<ISvpProfileImport> stored(store);
         CQYNetPort port({.profiles = stored});
         // Made ahead, so that only the port's work is paced.
         std::vector<std::vector<std::string>> made;
         for (int n = 0; n < 8; ++n)
-            made.push_back(CastDatagrams(n));
+            made.push_back(zv::test::CalcCastDatagrams(n, 60000, 45000));
         std::chrono::steady_clock::duration reading{};
         const auto start = std::chrono::steady_clock::now();
         for (casts = 0; std::chrono::steady_clock::now() - start < kSpan; ++casts) {

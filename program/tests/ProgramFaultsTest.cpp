@@ -18,6 +18,7 @@
 #include "sensors/SvpProfileQueue.h"
 #include "sensors/tests/TestEnvironmentDialog.h"
 #include "testsupport/NetNamespace.h"
+#include "testsupport/SvpCasts.h"
 
 #include <gtest/gtest.h>
 
@@ -46,49 +47,6 @@ long ResidentKb()
         if (line.rfind("VmRSS:", 0) == 0)
             return std::stol(line.substr(6));
     return -1;
-}
-
-// A CALC cast of `rows` points 0.1 m apart, velocities told apart by n, in
-// datagrams of at most about `piece` bytes, each ending at a line.
-std::vector<std::string> CalcCastDatagrams(int n, int rows, std::size_t piece)
-{
-    std::vector<std::string> datagrams{"CALC cast " + std::to_string(n) + "\r\nDEPTH (M)   VELOCITY (M/S)"};
-    char row[64];
-    for (int i = 1; i <= rows; ++i) {
-        std::snprintf(row, sizeof row, "%.1f %.1f", i * 0.1, 1450.0 + (n % 500) * 0.1 + (i % 7));
-        if (datagrams.back().size() + std::strlen(row) + 2 > piece)
-            datagrams.emplace_back();
-        else
-            datagrams.back() += "\r\n";
-        datagrams.back() += row;
-    }
-    datagrams.back() += "\r\n0  0  0";
-    return datagrams;
-}
-
-// The ".asvp" files of a folder and their bytes.
-std::pair<std::size_t, std::uintmax_t> ProfileFiles(const std::filesystem::path& folder)
-{
-    std::size_t files = 0;
-    std::uintmax_t bytes = 0;
-    std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
-         ++it)
-        if (it->path().extension() == ".asvp") {
-            ++files;
-            bytes += it->file_size(ec);
-        }
-    return {files, bytes};
-}
-
-// How many records of dropped profiles an event log holds.
-std::size_t ProfileDropRecords(const std::string& log)
-{
-    std::size_t n = 0;
-    for (std::size_t at = log.find("profile(s) dropped"); at != std::string::npos;
-         at = log.find("profile(s) dropped", at + 1))
-        ++n;
-    return n;
 }
 
 class ProgramFaultsTest : public ::testing::Test
@@ -248,12 +206,12 @@ TEST_F(ProgramFaultsTest, HostileTwoLargeCastsOnTheNetworkInputStayWithinTheStor
         return text.find("Apply it now") != std::string::npos ? IDNO : IDOK;
     });
     const std::filesystem::path folder = CPaths::MapWindowsPath(CSvpProfile::GetFolder(SounderModel::QY310));
-    ASSERT_EQ(ProfileFiles(folder).first, 0u);
+    ASSERT_EQ(zv::test::ProfileFilesAndBytes(folder).first, 0u);
     constexpr int kCasts = 300;
     constexpr int kRows = 60000;
     const auto start = std::chrono::steady_clock::now();
     for (int n = 0; n < kCasts; ++n) {
-        const std::vector<std::string> datagrams = CalcCastDatagrams(n, kRows, 45000);
+        const std::vector<std::string> datagrams = zv::test::CalcCastDatagrams(n, kRows, 45000);
         ASSERT_EQ(datagrams.size(), 20u);
         for (const std::string& d : datagrams) {
             // Paced to the reader, so that the kernel drops none of them.
@@ -267,11 +225,11 @@ TEST_F(ProgramFaultsTest, HostileTwoLargeCastsOnTheNetworkInputStayWithinTheStor
     EXPECT_TRUE(WaitFor(
         [&] {
             net->Port().WaitStored();
-            return ProfileFiles(folder).first + net->Port().DroppedProfiles() == kCasts;
+            return zv::test::ProfileFilesAndBytes(folder).first + net->Port().DroppedProfiles() == kCasts;
         },
         10000));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const auto [files, bytes] = ProfileFiles(folder);
+    const auto [files, bytes] = zv::test::ProfileFilesAndBytes(folder);
     const std::string seen = std::to_string(files) + " files of " + std::to_string(bytes) + " bytes from " +
                              std::to_string(kCasts) + " casts in " + std::to_string(seconds) + " s";
     EXPECT_GE(files, 1u) << seen;
@@ -279,8 +237,8 @@ TEST_F(ProgramFaultsTest, HostileTwoLargeCastsOnTheNetworkInputStayWithinTheStor
               CSvpProfileQueue::kMostTogether + static_cast<std::size_t>(seconds * CSvpProfileQueue::kPerMinute / 60.0))
         << seen;
     EXPECT_LE(bytes, CSvpProfileQueue::kMostBytesTogether + seconds * CSvpProfileQueue::kBytesPerHour / 3600.0) << seen;
-    EXPECT_TRUE(WaitFor([&] { return ProfileDropRecords(env.EventLog()) > 0; }, 10000)) << env.EventLog();
-    EXPECT_EQ(ProfileDropRecords(env.EventLog()), 1u) << env.EventLog();
+    EXPECT_TRUE(WaitFor([&] { return zv::test::ProfileDropRecords(env.EventLog()) > 0; }, 10000)) << env.EventLog();
+    EXPECT_EQ(zv::test::ProfileDropRecords(env.EventLog()), 1u) << env.EventLog();
 }
 
 // Settings that cannot be written at the close are not passed off as

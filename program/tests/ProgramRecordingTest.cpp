@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 using namespace shelltest;
 namespace fs = std::filesystem;
@@ -84,16 +85,43 @@ void CheckEchogramStorageSaved(Checks& check)
     check.Equal(bottom, 42.5, "EchogramRangeBottom saved");
 }
 
+// The line's one raw file; none, with the failure counted, where there is
+// not one.
+std::optional<fs::path> TheRawFile(Checks& check, const fs::path& folder)
+{
+    const auto files = zv::recording::test::FilesWith(folder, ".raw");
+    if (!check.Equal(files.size(), 1u, "one raw file, not " + std::to_string(files.size())))
+        return std::nullopt;
+    return files[0];
+}
+
+// A line started with the record command, as the line counter's click
+// posts it: recording, with a raw file in the survey folder.
+void StartLine(Checks& check, app::CProgram& program, const fs::path& folder)
+{
+    PostMessage(program.Frame()->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
+    check(WaitFor([&] { return CProgramChild::Recording(program); }, 20000), "recording");
+    check(WaitFor([&] { return !zv::recording::test::FilesWith(folder, ".raw").empty(); }, 20000),
+          "a raw file in the survey folder");
+}
+
+// The record command again, and the program stopped.
+void EndLine(CProgramChild& child, app::CProgram& program)
+{
+    PostMessage(program.Frame()->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
+    child.check(WaitFor([&] { return !CProgramChild::Recording(program); }, 20000), "recording stopped");
+    child.Stop(program);
+}
+
 // The one raw file of the line: whole pings of the channel, the annotation
 // and the telegram's tide in each.
 void CheckTheRecordedLine(Checks& check, const fs::path& folder)
 {
-    const auto files = zv::recording::test::FilesWith(folder, ".raw");
-    if (!check.Equal(files.size(), 1u, "one raw file, not " + std::to_string(files.size())))
+    const std::optional<fs::path> file = TheRawFile(check, folder);
+    if (!file)
         return;
-    check.Equal(files[0].filename().string().rfind("L0000-", 0), 0u,
-                "named by its line: " + files[0].filename().string());
-    const auto rb = zv::recording::test::ReadBack(files[0]);
+    check.Equal(file->filename().string().rfind("L0000-", 0), 0u, "named by its line: " + file->filename().string());
+    const auto rb = zv::recording::test::ReadBack(*file);
     check.Equal(rb.skipped, 0u, "whole datagrams");
     if (check.Equal(rb.configs.size(), 1u, "one configuration of one channel"))
         check.Equal(rb.configs[0].channels.size(), 1u, "one configuration of one channel");
@@ -222,11 +250,7 @@ int RunNetworkPosition()
     check.Equal(net->Port().LocalPort(), 10183, "the network input port is 10183");
     CGeographicInfo& history = program->GeographicInfo();
     history.EnsureHistoryLength(50);
-    const auto recording = [&] { return CProgramChild::Recording(*program); };
-    PostMessage(program->Frame()->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
-    check(WaitFor(recording, 20000), "recording");
-    check(WaitFor([&] { return !zv::recording::test::FilesWith(folder, ".raw").empty(); }, 20000),
-          "a raw file in the survey folder");
+    StartLine(check, *program, folder);
 
     CSocket sender;
     check(sender.Create(CSocket::Udp), "a sender");
@@ -245,13 +269,10 @@ int RunNetworkPosition()
     const std::uint64_t pings = sounder->GetPingCount();
     check(WaitFor([&] { return sounder->GetPingCount() >= pings + 2; }, 20000), "pings after the position");
     check(navigation->Monitor().Text().empty(), "\"Data Input\" empty: " + navigation->Monitor().Text());
-    PostMessage(program->Frame()->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
-    check(WaitFor([&] { return !recording(); }, 20000), "recording stopped");
-    child.Stop(*program);
+    EndLine(child, *program);
 
-    const auto raws = zv::recording::test::FilesWith(folder, ".raw");
-    if (check.Equal(raws.size(), 1u, "one raw file, not " + std::to_string(raws.size()))) {
-        const auto rb = zv::recording::test::ReadBack(raws[0]);
+    if (const std::optional<fs::path> raw = TheRawFile(check, folder)) {
+        const auto rb = zv::recording::test::ReadBack(*raw);
         check.AtLeast(std::count(rb.sentences.begin(), rb.sentences.end(), gga), 1, "the GGA in the raw file");
     }
     const auto txts = zv::recording::test::FilesWith(folder, ".txt");
@@ -328,11 +349,7 @@ int RunImpossiblePositions()
     // Long enough that no position of the test is pruned.
     CGeographicInfo& history = program->GeographicInfo();
     history.EnsureHistoryLength(100000);
-    const auto recording = [&] { return CProgramChild::Recording(*program); };
-    PostMessage(program->Frame()->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
-    check(WaitFor(recording, 20000), "recording");
-    check(WaitFor([&] { return !zv::recording::test::FilesWith(folder, ".raw").empty(); }, 20000),
-          "a raw file in the survey folder");
+    StartLine(check, *program, folder);
 
     CSocket sender;
     check(sender.Create(CSocket::Udp), "a sender");
@@ -384,13 +401,10 @@ int RunImpossiblePositions()
         check.Equal(history.PositionCount(), positions, std::string(row.legend) + ": positions in the history");
         check.Equal(newest(), placed, std::string(row.legend) + ": the position now");
     }
-    PostMessage(program->Frame()->GetSafeHwnd(), WM_COMMAND, app::cmd::RECORD_TOGGLE, 0);
-    check(WaitFor([&] { return !recording(); }, 20000), "recording stopped");
-    child.Stop(*program);
+    EndLine(child, *program);
 
-    const auto raws = zv::recording::test::FilesWith(folder, ".raw");
-    if (check.Equal(raws.size(), 1u, "one raw file, not " + std::to_string(raws.size()))) {
-        const auto rb = zv::recording::test::ReadBack(raws[0]);
+    if (const std::optional<fs::path> raw = TheRawFile(check, folder)) {
+        const auto rb = zv::recording::test::ReadBack(*raw);
         for (const SImpossiblePosition& row : kImpossiblePositions)
             check.Equal(std::count(rb.sentences.begin(), rb.sentences.end(), std::string(row.telegram)), 1,
                         std::string(row.legend) + ": recorded in the raw file");

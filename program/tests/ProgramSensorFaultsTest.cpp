@@ -245,12 +245,7 @@ void PingsGoOnBehindThePortDialog(SFaultRun& run)
     std::uint64_t openedAt = 0;
     std::size_t telegramsAt = 0;
     const auto started = std::chrono::steady_clock::now();
-    QTimer watcher;
-    watcher.setInterval(10);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
+    const auto hand = [&](QDialog& dialog) {
         if (!shown) {
             shown = true;
             openedAt = run.sounder.GetPingCount();
@@ -258,11 +253,9 @@ void PingsGoOnBehindThePortDialog(SFaultRun& run)
         }
         wentOn = run.sounder.GetPingCount() >= openedAt + 3 && run.navigationSim->Telegrams().size() >= telegramsAt + 3;
         if (wentOn || std::chrono::steady_clock::now() - started > std::chrono::seconds(20))
-            dialog->reject();
-    });
-    watcher.start();
-    run.navigation.ConfigurePort();
-    watcher.stop();
+            dialog.reject();
+    };
+    RunAnsweringDialogs([&] { run.navigation.ConfigurePort(); }, hand);
     check(shown, "the port dialog ran");
     check(wentOn, "pings and depth telegrams while the port dialog was open");
     run.navigationSim.reset();

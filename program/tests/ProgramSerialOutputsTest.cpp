@@ -43,6 +43,7 @@
 #include "sim/recgen/RecGenScene.h"
 #include "sim/recgen/RecordingGenerator.h"
 #include "sounder/OperationControl.h"
+#include "testsupport/SvpCasts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -119,6 +120,17 @@ protected:
     {
         program = MakeProgram(TestProgramOptions({model}));
         ASSERT_TRUE(program->Start());
+    }
+
+    // The serial hub with its port open, taking the casts on its line.
+    void HubTakingCasts(CQYSerial*& hub)
+    {
+        hub = program->Application().Sensor<CQYSerial>(app::SensorId::SerialOutput);
+        ASSERT_NE(hub, nullptr);
+        ASSERT_TRUE(hub->IsPortOpen());
+        CQYSerial::Settings s = hub->GetSettings();
+        s.SVPInput = 1;
+        hub->StoreSettings(s);
     }
 
     // A scene's recording with the settings given, replayed at the rate
@@ -559,12 +571,8 @@ TEST_F(ProgramSerialOutputs, SerialHubCastFromThePeerIsStoredAndAppliedOnce)
     CSocatLine line(env.Root(), CQYSerial::kSettingId, 11);
     ASSERT_TRUE(line.IsUp());
     Start("QY310");
-    CQYSerial* hub = program->Application().Sensor<CQYSerial>(app::SensorId::SerialOutput);
-    ASSERT_NE(hub, nullptr);
-    ASSERT_TRUE(hub->IsPortOpen());
-    CQYSerial::Settings s = hub->GetSettings();
-    s.SVPInput = 1;
-    hub->StoreSettings(s);
+    CQYSerial* hub = nullptr;
+    ASSERT_NO_FATAL_FAILURE(HubTakingCasts(hub));
     std::vector<std::string> asked;
     SetMessageBoxPresenter([&](HWND, const std::string& text, const std::string&, UINT) {
         asked.push_back(text);
@@ -581,14 +589,7 @@ TEST_F(ProgramSerialOutputs, SerialHubCastFromThePeerIsStoredAndAppliedOnce)
     };
     program->EnvironmentDialog().Set(&dialog);
     const fs::path folder = CPaths::MapWindowsPath(CSvpProfile::GetFolder(SounderModel::QY310));
-    const auto casts = [&] {
-        std::vector<fs::path> found;
-        std::error_code ec;
-        for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); ++it)
-            if (it->path().extension() == ".asvp")
-                found.push_back(it->path());
-        return found;
-    };
+    const auto casts = [&] { return zv::test::ProfileFiles(folder); };
 
     shelltest::CChildProcess peer(ZVSERIALPEER, {"zvserialpeer", "--port", line.SimEnd(), "--send", "CALC"},
                                   (env.Root() / "peer.txt").string());
@@ -625,26 +626,13 @@ TEST_F(ProgramSerialOutputs, HostileTwoCastsOnTheHubsLineStayWithinTheStoresBoun
     CSocatLine line(env.Root(), CQYSerial::kSettingId, 11);
     ASSERT_TRUE(line.IsUp());
     Start("QY310");
-    CQYSerial* hub = program->Application().Sensor<CQYSerial>(app::SensorId::SerialOutput);
-    ASSERT_NE(hub, nullptr);
-    ASSERT_TRUE(hub->IsPortOpen());
-    CQYSerial::Settings s = hub->GetSettings();
-    s.SVPInput = 1;
-    hub->StoreSettings(s);
+    CQYSerial* hub = nullptr;
+    ASSERT_NO_FATAL_FAILURE(HubTakingCasts(hub));
     SetMessageBoxPresenter([](HWND, const std::string& text, const std::string&, UINT) {
         return text.find("Apply it now") != std::string::npos ? IDNO : IDOK;
     });
     const fs::path folder = CPaths::MapWindowsPath(CSvpProfile::GetFolder(SounderModel::QY310));
-    const auto profiles = [&] {
-        std::pair<std::size_t, std::uintmax_t> found{0, 0};
-        std::error_code ec;
-        for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); ++it)
-            if (it->path().extension() == ".asvp") {
-                ++found.first;
-                found.second += it->file_size(ec);
-            }
-        return found;
-    };
+    const auto profiles = [&] { return zv::test::ProfileFilesAndBytes(folder); };
     ASSERT_EQ(profiles().first, 0u);
 
     constexpr int kCasts = 500;
@@ -686,14 +674,7 @@ TEST_F(ProgramSerialOutputs, HostileTwoCastsOnTheHubsLineStayWithinTheStoresBoun
               CSvpProfileQueue::kMostTogether + static_cast<std::size_t>(seconds * CSvpProfileQueue::kPerMinute / 60.0))
         << seen;
     EXPECT_LE(bytes, CSvpProfileQueue::kMostBytesTogether + seconds * CSvpProfileQueue::kBytesPerHour / 3600.0) << seen;
-    const auto records = [&] {
-        const std::string log = env.EventLog();
-        std::size_t n = 0;
-        for (std::size_t at = log.find("profile(s) dropped"); at != std::string::npos;
-             at = log.find("profile(s) dropped", at + 1))
-            ++n;
-        return n;
-    };
+    const auto records = [&] { return zv::test::ProfileDropRecords(env.EventLog()); };
     EXPECT_TRUE(WaitFor([&] { return records() > 0; }, 10000)) << env.EventLog();
     EXPECT_EQ(records(), 1u) << env.EventLog();
     program.reset();
@@ -795,21 +776,16 @@ TEST_F(ProgramSerialOutputs, SerialInterfaceDialogReachesThePortItsHelpAndStatis
 
     std::vector<std::string> seen;
     bool statistics = false, dropRows = false, portAsked = false, helpPressed = false;
-    QTimer watcher;
-    watcher.setInterval(10);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        const std::string name = dialog->objectName().toStdString();
+    const auto hand = [&](QDialog& dialog) {
+        const std::string name = dialog.objectName().toStdString();
         if (seen.empty() || seen.back() != name)
             seen.push_back(name);
         if (name == "dialog_226" && !statistics) {
             statistics = true;
             const QPointF at(5, 5);
-            QMouseEvent click(QEvent::MouseButtonDblClick, at, dialog->mapToGlobal(at), Qt::RightButton,
+            QMouseEvent click(QEvent::MouseButtonDblClick, at, dialog.mapToGlobal(at), Qt::RightButton,
                               Qt::LeftButton | Qt::RightButton, Qt::NoModifier);
-            QApplication::sendEvent(dialog, &click);
+            QApplication::sendEvent(&dialog, &click);
             QWidget* tx = ShownWindow("dialog_10133");
             dropRows = tx && tx->findChild<QLabel*>("ctl_11028") && tx->findChild<QLabel*>("ctl_11029") &&
                        tx->findChild<QLabel*>("ctl_11028")->isVisibleTo(tx);
@@ -820,19 +796,19 @@ TEST_F(ProgramSerialOutputs, SerialInterfaceDialogReachesThePortItsHelpAndStatis
         if (name == "dialog_226" && !portAsked) {
             portAsked = true;
             QPushButton* port = nullptr;
-            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            for (QPushButton* b : dialog.findChildren<QPushButton*>())
                 if (b->property("controlId").toInt() == 1345)
                     port = b;
             if (port)
                 QTimer::singleShot(0, port, &QPushButton::click);
             else
-                dialog->reject();
+                dialog.reject();
             return;
         }
         if (name == "dialog_10130") {
-            auto* help = dialog->findChild<QPushButton*>("ctl_57670");
+            auto* help = dialog.findChild<QPushButton*>("ctl_57670");
             if (help && !helpPressed) {
-                Screenshot(*dialog, "serial-hub-port-dialog");
+                Screenshot(dialog, "serial-hub-port-dialog");
                 // The ping-data thread does not wait for the dialog.
                 std::thread ping([&] {
                     program->ChannelLinks().OnDepthOutputs(report);
@@ -843,15 +819,13 @@ TEST_F(ProgramSerialOutputs, SerialInterfaceDialogReachesThePortItsHelpAndStatis
                 helpPressed = true;
                 help->click();
             } else if (!pages.empty() || !help) {
-                dialog->reject();
+                dialog.reject();
             }
             return;
         }
-        dialog->reject();
-    });
-    watcher.start();
-    program->Frame()->RunCommand(app::cmd::SERIAL_INTERFACE);
-    watcher.stop();
+        dialog.reject();
+    };
+    RunAnsweringDialogs([&] { program->Frame()->RunCommand(app::cmd::SERIAL_INTERFACE); }, hand);
 
     EXPECT_EQ(seen, (std::vector<std::string>{"dialog_226", "dialog_10130", "dialog_226"}));
     EXPECT_TRUE(statistics);
@@ -886,32 +860,25 @@ TEST_F(ProgramSerialOutputs, PortSettingsOpenInTheProgramsLanguage)
     Start("QY310");
     ASSERT_EQ(program->Application().GetLanguage(), 1031u);
     std::string options, cancel, help;
-    QTimer watcher;
-    watcher.setInterval(10);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        if (dialog->objectName() == "dialog_226" && options.empty()) {
-            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+    const auto hand = [&](QDialog& dialog) {
+        if (dialog.objectName() == "dialog_226" && options.empty()) {
+            for (QPushButton* b : dialog.findChildren<QPushButton*>())
                 if (b->property("controlId").toInt() == 1345) {
                     QTimer::singleShot(0, b, &QPushButton::click);
                     return;
                 }
-        } else if (dialog->objectName() == "dialog_10130") {
-            if (auto* group = dialog->findChild<QGroupBox*>())
+        } else if (dialog.objectName() == "dialog_10130") {
+            if (auto* group = dialog.findChild<QGroupBox*>())
                 options = group->title().toStdString();
-            if (auto* b = dialog->findChild<QPushButton*>("ctl_2"))
+            if (auto* b = dialog.findChild<QPushButton*>("ctl_2"))
                 cancel = b->text().toStdString();
-            if (auto* b = dialog->findChild<QPushButton*>("ctl_57670"))
+            if (auto* b = dialog.findChild<QPushButton*>("ctl_57670"))
                 help = b->text().toStdString();
-            Screenshot(*dialog, "serial-port-dialog-german");
+            Screenshot(dialog, "serial-port-dialog-german");
         }
-        dialog->reject();
-    });
-    watcher.start();
-    program->Frame()->RunCommand(app::cmd::SERIAL_INTERFACE);
-    watcher.stop();
+        dialog.reject();
+    };
+    RunAnsweringDialogs([&] { program->Frame()->RunCommand(app::cmd::SERIAL_INTERFACE); }, hand);
     EXPECT_EQ(options, "&COM-Optionen");
     EXPECT_EQ(cancel, "Abbrechen");
     EXPECT_EQ(help, "Hilfe");

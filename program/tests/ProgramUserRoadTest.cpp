@@ -149,9 +149,7 @@ int RunHxu()
 int RunGeo()
 {
     CRoad road;
-    CGeoSimulator::Settings settings;
-    settings.address = kRoadUnitAddress;
-    CGeoSimulator sim(settings);
+    CGeoSimulator sim(RoadUnit<CGeoSimulator>());
     if (!road.check(sim.Start(), "GEO simulator on 127.0.0.2"))
         return road.check.failures;
     auto program = road.StartProgram("QY310", NetworkUnitTimings());
@@ -169,10 +167,7 @@ int RunGeo()
 int RunNvu()
 {
     CRoad road;
-    CNvuSimulator::Settings settings;
-    settings.address = kRoadUnitAddress;
-    settings.discoveryPort = CTransceiverInstallation::kDiscoveryPort;
-    CNvuSimulator sim(settings);
+    CNvuSimulator sim(ReadmeNvuUnit());
     if (!road.check(sim.Start(), "wide-band unit simulator on 127.0.0.2"))
         return road.check.failures;
     if (auto program = road.StartProgram("QYNVU", NetworkUnitTimings()))
@@ -301,9 +296,7 @@ int RunMending()
 int RunQY42()
 {
     CRoad road;
-    CQY42Simulator::Settings settings;
-    settings.address = kRoadUnitAddress;
-    CQY42Simulator sim(settings);
+    CQY42Simulator sim(RoadUnit<CQY42Simulator>());
     if (!road.check(sim.Start(), "QY42 simulator on 127.0.0.2"))
         return road.check.failures;
     ImportQY42Channel(road);
@@ -476,9 +469,7 @@ int RunForgedBoots()
     std::ofstream(folder / CBootp::kBootFileName, std::ios::binary) << image;
     check(Zvreg("set 'HKCU\\Software\\Zelvar\\EchoSounder\\QYNVU\\1.0' TrListPath REG_SZ '" + folder.string() + "/'"),
           "zvreg set TrListPath");
-    CNvuSimulator::Settings settings;
-    settings.address = kRoadUnitAddress;
-    settings.discoveryPort = CTransceiverInstallation::kDiscoveryPort;
+    CNvuSimulator::Settings settings = ReadmeNvuUnit();
     settings.tftpPort = 0;
     settings.bootAfterReset = true;
     CNvuSimulator sim(settings);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "sim/hxu/HxuSimulator.h"
+#include "sim/nvu/NvuSimulator.h"
 #include "sounder/EchoSounder.h"
 #include "transceivers/TransceiverInstallation.h"
 #include "transceivers/UnitTimings.h"
@@ -77,15 +78,32 @@ inline UnitTimings NetworkUnitTimings()
     return t;
 }
 
+// A simulated unit of the road's address, as it comes otherwise.
+template <typename Simulator>
+typename Simulator::Settings RoadUnit()
+{
+    typename Simulator::Settings settings;
+    settings.address = kRoadUnitAddress;
+    return settings;
+}
+
 // The README's HXU unit: "HXU-H 1" with its Ethernet address, heard on the
 // broadcast port, found by the search of QY310 through the loopback adapter.
 inline CHxuSimulator::Settings ReadmeHxuUnit()
 {
-    CHxuSimulator::Settings settings;
-    settings.address = kRoadUnitAddress;
+    CHxuSimulator::Settings settings = RoadUnit<CHxuSimulator>();
     settings.identity = "HXU-H 1";
     settings.ethernet = "0010F3A1B2C3";
     settings.broadcastPort = CTransceiverInstallation::kUnitPort;
+    return settings;
+}
+
+// The README's wide-band unit: found by the search of QYNVU on the
+// discovery port.
+inline CNvuSimulator::Settings ReadmeNvuUnit()
+{
+    CNvuSimulator::Settings settings = RoadUnit<CNvuSimulator>();
+    settings.discoveryPort = CTransceiverInstallation::kDiscoveryPort;
     return settings;
 }
 

@@ -78,6 +78,8 @@ protected:
     }
     void TearDown() override
     {
+        // Joins the workers and closes the recorder's files first.
+        sounder.reset();
         reg.CloseKey(key);
         reg.CloseRootKeys();
     }
@@ -96,21 +98,35 @@ protected:
         };
     }
 
-    // Every processed ping goes into seen.
-    void WatchPings(CEchoSounder::Context& context, const CEchoSounder*& sounder)
+    // The sounder made as `request` asks, with the test's key; every
+    // processed ping goes into seen.
+    bool StartSounder(CEchoSounder::Request request)
     {
-        host.documentsNotify = [this, &sounder]() {
+        sounder = std::make_unique<CEchoSounder>();
+        running = sounder.get();
+        host.documentsNotify = [this]() {
             SSeenPing p;
-            for (int c = 0; c < sounder->GetChannelCount(); ++c) {
+            for (int c = 0; c < running->GetChannelCount(); ++c) {
                 CChannel::ParameterCopy copy;
-                sounder->GetChannel(c)->GetChannelParameters(copy);
+                running->GetChannel(c)->GetChannelParameters(copy);
                 p.power.push_back(copy.Power);
                 if (c == 0)
-                    p.time = sounder->GetChannel(0)->GetPingTime();
+                    p.time = running->GetChannel(0)->GetPingTime();
             }
             std::lock_guard l(lock);
             seen.push_back(std::move(p));
         };
+        request.key = key;
+        return sounder->Create(request);
+    }
+
+    // A replay of the list at the maximum rate.
+    bool StartReplay(const CEchoSounder::Context& context, const CReplayFileList& list)
+    {
+        return StartSounder({.context = context,
+                             .mode = CEchoSounder::kReplay,
+                             .rateMode = CEchoSounder::kMaximumRate,
+                             .files = &list});
     }
 
     bool WaitForPings(std::size_t n)
@@ -178,19 +194,37 @@ protected:
         CReplayFileList list;
         list.AddTail(file.string());
         list.m_loop = 0;
-        CEchoSounder::Context context = ReplayContext();
-        auto sounder = std::make_unique<CEchoSounder>();
-        const CEchoSounder* running = sounder.get();
-        WatchPings(context, running);
-        EXPECT_TRUE(sounder->Create({.context = context,
-                                     .key = key,
-                                     .mode = CEchoSounder::kReplay,
-                                     .rateMode = CEchoSounder::kMaximumRate,
-                                     .files = &list}));
+        EXPECT_TRUE(StartReplay(ReplayContext(), list));
         EXPECT_TRUE(WaitForPings(pings));
         sounder.reset();
         std::lock_guard l(lock);
         return std::exchange(seen, {});
+    }
+
+    // Two generated files of three pings in a replay list that saves data,
+    // the second an hour after the first; `more` gives a file's settings
+    // beyond the common ones.
+    void WriteTwoFiles(std::vector<zv::recgen::SRecGenScene>& scenes, CReplayFileList& list,
+                       const std::function<std::vector<std::string>(std::size_t)>& more = {})
+    {
+        std::string error;
+        const std::uint64_t laterStart = zv::recgen::PingTime(scenes[0], 0) + 36000000000ULL;  // an hour on
+        const std::string later = "start-unix=" + std::to_string(laterStart / 10000000ULL - 11644473600ULL);
+        for (std::size_t f = 0; f < 2; ++f) {
+            std::vector<std::string> settings = {"pings=3", "channels=38", "samples=100"};
+            if (more)
+                for (const std::string& setting : more(f))
+                    settings.push_back(setting);
+            if (f == 1)
+                settings.push_back(later);
+            for (const std::string& setting : settings)
+                ASSERT_TRUE(zv::recgen::ApplySetting(scenes[f], setting, &error)) << error;
+            const fs::path file = dir.path / (f == 0 ? "a.raw" : "b.raw");
+            ASSERT_TRUE(zv::recgen::CRecordingGenerator(scenes[f]).Write(file.string(), nullptr, &error)) << error;
+            list.AddTail(file.string());
+        }
+        list.m_loop = 0;
+        list.m_saveData = 1;
     }
 
     CTempHives hives;
@@ -205,6 +239,8 @@ protected:
     CTestTransceiver::Options unit;
     std::mutex lock;
     std::vector<SSeenPing> seen;
+    std::unique_ptr<CEchoSounder> sounder;
+    const CEchoSounder* running = nullptr;
 };
 
 TEST_F(EngineRecorderThreadsTest, RecordingDuringReplayWritesARawFileThatReplaysToTheSamePings)
@@ -225,14 +261,7 @@ TEST_F(EngineRecorderThreadsTest, RecordingDuringReplayWritesARawFileThatReplays
     list.m_loop = 0;
     CEchoSounder::Context context = ReplayContext();
     AddRecorder(context, [](CEngineStore& r) { EXPECT_TRUE(r.OnCommand(app::cmd::REPLAY_EXTRACT)); });
-    auto sounder = std::make_unique<CEchoSounder>();
-    const CEchoSounder* running = sounder.get();
-    WatchPings(context, running);
-    ASSERT_TRUE(sounder->Create({.context = context,
-                                 .key = key,
-                                 .mode = CEchoSounder::kReplay,
-                                 .rateMode = CEchoSounder::kMaximumRate,
-                                 .files = &list}));
+    ASSERT_TRUE(StartReplay(context, list));
     ASSERT_NE(sounder->GetRecorder(), nullptr);
     EXPECT_TRUE(sounder->GetRecorder()->IsRecordingPing());
     ASSERT_TRUE(WaitForPings(kPings));
@@ -275,11 +304,8 @@ TEST_F(EngineRecorderThreadsTest, LoggingSwitchedWhilePingingLosesNoPingAndTears
     ASSERT_TRUE(reg.SetDword(key, "Store", "SaveRawData", 1));
     CEchoSounder::Context context = LiveContext(2);
     AddRecorder(context);
-    auto sounder = std::make_unique<CEchoSounder>();
-    const CEchoSounder* running = sounder.get();
-    WatchPings(context, running);
-    ASSERT_TRUE(sounder->Create(
-        {.context = context, .key = key, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
+    ASSERT_TRUE(
+        StartSounder({.context = context, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
     IPingRecorder* recorder = sounder->GetRecorder();
     ASSERT_NE(recorder, nullptr);
     EXPECT_EQ(recorder->GetMode(), 0);
@@ -352,14 +378,10 @@ TEST_F(EngineRecorderThreadsTest, SequenceRecordsIntoItsFileUntilItIsFull)
     AddRecorder(context);
     const fs::path file = dir.path / "seq" / "Sequence01.raw";
     fs::create_directories(file.parent_path());
-    auto sounder = std::make_unique<CEchoSounder>();
-    const CEchoSounder* running = sounder.get();
-    WatchPings(context, running);
-    ASSERT_TRUE(sounder->Create({.context = context,
-                                 .key = key,
-                                 .mode = CEchoSounder::kNormal,
-                                 .rateMode = CEchoSounder::kMaximumRate,
-                                 .sequenceFile = file.string()}));
+    ASSERT_TRUE(StartSounder({.context = context,
+                              .mode = CEchoSounder::kNormal,
+                              .rateMode = CEchoSounder::kMaximumRate,
+                              .sequenceFile = file.string()}));
     ASSERT_NE(sounder->GetRecorder(), nullptr);
     EXPECT_NE(sounder->GetRecorder()->GetMode(), 0);
     // One to two kB a ping: the file is full within 20 pings.
@@ -392,22 +414,8 @@ TEST_F(EngineRecorderThreadsTest, ReplayOfAFileListWritesEachFilesPingsIntoItsOw
 {
     constexpr int kPings = 3;
     std::vector<zv::recgen::SRecGenScene> scenes(2);
-    std::string error;
-    const std::uint64_t laterStart = zv::recgen::PingTime(scenes[0], 0) + 36000000000ULL;  // an hour on
-    const std::string later = "start-unix=" + std::to_string(laterStart / 10000000ULL - 11644473600ULL);
     CReplayFileList list;
-    for (std::size_t f = 0; f < 2; ++f) {
-        std::vector<std::string> settings = {"pings=3", "channels=38", "samples=100"};
-        if (f == 1)
-            settings.push_back(later);
-        for (const std::string& setting : settings)
-            ASSERT_TRUE(zv::recgen::ApplySetting(scenes[f], setting, &error)) << error;
-        const fs::path file = dir.path / (f == 0 ? "a.raw" : "b.raw");
-        ASSERT_TRUE(zv::recgen::CRecordingGenerator(scenes[f]).Write(file.string(), nullptr, &error)) << error;
-        list.AddTail(file.string());
-    }
-    list.m_loop = 0;
-    list.m_saveData = 1;
+    ASSERT_NO_FATAL_FAILURE(WriteTwoFiles(scenes, list));
 
     CEchoSounder::Context context = ReplayContext();
     AddRecorder(context, [](CEngineStore& r) {
@@ -419,14 +427,7 @@ TEST_F(EngineRecorderThreadsTest, ReplayOfAFileListWritesEachFilesPingsIntoItsOw
         s.echogramBottomCount = 10;
         r.Store().ApplySettings(s);
     });
-    auto sounder = std::make_unique<CEchoSounder>();
-    const CEchoSounder* running = sounder.get();
-    WatchPings(context, running);
-    ASSERT_TRUE(sounder->Create({.context = context,
-                                 .key = key,
-                                 .mode = CEchoSounder::kReplay,
-                                 .rateMode = CEchoSounder::kMaximumRate,
-                                 .files = &list}));
+    ASSERT_TRUE(StartReplay(context, list));
     ASSERT_TRUE(WaitForPings(2 * kPings));
     sounder.reset();
 
@@ -472,23 +473,11 @@ TEST_F(EngineRecorderThreadsTest, EdgeFaultsEachReplayedFileKeepsItsRecordsInIts
 {
     constexpr int kPings = 3;
     std::vector<zv::recgen::SRecGenScene> scenes(2);
-    std::string error;
-    const std::uint64_t laterStart = zv::recgen::PingTime(scenes[0], 0) + 36000000000ULL;  // an hour on
-    const std::string later = "start-unix=" + std::to_string(laterStart / 10000000ULL - 11644473600ULL);
     CReplayFileList list;
-    for (std::size_t f = 0; f < 2; ++f) {
-        std::vector<std::string> settings = {"pings=3", "channels=38", "samples=100", "svp-kind=3", "annotate-every=1"};
-        settings.push_back(f == 0 ? "svp=0:1495;50:1490" : "svp=0:1480;50:1476");
-        if (f == 1)
-            settings.push_back(later);
-        for (const std::string& setting : settings)
-            ASSERT_TRUE(zv::recgen::ApplySetting(scenes[f], setting, &error)) << error;
-        const fs::path file = dir.path / (f == 0 ? "a.raw" : "b.raw");
-        ASSERT_TRUE(zv::recgen::CRecordingGenerator(scenes[f]).Write(file.string(), nullptr, &error)) << error;
-        list.AddTail(file.string());
-    }
-    list.m_loop = 0;
-    list.m_saveData = 1;
+    ASSERT_NO_FATAL_FAILURE(WriteTwoFiles(scenes, list, [](std::size_t f) {
+        return std::vector<std::string>{"svp-kind=3", "annotate-every=1",
+                                        f == 0 ? "svp=0:1495;50:1490" : "svp=0:1480;50:1476"};
+    }));
 
     CRecorderRecords records;
     const TFixedLink<IReplayRecords> recordsLink(records);
@@ -501,14 +490,7 @@ TEST_F(EngineRecorderThreadsTest, EdgeFaultsEachReplayedFileKeepsItsRecordsInIts
         EXPECT_TRUE(r.OnCommand(app::cmd::REPLAY_EXTRACT));
         records.store = &r.Store();
     });
-    auto sounder = std::make_unique<CEchoSounder>();
-    const CEchoSounder* running = sounder.get();
-    WatchPings(context, running);
-    ASSERT_TRUE(sounder->Create({.context = context,
-                                 .key = key,
-                                 .mode = CEchoSounder::kReplay,
-                                 .rateMode = CEchoSounder::kMaximumRate,
-                                 .files = &list}));
+    ASSERT_TRUE(StartReplay(context, list));
     ASSERT_TRUE(WaitForPings(2 * kPings));
     records.store = nullptr;
     sounder.reset();

@@ -20,6 +20,7 @@
 #include "transceivers/Transceiver.h"
 #include "transceivers/TransceiverInstallation.h"
 #include "transceivers/TransceiverTypeTable.h"
+#include "transceivers/tests/TestInstallation.h"
 #include "transceivers/tests/TestTransceiverOwner.h"
 #include "transceivers/tests/TestTransceiverServices.h"
 
@@ -457,91 +458,108 @@ TEST(GeoPing, SilentUnitGivesItsPingUpAtTheDeadlineAndLosesContactUntilItIsHeard
 }
 
 // ---------------------------------------------------------------------------
-// Multipulse on the simulated unit, inside a network namespace of the
-// test's own (the unit's port is privileged): over a flat bottom the
-// tracker locks on after five pings and paces the pings at the bottom's
-// two-way travel time; a jump of the bottom beyond its window lets go after
-// five misses, and the new bottom is locked on five pings later.
+// The simulated unit of one channel on 127.0.0.2, inside a network
+// namespace of the test's own (the unit's port is privileged), installed as
+// its list entry leaves it, and made by a sounder of the test's own.
+
+struct GeoThroughTheEngine
+{
+    GeoThroughTheEngine()
+    {
+        timings.geoStartPauseMs = 50;
+        timings.timeoutLogPath.clear();
+    }
+    // The sounder goes before what its unit and workers call.
+    ~GeoThroughTheEngine()
+    {
+        sounder.reset();
+        reg.CloseRootKeys();
+    }
+
+    // False, with the failure counted, where the simulator or the root keys
+    // cannot be had.
+    bool Install(nettest::Checks& check)
+    {
+        if (!check(sim.Start(), "GEO simulator on 127.0.0.2") ||
+            !check(reg.OpenRootKeys("Zelvar\\EchoSounder\\QY310\\1.0\\"), "root keys"))
+            return false;
+        installation.Initialize();
+        Install38kHzChannel(installation, "GEO", TransceiverType::GEO, settings.address, "T38 38 kHz 1");
+        host.createTransceiver = [this](TransceiverType, int index, const InstalledTransceiverInfo& info, HKEY key) {
+            auto t = CGEO::Create({installation, index, info, key, services, timings});
+            unit = dynamic_cast<CGEO*>(t.get());
+            return t;
+        };
+        return true;
+    }
+
+    // The sounder started as `request` asks, in the unit's context; false,
+    // with the failure counted, where it did not start or its unit does not
+    // run.
+    bool Start(nettest::Checks& check, CEchoSounder::Request request)
+    {
+        request.context.host = &host;
+        request.context.installation = &installation;
+        request.context.workerStartDelayMs = 0;
+        // The trigger goes straight to the unit rather than to the broadcast.
+        request.context.triggerDestination = "127.0.0.2";
+        sounder = std::make_unique<CEchoSounder>();
+        return check(sounder->Create(request), "sounder created") &&
+               check(unit != nullptr && unit->IsRunning(), "GEO unit running");
+    }
+
+    static CGeoSimulator::Settings OneChannel()
+    {
+        CGeoSimulator::Settings s;
+        s.channels = 1;
+        return s;
+    }
+
+    const CGeoSimulator::Settings settings = OneChannel();
+    CGeoSimulator sim{settings};
+    CTempHives hives;
+    CRegistrySupport reg;
+    CTransceiverInstallation installation;
+    CTestTransceiverServices services;
+    UnitTimings timings;
+    CTestEchoSounderHost host;
+    CGEO* unit = nullptr;
+    std::unique_ptr<CEchoSounder> sounder;
+};
+
+// ---------------------------------------------------------------------------
+// Multipulse on the simulated unit: over a flat bottom the tracker locks on
+// after five pings and paces the pings at the bottom's two-way travel time;
+// a jump of the bottom beyond its window lets go after five misses, and the
+// new bottom is locked on five pings later.
 
 int MultipulseOnTheGeoUnit()
 {
     using namespace std::chrono_literals;
     nettest::Checks check;
-    CGeoSimulator::Settings settings;
-    settings.channels = 1;
-    CGeoSimulator sim(settings);
-    if (!check(sim.Start(), "GEO simulator on 127.0.0.2"))
-        return check.failures;
-
-    CTempHives hives;
-    CRegistrySupport reg;
-    if (!check(reg.OpenRootKeys("Zelvar\\EchoSounder\\QY310\\1.0\\"), "root keys"))
-        return check.failures;
-    CTransceiverInstallation installation;
-    installation.Initialize();
-    {
-        CTrList e;
-        e.transceiverId = "GEO";
-        e.channelNo = 1;
-        e.type = TransceiverType::GEO;
-        e.unitAddress = settings.address;
-        e.frequencyKHz = 38;
-        e.frequency = 38000.0;
-        e.txPower = 1000.0;
-        e.minMedMaxTxPower = "100 500 1000";
-        e.sampleInterval = "0.0001";
-        e.minMedMaxPulseLength = "0.000256 0.000512 0.001024 0.002048 0.004096";
-        e.gain = "26";
-        const std::string description = "T38 38 kHz 1";
-        e.FormatDescription(&description, TransceiverType::GEO);
-        HKEY key = installation.OpenChannelsKey();
-        installation.WriteChannelEntry(e, key);
-        reg.CloseKey(key);
-    }
-
-    CTestTransceiverServices services;
-    UnitTimings timings;
-    timings.receiveWaitMs = 300;
-    timings.geoStartPauseMs = 50;
-    timings.timeoutLogPath.clear();
-    CTestEchoSounderHost host;
-    CGEO* unit = nullptr;
-    host.createTransceiver = [&](TransceiverType, int index, const InstalledTransceiverInfo& info, HKEY key) {
-        auto t = CGEO::Create({installation, index, info, key, services, timings});
-        unit = dynamic_cast<CGEO*>(t.get());
-        return t;
-    };
     zv::test::CMultiPulseTrace trace;
-    // Reset before what its unit and workers call goes.
-    auto sounder = std::make_unique<CEchoSounder>();
-    host.documentsNotify = [&] {
-        CChannel* channel = unit ? unit->GetSlotChannel(0) : nullptr;
+    GeoThroughTheEngine geo;
+    if (!geo.Install(check))
+        return check.failures;
+    geo.timings.receiveWaitMs = 300;
+    geo.host.documentsNotify = [&] {
+        CChannel* channel = geo.unit ? geo.unit->GetSlotChannel(0) : nullptr;
         if (!channel)
             return;
-        const CMultiPulse* tracker = sounder->GetMultiPulse();
+        const CMultiPulse* tracker = geo.sounder->GetMultiPulse();
         trace.Add({channel->GetBottomDepth(), tracker ? tracker->GetState() : -1,
-                   sounder->GetRateMode() == CEchoSounder::kInterval, sounder->GetInterval()});
+                   geo.sounder->GetRateMode() == CEchoSounder::kInterval, geo.sounder->GetInterval()});
         // Range enough for the bottom after its jump.
         channel->RequestRange(150.0);
     };
-    CEchoSounder::Context c;
-    c.host = &host;
-    c.installation = &installation;
-    c.workerStartDelayMs = 0;
-    // The trigger goes straight to the unit rather than to the broadcast.
-    c.triggerDestination = "127.0.0.2";
-    if (check(sounder->Create({.context = c, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMultiPulse}),
-              "sounder created") &&
-        check(unit != nullptr && unit->IsRunning(), "GEO unit running")) {
+    if (geo.Start(check, {.mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMultiPulse})) {
         check(zv::test::WaitUntil([&] { return trace.Size() >= 15; }, 60s), "15 pings over the flat bottom");
         const std::size_t jump = trace.Size();
-        sim.SetBottomDepth(80.0);
+        geo.sim.SetBottomDepth(80.0);
         check(zv::test::WaitUntil([&] { return trace.Size() >= jump + 25; }, 60s), "25 pings after the jump");
         // Two samples of 0.075 m.
         zv::test::CheckLockAndJump(trace.Steps(), 30.0, 80.0, jump, 1500.0, 0.15, check);
     }
-    sounder.reset();
-    reg.CloseRootKeys();
     return check.failures;
 }
 
@@ -653,100 +671,52 @@ int SlowTriggerOnTheGeoUnit(const SlowTriggerRow& row)
 {
     using namespace std::chrono_literals;
     nettest::Checks check;
-    CGeoSimulator::Settings settings;
-    settings.channels = 1;
-    CGeoSimulator sim(settings);
-    if (!check(sim.Start(), "GEO simulator on 127.0.0.2"))
-        return check.failures;
-
-    CTempHives hives;
-    CRegistrySupport reg;
-    if (!check(reg.OpenRootKeys("Zelvar\\EchoSounder\\QY310\\1.0\\"), "root keys"))
-        return check.failures;
-    CTransceiverInstallation installation;
-    installation.Initialize();
-    {
-        CTrList e;
-        e.transceiverId = "GEO";
-        e.channelNo = 1;
-        e.type = TransceiverType::GEO;
-        e.unitAddress = settings.address;
-        e.frequencyKHz = 38;
-        e.frequency = 38000.0;
-        e.txPower = 1000.0;
-        e.minMedMaxTxPower = "100 500 1000";
-        e.sampleInterval = "0.0001";
-        e.minMedMaxPulseLength = "0.000256 0.000512 0.001024 0.002048 0.004096";
-        e.gain = "26";
-        const std::string description = "T38 38 kHz 1";
-        e.FormatDescription(&description, TransceiverType::GEO);
-        HKEY key = installation.OpenChannelsKey();
-        installation.WriteChannelEntry(e, key);
-        reg.CloseKey(key);
-    }
-
-    CTestTransceiverServices services;
-    UnitTimings timings;
-    timings.receiveWaitMs = 50;
-    timings.geoStartPauseMs = 50;
-    timings.geoSilenceMs = 100;
-    timings.timeoutLogPath.clear();
-    CTestEchoSounderHost host;
-    CGEO* unit = nullptr;
-    host.createTransceiver = [&](TransceiverType, int index, const InstalledTransceiverInfo& info, HKEY key) {
-        auto t = CGEO::Create({installation, index, info, key, services, timings});
-        unit = dynamic_cast<CGEO*>(t.get());
-        return t;
-    };
     std::atomic<int> pings{0};
-    host.documentsNotify = [&] { ++pings; };
-    auto sounder = std::make_unique<CEchoSounder>();
-    CEchoSounder::Context c;
-    c.host = &host;
-    c.installation = &installation;
-    c.workerStartDelayMs = 0;
-    c.triggerDestination = "127.0.0.2";
-    c.triggerTimeouts = row.timeouts;
+    GeoThroughTheEngine geo;
+    if (!geo.Install(check))
+        return check.failures;
+    geo.timings.receiveWaitMs = 50;
+    geo.timings.geoSilenceMs = 100;
+    geo.host.documentsNotify = [&] { ++pings; };
     const auto lostPosted = [&] {
-        const auto status = services.GetFed().status;
+        const auto status = geo.services.GetFed().status;
         return std::count(status.begin(), status.end(), app::ids::GEO_LOST_CONTACT);
     };
-    if (check(sounder->Create({.context = c, .mode = CEchoSounder::kNormal, .trigger = row.trigger}),
-              "sounder created") &&
-        check(unit != nullptr && unit->IsRunning(), "GEO unit running") &&
+    CEchoSounder::Request request{.mode = CEchoSounder::kNormal, .trigger = row.trigger};
+    request.context.triggerTimeouts = row.timeouts;
+    if (geo.Start(check, request) &&
         check(zv::test::WaitUntil([&] { return pings.load() >= 3; }, 60s), "pings before the silence")) {
-        check.Equal(unit->SilenceDeadlineMs(),
+        check.Equal(geo.unit->SilenceDeadlineMs(),
                     static_cast<std::uint64_t>((row.trigger == CEchoSounder::kTriggerExternal ? row.timeouts.external
                                                                                               : row.timeouts.internal) /
                                                10000),
                     "the unit's deadline is the sounder's wait for the trigger in force");
-        sim.SetFault(CGeoSimulator::Fault::Silent);
-        const std::uint64_t triggers = sim.GetTriggers();
-        check(zv::test::WaitUntil([&] { return sim.GetTriggers() > triggers + 1; }, 60s),
+        geo.sim.SetFault(CGeoSimulator::Fault::Silent);
+        const std::uint64_t triggers = geo.sim.GetTriggers();
+        check(zv::test::WaitUntil([&] { return geo.sim.GetTriggers() > triggers + 1; }, 60s),
               "the silent unit is triggered");
-        const std::uint64_t completed = unit->GetPingsCompleted();
+        const std::uint64_t completed = geo.unit->GetPingsCompleted();
         if (row.givenUp) {
-            check(zv::test::WaitUntil([&] { return unit->GetContactLosses() >= 1; }, 60s),
+            check(zv::test::WaitUntil([&] { return geo.unit->GetContactLosses() >= 1; }, 60s),
                   "given up once the sounder's wait has passed");
             check.Equal(lostPosted(), 1, "the lost contact posted once");
         } else {
             // Silent for ten of its waits, several times its own deadline.
-            const std::uint64_t waits = unit->GetSilentWaits();
-            check(zv::test::WaitUntil([&] { return unit->GetSilentWaits() >= waits + 10; }, 60s),
+            const std::uint64_t waits = geo.unit->GetSilentWaits();
+            check(zv::test::WaitUntil([&] { return geo.unit->GetSilentWaits() >= waits + 10; }, 60s),
                   "ten silent waits after the trigger");
-            check.Equal(unit->GetContactLosses(), 0u, "not given up while the sounder waits for the trigger");
-            check(!unit->IsContactLost(), "not given up while the sounder waits for the trigger");
+            check.Equal(geo.unit->GetContactLosses(), 0u, "not given up while the sounder waits for the trigger");
+            check(!geo.unit->IsContactLost(), "not given up while the sounder waits for the trigger");
         }
-        sim.SetFault(CGeoSimulator::Fault::None);
-        check(zv::test::WaitUntil([&] { return unit->GetPingsCompleted() > completed && !unit->IsContactLost(); }, 60s),
+        geo.sim.SetFault(CGeoSimulator::Fault::None);
+        check(zv::test::WaitUntil(
+                  [&] { return geo.unit->GetPingsCompleted() > completed && !geo.unit->IsContactLost(); }, 60s),
               "the unit's ping handed over once it answers");
         if (!row.givenUp) {
-            check.Equal(unit->GetContactLosses(), 0u, "the slow trigger cost no contact");
+            check.Equal(geo.unit->GetContactLosses(), 0u, "the slow trigger cost no contact");
             check.Equal(lostPosted(), 0, "no lost contact posted");
         }
     }
-    sounder.reset();
-    reg.CloseRootKeys();
     return check.failures;
 }
 

@@ -20,6 +20,7 @@
 #include "transceivers/UdpDatagramLink.h"
 
 #include "sounder/tests/TestEchoSounderHost.h"
+#include "transceivers/tests/TestInstallation.h"
 #include "transceivers/tests/TestTransceiverOwner.h"
 #include "transceivers/tests/TestTransceiverServices.h"
 
@@ -432,23 +433,7 @@ int FiftyPingsThroughTheEngine()
     check(reg.OpenRootKeys("Zelvar\\EchoSounder\\QY310\\1.0\\"), "root keys");
     CTransceiverInstallation installation;
     installation.Initialize();
-    HKEY key = installation.OpenChannelsKey();
-    CTrList e;
-    e.transceiverId = kName;
-    e.channelNo = 1;
-    e.type = TransceiverType::HXU;
-    e.unitAddress = 0x7F000001;
-    e.frequencyKHz = 38;
-    e.frequency = 38000.0;
-    e.txPower = 1000.0;
-    e.minMedMaxTxPower = "100 500 1000";
-    e.sampleInterval = "0.0001";
-    e.minMedMaxPulseLength = "0.000256 0.000512 0.001024 0.002048 0.004096";
-    e.gain = "26";
-    const std::string description = "T38 38 kHz";
-    e.FormatDescription(&description, TransceiverType::HXU);
-    installation.WriteChannelEntry(e, key);
-    reg.CloseKey(key);
+    Install38kHzChannel(installation, kName, TransceiverType::HXU, 0x7F000001, "T38 38 kHz");
 
     CTestTransceiverServices services;
     CTestEchoSounderHost host;

@@ -693,6 +693,28 @@ CNvuSimulator::Settings OwnPortSettings(int channels)
     return s;
 }
 
+// The simulated unit of some channels on loopback, and what a unit made
+// beside it needs: the software folder with its filter files, and services
+// of the wide-band model.
+struct SimulatedUnit
+{
+    explicit SimulatedUnit(int channels) : sim(SimSettings(channels))
+    {
+        services.model = SounderModel::QYNVU;
+        services.softwareFolder = software.path.string();
+    }
+    // Once the simulator has started.
+    UnitTimings Timings() const { return FastTimings(sim.GetTftpPort()); }
+    std::unique_ptr<CUdpDatagramLink> Link() const
+    {
+        return CUdpDatagramLink::Open(SocketAddress(kUnitAddress, sim.GetPort()), "NVU");
+    }
+
+    CNvuSimulator sim;
+    SoftwareFolder software;
+    CTestTransceiverServices services;
+};
+
 // Fifty pings of the engine on the unit, with each of the installed
 // channels' bottoms where the unit put it, and the ping rate the sounder
 // shows from the first channel's traces. In a namespace: the failures.
@@ -758,16 +780,11 @@ INSTANTIATE_TEST_SUITE_P(Channels, NvuLink, testing::Values(1, 4));
 // looking at the ring on a clock of its own.
 TEST(NvuLink, IdleUnitsProcessThreadSleepsUntilThereIsWork)
 {
-    CNvuSimulator sim(SimSettings(1));
-    ASSERT_TRUE(sim.Start());
+    SimulatedUnit simulated(1);
+    ASSERT_TRUE(simulated.sim.Start());
     DataFolders data;
-    SoftwareFolder software;
-    CTestTransceiverServices services;
-    services.model = SounderModel::QYNVU;
-    services.softwareFolder = software.path.string();
-    services.transceiverListFolder = data.trList.string();
-    CNVU unit(UnitInfo(1), {Capability(0)}, nullptr, services, FastTimings(sim.GetTftpPort()),
-              CUdpDatagramLink::Open(SocketAddress(kUnitAddress, sim.GetPort()), "NVU"));
+    simulated.services.transceiverListFolder = data.trList.string();
+    CNVU unit(UnitInfo(1), {Capability(0)}, nullptr, simulated.services, simulated.Timings(), simulated.Link());
     ASSERT_TRUE(zv::test::WaitUntil([&] { return unit.IsReady() && unit.GetSetupMask() == CNVU::kSetupComplete; }));
     // The set-up's last answers may still be on their way.
     const std::uint64_t settled = unit.GetSilentWaits();
@@ -1348,16 +1365,11 @@ public:
 // start, which make the channel's trace rate the rate of the pings.
 TEST(NvuLink, EachPingReleasesTheSounderOnceAndHandsEachChannelItsShare)
 {
-    CNvuSimulator sim(SimSettings(2));
-    ASSERT_TRUE(sim.Start());
-    SoftwareFolder software;
-    CTestTransceiverServices services;
-    services.model = SounderModel::QYNVU;
-    services.softwareFolder = software.path.string();
+    SimulatedUnit simulated(2);
+    ASSERT_TRUE(simulated.sim.Start());
     const InstalledTransceiverInfo info = UnitInfo(2);
     CCountingOwner owner;
-    CNVU unit(info, {Capability(0), Capability(1)}, nullptr, services, FastTimings(sim.GetTftpPort()),
-              CUdpDatagramLink::Open(SocketAddress(kUnitAddress, sim.GetPort()), "NVU"));
+    CNVU unit(info, {Capability(0), Capability(1)}, nullptr, simulated.services, simulated.Timings(), simulated.Link());
     ASSERT_TRUE(unit.IsRunning());
     unit.SetEchoSounder(&owner);
     // What the readers ask of each channel, before the first ping and
@@ -1432,15 +1444,11 @@ TEST(NvuLink, EachPingReleasesTheSounderOnceAndHandsEachChannelItsShare)
 // the tracker's state.
 TEST(NvuLastParts, ChannelDepthsHandEachChannelTheTrackersState)
 {
-    CNvuSimulator sim(SimSettings(2));
-    ASSERT_TRUE(sim.Start());
-    SoftwareFolder software;
-    CTestTransceiverServices services;
-    services.model = SounderModel::QYNVU;
-    services.softwareFolder = software.path.string();
+    SimulatedUnit simulated(2);
+    ASSERT_TRUE(simulated.sim.Start());
     CTestTransceiverOwner owner;
-    CNVU unit(UnitInfo(2), {Capability(0), Capability(1)}, nullptr, services, FastTimings(sim.GetTftpPort()),
-              CUdpDatagramLink::Open(SocketAddress(kUnitAddress, sim.GetPort()), "NVU"));
+    CNVU unit(UnitInfo(2), {Capability(0), Capability(1)}, nullptr, simulated.services, simulated.Timings(),
+              simulated.Link());
     ASSERT_TRUE(unit.IsRunning());
     unit.SetEchoSounder(&owner);
     for (int c = 0; c < 2; ++c)
@@ -1469,7 +1477,8 @@ TEST(NvuLastParts, ChannelDepthsHandEachChannelTheTrackersState)
         unit.RequestNextPing();
     }
     for (int c = 0; c < 2; ++c)
-        EXPECT_NEAR(depths[c], sim.BottomSample(c) * unit.GetUnitChannel(c)->GetNextParameters().SampleDistance,
+        EXPECT_NEAR(depths[c],
+                    simulated.sim.BottomSample(c) * unit.GetUnitChannel(c)->GetNextParameters().SampleDistance,
                     2.0 * unit.GetUnitChannel(c)->GetNextParameters().SampleDistance)
             << "channel " << c << ": the bottom the unit put in its samples";
     unit.SetEchoSounder(nullptr);
@@ -1490,18 +1499,13 @@ TEST(NvuLink, PingTimeIsTheRequestedSamplesAtTheUnitsRate)
     };
     for (const Row row : {Row{200, 1, 1e-4}, Row{5, 10, 1e-5}}) {
         SCOPED_TRACE(row.frontEnd);
-        CNvuSimulator sim(SimSettings(1));
-        ASSERT_TRUE(sim.Start());
-        SoftwareFolder software;
-        CTestTransceiverServices services;
-        services.model = SounderModel::QYNVU;
-        services.softwareFolder = software.path.string();
+        SimulatedUnit simulated(1);
+        ASSERT_TRUE(simulated.sim.Start());
         const InstalledTransceiverInfo info = UnitInfo(1);
         TransceiverChannelRecord channel = Capability(0);
         channel.fpaDecimation = row.frontEnd;
         CCountingOwner owner;
-        CNVU unit(info, {channel}, nullptr, services, FastTimings(sim.GetTftpPort()),
-                  CUdpDatagramLink::Open(SocketAddress(kUnitAddress, sim.GetPort()), "NVU"));
+        CNVU unit(info, {channel}, nullptr, simulated.services, simulated.Timings(), simulated.Link());
         ASSERT_TRUE(unit.IsRunning());
         unit.SetEchoSounder(&owner);
         // The channel's readers ask for 60 m, 800 of its samples, at every
@@ -1824,22 +1828,17 @@ TEST(NvuLinkFaults, UnitRefusingWhileItRunsGivesItsPingsUpAndLeavesItsChannelAlo
 
 TEST(NvuLinkFaults, NoFilterFilesTellTheOperatorOnceAndTheUnitWaitsForThem)
 {
-    CNvuSimulator sim(SimSettings(1));
-    ASSERT_TRUE(sim.Start());
-    SoftwareFolder software;
-    const fs::path filters = software.path / "filter";
+    SimulatedUnit simulated(1);
+    ASSERT_TRUE(simulated.sim.Start());
+    const fs::path filters = simulated.software.path / "filter";
     fs::remove_all(filters);
-    CTestTransceiverServices services;
-    services.model = SounderModel::QYNVU;
-    services.softwareFolder = software.path.string();
     const InstalledTransceiverInfo unitInfo = UnitInfo(1);
-    CNVU unit(unitInfo, {Capability(0)}, nullptr, services, FastTimings(sim.GetTftpPort()),
-              CUdpDatagramLink::Open(SocketAddress(kUnitAddress, sim.GetPort()), "NVU"));
+    CNVU unit(unitInfo, {Capability(0)}, nullptr, simulated.services, simulated.Timings(), simulated.Link());
     ASSERT_TRUE(unit.IsRunning());
     // The connect is tried again each second; the operator hears of it once.
     ASSERT_TRUE(zv::test::WaitUntil([&] { return unit.GetUploadFailures() >= 3; }, 60s));
     const auto reported = [&] {
-        const auto status = services.GetFed().status;
+        const auto status = simulated.services.GetFed().status;
         return std::count(status.begin(), status.end(), app::ids::NVU_FILTER_UPLOAD_FAILED);
     };
     EXPECT_EQ(reported(), 1);
@@ -2065,23 +2064,18 @@ TEST(NvuLink, ConnectWaitsTheUnitsTimesBetweenItsSteps)
     EXPECT_EQ(program.nvuConfiguredWaitMs, 1000);
 
     // Each step waits at least its own time, here a time of its own.
-    CNvuSimulator sim(SimSettings(1));
-    ASSERT_TRUE(sim.Start());
-    SoftwareFolder software;
-    CTestTransceiverServices services;
-    services.model = SounderModel::QYNVU;
-    services.softwareFolder = software.path.string();
+    SimulatedUnit simulated(1);
+    ASSERT_TRUE(simulated.sim.Start());
     const InstalledTransceiverInfo info = UnitInfo(1);
-    UnitTimings timings = FastTimings(sim.GetTftpPort());
+    UnitTimings timings = simulated.Timings();
     timings.nvuHaltWaitMs = 40;
     timings.nvuHardwareWaitMs = 50;
     timings.nvuReceiveConfigureWaitMs = 100;
     timings.nvuUploadWaitMs = 30;
     timings.nvuSynchroniseWaitMs = 70;
     CSendLog sends;
-    CNVU unit(info, {Capability(0)}, nullptr, services, timings,
-              std::make_unique<CNotingLink>(CUdpDatagramLink::Open(SocketAddress(kUnitAddress, sim.GetPort()), "NVU"),
-                                            sends));
+    CNVU unit(info, {Capability(0)}, nullptr, simulated.services, timings,
+              std::make_unique<CNotingLink>(simulated.Link(), sends));
     ASSERT_TRUE(unit.IsRunning());
     ASSERT_TRUE(zv::test::WaitUntil([&] { return unit.GetSetupMask() == CNVU::kSetupComplete; }, 60s));
     const auto sent = sends.Entries();
@@ -2096,7 +2090,7 @@ TEST(NvuLink, ConnectWaitsTheUnitsTimesBetweenItsSteps)
     EXPECT_GE(gap(hd, hc), 40);
     EXPECT_GE(gap(hc, rc), 50);
     EXPECT_GE(gap(rc, sync), 100 + 4 * 30 + 70) << "after RC#, after each of the four filters, before SYNC";
-    EXPECT_EQ(sim.GetFiles().size(), 4u);
+    EXPECT_EQ(simulated.sim.GetFiles().size(), 4u);
 }
 
 }  // namespace

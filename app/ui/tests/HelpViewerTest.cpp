@@ -69,6 +69,19 @@ struct HelpViewer : ::testing::Test
             return browserOpens;
         });
     }
+    // F1 in the application-modal dialog "Layout", once it is up: the
+    // contents page shown in the own window.
+    void ContentsFromAModalDialog(QDialog& dialog, CHelpViewer& viewer, QTextBrowser*& window)
+    {
+        dialog.setWindowTitle("Layout");
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        ASSERT_TRUE(WaitFor([&] { return QApplication::activeModalWidget() == &dialog; }));
+        viewer.Show(CHelp::Address(kHelp, CHelp::kContentsPage));
+        window = viewer.Window();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+    }
     std::vector<QUrl> external;
 };
 
@@ -111,16 +124,9 @@ TEST_F(HelpViewer, TheWindowIsUsableBesideTheModalDialogItWasAskedFrom)
 {
     auto viewer = Viewer(false);
     QDialog dialog;
-    dialog.setWindowTitle("Layout");
-    dialog.setWindowModality(Qt::ApplicationModal);
     (new QVBoxLayout(&dialog))->addWidget(new QLabel("Channel 1", &dialog));
-    dialog.show();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::activeModalWidget() == &dialog; }));
-
-    viewer->Show(CHelp::Address(kHelp, CHelp::kContentsPage));
-    QTextBrowser* window = viewer->Window();
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+    QTextBrowser* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ContentsFromAModalDialog(dialog, *viewer, window));
     ASSERT_TRUE(ClickLink(*window, "qor_layout.html"));
     EXPECT_TRUE(WaitFor([&] { return window->source().fileName() == "qor_layout.html"; }))
         << "the link was not followed while the dialog was up";
@@ -139,14 +145,8 @@ TEST_F(HelpViewer, TheOwnWindowOpensInsideTheScreen)
 {
     auto viewer = Viewer(false);
     QDialog dialog;
-    dialog.setWindowTitle("Layout");
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.show();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::activeModalWidget() == &dialog; }));
-    viewer->Show(CHelp::Address(kHelp, CHelp::kContentsPage));
-    QTextBrowser* window = viewer->Window();
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+    QTextBrowser* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ContentsFromAModalDialog(dialog, *viewer, window));
     const QRect room = dialog.screen()->availableGeometry();
     EXPECT_EQ(window->screen(), dialog.screen());
     EXPECT_TRUE(room.contains(window->frameGeometry()))

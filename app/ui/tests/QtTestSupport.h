@@ -6,6 +6,7 @@
 #include "testsupport/ui/QtWait.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
@@ -56,6 +57,22 @@ public:
 private:
     QTimer m_timer;
 };
+
+// Runs `command`, which returns once the dialogs it opens are closed, while
+// every 10 ms the active modal dialog, where one is up, is handed to `hand`:
+// a person at the dialogs.
+inline void RunAnsweringDialogs(const std::function<void()>& command, const std::function<void(QDialog&)>& hand)
+{
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            hand(*dialog);
+    });
+    watcher.start();
+    command();
+    watcher.stop();
+}
 
 // A dialog's control by its numeric id; a missing one fails the test.
 template <typename W>
