@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -294,6 +296,13 @@ TEST_F(HistoryDialogTest, PrintMultipleIsBlankAndInertOnRM30AndBrowsesTheFolderE
     }
 }
 
+// The entries a file browser shows in its folder.
+int Listed(QFileDialog& browser)
+{
+    auto* view = browser.findChild<QListView*>("listView");
+    return view && view->model() ? view->model()->rowCount(view->rootIndex()) : 0;
+}
+
 // A printer chosen to print to a file gets every file's page: a job per
 // file wrote each file over the one before, leaving the last page only.
 TEST_F(HistoryDialogTest, EdgeFaultsPrintMultipleWithoutADefaultPrinterPrintsEveryFileOnTheOneChosen)
@@ -328,11 +337,15 @@ TEST_F(HistoryDialogTest, EdgeFaultsPrintMultipleWithoutADefaultPrinterPrintsEve
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (auto* browser = qobject_cast<QFileDialog*>(modal); browser && !browsed) {
+        // The names typed into the browser's name field once it shows its
+        // folder, as a person does, then "Open"; again while it stays.
+        if (auto* browser = qobject_cast<QFileDialog*>(modal); browser && Listed(*browser) >= 3) {
             browsed = true;
-            browser->selectFile("\"H0.bmp\" \"H1.bmp\" \"H2.bmp\"");
+            auto* name = browser->findChild<QLineEdit*>("fileNameEdit");
             auto* buttons = browser->findChild<QDialogButtonBox*>();
+            ASSERT_NE(name, nullptr);
             ASSERT_NE(buttons, nullptr);
+            name->setText("\"H0.bmp\" \"H1.bmp\" \"H2.bmp\"");
             buttons->button(QDialogButtonBox::Open)->click();
         } else if (auto* box = qobject_cast<QPrintDialog*>(modal); box && !asked) {
             asked = true;
