@@ -81,9 +81,9 @@ CNVU::CNVU(const InstalledTransceiverInfo& info, const std::vector<TransceiverCh
     StartReceiving("nvu-rx");
     if (!SendCommand(nvu::VersionRequest(RandomToken())))
         return;
-    if (!m_answered.load() && !WaitForUnit())
+    if (!HasAnswered() && !WaitForUnit())
         return;
-    if (m_refused.load())
+    if (IsRefused())
         return;
     CreateChannels(key, channels);
     if (m_channels.empty())
@@ -103,7 +103,7 @@ CNVU::~CNVU()
     // After the receive thread, the only one that starts an upgrade.
     if (m_upgradeThread.joinable())
         m_upgradeThread.join();
-    if (m_link && m_configured.load() && !m_refused.load())
+    if (m_link && m_configured.load() && !IsRefused())
         m_link->Send(IDatagramLink::kParting, nvu::Halt().data(), nvu::Halt().size());
     m_link.reset();
     m_channels.clear();
@@ -399,7 +399,7 @@ void CNVU::Start(std::int64_t& duration)
         return;
     }
     duration = 10000000;
-    const bool running = m_configured.load() && m_processing.load() && !m_stop.load() && m_ring;
+    const bool running = m_configured.load() && m_processing.load() && !m_stop.load() && HasRing();
     for (Block& b : m_blocks)
         if (b.valid && CopyRecordForPing(*b.record, b.pingRecord, running))
             m_hardwareChanged = true;
@@ -451,7 +451,7 @@ void CNVU::Start(std::int64_t& duration)
         m_filtersDue = true;
     }
     m_wantedInterval = wanted;
-    const auto writeSlot = static_cast<std::size_t>(m_ring->GetWriteSlot());
+    const auto writeSlot = static_cast<std::size_t>(Ring().GetWriteSlot());
     DWORD requested = 100;
     // The ping lasts while the unit sends the samples asked of it, at its
     // own rate: a decimating chain makes one sample of the channel of Des1
@@ -460,8 +460,8 @@ void CNVU::Start(std::int64_t& duration)
     double unitInterval = 0.0;
     for (std::size_t i = 0; i < m_blocks.size(); ++i) {
         Block& b = m_blocks[i];
-        m_ring->SetPingHeader(static_cast<int>(i), static_cast<DWORD>(b.des1), static_cast<DWORD>(b.des2),
-                              static_cast<DWORD>(b.des3));
+        Ring().SetPingHeader(static_cast<int>(i), static_cast<DWORD>(b.des1), static_cast<DWORD>(b.des2),
+                             static_cast<DWORD>(b.des3));
         // Asked once: the count the ping is requested for is the count the
         // channel is handed.
         const int count = b.valid ? b.channel->ComputeSampleCount(b.pingRecord.sampleDistance) : 0;
@@ -646,14 +646,13 @@ std::string CNVU::GetDecimationLine(int channel) const
 
 bool CNVU::StepBegin()
 {
-    m_ring->Reset();
-    m_answered = false;
+    StartLinkAttempt();
     if (!SendCommand(nvu::VersionRequest(RandomToken())) && !m_configuredBefore.load())
         return false;
     // The halt starts the unit's set-up afresh, and its messages with it.
     SendCommand(nvu::Halt());
     m_configured = false;
-    m_mask = 0;
+    m_setup.Restart();
     std::lock_guard<std::mutex> lock(m_textLock);
     m_informationLog.clear();
     return true;
@@ -886,15 +885,15 @@ void CNVU::BeginPing(const CSampleRingBuffer::PingRecord&)
         Block& b = m_blocks[c];
         b.chainState = ChainState{};
         b.blockNumber = 0;
-        b.pingDes1 = std::max<int>(1, static_cast<int>(m_ring->GetPingHeader1(static_cast<int>(c))));
-        b.pingDes2 = std::max<int>(1, static_cast<int>(m_ring->GetPingHeader2(static_cast<int>(c))));
+        b.pingDes1 = std::max<int>(1, static_cast<int>(Ring().GetPingHeader1(static_cast<int>(c))));
+        b.pingDes2 = std::max<int>(1, static_cast<int>(Ring().GetPingHeader2(static_cast<int>(c))));
         b.handed = 0;
     }
 }
 
 void CNVU::ConvertBlock(int readIndex, int count, DWORD)
 {
-    const int slot = m_ring->GetReadSlot();
+    const int slot = Ring().GetReadSlot();
     for (Block& b : m_blocks)
         if (b.valid) {
             std::fill_n(b.power.begin(), count, 0.0);
@@ -925,7 +924,7 @@ void CNVU::EndPing(int slot, std::uint64_t start)
     HandTraces(start);
     if (m_dumpCount.load() > 0) {
         --m_dumpCount;
-        DumpLastPing(m_ring->GetPingRecord(slot));
+        DumpLastPing(Ring().GetPingRecord(slot));
     }
 }
 
@@ -954,7 +953,7 @@ void CNVU::ProcessChannel(int channel, int readIndex, int count)
     // A sharing channel's power goes to its master's samples.
     Block& target = b.slave ? m_blocks[static_cast<std::size_t>(b.master)] : b;
     const int out =
-        ConvertSamples(*m_ring, channel, readIndex, count, b.filterType, b.pingDes1, b.pingDes2, b.fpaDecimation,
+        ConvertSamples(Ring(), channel, readIndex, count, b.filterType, b.pingDes1, b.pingDes2, b.fpaDecimation,
                        b.filter, 2.0 * target.impedance, b.chainState, target.power.data());
     target.produced = std::max(target.produced, out);
 }
@@ -994,11 +993,11 @@ void CNVU::DumpLastPing(const CSampleRingBuffer::PingRecord& rec)
                                     static_cast<int>(c) + 1, b.produced, r.frequency, r.txPower, b.fpaDecimation);
     }
     for (int i = 0; i < 500; ++i) {
-        const int at = m_ring->WrapIndex(static_cast<long long>(rec.startIndex) + 200 + i);
+        const int at = Ring().WrapIndex(static_cast<long long>(rec.startIndex) + 200 + i);
         float v[kMaxChannels][2] = {};
         DWORD number = 0;
         for (int c = 0; c < kMaxChannels; ++c)
-            m_ring->ReadSample(&v[c][0], &v[c][1], &number, at, c);
+            Ring().ReadSample(&v[c][0], &v[c][1], &number, at, c);
         text += CNumberText::Format(
             "NVUTime \t%i\tImg_0   \t%f\tReal_0  \t%f\tImg_1   \t%f\tReal_1  \t%f\tImg_2   \t%f\tReal_2  "
             "\t%f\tImg_3   \t%f\tReal_3  \t%f\n",
@@ -1050,60 +1049,62 @@ void CNVU::HandleInformation(const BYTE* data, std::size_t size)
 {
     const auto read = qy42::ReadInformation(data, size);
     if (!read) {
-        ++m_dropped;
+        NoteDroppedDatagram();
         return;
     }
     const qy42::Information& info = *read;
-    if (!m_configured.load() && (info.type == 3 || info.type == 4))
-        m_silence = 0;
+    if (!m_configured.load() && CUnitSetupProgress::IsAcknowledgement(info))
+        ResetSilence();
     AppendLog(
         CNumberText::Format("NVU INFORMATION MESSAGES: \r\n\tLength: %i \r\n\tID: %s \r\n\tType: %u \r\n\tNumber: %u "
                             "\r\n\tText: %.300s  \r\n\r\n",
                             static_cast<int>(size), "INFO", info.type, info.number, info.text.c_str()));
     if (info.type == 1 && info.number == 2111)
         SendCommand(nvu::Trigger(false, m_lastRequested.load()));
-    const std::string& t = info.text;
-    // The upgrade worker waits for this; the wake's notice below reaches it.
-    if (t == "Programming succeeded.")
+    TakeSetupStep(m_setup.Take(info));
+    m_wake.Notify();
+}
+
+void CNVU::TakeSetupStep(CUnitSetupProgress::Step step)
+{
+    using Step = CUnitSetupProgress::Step;
+    switch (step) {
+    case Step::ProgrammingSucceeded:
+        // The upgrade worker waits for this; the wake's notice reaches it.
         m_reprogramming = false;
-    if (t == "HC") {
+        break;
+    case Step::HardwareConfigured:
         m_hardwareChanged = true;
-        m_mask = 1;
-    } else if (t == "HD") {
+        break;
+    case Step::Halted: {
         m_configured = false;
         m_processing = false;
-        m_mask = 0;
         std::lock_guard<std::mutex> lock(m_textLock);
         m_informationLog.clear();
-    } else if (t == "RC#" && info.type == 4) {
-        if (m_mask.load() == 1)
-            m_mask = 3;
-    } else if (info.type == 3 && t.size() == 13 && t.compare(0, 2, "rx") == 0 && t.compare(3, 10, "filter.txt") == 0 &&
-               t[2] >= '0' && t[2] <= '3') {
-        m_mask = m_mask.load() | (4 << (t[2] - '0'));
-    } else if (t == "SYNC" && info.type == 4) {
-        if (m_mask.load() == 63)
-            m_mask = 127;
-    } else if (t == "TC" && info.type == 4) {
-        if (m_mask.load() == 127)
-            m_mask = kSetupComplete;
-        if (m_mask.load() == kSetupComplete) {
-            if (!m_configured.load())
-                AbandonPingInFlight();
-            m_processing = true;
-            m_configured = true;
-            m_configuredBefore = true;
-            NoteReadinessChanged();
-        }
+        break;
     }
-    m_wake.Notify();
+    case Step::Complete:
+        if (!m_configured.load())
+            AbandonPingInFlight();
+        m_processing = true;
+        m_configured = true;
+        m_configuredBefore = true;
+        NoteReadinessChanged();
+        break;
+    case Step::Other:
+    case Step::ReceiveConfigured:
+    case Step::FilterLoaded:
+    case Step::Synchronised:
+    case Step::Incomplete:
+        break;
+    }
 }
 
 void CNVU::HandleVersionAnswer(const BYTE* data, std::size_t size)
 {
     const auto a = qy42::ReadVersionAnswer(data, size);
     if (!a) {
-        ++m_dropped;
+        NoteDroppedDatagram();
         return;
     }
     const std::string text = a->version.substr(0, 1000);
@@ -1135,15 +1136,15 @@ void CNVU::HandleAnalogInputs(const BYTE* data, std::size_t size)
 {
     const auto a = qy42::ReadAuxiliaryInput(data, size);
     if (!a) {
-        ++m_dropped;
+        NoteDroppedDatagram();
         return;
     }
     // The sample index counts from the ping's start at the wanted interval.
     const double offset = static_cast<double>(a->sampleNumber) * m_wantedInterval.load() * 1e7;
-    const int slot = m_ring->GetWriteSlot();
-    std::uint64_t start = m_ring->GetPingRecord(slot).startTime;
+    const int slot = Ring().GetWriteSlot();
+    std::uint64_t start = Ring().GetPingRecord(slot).startTime;
     if (start == 0)
-        start = m_ring->GetPingRecord(slot - 1).startTime;
+        start = Ring().GetPingRecord(slot - 1).startTime;
     if (start != 0 && std::isfinite(offset) && offset >= 0.0) {
         const AnalogMotionSample sample{start + static_cast<std::uint64_t>(offset), Hundredths(a->motion[2]),
                                         Hundredths(a->motion[1]), Hundredths(a->motion[0])};

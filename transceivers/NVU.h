@@ -27,6 +27,7 @@
 #include "transceivers/Tftp.h"
 #include "transceivers/Transceiver.h"
 #include "transceivers/TransceiverRecords.h"
+#include "transceivers/UnitSetupProgress.h"
 #include "transceivers/UnitTimings.h"
 #include "transceivers/UnitWake.h"
 
@@ -51,7 +52,7 @@ class CNVU : public CNetworkUnit, private CNvuConnect::ISteps
 {
 public:
     static constexpr int kMaxChannels = nvu::kMaxChannels;
-    static constexpr int kSetupComplete = 255;
+    static constexpr int kSetupComplete = CUnitSetupProgress::kComplete;
     static constexpr int kMaxFilterLength = 10000;
     static constexpr int kMaxPingSamples = 1000000;
     static constexpr double kDefaultImpedance = 68.0;  // ohms, when the installation gives none
@@ -248,7 +249,7 @@ public:
                                               double* pulse = nullptr);
 
     bool IsConfigured() const { return m_configured.load(); }
-    int GetSetupMask() const { return m_mask.load(); }
+    int GetSetupMask() const { return m_setup.Mask(); }
     CChannel* GetUnitChannel(int index) const;
     std::uint64_t GetUploadFailures() const { return m_uploadFailures.load(); }
     std::uint64_t GetFilterReadFailures() const { return m_filterReadFailures.load(); }
@@ -334,6 +335,8 @@ private:
     void ConvertBlock(int readIndex, int count, DWORD processed) override;
     void EndPing(int slot, std::uint64_t start) override;
     void HandleInformation(const BYTE* data, std::size_t size);
+    // What a step of the unit's set-up does here beyond its mask.
+    void TakeSetupStep(CUnitSetupProgress::Step step);
     void HandleVersionAnswer(const BYTE* data, std::size_t size);
     void HandleAnalogInputs(const BYTE* data, std::size_t size);
     // Firmware upgrade: the check of a version answer (receive thread), the
@@ -368,7 +371,7 @@ private:
     std::atomic<bool> m_reprogramming{false};
     std::atomic<bool> m_hardwareChanged{true};
     std::atomic<bool> m_filtersDue{true};
-    std::atomic<int> m_mask{0};
+    CUnitSetupProgress m_setup;
     std::atomic<bool> m_eventInput{false};
     bool m_eventSeen = false;
     std::atomic<std::uint32_t> m_serial{0};

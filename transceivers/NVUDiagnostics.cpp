@@ -79,7 +79,7 @@ void CNVU::ShowDiagnostics(int parent)
         return;
     }
     ITransceiverDialogs* dialogs = Dialogs();
-    if (!dialogs || !m_ring)
+    if (!dialogs || !HasRing())
         return;
     if (m_diagnosticLink)
         m_diagnosticLink->Detach();
@@ -105,11 +105,11 @@ void CNVU::ClearPendingFlag()
 
 void CNVU::RefreshStatusTexts()
 {
-    if (!m_ring)
+    if (!HasRing())
         return;
     std::array<std::string, 10> lines;
     for (int slot = 0; slot < static_cast<int>(lines.size()); ++slot) {
-        const auto r = m_ring->GetPingRecord(slot);
+        const auto r = Ring().GetPingRecord(slot);
         const std::string time = r.startTime != 0 ? FormatTimeLocal(r.startTime, 2) : "";
         // The tenth line keeps its second blank before "SLost".
         lines[static_cast<std::size_t>(slot)] = CNumberText::Format(
@@ -124,10 +124,10 @@ void CNVU::RefreshStatusTexts()
             static_cast<int>(r.samplesRequested > r.samplesProcessed ? r.samplesRequested - r.samplesProcessed : 0),
             static_cast<int>(r.blocksProcessed), time.c_str());
     }
-    const std::string buffer = CNumberText::Format("Write %8i  Read %8i  Calculated %8i", m_ring->GetWriteIndex(),
-                                                   m_ring->GetReadIndex(), static_cast<int>(m_pingsCompleted.load()));
-    const std::string header = CNumberText::Format("HeaderRead %8i  HeaderWrite %8i \t%i", m_ring->GetReadSlot(),
-                                                   m_ring->GetWriteSlot(), m_pingMode.load());
+    const std::string buffer = CNumberText::Format("Write %8i  Read %8i  Calculated %8i", Ring().GetWriteIndex(),
+                                                   Ring().GetReadIndex(), static_cast<int>(GetPingsCompleted()));
+    const std::string header = CNumberText::Format("HeaderRead %8i  HeaderWrite %8i \t%i", Ring().GetReadSlot(),
+                                                   Ring().GetWriteSlot(), PingMode());
     std::lock_guard<std::mutex> lock(m_textLock);
     m_pingLines = std::move(lines);
     m_bufferLine = buffer;
@@ -198,7 +198,7 @@ void CNVU::WriteDiagnosticReport(int reason)
                                                 {"Gain", Number(r.gain)},
                                                 {"SystemImpedance", Number(b.impedance)},
                                                 {"BandWidth", Number(r.bandwidth)},
-                                                {"SequenceMode", Number(m_pingMode.load())},
+                                                {"SequenceMode", Number(PingMode())},
                                                 {"UserLabel", r.transducerLabel},
                                                 {"bFMpulse", Number(r.fmPulse)},
                                                 {"dFmPulseLength", Number(r.fmPulseLength)},

@@ -140,6 +140,12 @@ void CNetworkUnit::ArmPing(DWORD requested)
     ++m_pingsStarted;
 }
 
+void CNetworkUnit::StartLinkAttempt()
+{
+    m_ring->Reset();
+    m_answered = false;
+}
+
 std::uint64_t CNetworkUnit::PingStart() const
 {
     const std::uint64_t start = m_pingStartTime.load();

@@ -166,6 +166,32 @@ protected:
         m_pingsInRing.store(m_pingsStarted.load());
         NoteReadinessChanged();
     }
+    // The sample ring, there once StartReceiving has run on a unit with a
+    // road; Ring() only then.
+    bool HasRing() const { return m_ring != nullptr; }
+    CSampleRingBuffer& Ring() { return *m_ring; }
+    const CSampleRingBuffer& Ring() const { return *m_ring; }
+    // An attempt at bringing the link up starts (data thread): the ring
+    // starts empty, and the unit must answer the next version request anew.
+    void StartLinkAttempt();
+    // The unit answered a version request since the last attempt began.
+    bool HasAnswered() const { return m_answered.load(); }
+    // The ping mode the sounder gave with SetPingMode.
+    int PingMode() const { return m_pingMode.load(); }
+    // A datagram of the unit's that the type could not read.
+    void NoteDroppedDatagram() { ++m_dropped; }
+    // The unit shows it is alive without samples (a set-up acknowledgement
+    // while the link is down): its silence starts over. Receive thread
+    // only, as the counting of silences is.
+    void ResetSilence() { m_silence = 0; }
+
+private:
+    bool BeforeReceive() override;
+    void DataThread();
+    void HandleDatagram(const BYTE* data, std::size_t size);
+    void HandleSamples(const BYTE* data, std::size_t size);
+    void TransmitStarted();
+    void CompletePing();
     // A silent wait, or a datagram after a second without samples (timeout
     // false): the 9th in a row while a ping is on its way writes the
     // placeholder, more than 10 lose the link.
@@ -198,14 +224,6 @@ protected:
     // Receive thread only.
     int m_silence = 0;
     std::uint64_t m_lastSampleTick = 0;
-
-private:
-    bool BeforeReceive() override;
-    void DataThread();
-    void HandleDatagram(const BYTE* data, std::size_t size);
-    void HandleSamples(const BYTE* data, std::size_t size);
-    void TransmitStarted();
-    void CompletePing();
 
     std::uint64_t m_lastStartTime = 0;  // data thread
     // Pings started by the trigger thread and pings whose samples are all in

@@ -58,11 +58,11 @@ CQY42::CQY42(const InstalledTransceiverInfo& info, const std::optional<Transceiv
     if (!m_link)
         return;
     StartReceiving("qy42-rx");
-    if (SendVersionRequest(RandomToken()) && !m_answered.load()) {
+    if (SendVersionRequest(RandomToken()) && !HasAnswered()) {
         if (!WaitForUnit())
             return;
     }
-    if (m_refused.load())
+    if (IsRefused())
         return;
     if (!CreateChannels(key))
         return;
@@ -73,7 +73,7 @@ CQY42::~CQY42()
 {
     // The threads first, and only then the link: they were waiting on it.
     StopThreads();
-    if (m_link && m_ready.load() && !m_refused.load())
+    if (m_link && m_ready.load() && !IsRefused())
         m_link->Send(IDatagramLink::kParting, qy42::Halt().data(), qy42::Halt().size());
     m_link.reset();
     m_channels.clear();
@@ -183,7 +183,7 @@ qy42::TransmitSettings CQY42::ComputeTransmit(double frequency, double pulseLeng
 
 void CQY42::ConfigureTransmit()
 {
-    m_setupFlag = false;
+    m_hardwareChanged = false;
     if (!m_record)
         return;
     const StructChannelParameters& r = m_pingRecord;
@@ -194,7 +194,7 @@ void CQY42::ConfigureTransmit()
     SendData(qy42::TransmitParameters(s));
     Pause(m_timings.transmitDelayMs);
     SendData(qy42::PulseConfigure(static_cast<float>(r.gain), s.effectivePulseLength));
-    m_ring->ModifyPingRecord(m_ring->GetWriteSlot(), [](CSampleRingBuffer::PingRecord& p) { p.firstBlockPending = 1; });
+    Ring().ModifyPingRecord(Ring().GetWriteSlot(), [](CSampleRingBuffer::PingRecord& p) { p.firstBlockPending = 1; });
 }
 
 void CQY42::Start(std::int64_t& duration)
@@ -206,13 +206,13 @@ void CQY42::Start(std::int64_t& duration)
         GiveUpPing();
         return;
     }
-    const bool running = m_ready.load() && !m_stop.load() && m_ring;
+    const bool running = m_ready.load() && !m_stop.load() && HasRing();
     // The channel's values for this ping. Changed ones (a confirmed dialog,
     // a new sounder) ask for a new transmit set-up, as the unit's "HC" does;
     // a unit that cannot take it yet keeps the mark for a later ping.
     if (m_record && CopyRecordForPing(*m_record, m_pingRecord, running))
-        m_setupFlag = true;
-    if (m_setupFlag.load())
+        m_hardwareChanged = true;
+    if (m_hardwareChanged.load())
         LogDecimation();
     duration = 10000000;
     if (!running)
@@ -220,13 +220,13 @@ void CQY42::Start(std::int64_t& duration)
     double period = 1.0;
     DWORD requested = 100;
     double base = 1.0;  // s
-    m_ring->SetPingHeader(0, static_cast<DWORD>(m_des1.load()), static_cast<DWORD>(m_des2.load()),
-                          static_cast<DWORD>(m_des3.load()));
+    Ring().SetPingHeader(0, static_cast<DWORD>(m_des1.load()), static_cast<DWORD>(m_des2.load()),
+                         static_cast<DWORD>(m_des3.load()));
     if (m_record && m_channel) {
         StructChannelParameters& r = m_pingRecord;
         base = PingPeriodBase(r);
         TakeEnvironment(r);
-        const int mode = m_pingMode.load();
+        const int mode = PingMode();
         r.sampleInterval = (mode == 5 || mode == 8) ? r.sampleIntervalCount / kClock : SelectSampleInterval(r);
         r.sampleDistance = m_soundVelocity * r.sampleInterval * 0.5;
         // The channel takes the values of this ping with the ping.
@@ -239,7 +239,7 @@ void CQY42::Start(std::int64_t& duration)
         m_filterType = r.filterType;
     }
     m_samplePeriod = period;
-    if (m_setupFlag.load())
+    if (m_hardwareChanged.load())
         ConfigureTransmit();
     ArmPing(requested);
     duration = static_cast<std::int64_t>(base * 1e7);
@@ -296,7 +296,7 @@ bool CQY42::LinkFailed() const
 {
     // A unit that refused, or one the object stops talking to, was not
     // sent anything: only a telegram the link could not send failed.
-    return m_link && !m_refused.load() && !m_stop.load();
+    return m_link && !IsRefused() && !m_stop.load();
 }
 
 bool CQY42::SetFilter(const FilterRecord& filter)
@@ -340,32 +340,31 @@ std::optional<CNetworkUnit::Clock::time_point> CQY42::TendLink()
     // keep their own pauses); a ready one waits for work.
     if (!m_ready.load())
         CheckLink();
-    if (m_ready.load() || m_refused.load())
+    if (m_ready.load() || IsRefused())
         return std::nullopt;
     return Clock::now();
 }
 
 void CQY42::CheckLink()
 {
-    if (m_programming.load()) {
+    if (m_reprogramming.load()) {
         Pause(m_timings.stepDelayMs);
         return;
     }
-    if (!m_ring || m_refused.load()) {
+    if (!HasRing() || IsRefused()) {
         Pause(m_timings.stepDelayMs);
         return;
     }
-    m_ring->Reset();
-    m_answered = false;
+    StartLinkAttempt();
     m_syncSeen = false;
     m_receiveConfigured = false;
-    if (!SendVersionRequest(RandomToken()) && !m_setupDone.load()) {
+    if (!SendVersionRequest(RandomToken()) && !m_configuredBefore.load()) {
         Pause(m_timings.stepDelayMs);
         return;
     }
-    if (m_setupDone.load() && !m_answered.load()) {
+    if (m_configuredBefore.load() && !HasAnswered()) {
         if (!WaitForUnit()) {
-            m_setupDone = false;
+            m_configuredBefore = false;
             return;
         }
     }
@@ -449,12 +448,12 @@ void CQY42::BeginPing(const CSampleRingBuffer::PingRecord&)
 
 void CQY42::ConvertBlock(int readIndex, int count, DWORD processed)
 {
-    const int des2 = static_cast<int>(std::max<DWORD>(m_ring->GetPingHeader2(0), 1));
+    const int des2 = static_cast<int>(std::max<DWORD>(Ring().GetPingHeader2(0), 1));
     const int filterType = m_filterType.load();
     for (int k = 0; k < count && m_listed < kMaxListedSamples; ++k) {
         float i = 0.0f, q = 0.0f;
         DWORD number = 0;
-        m_ring->ReadSample(&q, &i, &number, m_ring->WrapIndex(static_cast<long long>(readIndex) + k), 0);
+        Ring().ReadSample(&q, &i, &number, Ring().WrapIndex(static_cast<long long>(readIndex) + k), 0);
         if (i != 0.0f && q != 0.0f) {
             const auto at = static_cast<std::size_t>(m_listed++);
             m_listedFirst[at] = i;
@@ -472,7 +471,7 @@ void CQY42::ConvertBlock(int readIndex, int count, DWORD processed)
     int out = 0;
     {
         std::lock_guard<std::mutex> lock(m_filterLock);
-        out = ConvertSamples(*m_ring, readIndex, count, processed, filterType, des2, m_filter, m_power.data(),
+        out = ConvertSamples(Ring(), readIndex, count, processed, filterType, des2, m_filter, m_power.data(),
                              m_powerWords.data());
     }
     m_channel->AddPowerSamples(m_powerWords.data(), out, m_blockNumber++);
@@ -485,7 +484,7 @@ void CQY42::EndPing(int slot, std::uint64_t)
     // channel spaces them at the sample interval of the unit's clock count.
     const double interval = m_record->sampleIntervalCount / kClock;
     m_channel->AddFloatSamples(m_listedFirst.data(), m_listedSecond.data(), m_listedNumber.data(),
-                               m_ring->GetPingRecord(slot).sampleRate, m_listed, interval);
+                               Ring().GetPingRecord(slot).sampleRate, m_listed, interval);
 }
 
 void CQY42::ProcessPing(std::uint64_t pingTime)
@@ -565,10 +564,10 @@ void CQY42::HandleAuxiliaryInput(const BYTE* data, std::size_t size)
     // The sample number counts from the ping's transmit instant, so the
     // motion belongs to the ping start plus that offset.
     const double offset = static_cast<double>(a->sampleNumber) * m_samplePeriod.load() * 1e7;
-    const int slot = m_ring->GetWriteSlot();
-    std::uint64_t start = m_ring->GetPingRecord(slot).startTime;
+    const int slot = Ring().GetWriteSlot();
+    std::uint64_t start = Ring().GetPingRecord(slot).startTime;
     if (start == 0)  // between pings: the one that just ended
-        start = m_ring->GetPingRecord(slot - 1).startTime;
+        start = Ring().GetPingRecord(slot - 1).startTime;
     if (start != 0 && std::isfinite(offset) && offset >= 0.0) {
         const std::uint64_t time = start + static_cast<std::uint64_t>(offset);
         m_lastMotionTime = time;
@@ -591,8 +590,8 @@ void CQY42::HandleInformation(const BYTE* data, std::size_t size)
     if (!read)
         return;
     const qy42::Information& info = *read;
-    if (!m_ready.load() && (info.type == 3 || info.type == 4))
-        m_silence = 0;
+    if (!m_ready.load() && CUnitSetupProgress::IsAcknowledgement(info))
+        ResetSilence();
     {
         std::lock_guard<std::mutex> lock(m_textLock);
         m_informationLog +=
@@ -603,45 +602,49 @@ void CQY42::HandleInformation(const BYTE* data, std::size_t size)
         if (m_informationLog.size() > 65536)
             m_informationLog.erase(0, m_informationLog.size() - 65536);
     }
-    const std::string& t = info.text;
-    if (t == "Programming succeeded.")
-        m_programming = false;
-    if (t == "HC") {
-        m_setupState = 1;
-        m_setupFlag = true;
-    } else if (t == "HD") {
+    TakeSetupStep(m_setup.Take(info));
+    m_wake.Notify();
+}
+
+void CQY42::TakeSetupStep(CUnitSetupProgress::Step step)
+{
+    using Step = CUnitSetupProgress::Step;
+    switch (step) {
+    case Step::ProgrammingSucceeded:
+        m_reprogramming = false;
+        break;
+    case Step::HardwareConfigured:
+        m_hardwareChanged = true;
+        break;
+    case Step::Halted: {
         // A halt seen in the log.
-        m_setupState = 0;
         {
             std::lock_guard<std::mutex> lock(m_textLock);
             m_informationLog.clear();
         }
         m_ready = false;
-    } else if (t == "RC#" && info.type == 4) {
-        if (m_setupState.load() == 1)
-            m_setupState = 3;
-        m_receiveConfigured = true;
-    } else if (info.type == 3 && t.size() == 13 && t.compare(0, 2, "rx") == 0 && t.compare(3, 10, "filter.txt") == 0 &&
-               t[2] >= '0' && t[2] <= '3') {
-        m_setupState = m_setupState.load() | (4 << (t[2] - '0'));
-    } else if (t == "SYNC" && info.type == 4) {
-        m_syncSeen = true;
-        if (m_setupState.load() == 63)
-            m_setupState = 127;
-    } else if (t == "TC" && info.type == 4) {
-        if (m_setupState.load() == 127)
-            m_setupState = kSetupComplete;
-        if (m_setupState.load() == kSetupComplete) {
-            // The data-pending flag is left alone: a set-up does not take a
-            // completed ping from the channel, only the engine does.
-            // Only a unit that becomes ready here has nothing on its way;
-            // after CheckLink the answer may come when a ping has started.
-            if (!m_ready.load())
-                AbandonPingInFlight();
-            m_ready = true;
-            m_setupDone = true;
-            NoteReadinessChanged();
-        }
+        break;
     }
-    m_wake.Notify();
+    case Step::ReceiveConfigured:
+        m_receiveConfigured = true;
+        break;
+    case Step::Synchronised:
+        m_syncSeen = true;
+        break;
+    case Step::Complete:
+        // The data-pending flag is left alone: a set-up does not take a
+        // completed ping from the channel, only the engine does.
+        // Only a unit that becomes ready here has nothing on its way;
+        // after CheckLink the answer may come when a ping has started.
+        if (!m_ready.load())
+            AbandonPingInFlight();
+        m_ready = true;
+        m_configuredBefore = true;
+        NoteReadinessChanged();
+        break;
+    case Step::Other:
+    case Step::FilterLoaded:
+    case Step::Incomplete:
+        break;
+    }
 }

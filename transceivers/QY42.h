@@ -20,6 +20,7 @@
 #include "transceivers/SampleRingBuffer.h"
 #include "transceivers/Transceiver.h"
 #include "transceivers/TransceiverRecords.h"
+#include "transceivers/UnitSetupProgress.h"
 #include "transceivers/UnitTimings.h"
 #include "transceivers/UnitWake.h"
 
@@ -43,7 +44,7 @@ public:
     static constexpr int kMaxPingSamples = 1000000;
     static constexpr int kMaxListedSamples = 60000;
     static constexpr int kMaxFilterLength = 10001;
-    static constexpr int kSetupComplete = 255;
+    static constexpr int kSetupComplete = CUnitSetupProgress::kComplete;
 
     // Coefficients of the receive filter (filter types 2 to 4).
     struct FilterRecord
@@ -114,7 +115,7 @@ public:
     static int ConvertSamples(const CSampleRingBuffer& ring, int index, int count, long long offset, int filterType,
                               int des2, const FilterRecord& filter, double* power, std::int16_t* words);
 
-    int GetSetupState() const { return m_setupState.load(); }
+    int GetSetupMask() const { return m_setup.Mask(); }
     std::string GetVersion() const;
     std::string GetDecimationLog() const;
     std::string GetInformationLog() const;
@@ -142,6 +143,8 @@ private:
     void CheckLink();
     void HandleAuxiliaryInput(const BYTE* data, std::size_t size);
     void HandleInformation(const BYTE* data, std::size_t size);
+    // What a step of the unit's set-up does here beyond its mask.
+    void TakeSetupStep(CUnitSetupProgress::Step step);
     void HandleStatus(const BYTE* data, std::size_t size);
     void HandleVersionAnswer(const BYTE* data, std::size_t size);
     void TakeEnvironment(StructChannelParameters& record);
@@ -149,13 +152,13 @@ private:
     std::optional<TransceiverChannelRecord> m_capability;
 
     std::atomic<bool> m_ready{false};
-    std::atomic<bool> m_setupDone{false};
-    std::atomic<bool> m_setupFlag{false};  // "HC" seen: transmit set-up due
-    std::atomic<bool> m_programming{false};
+    std::atomic<bool> m_configuredBefore{false};
+    std::atomic<bool> m_hardwareChanged{false};  // "HC" seen: transmit set-up due
+    std::atomic<bool> m_reprogramming{false};
     std::atomic<bool> m_syncSeen{false};
     std::atomic<bool> m_receiveConfigured{false};
     std::atomic<bool> m_statusRequested{false};
-    std::atomic<int> m_setupState{0};
+    CUnitSetupProgress m_setup;
     std::atomic<bool> m_eventInput{false};
 
     mutable std::mutex m_textLock;

@@ -116,7 +116,7 @@ public:
         : CNetworkUnit(info, services, timings, std::make_unique<CFakeRoad>(), Traits{})
     {
         StartReceiving("fake-rx");
-        if (!SendCommand(netunit::VersionRequest(RandomToken())) || (!m_answered.load() && !WaitForUnit()))
+        if (!SendCommand(netunit::VersionRequest(RandomToken())) || (!HasAnswered() && !WaitForUnit()))
             return;
         TakeSoundVelocity();
         m_record = MakeChannelRecord(capability, 1, KiloHertzName(capability), 0.0, key);
@@ -170,7 +170,7 @@ public:
     CChannel* GetChannel() const { return m_channel.get(); }
 
 private:
-    bool IsLinkReady() const override { return m_answered.load(); }
+    bool IsLinkReady() const override { return HasAnswered(); }
     std::optional<Clock::time_point> TendLink() override { return std::nullopt; }
     bool OnDatagram(const std::string& code, const BYTE*, std::size_t) override
     {
@@ -186,7 +186,7 @@ private:
         m_words.resize(static_cast<std::size_t>(count));
         for (int k = 0; k < count; ++k) {
             float i = 0.0f, q = 0.0f;
-            m_ring->ReadSample(&q, &i, nullptr, m_ring->WrapIndex(static_cast<long long>(readIndex) + k), 0);
+            Ring().ReadSample(&q, &i, nullptr, Ring().WrapIndex(static_cast<long long>(readIndex) + k), 0);
             m_words[static_cast<std::size_t>(k)] =
                 rawpower::PowerToRaw(static_cast<double>(i) * i + static_cast<double>(q) * q);
         }

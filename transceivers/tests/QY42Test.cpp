@@ -367,7 +367,7 @@ int FiftyPingsWithTheBottomAtTheSimulatedDepth(Road road)
                          std::to_string(run.unit->GetPingsCompleted()) + " completed");
         check.Equal(run.unit->GetPlaceholders(), 0u, "no placeholder");
         check.Equal(run.unit->GetGapEvents(), 0u, "no gap");
-        check.Equal(run.unit->GetSetupState(), CQY42::kSetupComplete, "set-up state 255");
+        check.Equal(run.unit->GetSetupMask(), CQY42::kSetupComplete, "set-up state 255");
         check.Equal(run.unit->GetVersion(), "QY42 SIM 1.0", "version text");
         check.Equal(sim.GetTransmitFrequency(), 200000.0f, "transmit set-up reached the unit");
     }
@@ -761,7 +761,7 @@ TEST(QY42Link, IdleUnitsDataThreadSleepsUntilThereIsWork)
         CTestTransceiverServices services;
         CQY42 unit(Info(), QY42Capability(), nullptr, services, QY42FastTimings(),
                    std::make_unique<zv::test::CQY42SimulatorLink>(sim));
-        check(WaitUntil([&] { return unit.IsReady() && unit.GetSetupState() == CQY42::kSetupComplete; }), "set up");
+        check(WaitUntil([&] { return unit.IsReady() && unit.GetSetupMask() == CQY42::kSetupComplete; }), "set up");
         // The set-up's last answers may still be on their way.
         const std::uint64_t settled = unit.GetSilentWaits();
         check(WaitUntil([&] { return unit.GetSilentWaits() >= settled + 1; }), "one silent wait");
