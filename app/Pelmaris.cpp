@@ -138,7 +138,7 @@ bool CPelmaris::SelectModel(const std::string& argv0)
     m_programName = exeName;
     if (auto type = ModelFromExecutableName(exeName)) {
         m_sounderType = *type;
-        m_sounderName = ModelInfo(*type).name;
+        m_sounderName = ModelRow(*type).name;
         return true;
     }
     if (exeName != kGenericExecutableName) {
@@ -173,7 +173,7 @@ BOOL CPelmaris::InitInstance(const std::vector<std::string>& argv)
 
     if (!SelectModel(argv[0]))
         return FALSE;
-    const SounderModelInfo& info = ModelInfo(m_sounderType);
+    const SounderModelRow& info = ModelRow(m_sounderType);
     m_mainMenuId = info.mainMenu;
     m_channelMenuId = info.channelMenu;
 
@@ -205,7 +205,8 @@ BOOL CPelmaris::InitInstance(const std::vector<std::string>& argv)
     m_frame->SetGreyScaleFlags(m_greyScale, m_greyScaleOnSidescan, m_copperOnSidescan);
     RegisterFileTypes();
 
-    const DWORD suspendMaximize = ReadDword("Debug", "SuspendMaximize", m_sounderType == SounderModel::RM30 ? 0u : 1u);
+    const DWORD suspendMaximize =
+        ReadDword("Debug", "SuspendMaximize", ModelRow(m_sounderType).startsMaximised ? 0u : 1u);
     m_frame->ShowMainWindow(suspendMaximize == 0);
     m_frame->FirstLayout();
 

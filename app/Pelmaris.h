@@ -11,6 +11,7 @@
 #include "app/ShellOperation.h"
 #include "base/AppIds.h"
 #include "base/CommandTarget.h"
+#include "base/ModelTable.h"
 #include "base/RoleLink.h"
 #include "base/SettingsFolder.h"
 #include "platform/Registry.h"
@@ -66,7 +67,7 @@ public:
     // Model --------------------------------------------------------------
     SounderModel GetSounderType() const { return m_sounderType; }
     const std::string& GetSounderName() const { return m_sounderName; }
-    bool IsTotalType() const { return m_sounderType == SounderModel::TOTAL; }
+    bool IsTotalType() const { return IsTotalModel(m_sounderType); }
     unsigned GetChannelMenuId() const { return m_channelMenuId; }
     unsigned GetMainMenuId() const { return m_mainMenuId; }
     const std::string& GetProgramName() const { return m_programName; }

@@ -90,19 +90,8 @@ void CPelmaris::CreateSettingsFolders()
 std::string CPelmaris::GetHistoryPath()
 {
     std::string path = ReadString("", "HistoryPath", "");
-    if (path.empty()) {
-        switch (m_sounderType) {
-        case SounderModel::QY310:
-            path = "C:\\QY310\\history";
-            break;
-        case SounderModel::QYNVU:
-            path = "C:\\QYNVU\\history";
-            break;
-        default:
-            path = "C:\\QY210\\history";
-            break;
-        }
-    }
+    if (path.empty())
+        path = std::string(ModelRow(m_sounderType).defaultFolder) + "\\history";
     return CPaths::MapWindowsPath(path);
 }
 

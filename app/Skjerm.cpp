@@ -5,7 +5,7 @@
 namespace app {
 
 CSkjerm::CSkjerm(SounderModel model, const TRoleLink<ILayoutHistory>& history)
-    : m_history(history), m_menuId(ModelInfo(model).mainMenu)
+    : m_history(history), m_menuId(ModelRow(model).mainMenu)
 {}
 
 CSkjerm::~CSkjerm()

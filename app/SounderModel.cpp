@@ -5,25 +5,6 @@
 
 namespace app {
 
-namespace {
-
-constexpr std::array<SounderModelInfo, 6> kModels{{
-    {SounderModel::QY210, "QY210", IDR_MENU_QY, 253, ids::TITLE_QY210, "zelvarqy210shutdown"},
-    {SounderModel::QY310, "QY310", IDR_MENU_QY, 252, ids::TITLE_QY310, "zelvarqy310shutdown"},
-    {SounderModel::RM30, "RM30", IDR_MENU_RM30, 0, ids::TITLE_RM30, "zelvarrm30shutdown"},
-    {SounderModel::TQ30, "TQ30", IDR_MENU_TQ30, 0, ids::TITLE_TQ30, "zelvartq30shutdown"},
-    {SounderModel::TOTAL, "TOTAL", IDR_MENU_TOTAL, 0, ids::TITLE_TOTAL, "zelvartotalshutdown"},
-    {SounderModel::QYNVU, "QYNVU", IDR_MENU_QY, 252, ids::TITLE_QYNVU, nullptr},
-}};
-
-}  // namespace
-
-const SounderModelInfo& ModelInfo(SounderModel type)
-{
-    const auto index = static_cast<std::size_t>(type);
-    return index < kModels.size() ? kModels[index] : kModels[static_cast<std::size_t>(SounderModel::QY310)];
-}
-
 std::string ToUpperAscii(std::string_view text)
 {
     std::string out(text);
@@ -50,7 +31,7 @@ std::optional<SounderModel> ModelFromExecutableName(std::string_view upperName)
     using enum SounderModel;
     static constexpr std::array<SounderModel, 5> kOrder{QY210, RM30, QY310, QYNVU, TQ30};
     for (SounderModel t : kOrder)
-        if (upperName == ModelInfo(t).name)
+        if (upperName == ModelRow(t).name)
             return t;
     return std::nullopt;
 }
@@ -61,7 +42,7 @@ std::optional<SounderModel> ModelFromSounderName(std::string_view value)
     static constexpr std::array<SounderModel, 6> kOrder{QY210, QY310, QYNVU, RM30, TQ30, TOTAL};
     const std::string upper = ToUpperAscii(value);
     for (SounderModel t : kOrder)
-        if (upper == ModelInfo(t).name)
+        if (upper == ModelRow(t).name)
             return t;
     return std::nullopt;
 }

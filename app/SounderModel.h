@@ -1,28 +1,14 @@
-// What differs between the sounder models: their names, menus, titles,
-// power-off variables and default folders, and how the model is chosen from
-// the executable's name or the SounderName setting.
+// How the sounder model is chosen from the executable's name or the
+// SounderName setting; what differs between the models is the model table's.
 #pragma once
 
-#include "base/AppIds.h"
+#include "base/ModelTable.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace app {
-
-struct SounderModelInfo
-{
-    SounderModel type;
-    const char* name;              // registry sub-key and sounder name
-    unsigned mainMenu;             // main menu resource
-    unsigned channelMenu;          // channel context menu, 0 when none
-    unsigned titleStringId;        // first window text
-    const char* powerOffVariable;  // null: the model cannot power off
-};
-
-// Table row of a model; every SounderModel has one.
-const SounderModelInfo& ModelInfo(SounderModel type);
 
 // The executable's own name as the model is chosen from it: the base name of
 // argv[0], an extension removed only where there is one, upper case.

@@ -1,6 +1,7 @@
 #include "app/StandardESLayout.h"
 
 #include "base/EchosounderError.h"
+#include "base/ModelTable.h"
 #include "platform/EventLog.h"
 
 #include <string>
@@ -77,16 +78,8 @@ CStandardESLayout::CStandardESLayout(SounderModel model, LayoutSource source,
 
 int CStandardESLayout::FrameKindFor(SounderModel model, int channelAttribute)
 {
-    switch (model) {
-    case SounderModel::QY210:
-    case SounderModel::QY310:
-    case SounderModel::QYNVU:
-        return 1;
-    case SounderModel::RM30:
-        return channelAttribute == 1 ? 1 : 2;
-    default:
-        return 2;
-    }
+    const SounderModelRow& row = ModelRow(model);
+    return row.frameKindByChannel && channelAttribute == 1 ? 1 : row.frameKind;
 }
 
 bool CStandardESLayout::Arrange()

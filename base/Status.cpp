@@ -2,6 +2,7 @@
 
 #include "base/DiagRecord.h"
 #include "base/EchosounderError.h"
+#include "base/ModelTable.h"
 #include "base/StringTable.h"
 #include "platform/MessageDispatcher.h"
 
@@ -52,43 +53,6 @@ constexpr PaneRow kAllPanes[] = {
     {ids::CLOCK_PANE, " ", SBPS_NORMAL, 100},
 };
 
-std::vector<unsigned> PaneIdsFor(SounderModel model)
-{
-    switch (model) {
-    case SounderModel::QY210:
-    case SounderModel::QY310:
-    case SounderModel::QYNVU:
-        return {0,
-                ids::EVENT_COUNTER,
-                ids::ACTIVITY,
-                ids::PING_RATE,
-                ids::WATER_TEMPERATURE,
-                ids::SOUND_VELOCITY,
-                ids::LINE_COUNTER,
-                ids::H_COUNTER,
-                ids::ES_STATUS_TEXT_PANE,
-                ids::CLOCK_PANE};
-    case SounderModel::RM30:
-    case SounderModel::TQ30:
-        return {0,
-                ids::EVENT_COUNTER,
-                ids::ACTIVITY,
-                ids::WATER_TEMPERATURE,
-                ids::LINE_COUNTER,
-                ids::ES_STATUS_TEXT_PANE,
-                ids::CLOCK_PANE};
-    default:
-        return {0,
-                ids::EVENT_COUNTER,
-                ids::ACTIVITY,
-                ids::SOUND_VELOCITY,
-                ids::WATER_TEMPERATURE,
-                ids::LINE_COUNTER,
-                ids::ES_STATUS_TEXT_PANE,
-                ids::CLOCK_PANE};
-    }
-}
-
 // Panes that go to the second bar when the frame is narrow.
 constexpr unsigned kMovingPanes[] = {ids::EVENT_COUNTER, ids::ACTIVITY,          ids::LINE_COUNTER,
                                      ids::H_COUNTER,     ids::WATER_TEMPERATURE, ids::ES_STATUS_TEXT_PANE};
@@ -107,7 +71,7 @@ CStatus::CStatus(SounderModel model, IStatusTimers* timers, const TRoleLink<ISta
         m_ownTimers = std::make_unique<DispatcherTimers>();
         m_timers = m_ownTimers.get();
     }
-    for (unsigned id : PaneIdsFor(model)) {
+    for (unsigned id : ModelRow(model).statusPanes) {
         for (const auto& row : kAllPanes) {
             if (row.id == id)
                 m_panes.push_back({row.id, row.text, row.style, row.width, false, false});

@@ -1,6 +1,7 @@
 #include "display/EchoTraceDoc.h"
 
 #include "base/Archive.h"
+#include "base/ModelTable.h"
 #include "display/EchogramDoc.h"
 #include "engine/Channel.h"
 #include "platform/MessageBox.h"
@@ -60,7 +61,7 @@ void CEchoTraceDoc::SetChannel(CChannel* channel)
 void CEchoTraceDoc::SetDefaults()
 {
     m_presentation = kBoth;
-    m_sizeScale = m_context.model == SounderModel::RM30 ? kLengthCm : kTs;
+    m_sizeScale = ModelRow(m_context.model).echoTraceSizeInLength ? kLengthCm : kTs;
 }
 
 bool CEchoTraceDoc::GetDepthWindow(double& start, double& end)

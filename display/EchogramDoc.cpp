@@ -1,5 +1,6 @@
 #include "display/EchogramDoc.h"
 
+#include "base/ModelTable.h"
 #include "display/ESDocList.h"
 #include "display/EchogramChannelAccess.h"
 #include "display/EchogramColumnSteps.h"
@@ -103,17 +104,9 @@ int CEchogramDoc::RunOpenDialog(Run&& run)
 
 int CEchogramDoc::SettingsTemplateOf(SounderModel model)
 {
-    switch (model) {
-    case SounderModel::QY210:
-        return kQY210Template;
-    case SounderModel::QY310:
-    case SounderModel::QYNVU:
-        return kQY310Template;
-    case SounderModel::RM30:
-        return kRM30Template;
-    default:
-        return kGeneralTemplate;
-    }
+    // By EchogramSettingsForm.
+    static constexpr int kTemplates[] = {kGeneralTemplate, kQY210Template, kQY310Template, kRM30Template};
+    return kTemplates[static_cast<int>(ModelRow(model).echogramSettingsForm)];
 }
 
 bool CEchogramDoc::IsKnownReference(SounderModel model, int reference)
@@ -335,7 +328,7 @@ void CEchogramDoc::StartWithMatchingLayer()
 void CEchogramDoc::IntegrateLayers()
 {
     if (!m_integrator) {
-        if (IsQYModel(m_context.model))
+        if (!ModelRow(m_context.model).integratesLayers)
             return;
         m_integrator = std::make_unique<CChannelIntegrator>();
         StartWithMatchingLayer();
@@ -422,7 +415,7 @@ void CEchogramDoc::SetDefaults()
     m_frozen = false;
     m_variableDepthValue = 0.0;
     m_variableDepth = false;
-    m_echogramType = IsQYModel(model) ? SS_20 : TS_40;
+    m_echogramType = ModelRow(model).echogram20LogDefault ? SS_20 : TS_40;
     m_scale = true;
     m_depthLines = 10;
     m_purseSeineMarker = false;
@@ -439,7 +432,7 @@ void CEchogramDoc::SetDefaults()
     m_resetRequest = false;
     m_whiteLine = m_contourLine = m_bottomShown = false;
     m_rangeOtherMarker = m_eventMarker = m_minuteMarker = m_newRangeMarker = m_newSvpMarker = false;
-    m_pingFilter = model == SounderModel::RM30;
+    m_pingFilter = ModelRow(model).pingFilterDefault;
     m_surfaceAutoRange = m_surfaceAutoStart = false;
     m_sidescan = false;
     m_showAnnotation = false;
@@ -853,18 +846,15 @@ void CEchogramDoc::PostProcess()
 {
     IEchogramChannel& ch = *m_access;
     const int n = m_delivered;
-    switch (m_context.model) {
-    case SounderModel::RM30:
+    switch (ModelRow(m_context.model).echogramPostProcess) {
+    case EchogramPostProcess::SubstituteBottom:
         if (m_echogramType != NOTVG && m_bottomRow > 0) {
             m_bottomSubstituted = 1;
             ch.CopyPingSamples(m_recipe.second, n, m_range, m_start, SS_20, m_rangeReference);
             m_recipe.substitute = true;
         }
         break;
-    case SounderModel::QY210:
-    case SounderModel::QY310:
-    case SounderModel::TOTAL:
-    case SounderModel::QYNVU:
+    case EchogramPostProcess::FilterChain:
         if (ch.WantsFilterValues())
             ch.TakeFilterValues({m_echoAmplifier ? 1 : 0, m_medianFilter ? 1 : 0, m_secondStageFilter ? 1 : 0,
                                  m_filterValue1, m_filterValue2});

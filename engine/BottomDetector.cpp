@@ -1,6 +1,7 @@
 #include "engine/BottomDetector.h"
 
 #include "base/Archive.h"
+#include "base/ModelTable.h"
 #include "base/StateFileReport.h"
 #include "engine/DetectionDialogs.h"
 #include "engine/RawPower.h"
@@ -119,10 +120,9 @@ CBottomDetector::CBottomDetector(const Construction& c)
       m_external(c.ExternalDepth),
       m_dialogs(c.Dialogs)
 {
-    const bool deepModel =
-        c.Model == SounderModel::QY210 || c.Model == SounderModel::QY310 || c.Model == SounderModel::QYNVU;
-    m_backstep = deepModel ? -40.0 : -50.0;
-    m_smoothing = c.Model == SounderModel::RM30;
+    const SounderModelRow& model = ModelRow(c.Model);
+    m_backstep = model.bottomBackstepDb;
+    m_smoothing = model.bottomSmoothing;
     SetDefaults(c.SampleDistance);
     m_heap.reserve(kArraySize);
     m_spikes.reserve(kMaxSpikeRecords);

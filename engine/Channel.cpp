@@ -2,6 +2,7 @@
 
 #include "base/AppIds.h"
 #include "base/Archive.h"
+#include "base/ModelTable.h"
 #include "engine/BottomDetector.h"
 #include "engine/CalibrateRun.h"
 #include "engine/ColorScaleDialogs.h"
@@ -320,7 +321,7 @@ void CChannel::BuildTvgTables()
     const auto& p = m_params;
     const double d = p.SampleDistance;
     const double range = (kMaxSamples - 100) * d;
-    const bool limit40 = m_roles.Application->GetModel() == SounderModel::RM30 && m_colorScale.GetLimit40Log();
+    const bool limit40 = ModelRow(m_roles.Application->GetModel()).hasLimitRegulation && m_colorScale.GetLimit40Log();
     CTvgTableMemo& tables = TvgTables();
     tables.Build(m_tvg[kTvg20].data(), kMaxSamples, 20.0, p.Absorption, m_frequency, p.PulseLength, d, 300.0, range);
     tables.Build(m_tvg[kTvg30].data(), kMaxSamples, 30.0, p.Absorption, m_frequency, p.PulseLength, d, 300.0, range);
@@ -342,7 +343,8 @@ CChannel::TvgRecord CChannel::GetTvgRecord(int echogramType) const
     case Point30Log:
         return {0.0, to, 300.0};
     case TS: {
-        const bool limit40 = m_roles.Application->GetModel() == SounderModel::RM30 && m_colorScale.GetLimit40Log();
+        const bool limit40 =
+            ModelRow(m_roles.Application->GetModel()).hasLimitRegulation && m_colorScale.GetLimit40Log();
         return {0.0, to, limit40 ? 100.0 : 300.0};
     }
     default:
@@ -890,8 +892,7 @@ void CChannel::DetectSingleTargetsLocked(std::optional<DepthReport>& report, SCa
     m_detectionResult = m_tsDetection.Detect(ts, split ? m_ping.Angles.data() : nullptr, count, p, m_singleTargets);
     m_detected = true;
 
-    const SounderModel model = application.GetModel();
-    if (model != SounderModel::TQ30 && model != SounderModel::TOTAL)
+    if (!ModelRow(application.GetModel()).hasLobeInterface)
         return;
     m_roles.EchoTraceTelegrams->SendTelegram(GetChannelId(), m_ping.PingTime, m_singleTargets);
     if (!m_linkFlag.load() || !m_handOver)
@@ -953,8 +954,9 @@ void CChannel::RequestRange(double range)
 void CChannel::RequestRangeLocked(double range)
 {
     double r = range;
-    if (m_frequency <= 30000.0 && m_roles.Application->GetModel() == SounderModel::QY210)
-        r = std::min(range, 100.0);
+    const double limit = ModelRow(m_roles.Application->GetModel()).lowFrequencyRangeLimit;
+    if (m_frequency <= 30000.0 && limit > 0.0)
+        r = std::min(range, limit);
     const double d = m_params.SampleDistance;
     if (!(d > 0.0))
         return;
@@ -986,7 +988,7 @@ int CChannel::ComputeSampleCount(double distance, bool* recordTaken, int* record
         // ping sized from that alone would end above the bottom. So the
         // range asked over this ping and the one before counts (a shorter
         // one takes a ping longer), and the last bottom processed.
-        if (application.GetModel() != SounderModel::QYNVU) {
+        if (!ModelRow(application.GetModel()).runsWideBandUnits) {
             const double range = std::max(m_requested * d, m_previousRange);
             count = (range > 0.0 && given > 0.0) ? Trunc(range / given + 0.5) : 0;
         } else {
@@ -997,8 +999,9 @@ int CChannel::ComputeSampleCount(double distance, bool* recordTaken, int* record
             count = std::max(count, toSample(r, d));
         }
     }
-    if (m_frequency <= 30000.0 && application.GetModel() == SounderModel::QY210)
-        count = std::min(count, toSample(100.0, d));
+    const double limit = ModelRow(application.GetModel()).lowFrequencyRangeLimit;
+    if (m_frequency <= 30000.0 && limit > 0.0)
+        count = std::min(count, toSample(limit, d));
     const std::int64_t draughtSamples = toSample(m_params.Draught(), d);
     count -= draughtSamples;
     count = std::clamp<std::int64_t>(count, 0, kMaxSamples);

@@ -5,26 +5,14 @@
 #pragma once
 
 #include "base/ModalSession.h"
-#include "base/ModelCodes.h"
+#include "base/ModelTable.h"
 
 #include <array>
 
-// The dialog of a model group: the general one (TQ30, TOTAL), the QY
-// models' one (QY210, QY310, QYNVU) and the RM30's.
-enum class ColorScaleDialogKind : int { General = 0, QY210 = 1, RM30 = 2 };
-
+// The dialog of a model's group (ColorScaleDialogKind).
 constexpr ColorScaleDialogKind ColorScaleDialogOf(SounderModel model)
 {
-    switch (model) {
-    case SounderModel::QY210:
-    case SounderModel::QY310:
-    case SounderModel::QYNVU:
-        return ColorScaleDialogKind::QY210;
-    case SounderModel::RM30:
-        return ColorScaleDialogKind::RM30;
-    default:
-        return ColorScaleDialogKind::General;
-    }
+    return ModelRow(model).colorScaleDialog;
 }
 
 // What a dialog shows and hands back: its rows' values from the top, and

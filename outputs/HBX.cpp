@@ -1,5 +1,6 @@
 #include "outputs/HBX.h"
 
+#include "base/ModelTable.h"
 #include "platform/EventLog.h"
 #include "platform/ThreadName.h"
 #include "sounder/EchoSounder.h"
@@ -60,21 +61,7 @@ std::string_view Text(std::span<const std::uint8_t> datagram)
 
 std::uint16_t CHBX::ModelNumber(SounderModel model)
 {
-    switch (model) {
-    case SounderModel::QY210:
-        return kModelQY210;
-    case SounderModel::QY310:
-        return kModelQY310;
-    case SounderModel::RM30:
-        return kModelRM30;
-    case SounderModel::TQ30:
-        return kModelTQ30;
-    case SounderModel::TOTAL:
-        return kModelTotal;
-    case SounderModel::QYNVU:
-        return kModelQYNVU;
-    }
-    return kModelQY310;
+    return ModelRow(model).hbxModelNumber;
 }
 
 CHBX::ECommand CHBX::Command(std::span<const std::uint8_t> datagram)

@@ -28,7 +28,7 @@
 // wakes and joins the worker.
 #pragma once
 
-#include "base/ModelCodes.h"
+#include "base/ModelTable.h"
 #include "platform/Socket.h"
 #include "platform/WinTypes.h"
 #include "sounder/SurveyControl.h"
@@ -99,12 +99,12 @@ public:
     static constexpr std::uint32_t kNoAddress = 0x30303030;
 
     // The survey program tells the sounders apart by these numbers.
-    static constexpr std::uint16_t kModelQY210 = 210;
-    static constexpr std::uint16_t kModelQY310 = 310;
-    static constexpr std::uint16_t kModelRM30 = 1030;
-    static constexpr std::uint16_t kModelTQ30 = 2030;
-    static constexpr std::uint16_t kModelTotal = 4000;
-    static constexpr std::uint16_t kModelQYNVU = 5000;
+    static constexpr std::uint16_t kModelQY210 = ModelRow(SounderModel::QY210).hbxModelNumber;
+    static constexpr std::uint16_t kModelQY310 = ModelRow(SounderModel::QY310).hbxModelNumber;
+    static constexpr std::uint16_t kModelRM30 = ModelRow(SounderModel::RM30).hbxModelNumber;
+    static constexpr std::uint16_t kModelTQ30 = ModelRow(SounderModel::TQ30).hbxModelNumber;
+    static constexpr std::uint16_t kModelTotal = ModelRow(SounderModel::TOTAL).hbxModelNumber;
+    static constexpr std::uint16_t kModelQYNVU = ModelRow(SounderModel::QYNVU).hbxModelNumber;
     static std::uint16_t ModelNumber(SounderModel model);
 
     struct Options

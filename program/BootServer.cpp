@@ -1,6 +1,7 @@
 #include "program/BootServer.h"
 
 #include "app/Pelmaris.h"
+#include "base/ModelTable.h"
 #include "transceivers/TransceiverInstallation.h"
 
 namespace app {
@@ -17,7 +18,7 @@ CBootServer::~CBootServer()
 
 void CBootServer::Start()
 {
-    if (m_application.GetSounderType() != SounderModel::QYNVU || m_bootp)
+    if (!ModelRow(m_application.GetSounderType()).runsWideBandUnits || m_bootp)
         return;
     CBootp::Settings settings;
     settings.tableFolder = m_application.GetWritableTrListPath();

@@ -43,7 +43,7 @@ SFrameContext CProgramDisplay::FrameContext(SounderModel model)
     context.documents.echogramDialogs = &m_echogramDialogs;
     context.documents.echoTraceDialogs = &m_echoTraceDialogs;
     context.views.model = model;
-    context.views.channelMenu = app::ModelInfo(model).channelMenu;
+    context.views.channelMenu = ModelRow(model).channelMenu;
     context.views.host = this;
     context.views.externalDepth = &m_externalDepth;
     // The echogram views size the history by the pings they show.

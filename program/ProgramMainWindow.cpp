@@ -2,6 +2,7 @@
 
 #include "app/SounderModel.h"
 #include "app/ui/MainFrame.h"
+#include "base/ModelTable.h"
 #include "display/PaletteControl.h"
 
 namespace app {
@@ -13,7 +14,7 @@ QWidget* CProgramMainWindow::GetDialogParent() const
 
 void CProgramMainWindow::FillHistoryContext(CHistoryDialog::SContext& context) const
 {
-    context.rm30 = m_application.GetSounderType() == SounderModel::RM30;
+    context.rm30 = !ModelRow(m_application.GetSounderType()).historyPrintsMultiple;
     if (CMainFrame* frame = MainFrameOf(m_application)) {
         context.palette = m_palettes.GetLogPalette(frame->GetCurrentPalette());
         context.documentName = frame->windowTitle().toStdString();

@@ -1,5 +1,6 @@
 #include "recording/StoreSettings.h"
 
+#include "base/ModelTable.h"
 #include "base/RegistrySupport.h"
 #include "platform/NumberText.h"
 
@@ -48,11 +49,7 @@ void ForEachValue(Settings& s, Dword dword, Double dbl, Text text)
 
 std::string SStoreSettings::DefaultFolder(SounderModel model)
 {
-    if (model == SounderModel::QY310)
-        return "C:\\QY310\\data";
-    if (model == SounderModel::QYNVU)
-        return "C:\\QYNVU\\data";
-    return "C:\\QY210\\data";
+    return std::string(ModelRow(model).defaultFolder) + "\\data";
 }
 
 SStoreSettings SStoreSettings::Load(HKEY parent, SounderModel model, bool fixedName)

@@ -1,5 +1,6 @@
 #include "sensors/NmeaDecoder.h"
 
+#include "base/ModelTable.h"
 #include "base/StringHelpers.h"
 #include "platform/NumberText.h"
 #include "sensors/ExternalDepth.h"
@@ -497,10 +498,10 @@ void CNmeaDecoder::ParseNmeaTelegram(const std::string& telegram, std::uint64_t 
             }
             H.ShowPositionText(s.relay);
             H.PrintText(s.relay, received);
-            if (model == SounderModel::TQ30 || model == SounderModel::TOTAL)
+            if (ModelRow(model).forwardsPositions)
                 H.ForwardToPostProcessing(s.relay);
         }
-        if (IsQYModel(model)) {
+        if (ModelRow(model).relaysNavigation) {
             H.RelayToOutputs(telegram, received);
         }
     }

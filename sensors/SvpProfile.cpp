@@ -1,5 +1,6 @@
 #include "sensors/SvpProfile.h"
 
+#include "base/ModelTable.h"
 #include "platform/DurableFile.h"
 #include "platform/FileTime.h"
 #include "platform/MessageBox.h"
@@ -764,14 +765,7 @@ std::string CSvpProfile::FormatProfile() const
 
 std::string CSvpProfile::GetFolder(SounderModel model)
 {
-    switch (model) {
-    case SounderModel::QY310:
-        return "C:\\QY310\\svp\\";
-    case SounderModel::QYNVU:
-        return "C:\\QYNVU\\svp\\";
-    default:
-        return "C:\\QY210\\svp\\";
-    }
+    return std::string(ModelRow(model).defaultFolder) + "\\svp\\";
 }
 
 int CSvpProfile::MonthFromName(std::string_view text)

@@ -1,5 +1,6 @@
 #include "sensors/Trawl.h"
 
+#include "base/ModelTable.h"
 #include "base/RegistrySupport.h"
 #include "base/StringHelpers.h"
 #include "platform/FileTime.h"
@@ -103,9 +104,7 @@ void CTrawl::ResetData()
     Settings s;
     // The models a trawl link is made for measure the opening; the others
     // take the manual one.
-    const bool trawlModel =
-        m_model == SounderModel::RM30 || m_model == SounderModel::TQ30 || m_model == SounderModel::TOTAL;
-    s.Manual = trawlModel ? 0 : 1;
+    s.Manual = ModelRow(m_model).trawlMeasuresOpening ? 0 : 1;
     StoreSettings(s);
 }
 
@@ -175,7 +174,7 @@ CTrawl::Readings CTrawl::GetReadings() const
 
 std::uint64_t CTrawl::AgeLimit() const
 {
-    return (IsQYModel(m_model) ? 10 : 30) * kSecond;
+    return ModelRow(m_model).trawlAgeLimitSeconds * kSecond;
 }
 
 bool CTrawl::GetTrawlData(TrawlRecord& record) const

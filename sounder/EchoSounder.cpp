@@ -1,6 +1,7 @@
 #include "sounder/EchoSounder.h"
 
 #include "base/AppIds.h"
+#include "base/ModelTable.h"
 #include "base/ReplayFileList.h"
 #include "engine/Channel.h"
 #include "engine/MultiPulse.h"
@@ -708,7 +709,7 @@ void CEchoSounder::FinishPing(std::uint64_t pingTime)
 
 void CEchoSounder::UpdateRate(std::uint64_t previous, std::uint64_t current)
 {
-    if (m_context.model != SounderModel::QY210 && m_context.model != SounderModel::QY310)
+    if (ModelRow(m_context.model).pingRateSource != PingRateSource::Triggers)
         return;
     m_rateMeter.Add(CPingRateMeter::RateBetween(previous, current), RateShown());
 }
@@ -716,7 +717,7 @@ void CEchoSounder::UpdateRate(std::uint64_t previous, std::uint64_t current)
 void CEchoSounder::UpdateTraceRate()
 {
     // The wide-band unit's rate is what its first channel's traces show.
-    if (m_context.model != SounderModel::QYNVU)
+    if (ModelRow(m_context.model).pingRateSource != PingRateSource::Traces)
         return;
     if (CChannel* first = GetChannel(0))
         m_rateMeter.Add(first->GetTraceRate(), RateShown());

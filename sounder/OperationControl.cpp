@@ -1,5 +1,6 @@
 #include "sounder/OperationControl.h"
 
+#include "base/ModelTable.h"
 #include "base/StateFileReport.h"
 
 #include "base/EchosounderError.h"
@@ -598,7 +599,7 @@ void COperationControl::CreateEchosounder(int mode)
         Settings block = m_replay;
         block.enumNormalTrig = m_normal.enumNormalTrig;
         block.enumNormalSequence = m_normal.enumNormalSequence;
-        if (m_model == SounderModel::RM30)
+        if (!ModelRow(m_model).savesHistoryInReplay)
             block.bSaveHistory = m_normal.bSaveHistory;
         PutInForce(block, CEchoSounder::kReplay);
         if (!m_replayFiles || m_replayFiles->IsEmpty())
@@ -606,12 +607,13 @@ void COperationControl::CreateEchosounder(int mode)
     } else {
         PutInForce(m_normal, CEchoSounder::kNormal);
     }
-    const bool history = m_inForce.bSaveHistory && !(mode == CEchoSounder::kReplay && m_model == SounderModel::RM30);
+    const bool history =
+        m_inForce.bSaveHistory && !(mode == CEchoSounder::kReplay && !ModelRow(m_model).savesHistoryInReplay);
     m_host->HistorySaving(history);
     m_host->EnableMessagePane(m_inForce.bSyncHistory != 0);
 
     std::string sequenceFile;
-    if (mode == CEchoSounder::kNormal && m_model == SounderModel::RM30 && m_sequenceFileFlag) {
+    if (mode == CEchoSounder::kNormal && ModelRow(m_model).sequenceFiles && m_sequenceFileFlag) {
         char name[32];
         std::snprintf(name, sizeof name, "Sequence%02d.raw", m_inForce.iSequence);
         sequenceFile = folder + name;
@@ -843,7 +845,7 @@ void COperationControl::ApplyOperationDialog(const SOperationDialogValues& v)
     if (m_echoSounder && v.mode == m_modeInForce && !(replay && v.newFiles) && samePinger) {
         m_inForce.enumNormalTrig = trigger;
         m_inForce.enumNormalSequence = sequence;
-        m_host->HistorySaving(v.history && !(replay && m_model == SounderModel::RM30));
+        m_host->HistorySaving(v.history && !(replay && !ModelRow(m_model).savesHistoryInReplay));
         m_inForce.enumSpeed = v.rate;
         // Kept in force as well, so that "Play" after "Pause" goes on at the
         // interval chosen here.

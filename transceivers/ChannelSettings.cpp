@@ -1,5 +1,6 @@
 #include "transceivers/ChannelSettings.h"
 
+#include "base/ModelTable.h"
 #include "base/RegistrySupport.h"
 #include "base/StateFileReport.h"
 #include "engine/Channel.h"
@@ -194,7 +195,7 @@ void CChannelSettings::ReadPulseValues(Record& r) const
 {
     r.fmPulse = 0;
     // Only the wide-band model's channels offer FM pulses.
-    if (m_services && m_services->GetModel() == SounderModel::QYNVU)
+    if (m_services && ModelRow(m_services->GetModel()).runsWideBandUnits)
         r.fmPulse = ReadStoredDword(r.key, "bFMpulse", 0);
     r.fmPulseLength = r.fmResolutionLength = 0.0;
     ReadStoredDouble(r.key, "FmPulseLength", r.fmPulseLength, kMaxStoredPulseLength);

@@ -4,6 +4,7 @@
 #include "base/CommandTarget.h"
 #include "base/EchosounderError.h"
 #include "base/ModalSession.h"
+#include "base/ModelTable.h"
 #include "engine/Channel.h"
 #include "engine/ChannelParameters.h"
 #include "platform/Device.h"
@@ -177,9 +178,10 @@ bool CDRU::CheckCard()
     }
     const SounderModel model = m_services.GetModel();
     const int segment = MarketSegment(model);
-    if (model != SounderModel::TOTAL && segment < 0)
+    const bool anyMarket = ModelRow(model).takesAnyMarket;
+    if (!anyMarket && segment < 0)
         ECHOSOUNDER_FATAL_ERROR("No market segment for enumSounderType = %d", static_cast<int>(model));
-    if (CardIdentity(id) != m_info.cardValue || (model != SounderModel::TOTAL && (id & 3) != segment)) {
+    if (CardIdentity(id) != m_info.cardValue || (!anyMarket && (id & 3) != segment)) {
         m_services.PostUnitStatus(app::ids::DRU_WRONG_TYPE, true);
         m_startState = StartState::WrongType;
         return false;

@@ -3,6 +3,7 @@
 #include "base/AppIds.h"
 #include "base/CommandTarget.h"
 #include "base/ModalSession.h"
+#include "base/ModelTable.h"
 #include "base/StringTable.h"
 #include "engine/Channel.h"
 #include "engine/ChannelParameters.h"
@@ -134,9 +135,10 @@ bool CHXU::Handshake(bool offerSoftware)
     }
     const SounderModel model = m_services.GetModel();
     const std::string mark = MarketSegmentMark(model);
-    const bool segmentKnown = model == SounderModel::TOTAL || !mark.empty();
+    const bool anyMarket = ModelRow(model).takesAnyMarket;
+    const bool segmentKnown = anyMarket || !mark.empty();
     if (reply->identity != m_info.transceiverId || !segmentKnown ||
-        (model != SounderModel::TOTAL && reply->identity.find(mark) == std::string::npos)) {
+        (!anyMarket && reply->identity.find(mark) == std::string::npos)) {
         m_services.PostUnitStatus(app::ids::HXU_WRONG_TYPE, true);
         m_startState = StartState::WrongType;
         return false;

@@ -2,6 +2,7 @@
 
 #include "base/AppIds.h"
 #include "base/ModalSession.h"
+#include "base/ModelTable.h"
 #include "base/StringTable.h"
 #include "platform/MessageDispatcher.h"
 #include "platform/NumberText.h"
@@ -104,7 +105,7 @@ struct CTransceiverChannelDialogs::TransmitForm
 
     void Fill(const Record& r)
     {
-        values.templateId = unit.Services()->GetModel() == SounderModel::QYNVU
+        values.templateId = ModelRow(unit.Services()->GetModel()).runsWideBandUnits
                                 ? TransceiverDialogValues::kTemplateWideBand
                                 : TransceiverDialogValues::kTemplate;
         values.testModeAllowed = unit.SupportsTestMode() != 0;

@@ -1,6 +1,7 @@
 #include "transceivers/TransceiverInstallation.h"
 
 #include "base/EchosounderError.h"
+#include "base/ModelTable.h"
 #include "platform/MessageBox.h"
 #include "platform/NetworkAdapters.h"
 #include "platform/NumberText.h"
@@ -461,7 +462,7 @@ std::string CTransceiverInstallation::ProbeCard()
     DWORD io = 0, dma = 0, irq = 0;
     if (!CDRU::ReadDriverParameters(&code, &io, &dma, &irq))
         return {};
-    if (m_model != SounderModel::TOTAL) {
+    if (!ModelRow(m_model).takesAnyMarket) {
         const int segment = MarketSegment(m_model);
         if (segment < 0)
             ECHOSOUNDER_FATAL_ERROR("No market segment for enumSounderType = %d", static_cast<int>(m_model));
@@ -521,10 +522,11 @@ void CTransceiverInstallation::RunInstallation(int mode)
     // windows are not open yet.
     if (m_enableDeckUnit)
         m_discovery->QueryDeckUnit();
-    if (m_model == SounderModel::QYNVU) {
+    const UnitDiscoveryRequest discovery = ModelRow(m_model).unitDiscovery;
+    if (discovery == UnitDiscoveryRequest::Nvu) {
         const auto request = CUnitDiscovery::NvuVersionRequest();
         m_discovery->Discover(kDiscoveryPort, request.data(), static_cast<int>(request.size()));
-    } else if (m_model == SounderModel::QY210 || m_model == SounderModel::QY310) {
+    } else if (discovery == UnitDiscoveryRequest::Hxu) {
         const auto request = CUnitDiscovery::HxuVersionRequest();
         m_discovery->Discover(kUnitPort, request.data(), static_cast<int>(request.size()));
     }

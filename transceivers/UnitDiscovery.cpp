@@ -2,6 +2,7 @@
 
 #include "base/AppIds.h"
 #include "base/EchosounderError.h"
+#include "base/ModelTable.h"
 #include "base/Status.h"
 #include "base/StringHelpers.h"
 #include "platform/MessageBox.h"
@@ -332,7 +333,7 @@ void CUnitDiscovery::TakeAnswer(const BYTE* data, std::size_t size, std::uint32_
         return;
     }
     const SounderModel model = m_installation.GetModel();
-    if (model != SounderModel::TOTAL) {
+    if (!ModelRow(model).takesAnyMarket) {
         const std::string mark = MarketSegmentMark(model);
         if (mark.empty())
             INSTALLATION_FATAL("No market segment for enumSounderType = %d", static_cast<int>(model));

@@ -48,15 +48,15 @@ TEST(SounderNameTest, AcceptsEveryModelAndTotalInAnyCase)
 
 TEST(SounderModelTest, TableRowsMatchTheirModels)
 {
-    EXPECT_EQ(ModelInfo(SounderModel::RM30).mainMenu, IDR_MENU_RM30);
-    EXPECT_EQ(ModelInfo(SounderModel::TQ30).mainMenu, IDR_MENU_TQ30);
-    EXPECT_EQ(ModelInfo(SounderModel::TOTAL).mainMenu, IDR_MENU_TOTAL);
-    EXPECT_EQ(ModelInfo(SounderModel::QYNVU).mainMenu, IDR_MENU_QY);
-    EXPECT_EQ(ModelInfo(SounderModel::QY210).channelMenu, 253u);
-    EXPECT_EQ(ModelInfo(SounderModel::QYNVU).channelMenu, 252u);
-    EXPECT_EQ(ModelInfo(SounderModel::TQ30).channelMenu, 0u);
-    EXPECT_EQ(ModelInfo(SounderModel::QYNVU).powerOffVariable, nullptr);
-    EXPECT_STREQ(ModelInfo(SounderModel::TOTAL).powerOffVariable, "zelvartotalshutdown");
+    EXPECT_EQ(ModelRow(SounderModel::RM30).mainMenu, IDR_MENU_RM30);
+    EXPECT_EQ(ModelRow(SounderModel::TQ30).mainMenu, IDR_MENU_TQ30);
+    EXPECT_EQ(ModelRow(SounderModel::TOTAL).mainMenu, IDR_MENU_TOTAL);
+    EXPECT_EQ(ModelRow(SounderModel::QYNVU).mainMenu, IDR_MENU_QY);
+    EXPECT_EQ(ModelRow(SounderModel::QY210).channelMenu, 253u);
+    EXPECT_EQ(ModelRow(SounderModel::QYNVU).channelMenu, 252u);
+    EXPECT_EQ(ModelRow(SounderModel::TQ30).channelMenu, 0u);
+    EXPECT_EQ(ModelRow(SounderModel::QYNVU).powerOffVariable, nullptr);
+    EXPECT_STREQ(ModelRow(SounderModel::TOTAL).powerOffVariable, "zelvartotalshutdown");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/ui/AboutDialog.h"
 
+#include "base/ModelTable.h"
 #include "base/StringTable.h"
 
 #include <QDialogButtonBox>
@@ -31,9 +32,7 @@ CAboutDialog::CAboutDialog(const std::string& sounderName, SounderModel model, c
     row->addWidget(versionField);
     row->addStretch();
     layout->addLayout(row);
-    const bool qy = model == SounderModel::QY210 || model == SounderModel::QY310 || model == SounderModel::QYNVU;
-    auto* maker =
-        new QLabel(qy ? "Zelvar hydrographic survey echo sounders" : "Zelvar fishery research echo sounders", this);
+    auto* maker = new QLabel(ModelRow(model).makerLine, this);
     maker->setObjectName("maker");
     layout->addWidget(maker);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);

@@ -67,7 +67,7 @@ CMainFrame::CMainFrame(CPelmaris& app, unsigned menuId, const Links& links)
     m_exitMessage = ::RegisterWindowMessage(kExitMessageName);
     m_helpMessage = ::RegisterWindowMessage(kHelpMessageName);
 
-    m_titleStringId = ModelInfo(app.GetSounderType()).titleStringId;
+    m_titleStringId = ModelRow(app.GetSounderType()).titleStringId;
     m_title = Strings().Load(m_titleStringId);
     setWindowTitle(QString::fromStdString(m_title));
 
@@ -374,8 +374,8 @@ EchogramColourSet CMainFrame::ColourSet() const
 {
     if (m_grayscale)
         return EchogramColourSet::Grey;
-    const SounderModel model = m_app.GetSounderType();
-    if (IsQYModel(model) || (model == SounderModel::TOTAL && m_qyColours))
+    const SounderModelRow& model = ModelRow(m_app.GetSounderType());
+    if (model.qyColours || (model.choosesColours && m_qyColours))
         return EchogramColourSet::QY;
     return EchogramColourSet::TQ;
 }
@@ -406,7 +406,7 @@ void CMainFrame::FirstLayout()
 {
     if (ScreenDepth() > 8)
         m_paletteLimited = false;
-    if (IsQYModel(m_app.GetSounderType()))
+    if (ModelRow(m_app.GetSounderType()).qyColours)
         m_qyColours = 1;
     SelectPalette(2);
     FrameCommand(cmd::GRAYSCALE);
@@ -457,9 +457,9 @@ bool CMainFrame::IsMessagePaneEnabled() const
 
 void CMainFrame::SetTitleUser(const std::string& user, int flag)
 {
-    const SounderModel type = m_app.GetSounderType();
-    if (IsQYModel(type)) {
-        const std::string model = ModelInfo(type).name;
+    const SounderModelRow& row = ModelRow(m_app.GetSounderType());
+    if (row.titleShowsUser) {
+        const std::string model = row.name;
         m_title = flag == 1 ? model + "      User: " + user : model;
     }
     setWindowTitle(QString::fromStdString(m_title));
@@ -740,8 +740,7 @@ LRESULT CMainFrame::OnTelegram(UINT, WPARAM, LPARAM)
 LRESULT CMainFrame::OnLobeCommand(UINT, WPARAM, LPARAM)
 {
     if (const TimedText* command = CurrentPayload<TimedText>()) {
-        const SounderModel type = m_app.GetSounderType();
-        if (type == SounderModel::TQ30 || type == SounderModel::TOTAL)
+        if (ModelRow(m_app.GetSounderType()).hasLobeInterface)
             m_links.telegrams->SendLobeCommand(command->text, command->fileTime);
     }
     return 1;

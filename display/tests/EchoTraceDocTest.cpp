@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -348,13 +349,17 @@ TEST_F(EchoTraceDocTest, BottomReferencedWindowHangsFromTheBottom)
 
 TEST(EchoTraceDocDefaultsTest, SizeScaleByModel)
 {
-    for (SounderModel model : {SounderModel::QY210, SounderModel::QY310, SounderModel::RM30, SounderModel::TQ30,
-                               SounderModel::TOTAL, SounderModel::QYNVU}) {
+    const std::pair<SounderModel, int> cases[] = {
+        {SounderModel::QY210, CEchoTraceDoc::kTs},      {SounderModel::QY310, CEchoTraceDoc::kTs},
+        {SounderModel::RM30, CEchoTraceDoc::kLengthCm}, {SounderModel::TQ30, CEchoTraceDoc::kTs},
+        {SounderModel::TOTAL, CEchoTraceDoc::kTs},      {SounderModel::QYNVU, CEchoTraceDoc::kTs},
+    };
+    for (const auto& [model, sizeScale] : cases) {
         SDisplayContext context;
         context.model = model;
         CEchoTraceDoc doc(context);
         EXPECT_EQ(doc.m_presentation, CEchoTraceDoc::kBoth);
-        EXPECT_EQ(doc.m_sizeScale, model == SounderModel::RM30 ? CEchoTraceDoc::kLengthCm : CEchoTraceDoc::kTs);
+        EXPECT_EQ(doc.m_sizeScale, sizeScale);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/AppIds.h"
 #include "base/DepthUnit.h"
+#include "base/ModelTable.h"
 #include "base/StringTable.h"
 #include "display/DepthDoc.h"
 #include "display/EchogramDoc.h"
@@ -149,7 +150,7 @@ void CDepthView::SetTextFont(const QFont& font)
 std::string CDepthView::FormatDepth(SounderModel model, double metres, double shown, const std::string& unit)
 {
     char text[64];
-    if (model == SounderModel::RM30)
+    if (ModelRow(model).depthInDecimetres)
         std::snprintf(text, sizeof text, metres < 1000.0 ? "%5.1f%s" : "%5.0f%s", shown, unit.c_str());
     else
         std::snprintf(text, sizeof text, "%5.2f%s ", shown, unit.c_str());

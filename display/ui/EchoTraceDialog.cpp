@@ -1,6 +1,7 @@
 #include "display/ui/EchoTraceDialog.h"
 
 #include "app/widgets/DialogExchange.h"
+#include "base/ModelTable.h"
 #include "display/ui/EchoTraceDialogs.h"
 #include "engine/Channel.h"
 #include "platform/MessageBox.h"
@@ -60,12 +61,13 @@ CEchoTraceDialog::CEchoTraceDialog(SounderModel model, CChannel* channel, displa
     connect(m_calibration, &QPushButton::clicked, this, &CEchoTraceDialog::OnCalibration);
 
     // The controls by model.
-    const bool scientific = model == SounderModel::TQ30 || model == SounderModel::TOTAL;
+    const SounderModelRow& row = ModelRow(model);
+    const bool scientific = row.echoTraceCalibration;
     if (!scientific) {
         m_tsDetection->hide();
         m_calibration->hide();
     }
-    if (model == SounderModel::TQ30)
+    if (row.echoTraceScaleFixed)
         m_scaleGroup->hide();
     if (scientific && m_calibrationLink) {
         // One channel is calibrated at a time.

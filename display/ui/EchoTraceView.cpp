@@ -1,5 +1,6 @@
 #include "display/ui/EchoTraceView.h"
 
+#include "base/ModelTable.h"
 #include "base/StringTable.h"
 #include "platform/NumberText.h"
 
@@ -370,9 +371,9 @@ void CEchoTraceView::DrawTitle(Canvas& p, const CEchoTraceDoc::SShownTrace& show
     // and laying its text out again every ping is most of the title's cost.
     if (!m_titleShown.empty() && shown.meanLayerValue == m_titleValue && stripRect == m_titleStrip)
         return;
-    const bool rm30 = GetContext().model == SounderModel::RM30;
+    const bool biomass = ModelRow(GetContext().model).echoTraceShowsBiomass;
     const std::string text =
-        app::Strings().Load(rm30 ? IDS_BIOMASS : IDS_SA) + CNumberText::Format(" : %8.1f ", shown.meanLayerValue);
+        app::Strings().Load(biomass ? IDS_BIOMASS : IDS_SA) + CNumberText::Format(" : %8.1f ", shown.meanLayerValue);
     m_titleValue = shown.meanLayerValue;
     if (text == m_titleShown && stripRect == m_titleStrip)
         return;

@@ -1,6 +1,7 @@
 #include "display/ui/EchogramMarkWriter.h"
 
 #include "base/DepthUnit.h"
+#include "base/ModelTable.h"
 #include "display/EchogramDoc.h"
 #include "display/ui/EchogramViewChannel.h"
 #include "display/ui/ViewContext.h"
@@ -91,8 +92,7 @@ void CEchogramMarkWriter::MarkEveryColumn()
     const CEchogramDoc& doc = *m_document;
     const int h = m_picture.GetHeight();
     const bool rows = m_picture.IsRowOrientation();
-    if (doc.m_variableDepth &&
-        (m_model == SounderModel::QY210 || m_model == SounderModel::QY310 || m_model == SounderModel::QYNVU))
+    if (doc.m_variableDepth && ModelRow(m_model).marksVariableDepth)
         MarkMarkerDepth(doc.m_variableDepthValue, h);
     if (doc.m_scale && doc.m_depthLines != 0 && !rows)
         DrawDepthGrid(doc.m_depthLines, h);

@@ -1,5 +1,6 @@
 #include "display/ui/ScopeView.h"
 
+#include "base/ModelTable.h"
 #include "base/StringTable.h"
 #include "display/EchogramDoc.h"
 #include "platform/NumberText.h"
@@ -402,7 +403,7 @@ void CScopeView::DrawInfoText(QPainter& p)
     const int valueX = widest + 25;
     const int line = metrics.boundingRect(QStringLiteral("-1234.5 dBW")).height();
     CScopePicture::SInfo info;
-    info.noiseFactor = GetContext().model == SounderModel::QYNVU;
+    info.noiseFactor = ModelRow(GetContext().model).runsWideBandUnits;
     info.noiseDb = m_ping.noiseDb;
     info.bandwidthHz = m_ping.parameters.Bandwidth;
     info.amplitudeRaw = m_ping.amplitudeAt100;

@@ -5,6 +5,7 @@
 #include "app/widgets/FolderDlg.h"
 #include "app/widgets/SpinButtonDoubleCtrl.h"
 #include "base/AppIds.h"
+#include "base/ModelTable.h"
 #include "base/StringTable.h"
 #include "engine/ui/SimplePingerSettingsDialog.h"
 #include "platform/MessageDispatcher.h"
@@ -115,7 +116,7 @@ COperationDialog::COperationDialog(const SOperationDialogValues& values, IOperat
 
 bool COperationDialog::HasPingerButtons() const
 {
-    return m_values.model == SounderModel::QY310 || m_values.model == SounderModel::QYNVU;
+    return ModelRow(m_values.model).hasPingerButtons;
 }
 
 int COperationDialog::Mode() const

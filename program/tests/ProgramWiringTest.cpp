@@ -87,6 +87,8 @@ struct SModelCase
     const char* sounderName;  // null: the executable names the model
     SounderModel model;
     bool networkOutput;
+    unsigned channelMenu;     // the depth view's context menu, 0 when none
+    bool bootsWideBandUnits;  // a BOOTP server runs
 };
 
 std::string DemoSceneText()
@@ -403,7 +405,7 @@ TEST_P(ProgramWiringTest, DemoReplayReachesEveryLinkOfTheModel)
             for (IDocumentView* shown : depth->GetViews()) {
                 const auto* view = dynamic_cast<const CDepthView*>(shown);
                 ASSERT_NE(view, nullptr);
-                const unsigned menuId = c.model == SounderModel::QY210 ? 253u : IsQYModel(c.model) ? 252u : 0u;
+                const unsigned menuId = c.channelMenu;
                 EXPECT_EQ(view->GetContext().channelMenu, menuId);
                 std::unique_ptr<QMenu> menu(view->BuildContextMenu(nullptr));
                 EXPECT_EQ(menu != nullptr, menuId != 0);
@@ -529,7 +531,7 @@ TEST_P(ProgramWiringTest, AbsentLinksAreTheListedOnes)
         SetMachineString("SounderName", c.sounderName);
     auto program = MakeProgram(TestProgramOptions({c.executable}));
     ASSERT_TRUE(program->Start());
-    const std::string model = app::ModelInfo(c.model).name;
+    const std::string model = ModelRow(c.model).name;
     const std::vector<std::string> absent = program->AbsentLinks();
     const std::string mismatch = AbsentLinksMismatch(ExpectedAbsentLinks(AbsentLinksListing(), model), absent);
     EXPECT_TRUE(mismatch.empty()) << mismatch << "the absent links of " << model << ":\n" << Lines(absent);
@@ -551,7 +553,7 @@ TEST_P(ProgramWiringTest, AbsentLinksAreTheListedOnes)
     // the data root's transceiver list folder and hands out the boot file of
     // the transceiver list folder.
     CBootp* bootp = program->BootServer();
-    ASSERT_EQ(bootp != nullptr, c.model == SounderModel::QYNVU);
+    ASSERT_EQ(bootp != nullptr, c.bootsWideBandUnits);
     if (bootp) {
         const app::CPelmaris& application = program->Application();
         EXPECT_TRUE(bootp->GetStartFailures().empty());
@@ -690,12 +692,12 @@ TEST(ProgramWiringListTest, OneLinkMoreAbsentFailsAndIsNamed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ProgramWiringTest,
-                         ::testing::Values(SModelCase{"QY210", nullptr, SounderModel::QY210, true},
-                                           SModelCase{"QY310", nullptr, SounderModel::QY310, true},
-                                           SModelCase{"RM30", nullptr, SounderModel::RM30, false},
-                                           SModelCase{"TQ30", nullptr, SounderModel::TQ30, false},
-                                           SModelCase{"QYNVU", nullptr, SounderModel::QYNVU, true},
-                                           SModelCase{"PELMARIS", "TOTAL", SounderModel::TOTAL, false}),
+                         ::testing::Values(SModelCase{"QY210", nullptr, SounderModel::QY210, true, 253, false},
+                                           SModelCase{"QY310", nullptr, SounderModel::QY310, true, 252, false},
+                                           SModelCase{"RM30", nullptr, SounderModel::RM30, false, 0, false},
+                                           SModelCase{"TQ30", nullptr, SounderModel::TQ30, false, 0, false},
+                                           SModelCase{"QYNVU", nullptr, SounderModel::QYNVU, true, 252, true},
+                                           SModelCase{"PELMARIS", "TOTAL", SounderModel::TOTAL, false, 0, false}),
                          [](const ::testing::TestParamInfo<SModelCase>& info) {
                              return std::string(info.param.executable) +
                                     (info.param.sounderName ? info.param.sounderName : "");

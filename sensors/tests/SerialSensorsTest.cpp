@@ -20,6 +20,7 @@
 #include <cmath>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -420,7 +421,10 @@ TEST_F(SerialSensorsTest, TrawlDataStatesByAgeAndModel)
 TEST_F(SerialSensorsTest, TrawlSettingsAndTheirReset)
 {
     HKEY key = MakeKey("Trawl");
-    for (SounderModel model : {SounderModel::TQ30, SounderModel::QY210}) {
+    // The models a trawl link is made for measure the opening: the reset
+    // takes the manual one off for them only.
+    const std::pair<SounderModel, DWORD> cases[] = {{SounderModel::TQ30, 0u}, {SounderModel::QY210, 1u}};
+    for (const auto& [model, manual] : cases) {
         CTrawl trawl(model, sources);
         trawl.SetSettingsKey(key);
         CTrawl::Settings s = trawl.GetSettings();
@@ -432,7 +436,7 @@ TEST_F(SerialSensorsTest, TrawlSettingsAndTheirReset)
         EXPECT_TRUE(trawl.StoreSettings(s));
         trawl.ResetData();
         const CTrawl::Settings reset = trawl.GetSettings();
-        EXPECT_EQ(reset.Manual, model == SounderModel::TQ30 ? 0u : 1u);
+        EXPECT_EQ(reset.Manual, manual);
         EXPECT_EQ(reset.ManualOpening, 0.0);
         EXPECT_EQ(reset.DepthTelegram, 0u);
         EXPECT_EQ(reset.ChannelSource, "");

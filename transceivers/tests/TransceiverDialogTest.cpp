@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -90,7 +91,8 @@ protected:
 
 TEST_F(TransceiverDialog, ShowsTheChannelsValuesInTheFormOfTheModel)
 {
-    for (const SounderModel model : {SounderModel::QY310, SounderModel::QYNVU}) {
+    const std::pair<SounderModel, int> cases[] = {{SounderModel::QY310, 135}, {SounderModel::QYNVU, 283}};
+    for (const auto& [model, templateId] : cases) {
         services.model = model;
         TransceiverDialogValues shown;
         dialogs.channel = [&](TransceiverDialogValues& v) {
@@ -98,7 +100,7 @@ TEST_F(TransceiverDialog, ShowsTheChannelsValuesInTheFormOfTheModel)
             return 0;
         };
         EXPECT_EQ(unit->RunChannelDialog(channel), 1);
-        EXPECT_EQ(shown.templateId, model == SounderModel::QYNVU ? 283 : 135);
+        EXPECT_EQ(shown.templateId, templateId);
         EXPECT_FALSE(shown.testModeAllowed);
         EXPECT_DOUBLE_EQ(shown.pulseLength, 0.001024);
         EXPECT_DOUBLE_EQ(shown.pulseLengths[4], 0.004096);

@@ -2,6 +2,7 @@
 
 #include "app/widgets/DialogExchange.h"
 #include "app/widgets/IPAddressDialog.h"
+#include "base/ModelTable.h"
 #include "platform/ChildProcess.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -169,7 +170,7 @@ CTransceiverInstallDlg::CTransceiverInstallDlg(CTransceiverInstallation& install
 
     // OnInitDialog: the calibration tool belongs to the TOTAL setting only,
     // and waits for a transducer.
-    m_calibration->setVisible(m_installation.GetModel() == SounderModel::TOTAL);
+    m_calibration->setVisible(ModelRow(m_installation.GetModel()).hasCalibrationTool);
     m_calibration->setEnabled(false);
     Process(kFill, 0);
 }

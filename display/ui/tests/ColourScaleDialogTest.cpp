@@ -31,6 +31,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -328,24 +329,26 @@ INSTANTIATE_TEST_SUITE_P(Classes, ColourScaleClass, ::testing::Values(kGeneral, 
 TEST(ColourScaleDialogs, DialogOfEachModel)
 {
     shelltest::QtApp();
-    const std::pair<SounderModel, const char*> cases[] = {
-        {SounderModel::QY210, "dialog_206"}, {SounderModel::QY310, "dialog_206"}, {SounderModel::RM30, "dialog_207"},
-        {SounderModel::TQ30, "dialog_134"},  {SounderModel::TOTAL, "dialog_134"}, {SounderModel::QYNVU, "dialog_206"},
+    // The RM30's dialog alone has the "Limit Regulation Range" box.
+    const std::tuple<SounderModel, const char*, bool> cases[] = {
+        {SounderModel::QY210, "dialog_206", false}, {SounderModel::QY310, "dialog_206", false},
+        {SounderModel::RM30, "dialog_207", true},   {SounderModel::TQ30, "dialog_134", false},
+        {SounderModel::TOTAL, "dialog_134", false}, {SounderModel::QYNVU, "dialog_206", false},
     };
-    for (const auto& [model, name] : cases) {
+    for (const auto& [model, name, limitBox] : cases) {
         SCOPED_TRACE(static_cast<int>(model));
         ModelLinks links(model);
         CChannel::Construction c;
         c.Roles = &links.roles;
         CChannel channel(c);
-        WhenModal([&, name = name](QWidget& w) {
+        WhenModal([&, name = name, limitBox = limitBox](QWidget& w) {
             EXPECT_EQ(w.objectName(), name);
             EXPECT_EQ(w.windowTitle(), "Colour Scale");
             EXPECT_EQ(w.font().family(), "Arial");
             EXPECT_EQ(w.font().pointSize(), 8);
             for (int id : {IDOK, IDCANCEL, CColorScaleDialog::kHelpId})
                 EXPECT_NE(w.findChild<QPushButton*>(QString::number(id)), nullptr) << id;
-            EXPECT_EQ(w.findChild<QCheckBox*>("1301") != nullptr, model == SounderModel::RM30);
+            EXPECT_EQ(w.findChild<QCheckBox*>("1301") != nullptr, limitBox);
             shelltest::Screenshot(w, std::string("colour-scale-") + name);
             static_cast<QDialog&>(w).reject();
         });

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -58,11 +59,12 @@ TEST_F(EchoTraceDialogTest, ControlsByModel)
         SounderModel model;
         const char* name;
         bool commands, scale;
+        int defaultSizeScale;  // as the model's echo trace defaults choose it
     };
     const Case cases[] = {
-        {SounderModel::QY210, "QY210", false, true}, {SounderModel::QY310, "QY310", false, true},
-        {SounderModel::RM30, "RM30", false, true},   {SounderModel::TQ30, "TQ30", true, false},
-        {SounderModel::TOTAL, "TOTAL", true, true},  {SounderModel::QYNVU, "QYNVU", false, true},
+        {SounderModel::QY210, "QY210", false, true, 3}, {SounderModel::QY310, "QY310", false, true, 3},
+        {SounderModel::RM30, "RM30", false, true, 0},   {SounderModel::TQ30, "TQ30", true, false, 3},
+        {SounderModel::TOTAL, "TOTAL", true, true, 3},  {SounderModel::QYNVU, "QYNVU", false, true, 3},
     };
     for (const Case& c : cases) {
         CEchoTraceDialog dialog(c.model, channels[0].get(), &calibration);
@@ -75,7 +77,7 @@ TEST_F(EchoTraceDialogTest, ControlsByModel)
             ASSERT_NE(dialog.findChild<QRadioButton*>(QString::number(id)), nullptr) << id;
         // Pictured with the defaults' choices.
         dialog.m_presentation = 2;
-        dialog.m_sizeScale = c.model == SounderModel::RM30 ? 0 : 3;
+        dialog.m_sizeScale = c.defaultSizeScale;
         dialog.ShowValues();
         EXPECT_TRUE(shelltest::Screenshot(dialog, std::string("echotrace-dialog-") + c.name));
     }
@@ -83,7 +85,9 @@ TEST_F(EchoTraceDialogTest, ControlsByModel)
 
 TEST_F(EchoTraceDialogTest, OkTakesTheChoicesAndTq30KeepsItsHiddenScale)
 {
-    for (SounderModel model : {SounderModel::TOTAL, SounderModel::TQ30}) {
+    // TQ30's scale is hidden: the choice it had stays.
+    const std::pair<SounderModel, int> cases[] = {{SounderModel::TOTAL, 2}, {SounderModel::TQ30, 1}};
+    for (const auto& [model, sizeScale] : cases) {
         CEchoTraceDialog dialog(model, channels[0].get(), &calibration);
         dialog.m_presentation = 2;
         dialog.m_sizeScale = 1;
@@ -94,7 +98,7 @@ TEST_F(EchoTraceDialogTest, OkTakesTheChoicesAndTq30KeepsItsHiddenScale)
         dialog.findChild<QRadioButton*>("1042")->setChecked(true);
         dialog.accept();
         EXPECT_EQ(dialog.m_presentation, 0);
-        EXPECT_EQ(dialog.m_sizeScale, model == SounderModel::TQ30 ? 1 : 2);
+        EXPECT_EQ(dialog.m_sizeScale, sizeScale);
     }
 }
 
