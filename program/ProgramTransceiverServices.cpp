@@ -8,15 +8,16 @@
 #include "program/ProgramChannelLinks.h"
 #include "sensors/Environment.h"
 #include "sensors/NmeaDecoder.h"
-#include "transceivers/TransceiverDialogs.h"
 #include "transceivers/UnitSearchWait.h"
 #include "transceivers/ui/SearchNVU.h"
+#include "transceivers/ui/TransceiverDialogs.h"
 
 #include <QApplication>
 
 namespace app {
 
-CProgramTransceiverServices::CProgramTransceiverServices(CPelmaris& application, ITransceiverDialogs& dialogs,
+CProgramTransceiverServices::CProgramTransceiverServices(CPelmaris& application,
+                                                         transceiversui::CTransceiverDialogs& dialogs,
                                                          const TRoleLink<IPingerLink>& pingerMode,
                                                          CProgramChannelLinks& channelLinks, CEnvironment& environment,
                                                          CNmeaDecoder& decoder, const std::string& unitSoftwareFolder,
@@ -62,7 +63,7 @@ bool CProgramTransceiverServices::AskFirmwareUpgrade(const std::string& unitFirm
         return false;
     // The dialog keeps its own copies: the unit that asked may leave while
     // it is up.
-    ITransceiverDialogs* dialogs = &m_dialogs;
+    INvuDialogs* dialogs = &m_dialogs;
     const CThreadCall::EResult result = m_questions->Call(
         [dialogs, unitFirmware, newFile](const std::function<bool()>& left) {
             return dialogs->RunNvuUpgrade(unitFirmware, newFile, left) == 1;
@@ -142,6 +143,21 @@ std::optional<double> CProgramTransceiverServices::GetAbsorption(double frequenc
 }
 
 ITransceiverDialogs* CProgramTransceiverServices::Dialogs()
+{
+    return &m_dialogs;
+}
+
+IHxuDialogs* CProgramTransceiverServices::HxuDialogs()
+{
+    return &m_dialogs;
+}
+
+IDruDialogs* CProgramTransceiverServices::DruDialogs()
+{
+    return &m_dialogs;
+}
+
+INvuDialogs* CProgramTransceiverServices::NvuDialogs()
 {
     return &m_dialogs;
 }

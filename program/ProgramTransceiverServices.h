@@ -1,9 +1,11 @@
 // What every transceiver unit of the program gets of it: the model, the
 // channels' links, the search dialog while a unit is awaited, the status
 // bar, the bell, the environment's water, the hardware status window and the
-// sensors a unit feeds or reads. One object serves every unit of every
-// sounder the program runs, and outlives them: operation control deletes the
-// sounder before the program lets it go.
+// sensors a unit feeds or reads; and what each type gets of its own, which
+// the type's row hands its units (folders, questions, dialogs, the telegram
+// decoder). One object serves every unit of every sounder the program runs,
+// and outlives them: operation control deletes the sounder before the
+// program lets it go.
 //
 // The sensors and the window the program does not have yet are links at
 // their named null objects, in the program's list of links.
@@ -11,7 +13,12 @@
 
 #include "program/AbsentRoles.h"
 #include "program/Link.h"
+#include "transceivers/DruServices.h"
+#include "transceivers/GeoServices.h"
+#include "transceivers/HxuServices.h"
+#include "transceivers/NvuServices.h"
 #include "transceivers/TransceiverServices.h"
+#include "transceivers/TransceiverTypeTable.h"
 
 #include <memory>
 
@@ -20,17 +27,25 @@ class CNmeaDecoder;
 class CThreadCall;
 class CUnitSearchWait;
 
+namespace transceiversui {
+class CTransceiverDialogs;
+}  // namespace transceiversui
+
 namespace app {
 
 class CPelmaris;
 class CProgramChannelLinks;
 
-class CProgramTransceiverServices final : public ITransceiverServices
+class CProgramTransceiverServices final : public ITransceiverServices,
+                                          public IHxuServices,
+                                          public IDruServices,
+                                          public INvuServices,
+                                          public IGeoServices
 {
 public:
     // unitSoftwareFolder: the program's own folder of unit software files;
     // empty: the application's.
-    CProgramTransceiverServices(CPelmaris& application, ITransceiverDialogs& dialogs,
+    CProgramTransceiverServices(CPelmaris& application, transceiversui::CTransceiverDialogs& dialogs,
                                 const TRoleLink<IPingerLink>& pingerMode, CProgramChannelLinks& channelLinks,
                                 CEnvironment& environment, CNmeaDecoder& decoder, const std::string& unitSoftwareFolder,
                                 CLinkList& links);
@@ -41,6 +56,8 @@ public:
     // Once the main frame exists, on the user-interface thread: the search
     // dialog runs on it, over the frame.
     void Init();
+    // What each type's row hands its units.
+    TransceiverTypeServices TypeServices() { return {*this, *this, *this, *this}; }
 
     SounderModel GetModel() const override;
     std::optional<double> GetPingerPulseLength() const override;
@@ -49,11 +66,6 @@ public:
     void OnLostSamples() override;
     void Beep(unsigned hz, unsigned ms) override;
     void PostUnitStatus(unsigned stringId, bool alarm) override;
-    std::string GetUnitSoftwareFolder() const override;
-    std::string GetTransceiverListFolder() const override;
-    std::string GetPowerTranslationFolder() const override;
-    bool AskFirmwareUpgrade(const std::string& unitFirmware, const std::string& newFile,
-                            const std::function<bool()>& ended) override;
     std::optional<double> GetSoundVelocity() override;
     std::optional<double> GetAbsorption(double frequency) override;
     ITransceiverDialogs* Dialogs() override;
@@ -73,11 +85,21 @@ public:
     ITrawlSource& Trawl() override { return m_trawlCalls; }
     // The trawl object while it exists: the units' threads ask it each ping.
     TSharedLink<ITrawlSource, CAbsentTrawlSource>& TrawlLink() { return m_trawl; }
+
+    // The types' own.
+    std::string GetUnitSoftwareFolder() const override;
+    IHxuDialogs* HxuDialogs() override;
+    std::string GetPowerTranslationFolder() const override;
+    IDruDialogs* DruDialogs() override;
+    std::string GetTransceiverListFolder() const override;
+    bool AskFirmwareUpgrade(const std::string& unitFirmware, const std::string& newFile,
+                            const std::function<bool()>& ended) override;
+    INvuDialogs* NvuDialogs() override;
     void TakeUnitTelegram(const std::string& text, std::uint64_t time) override;
 
 private:
     CPelmaris& m_application;
-    ITransceiverDialogs& m_dialogs;
+    transceiversui::CTransceiverDialogs& m_dialogs;
     const TRoleLink<IPingerLink>& m_pingerMode;
     CProgramChannelLinks& m_channelLinks;
     CEnvironment& m_environment;

@@ -38,6 +38,7 @@ CSounderHost::CSounderHost(const SParts& parts)
     : m_parts(parts),
       m_transceiverServices(parts.application, parts.transceiverDialogs, parts.pingerMode, parts.channelLinks,
                             parts.environment, parts.decoder, parts.unitSoftwareFolder, parts.links),
+      m_transceiverTypes(m_transceiverServices.TypeServices()),
       m_rawData(parts.operation, parts.recorder, parts.links)
 {}
 

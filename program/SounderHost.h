@@ -59,7 +59,7 @@ public:
         CEnvironment& environment;
         COutputList& outputs;
         CNmeaDecoder& decoder;
-        ITransceiverDialogs& transceiverDialogs;
+        transceiversui::CTransceiverDialogs& transceiverDialogs;
         // Made after the host, and used only once the program runs.
         COperationControl& operation;
         IHbxHost& hbxHost;
@@ -131,9 +131,10 @@ private:
 
     SParts m_parts;
     // Outlive every transceiver that uses them: operation control deletes
-    // the sounder before the program lets these go.
-    CTransceiverTypeTable m_transceiverTypes;
+    // the sounder before the program lets these go. Each type's row hands
+    // its units the services' part of their type.
     CProgramTransceiverServices m_transceiverServices;
+    CTransceiverTypeTable m_transceiverTypes;
     HWND m_storeRequests = 0;
     CRawDataLink m_rawData;
     // What each unit records as the water temperature of its pings: the

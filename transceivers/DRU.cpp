@@ -71,8 +71,9 @@ DWORD ReadSetting(HKEY key, const char* name)
 }  // namespace
 
 CDRU::CDRU(const InstalledTransceiverInfo& info, const std::vector<TransceiverChannelRecord>& channels, HKEY key,
-           ITransceiverServices& services, const UnitTimings& timings, int /*index*/, const std::string& powerFolder)
-    : CTransceiver(services), m_info(info), m_services(services), m_timings(timings)
+           ITransceiverServices& services, IDruServices& druServices, const UnitTimings& timings, int /*index*/,
+           const std::string& powerFolder, const TransceiverTraits* traits)
+    : CTransceiver(services, traits), m_info(info), m_services(services), m_druServices(druServices), m_timings(timings)
 {
     if (info.type != TransceiverType::DRU)
         return;  // a unit of another type is never spoken to
@@ -117,13 +118,16 @@ CDRU::~CDRU()
     ReleaseSlotChannels(m_slots);
 }
 
-std::unique_ptr<CTransceiver> CDRU::Create(const TransceiverConstruction& c)
+TransceiverTypeRow::Factory CDRU::Maker(IDruServices& druServices)
 {
-    const auto info = c.UnitOfType(TransceiverType::DRU);
-    if (!info)
-        return nullptr;
-    return std::make_unique<CDRU>(*info, c.Channels(CDruIntake::kSlots), c.key, c.services, c.timings, c.index,
-                                  c.services.GetPowerTranslationFolder());
+    return [&druServices](const TransceiverConstruction& c) -> std::unique_ptr<CTransceiver> {
+        const auto info = c.UnitOfType(TransceiverType::DRU);
+        if (!info)
+            return nullptr;
+        return std::make_unique<CDRU>(*info, c.Channels(CDruIntake::kSlots), c.key, c.services, druServices, c.timings,
+                                      c.index, druServices.GetPowerTranslationFolder(),
+                                      c.TraitsOf(TransceiverType::DRU));
+    };
 }
 
 // ---------------------------------------------------------------------------
@@ -577,12 +581,12 @@ bool CDRU::OnCommand(unsigned id)
 
 bool CDRU::OnUpdateCommand(app::CCmdUI& ui)
 {
-    return UpdateDialogCommand(ui, app::cmd::DEBUG_DRU);
+    return UpdateDialogCommand(ui, app::cmd::DEBUG_DRU, m_druServices.DruDialogs() != nullptr);
 }
 
 void CDRU::RunDebugDialog()
 {
-    ITransceiverDialogs* dialogs = Dialogs();
+    IDruDialogs* dialogs = m_druServices.DruDialogs();
     if (!dialogs)
         return;
     DruDebugDialogValues values = GetDebugValues();

@@ -21,10 +21,12 @@
 #pragma once
 
 #include "platform/WinTypes.h"
+#include "transceivers/DruDialogs.h"
 #include "transceivers/DruIntake.h"
+#include "transceivers/DruServices.h"
 #include "transceivers/Transceiver.h"
-#include "transceivers/TransceiverDialogs.h"
 #include "transceivers/TransceiverRecords.h"
+#include "transceivers/TransceiverTypeTable.h"
 #include "transceivers/UnitTimings.h"
 
 #include <array>
@@ -39,7 +41,6 @@
 
 class CChannel;
 class CModalSession;
-struct TransceiverConstruction;
 
 class CDRU : public CTransceiver
 {
@@ -77,15 +78,18 @@ public:
     using Counts = std::array<BYTE, DruDebugDialogValues::kCountCount>;
 
     // key: the unit's registry key (its channels' keys go below it);
+    // druServices: what the program gives the type (its debug dialog);
     // index: the card's place among the installed units, which it needs
     // for nothing; powerFolder: where the channels' power translation files
-    // lie.
+    // lie; traits: its row's, null: its type's standard ones.
     CDRU(const InstalledTransceiverInfo& info, const std::vector<TransceiverChannelRecord>& channels, HKEY key,
-         ITransceiverServices& services, const UnitTimings& timings, int index, const std::string& powerFolder);
+         ITransceiverServices& services, IDruServices& druServices, const UnitTimings& timings, int index,
+         const std::string& powerFolder, const TransceiverTraits* traits = nullptr);
     ~CDRU() override;
 
-    // The type table's maker.
-    static std::unique_ptr<CTransceiver> Create(const TransceiverConstruction& construction);
+    // The type table's maker, which hands each card the program's part of
+    // the type, the power translation files' folder among it.
+    static TransceiverTypeRow::Factory Maker(IDruServices& druServices);
 
     // Asks the driver for its card. True when a card answered: *cardId is
     // its id, and each setting asked for is the driver's (-1 when it has
@@ -169,6 +173,7 @@ private:
 
     InstalledTransceiverInfo m_info;
     ITransceiverServices& m_services;
+    IDruServices& m_druServices;
     const UnitTimings m_timings;
     StartState m_startState = StartState::NoCard;
 

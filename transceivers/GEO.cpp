@@ -21,9 +21,11 @@
 #include <cstring>
 
 CGEO::CGEO(const InstalledTransceiverInfo& info, const std::vector<TransceiverChannelRecord>& channels, HKEY key,
-           ITransceiverServices& services, const UnitTimings& timings, std::unique_ptr<IDatagramLink> link)
+           ITransceiverServices& services, IGeoServices& geoServices, const UnitTimings& timings,
+           std::unique_ptr<IDatagramLink> link, const TransceiverTraits* traits)
     // A unit of another type is never spoken to.
-    : CNetworkUnitLink(info, services, timings, info.type == TransceiverType::GEO ? std::move(link) : nullptr)
+    : CNetworkUnitLink(info, services, timings, info.type == TransceiverType::GEO ? std::move(link) : nullptr, traits),
+      m_geoServices(geoServices)
 {
     const std::uint32_t a = info.unitAddress;
     m_waitText = CNumberText::Format("%s %d.%d.%d.%d", "Wait for response from", static_cast<int>(a >> 24 & 0xFF),
@@ -61,17 +63,20 @@ std::string CGEO::SendBegin(std::uint32_t address, std::uint16_t port, int waitM
     return n > 0 ? std::string(answer, static_cast<std::size_t>(n)) : std::string();
 }
 
-std::unique_ptr<CTransceiver> CGEO::Create(const TransceiverConstruction& c)
+TransceiverTypeRow::Factory CGEO::Maker(IGeoServices& geoServices)
 {
-    const auto info = c.UnitOfType(TransceiverType::GEO);
-    if (!info)
-        return nullptr;
-    const std::vector<TransceiverChannelRecord> channels = c.Channels(geo::kMaxChannels);
-    SendBegin(info->unitAddress, geo::kUnitPort, c.timings.geoAnswerWaitMs);
-    // The unit needs its moment between the start exchange and the data.
-    std::this_thread::sleep_for(std::chrono::milliseconds(c.timings.geoStartPauseMs));
-    return std::make_unique<CGEO>(*info, channels, c.key, c.services, c.timings,
-                                  CUdpDatagramLink::Open(SocketAddress(info->unitAddress, geo::kUnitPort), "GEO"));
+    return [&geoServices](const TransceiverConstruction& c) -> std::unique_ptr<CTransceiver> {
+        const auto info = c.UnitOfType(TransceiverType::GEO);
+        if (!info)
+            return nullptr;
+        const std::vector<TransceiverChannelRecord> channels = c.Channels(geo::kMaxChannels);
+        SendBegin(info->unitAddress, geo::kUnitPort, c.timings.geoAnswerWaitMs);
+        // The unit needs its moment between the start exchange and the data.
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.timings.geoStartPauseMs));
+        return std::make_unique<CGEO>(*info, channels, c.key, c.services, geoServices, c.timings,
+                                      CUdpDatagramLink::Open(SocketAddress(info->unitAddress, geo::kUnitPort), "GEO"),
+                                      c.TraitsOf(TransceiverType::GEO));
+    };
 }
 
 bool CGEO::CreateChannels(HKEY key, const std::vector<TransceiverChannelRecord>& channels)
@@ -244,7 +249,7 @@ void CGEO::SendToUnit(const geo::Bytes& datagram)
 
 void CGEO::OnHeaderText(const std::string& text, std::uint64_t time)
 {
-    m_services.TakeUnitTelegram(text, time);
+    m_geoServices.TakeUnitTelegram(text, time);
 }
 
 CRawDataBuffer* CGEO::ChannelBuffer(int channel)

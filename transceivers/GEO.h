@@ -17,11 +17,13 @@
 
 #include "platform/Socket.h"
 #include "transceivers/DatagramLink.h"
+#include "transceivers/GeoServices.h"
 #include "transceivers/NetworkUnitLink.h"
 #include "transceivers/QYNetPortGeo.h"
 #include "transceivers/RawDataBuffer.h"
 #include "transceivers/Transceiver.h"
 #include "transceivers/TransceiverRecords.h"
+#include "transceivers/TransceiverTypeTable.h"
 #include "transceivers/UnitTimings.h"
 #include "transceivers/UnitWake.h"
 
@@ -37,7 +39,6 @@
 #include <vector>
 
 class CChannel;
-struct TransceiverConstruction;
 
 class CGEO : public CNetworkUnitLink, private IGeoPortOwner
 {
@@ -51,16 +52,20 @@ public:
     // A float sample of the unit is this many times the power.
     static constexpr double kSampleScale = 2000000000.0;
 
-    // link: the unit's datagram road; null (no road) leaves the object
-    // without threads and channels, as does a unit of another type. The
-    // capabilities are the installed channels, at most four.
+    // geoServices: what the program gives the type (the decoder of its
+    // header texts). link: the unit's datagram road; null (no road) leaves
+    // the object without threads and channels, as does a unit of another
+    // type. The capabilities are the installed channels, at most four.
+    // traits: its row's; null: its type's standard ones.
     CGEO(const InstalledTransceiverInfo& info, const std::vector<TransceiverChannelRecord>& channels, HKEY key,
-         ITransceiverServices& services, const UnitTimings& timings, std::unique_ptr<IDatagramLink> link);
+         ITransceiverServices& services, IGeoServices& geoServices, const UnitTimings& timings,
+         std::unique_ptr<IDatagramLink> link, const TransceiverTraits* traits = nullptr);
     ~CGEO() override;
 
-    // The type table's maker: wakes the unit over TCP at its port and opens
-    // the datagram road to it.
-    static std::unique_ptr<CTransceiver> Create(const TransceiverConstruction& construction);
+    // The type table's maker, which hands each unit the program's part of
+    // the type: wakes the unit over TCP at its port and opens the datagram
+    // road to it.
+    static TransceiverTypeRow::Factory Maker(IGeoServices& geoServices);
     // "BEGIN" to the unit's TCP port; its answer (read, not used), empty
     // when none came within the wait.
     static std::string SendBegin(std::uint32_t address, std::uint16_t port, int waitMs);
@@ -156,6 +161,7 @@ private:
     // A trigger left unanswered past the deadline loses the contact.
     void CheckSilence();
 
+    IGeoServices& m_geoServices;
     CQYNetPortGeo m_port{*this};
     std::array<Slot, geo::kMaxChannels> m_slots;
     std::string m_waitText;

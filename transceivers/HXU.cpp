@@ -15,7 +15,7 @@
 #include "sensors/AnalogMotionInput.h"
 #include "sensors/MotionSensor.h"
 #include "sensors/ThermistorInput.h"
-#include "transceivers/TransceiverDialogs.h"
+#include "transceivers/HxuDialogs.h"
 #include "transceivers/TransceiverInstallation.h"
 #include "transceivers/TransceiverOwner.h"
 #include "transceivers/TransceiverServices.h"
@@ -37,12 +37,14 @@ constexpr int kSilentWaits = 6;
 }  // namespace
 
 CHXU::CHXU(const InstalledTransceiverInfo& info, const std::vector<TransceiverChannelRecord>& channels, HKEY key,
-           ITransceiverServices& services, const UnitTimings& timings, std::unique_ptr<IDatagramLink> link, int index,
-           const std::string& softwareFile)
+           ITransceiverServices& services, IHxuServices& hxuServices, const UnitTimings& timings,
+           std::unique_ptr<IDatagramLink> link, int index, const std::string& softwareFile,
+           const TransceiverTraits* traits)
     // A unit of another type is never spoken to.
-    : CNetworkUnitLink(info, services, timings, info.type == TransceiverType::HXU ? std::move(link) : nullptr),
+    : CNetworkUnitLink(info, services, timings, info.type == TransceiverType::HXU ? std::move(link) : nullptr, traits),
       m_index(index),
-      m_softwareFile(softwareFile)
+      m_softwareFile(softwareFile),
+      m_hxuServices(hxuServices)
 {
     if (!m_link || !Handshake(true))
         return;
@@ -66,18 +68,20 @@ CHXU::~CHXU()
     ReleaseSlotChannels(m_slots);
 }
 
-std::unique_ptr<CTransceiver> CHXU::Create(const TransceiverConstruction& c)
+TransceiverTypeRow::Factory CHXU::Maker(IHxuServices& hxuServices)
 {
-    const auto info = c.UnitOfType(TransceiverType::HXU);
-    if (!info)
-        return nullptr;
-    const std::vector<TransceiverChannelRecord> channels = c.Channels(hxu::kMaxChannels);
-    std::string software;
-    if (const std::string folder = c.services.GetUnitSoftwareFolder(); !folder.empty())
-        software = folder + (folder.back() == '/' ? "" : "/") + kSoftwareFile;
-    return std::make_unique<CHXU>(*info, channels, c.key, c.services, c.timings,
-                                  CUdpDatagramLink::Open(SocketAddress(info->unitAddress, hxu::kUnitPort), "HXU"),
-                                  c.index, software);
+    return [&hxuServices](const TransceiverConstruction& c) -> std::unique_ptr<CTransceiver> {
+        const auto info = c.UnitOfType(TransceiverType::HXU);
+        if (!info)
+            return nullptr;
+        const std::vector<TransceiverChannelRecord> channels = c.Channels(hxu::kMaxChannels);
+        std::string software;
+        if (const std::string folder = hxuServices.GetUnitSoftwareFolder(); !folder.empty())
+            software = folder + (folder.back() == '/' ? "" : "/") + kSoftwareFile;
+        return std::make_unique<CHXU>(*info, channels, c.key, c.services, hxuServices, c.timings,
+                                      CUdpDatagramLink::Open(SocketAddress(info->unitAddress, hxu::kUnitPort), "HXU"),
+                                      c.index, software, c.TraitsOf(TransceiverType::HXU));
+    };
 }
 
 // ---------------------------------------------------------------------------
@@ -121,7 +125,7 @@ bool CHXU::Handshake(bool offerSoftware)
             }
             break;
         }
-        ITransceiverDialogs* dialogs = Dialogs();
+        IHxuDialogs* dialogs = m_hxuServices.HxuDialogs();
         if (!dialogs || dialogs->RunHxuNoContact(m_info.transceiverId) != 1) {
             m_startState = StartState::NoContact;
             return false;
@@ -172,7 +176,7 @@ bool CHXU::Download(std::FILE* file)
     }
     if (*version == m_unitVersion || m_unitVersion == hxu::kSimulatorVersion)
         return false;
-    ITransceiverDialogs* dialogs = Dialogs();
+    IHxuDialogs* dialogs = m_hxuServices.HxuDialogs();
     if (!dialogs || dialogs->RunHxuReprogram(m_info.transceiverId, m_unitVersion, *version) != 1)
         return false;
 
@@ -385,12 +389,12 @@ bool CHXU::OnCommand(unsigned id)
 
 bool CHXU::OnUpdateCommand(app::CCmdUI& ui)
 {
-    return UpdateDialogCommand(ui, app::cmd::DEBUG_HXU);
+    return UpdateDialogCommand(ui, app::cmd::DEBUG_HXU, m_hxuServices.HxuDialogs() != nullptr);
 }
 
 void CHXU::RunDebugDialog()
 {
-    ITransceiverDialogs* dialogs = Dialogs();
+    IHxuDialogs* dialogs = m_hxuServices.HxuDialogs();
     if (!dialogs)
         return;
     HxuDebugDialogValues values;

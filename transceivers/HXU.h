@@ -16,10 +16,12 @@
 #pragma once
 
 #include "transceivers/DatagramLink.h"
+#include "transceivers/HxuServices.h"
 #include "transceivers/HxuTelegrams.h"
 #include "transceivers/NetworkUnitLink.h"
 #include "transceivers/Transceiver.h"
 #include "transceivers/TransceiverRecords.h"
+#include "transceivers/TransceiverTypeTable.h"
 #include "transceivers/UnitTimings.h"
 #include "transceivers/WholePingIntake.h"
 
@@ -34,7 +36,6 @@
 
 class CChannel;
 class CModalSession;
-struct TransceiverConstruction;
 
 class CHXU : public CNetworkUnitLink
 {
@@ -48,17 +49,21 @@ public:
     // How the start-up talk ended.
     enum class StartState { Running, NoLink, NoContact, Refused, WrongType, UnitFatal };
 
-    // link: the road to the unit; null leaves the object without threads
-    // and channels. softwareFile: the unit's software file; empty: none
-    // offered. index: the unit's place among the installed ones.
+    // hxuServices: what the program gives the type (its questions and debug
+    // dialog). link: the road to the unit; null leaves the object without
+    // threads and channels. softwareFile: the unit's software file; empty:
+    // none offered. index: the unit's place among the installed ones.
+    // traits: its row's; null: its type's standard ones.
     CHXU(const InstalledTransceiverInfo& info, const std::vector<TransceiverChannelRecord>& channels, HKEY key,
-         ITransceiverServices& services, const UnitTimings& timings, std::unique_ptr<IDatagramLink> link, int index,
-         const std::string& softwareFile);
+         ITransceiverServices& services, IHxuServices& hxuServices, const UnitTimings& timings,
+         std::unique_ptr<IDatagramLink> link, int index, const std::string& softwareFile,
+         const TransceiverTraits* traits = nullptr);
     ~CHXU() override;
 
-    // The type table's maker: the road to the unit's port of its installed
-    // address, and the software file from the units' software folder.
-    static std::unique_ptr<CTransceiver> Create(const TransceiverConstruction& construction);
+    // The type table's maker, which hands each unit the program's part of
+    // the type: the road to the unit's port of its installed address, and
+    // the software file from the units' software folder.
+    static TransceiverTypeRow::Factory Maker(IHxuServices& hxuServices);
 
     void Start(std::int64_t& duration) override;
     // The set-up step: keeps the trigger time-out (100 ns units) as the
@@ -177,6 +182,7 @@ private:
     std::int64_t m_pingLimit = kDefaultInterval;  // the copy the receive thread reads
     std::array<int, 2> m_statusState{};           // 0 unknown, 1 clear, 2 set
     std::array<int, 7> m_debugFlags{};
+    IHxuServices& m_hxuServices;
     // The debug dialog while it runs, ended when the unit goes.
     CModalSession* m_debugDialog = nullptr;
 

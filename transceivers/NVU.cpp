@@ -69,12 +69,13 @@ int NameFrequency(double frequency, bool fm)
 }  // namespace
 
 CNVU::CNVU(const InstalledTransceiverInfo& info, const std::vector<TransceiverChannelRecord>& channels, HKEY key,
-           ITransceiverServices& services, const UnitTimings& timings, std::unique_ptr<IDatagramLink> link,
-           IBootAddressTable* bootAddresses)
+           ITransceiverServices& services, INvuServices& nvuServices, const UnitTimings& timings,
+           std::unique_ptr<IDatagramLink> link, IBootAddressTable* bootAddresses, const TransceiverTraits* traits)
     // A unit of another type is never spoken to.
     : CNetworkUnit(info, services, timings, info.type == TransceiverType::NVU ? std::move(link) : nullptr,
-                   Traits{kMaxChannels, 11, false, IDatagramLink::kCommand}),
-      m_bootAddresses(bootAddresses)
+                   Traits{kMaxChannels, 11, false, IDatagramLink::kCommand}, traits),
+      m_bootAddresses(bootAddresses),
+      m_nvuServices(nvuServices)
 {
     if (!m_link)
         return;
@@ -113,7 +114,12 @@ CNVU::~CNVU()
     }
 }
 
-std::unique_ptr<CTransceiver> CNVU::Create(const TransceiverConstruction& c)
+TransceiverTypeRow::Factory CNVU::Maker(INvuServices& nvuServices)
+{
+    return [&nvuServices](const TransceiverConstruction& c) { return Create(c, nvuServices); };
+}
+
+std::unique_ptr<CTransceiver> CNVU::Create(const TransceiverConstruction& c, INvuServices& nvuServices)
 {
     const auto info = c.UnitOfType(TransceiverType::NVU);
     if (!info)
@@ -138,7 +144,8 @@ std::unique_ptr<CTransceiver> CNVU::Create(const TransceiverConstruction& c)
     }
     // Without a road the unit stays an idle transceiver that never pings.
     return std::make_unique<CNVU>(*info, c.Channels(std::min(info->channelCount, kMaxChannels)), c.key, c.services,
-                                  c.timings, std::move(link), &c.installation.BootAddresses());
+                                  nvuServices, c.timings, std::move(link), &c.installation.BootAddresses(),
+                                  c.TraitsOf(TransceiverType::NVU));
 }
 
 std::string CNVU::ReceiveReply(const std::vector<std::string>& adapters, const SocketAddress& unit, int waitMs)
@@ -721,7 +728,7 @@ bool CNVU::Upload(int channel)
             }
     const StructChannelParameters record = PingRecordOf(*source);
     const bool fm = record.fmPulse != 0;
-    const std::string path = UploadFile(m_services.GetUnitSoftwareFolder(), record.frequency, fm, channel);
+    const std::string path = UploadFile(m_nvuServices.GetUnitSoftwareFolder(), record.frequency, fm, channel);
     CTftp& tftp = m_tftp;
     const auto port = static_cast<std::uint16_t>(m_timings.tftpPort);
     if (fs::is_regular_file(path) && tftp.TftpPutFile(path, unit, 1, port))
@@ -802,7 +809,7 @@ std::string CNVU::FilterFile(const std::string& folder, const StructChannelParam
 
 void CNVU::LoadFilters()
 {
-    const std::string folder = m_services.GetUnitSoftwareFolder();
+    const std::string folder = m_nvuServices.GetUnitSoftwareFolder();
     for (std::size_t i = 0; i < m_blocks.size(); ++i) {
         Block& b = m_blocks[i];
         if (!b.valid)

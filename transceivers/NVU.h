@@ -22,11 +22,13 @@
 #include "transceivers/NvuConnect.h"
 #include "transceivers/NvuDiagnosticLink.h"
 #include "transceivers/NvuFirmware.h"
+#include "transceivers/NvuServices.h"
 #include "transceivers/NvuTelegrams.h"
 #include "transceivers/SampleRingBuffer.h"
 #include "transceivers/Tftp.h"
 #include "transceivers/Transceiver.h"
 #include "transceivers/TransceiverRecords.h"
+#include "transceivers/TransceiverTypeTable.h"
 #include "transceivers/UnitSetupProgress.h"
 #include "transceivers/UnitTimings.h"
 #include "transceivers/UnitWake.h"
@@ -46,7 +48,6 @@
 #include <vector>
 
 class CChannel;
-struct TransceiverConstruction;
 
 class CNVU : public CNetworkUnit, private CNvuConnect::ISteps
 {
@@ -177,19 +178,26 @@ public:
                               int des2, int fpaDecimation, const FilterRecord& f, double twoZ, ChainState& state,
                               double* power);
 
-    // bootAddresses: the BOOTP server's table, told of the unit's version
-    // answers (null: none); outlives the object.
+    // nvuServices: what the program gives the type (its files' folders, the
+    // firmware question and the diagnostic window). bootAddresses: the
+    // BOOTP server's table, told of the unit's version answers (null:
+    // none); outlives the object. traits: its row's; null: its type's
+    // standard ones.
     CNVU(const InstalledTransceiverInfo& info, const std::vector<TransceiverChannelRecord>& channels, HKEY key,
-         ITransceiverServices& services, const UnitTimings& timings, std::unique_ptr<IDatagramLink> link,
-         IBootAddressTable* bootAddresses = nullptr);
+         ITransceiverServices& services, INvuServices& nvuServices, const UnitTimings& timings,
+         std::unique_ptr<IDatagramLink> link, IBootAddressTable* bootAddresses = nullptr,
+         const TransceiverTraits* traits = nullptr);
     ~CNVU() override;
 
-    // The type table's maker: the road to the unit's port of its installed
-    // address, from the PC adapter the installation names; when that one is
-    // gone, the adapter search finds the adapter the unit answers on and the
+    // The type table's maker, which hands each unit the program's part of
+    // the type (Create).
+    static TransceiverTypeRow::Factory Maker(INvuServices& nvuServices);
+    // A unit: the road to the unit's port of its installed address, from
+    // the PC adapter the installation names; when that one is gone, the
+    // adapter search finds the adapter the unit answers on and the
     // installation keeps it. Null when the installation knows no such unit.
     // The installation's BOOTP table learns of the unit's answers.
-    static std::unique_ptr<CTransceiver> Create(const TransceiverConstruction& construction);
+    static std::unique_ptr<CTransceiver> Create(const TransceiverConstruction& construction, INvuServices& nvuServices);
 
     // The adapter search: asks the unit through each adapter address in
     // turn ("VR") and listens waitMs for its version answer; the last
@@ -400,6 +408,7 @@ private:
     std::mutex m_connectLock;  // one connect sequence or one programming at a time
     std::atomic<std::uint64_t> m_upgradeFailures{0};
     std::atomic<std::uint64_t> m_reportsWritten{0};
+    INvuServices& m_nvuServices;
     // The diagnostic window (user-interface thread) and its hold on us.
     std::shared_ptr<CNvuDiagnosticLink> m_diagnosticLink;
     std::unique_ptr<INvuDiagnosticWindow> m_diagnosticWindow;

@@ -20,7 +20,7 @@
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
 #include "transceivers/NvuDiagnosticReport.h"
-#include "transceivers/TransceiverDialogs.h"
+#include "transceivers/NvuDialogs.h"
 #include "transceivers/TransceiverOwner.h"
 #include "transceivers/TransceiverServices.h"
 
@@ -78,7 +78,7 @@ void CNVU::ShowDiagnostics(int parent)
         m_diagnosticWindow->Raise();
         return;
     }
-    ITransceiverDialogs* dialogs = Dialogs();
+    INvuDialogs* dialogs = m_nvuServices.NvuDialogs();
     if (!dialogs || !HasRing())
         return;
     if (m_diagnosticLink)
@@ -247,7 +247,7 @@ void CNVU::UpgradeFirmware(const std::string& versionText)
 {
     if (m_stop.load())
         return;
-    const CNvuFirmware::Newest file = CNvuFirmware::Search(m_services.GetTransceiverListFolder());
+    const CNvuFirmware::Newest file = CNvuFirmware::Search(m_nvuServices.GetTransceiverListFolder());
     if (!file.found)
         return;
     const auto unitFirmware = CNvuFirmware::UnitFirmwareName(versionText);
@@ -267,7 +267,7 @@ void CNVU::UpgradeFirmware(const std::string& versionText)
 
 void CNVU::RunUpgrade(const CNvuFirmware::Newest& file, const std::string& unitFirmware)
 {
-    if (!m_services.AskFirmwareUpgrade(unitFirmware, file.name, [this] { return m_stop.load(); }) || m_stop.load())
+    if (!m_nvuServices.AskFirmwareUpgrade(unitFirmware, file.name, [this] { return m_stop.load(); }) || m_stop.load())
         return;
     std::string why;
     if (!ProgramFirmware(file, why) && !why.empty() && !m_stop.load())

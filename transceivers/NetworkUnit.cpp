@@ -13,8 +13,9 @@
 #include <vector>
 
 CNetworkUnit::CNetworkUnit(const InstalledTransceiverInfo& info, ITransceiverServices& services,
-                           const UnitTimings& timings, std::unique_ptr<IDatagramLink> link, const Traits& traits)
-    : CNetworkUnitLink(info, services, timings, std::move(link)), m_traits(traits)
+                           const UnitTimings& timings, std::unique_ptr<IDatagramLink> link, const Traits& traits,
+                           const TransceiverTraits* typeTraits)
+    : CNetworkUnitLink(info, services, timings, std::move(link), typeTraits), m_traits(traits)
 {
     const std::uint32_t a = info.unitAddress;
     m_waitText = CNumberText::Format("%s %d.%d.%d.%d", "Wait for response from", static_cast<int>(a >> 24 & 0xFF),

@@ -107,8 +107,11 @@ public:
 protected:
     // link: the road to the unit; null (no road could be opened) leaves the
     // unit without ring and threads. name: the unit's type in the texts.
+    // typeTraits: those of the type table's row that made the unit; null:
+    // its type's standard ones.
     CNetworkUnit(const InstalledTransceiverInfo& info, ITransceiverServices& services, const UnitTimings& timings,
-                 std::unique_ptr<IDatagramLink> link, const Traits& traits);
+                 std::unique_ptr<IDatagramLink> link, const Traits& traits,
+                 const TransceiverTraits* typeTraits = nullptr);
 
     // The type's part -------------------------------------------------------
 

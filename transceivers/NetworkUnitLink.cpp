@@ -5,8 +5,9 @@
 #include <vector>
 
 CNetworkUnitLink::CNetworkUnitLink(const InstalledTransceiverInfo& info, ITransceiverServices& services,
-                                   const UnitTimings& timings, std::unique_ptr<IDatagramLink> link)
-    : CTransceiver(services), m_info(info), m_services(services), m_timings(timings), m_link(std::move(link))
+                                   const UnitTimings& timings, std::unique_ptr<IDatagramLink> link,
+                                   const TransceiverTraits* traits)
+    : CTransceiver(services, traits), m_info(info), m_services(services), m_timings(timings), m_link(std::move(link))
 {}
 
 CNetworkUnitLink::~CNetworkUnitLink()

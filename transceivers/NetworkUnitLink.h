@@ -39,8 +39,10 @@ public:
 protected:
     using Clock = CUnitWake::Clock;
 
+    // traits: those of the type table's row that made the unit; null: its
+    // type's standard ones.
     CNetworkUnitLink(const InstalledTransceiverInfo& info, ITransceiverServices& services, const UnitTimings& timings,
-                     std::unique_ptr<IDatagramLink> link);
+                     std::unique_ptr<IDatagramLink> link, const TransceiverTraits* traits = nullptr);
 
     // The receive thread's buffer and wait.
     virtual std::size_t ReceiveCapacity() const { return netunit::kMaxReceived + 1; }

@@ -49,10 +49,11 @@ long long RoundHalfAway(double x)
 }  // namespace
 
 CQY42::CQY42(const InstalledTransceiverInfo& info, const std::optional<TransceiverChannelRecord>& channel, HKEY key,
-             ITransceiverServices& services, const UnitTimings& timings, std::unique_ptr<IDatagramLink> link)
+             ITransceiverServices& services, const UnitTimings& timings, std::unique_ptr<IDatagramLink> link,
+             const TransceiverTraits* traits)
     // A unit of another type is never spoken to.
     : CNetworkUnit(info, services, timings, info.type == TransceiverType::QY42 ? std::move(link) : nullptr,
-                   Traits{1, 12, true}),
+                   Traits{1, 12, true}, traits),
       m_capability(channel)
 {
     if (!m_link)
@@ -87,7 +88,8 @@ std::unique_ptr<CTransceiver> CQY42::Create(const TransceiverConstruction& c)
         return nullptr;
     return std::make_unique<CQY42>(*info, c.installation.GetTransceiverChannel(c.index, 0), c.key, c.services,
                                    c.timings,
-                                   CUdpDatagramLink::Open(SocketAddress(info->unitAddress, qy42::kUnitPort), "QY42"));
+                                   CUdpDatagramLink::Open(SocketAddress(info->unitAddress, qy42::kUnitPort), "QY42"),
+                                   c.TraitsOf(TransceiverType::QY42));
 }
 
 bool CQY42::SendData(const qy42::Bytes& t)

@@ -65,9 +65,10 @@ public:
 
     // link: the road to the unit; null (no road could be opened) leaves
     // the object without threads and channels, as does a unit of another
-    // type.
+    // type. traits: its row's; null: its type's standard ones.
     CQY42(const InstalledTransceiverInfo& info, const std::optional<TransceiverChannelRecord>& channel, HKEY key,
-          ITransceiverServices& services, const UnitTimings& timings, std::unique_ptr<IDatagramLink> link);
+          ITransceiverServices& services, const UnitTimings& timings, std::unique_ptr<IDatagramLink> link,
+          const TransceiverTraits* traits = nullptr);
     ~CQY42() override;
 
     // The type table's maker: the object for an installed unit, over UDP to

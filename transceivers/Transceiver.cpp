@@ -22,10 +22,14 @@ CTransceiver::CTransceiver() = default;
 
 CTransceiver::CTransceiver(SChannelRoles* channelRoles) : CTransceiver(nullptr, channelRoles) {}
 
-CTransceiver::CTransceiver(ITransceiverServices& services) : CTransceiver(&services, services.ChannelRoles()) {}
+CTransceiver::CTransceiver(ITransceiverServices& services, const TransceiverTraits* traits)
+    : CTransceiver(&services, services.ChannelRoles(), traits)
+{}
 
-CTransceiver::CTransceiver(ITransceiverServices* services, SChannelRoles* channelRoles)
-    : m_services(services), m_channelRoles(channelRoles)
+CTransceiver::CTransceiver(ITransceiverServices* services, SChannelRoles* channelRoles, const TransceiverTraits* traits)
+    : m_services(services),
+      m_channelRoles(channelRoles),
+      m_traits(traits ? std::optional<TransceiverTraits>(*traits) : std::nullopt)
 {}
 
 CTransceiver::~CTransceiver()
@@ -443,11 +447,11 @@ void CTransceiver::PreparePingRecord(StructChannelParameters& stored, StructChan
     HandPingValues(stored, ping, channel);
 }
 
-bool CTransceiver::UpdateDialogCommand(app::CCmdUI& ui, unsigned id) const
+bool CTransceiver::UpdateDialogCommand(app::CCmdUI& ui, unsigned id, bool shown)
 {
     if (ui.id != id)
         return false;
-    ui.Enable(Dialogs() != nullptr);
+    ui.Enable(shown);
     return true;
 }
 

@@ -112,7 +112,9 @@ public:
     explicit CTransceiver(SChannelRoles* channelRoles);
     // A unit of the program: its channels' roles, the model and pinger mode
     // come from the program's services (not owned; they outlive the unit).
-    explicit CTransceiver(ITransceiverServices& services);
+    // traits: those of the type table's row that made it; null: those of the
+    // standard row of its type code.
+    explicit CTransceiver(ITransceiverServices& services, const TransceiverTraits* traits = nullptr);
     virtual ~CTransceiver();
     CTransceiver(const CTransceiver&) = delete;
     CTransceiver& operator=(const CTransceiver&) = delete;
@@ -176,11 +178,9 @@ public:
     virtual int RequestStatus() { return 1; }
     virtual void EnterTestMode() {}
     virtual TransceiverType GetTypeCode() { return TransceiverType::HXU; }
-    // What the program does differently for the unit's type: the traits of
-    // the type table's row that made it, else those of the standard row of
-    // its type code. Set once, before the unit is handed to its owner.
+    // What the program does differently for the unit's type: the traits it
+    // was made with, else those of the standard row of its type code.
     const TransceiverTraits& Traits();
-    void SetTraits(const TransceiverTraits& traits) { m_traits = traits; }
     // Opens the unit's diagnostic window, or brings it to the front; parent
     // is the window told (its empty message) when it has gone.
     virtual void ShowDiagnostics(int parent) {}
@@ -266,7 +266,8 @@ public:
 protected:
     // A unit of the program (services set; its channels' roles are theirs)
     // or a transceiver with its channels' roles alone (services null).
-    CTransceiver(ITransceiverServices* services, SChannelRoles* channelRoles);
+    CTransceiver(ITransceiverServices* services, SChannelRoles* channelRoles,
+                 const TransceiverTraits* traits = nullptr);
 
     // Given to every channel the type makes.
     SChannelRoles* ChannelRoles() const { return m_channelRoles; }
@@ -331,8 +332,8 @@ protected:
     void PreparePingRecord(StructChannelParameters& stored, StructChannelParameters& ping, CChannel& channel,
                            double soundVelocity);
     // The unit's own dialog command is offered while there is someone to
-    // show the dialog to; false for any other command.
-    bool UpdateDialogCommand(app::CCmdUI& ui, unsigned id) const;
+    // show the dialog to (shown); false for any other command.
+    static bool UpdateDialogCommand(app::CCmdUI& ui, unsigned id, bool shown);
     // The channels of slots (each with a record and a channel) let go, each
     // record's key closed; the channel list first, which points at them.
     template <typename Slots>
@@ -394,5 +395,5 @@ private:
     CModalSession* m_channelDialog = nullptr;
     CModalSession* m_advancedDialog = nullptr;
     std::unique_ptr<IModelessDialog> m_modeless;
-    std::optional<TransceiverTraits> m_traits;
+    const std::optional<TransceiverTraits> m_traits;
 };

@@ -5,12 +5,9 @@
 #pragma once
 
 #include "base/ModalSession.h"
-#include "platform/WinTypes.h"
-#include "transceivers/NvuDiagnosticLink.h"
 
 #include <array>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -100,42 +97,6 @@ struct AdvancedTransceiverDialogValues
     std::string& Text(Control id) { return texts[static_cast<std::size_t>(id - kFirstControl)]; }
 };
 
-// "HXU Debug Dialog": the seven debug flags of the first HXU unit ("Debug
-// Mode", "TRACE 1" to "TRACE 6"), stored and shown again. Its alarm buttons
-// post their commands to the main window, which routes them to that unit.
-struct HxuDebugDialogValues
-{
-    static constexpr int kFlagCount = 7;
-    std::array<int, kFlagCount> flags{};
-};
-
-// "DRU Debug": the ISA card's debug values. While "Override Counters" is
-// checked, the six counts replace the card's own in its configure command;
-// the two trace flags are stored and shown again; a checked "Default AD
-// Translation" box puts its channel on the default power table instead of
-// the one loaded from its file. The alarm buttons post their commands to the
-// main window, which routes them to the card.
-struct DruDebugDialogValues
-{
-    // The counts in the order of the configure command.
-    enum Count : int { kHighTotal, kHighHigh, kHighPulse, kLowTotal, kLowHigh, kLowPulse, kCountCount };
-    // The limits of each count: total and high counts 1 to 255, pulse
-    // counts 0 to 255.
-    static constexpr int kMaxCount = 255;
-    static constexpr int MinCount(int count) { return count == kHighPulse || count == kLowPulse ? 0 : 1; }
-    // The channels of the translation boxes.
-    enum Channel : int { kHigh, kLow };
-
-    bool overrideCounters = false;
-    std::array<int, kCountCount> counts{};
-    bool trace1 = false;
-    bool trace2 = false;
-    // Per channel: its file was loaded (only then can its box be changed),
-    // and it uses the default table.
-    std::array<bool, 2> loaded{};
-    std::array<bool, 2> useDefault{};
-};
-
 class ITransceiverDialogs
 {
 public:
@@ -148,35 +109,4 @@ public:
     virtual int RunChannel(TransceiverDialogValues& values, const DialogOpened& opened) = 0;
     virtual int RunGeoChannel(GeoTransceiverDialogValues& values, const DialogOpened& opened) = 0;
     virtual int RunAdvanced(const AdvancedTransceiverDialogValues& values, const DialogOpened& opened) = 0;
-
-    // The HXU unit's questions while it is made, on the user-interface
-    // thread: 1 "Retry" or "Yes", 0 "Cancel" or "No", -1 not shown (the
-    // unit takes it as "Cancel" and "No").
-    virtual int RunHxuNoContact(const std::string& /*transceiverName*/) { return -1; }
-    virtual int RunHxuReprogram(const std::string& /*transceiverName*/, const std::string& /*unitVersion*/,
-                                const std::string& /*fileVersion*/)
-    {
-        return -1;
-    }
-    // The HXU debug dialog: as the settings dialogs above.
-    virtual int RunHxuDebug(HxuDebugDialogValues& /*values*/, const DialogOpened& /*opened*/) { return -1; }
-    // The ISA card's debug dialog: as the settings dialogs above.
-    virtual int RunDruDebug(DruDebugDialogValues& /*values*/, const DialogOpened& /*opened*/) { return -1; }
-
-    // "NVU firmware upgrade", on the user-interface thread: 1 "Yes" (the
-    // file replaces the unit's firmware), 0 "No", -1 not shown; ended()
-    // holds once the unit that asked no longer waits, and the dialog closes.
-    virtual int RunNvuUpgrade(const std::string& /*unitFirmware*/, const std::string& /*newFile*/,
-                              const std::function<bool()>& /*ended*/)
-    {
-        return -1;
-    }
-    // "NVU Diagnostic", modeless, on the user-interface thread: opened over
-    // the link to its unit, with the window told when it has gone (its
-    // empty message); null when none can be shown.
-    virtual std::unique_ptr<INvuDiagnosticWindow> OpenNvuDiagnostic(std::shared_ptr<CNvuDiagnosticLink> /*link*/,
-                                                                    HWND /*parent*/)
-    {
-        return nullptr;
-    }
 };

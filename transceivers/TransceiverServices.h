@@ -1,7 +1,10 @@
 // What a transceiver unit gets of the program that runs it, handed over when
 // the unit is made and kept for its life: the program outlives every unit.
 // One interface for every type, so that a new type is one class and one row
-// of the type table; a type uses what it has inputs and outputs for.
+// of the type table; a type uses what it has inputs and outputs for. What
+// only one type asks for (its folders, questions and own dialogs) is that
+// type's own, which its row hands its units beside this (IHxuServices and
+// the like).
 //
 // The program implements it in its composition root, where the sensors a
 // unit feeds or reads that the program does not have yet are named null
@@ -11,7 +14,6 @@
 
 #include "base/ModelCodes.h"
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -48,19 +50,6 @@ public:
     virtual void Beep(unsigned hz, unsigned ms) = 0;
     // A status message (alarm: an alarm) of a string id, from any thread.
     virtual void PostUnitStatus(unsigned stringId, bool alarm) = 0;
-    // The folder of the units' software files (HxuSwPath); empty: none.
-    virtual std::string GetUnitSoftwareFolder() const = 0;
-    // The folder of the ISA card's power translation files
-    // (DruPowerTranslationPath); empty: none.
-    virtual std::string GetPowerTranslationFolder() const = 0;
-    // The transceiver list folder (TrListPath), where the wide-band unit's
-    // firmware files lie; empty: none.
-    virtual std::string GetTransceiverListFolder() const = 0;
-    // Asks the operator, from any thread, whether the unit's firmware is to
-    // be replaced by the file: true "Yes", false "No" or the operator could
-    // not be asked; ended() holds once the asking unit gives up waiting.
-    virtual bool AskFirmwareUpgrade(const std::string& unitFirmware, const std::string& newFile,
-                                    const std::function<bool()>& ended) = 0;
 
     // The water: sound velocity (m/s) and the absorption (dB/m) at a
     // frequency (Hz); empty when the program has none to give, and the unit
@@ -83,8 +72,4 @@ public:
     virtual IAnalogMotionInput& AnalogMotion() = 0;
     virtual IThermistorInput& Thermistor() = 0;
     virtual ITrawlSource& Trawl() = 0;
-    // A text telegram a unit passes on from its own inputs, received at
-    // time (100 ns units since 1601, UTC), for the telegram decoder as one
-    // from the network.
-    virtual void TakeUnitTelegram(const std::string& text, std::uint64_t time) = 0;
 };

@@ -1,16 +1,19 @@
 #include "transceivers/TransceiverTypeTable.h"
 
 #include "transceivers/DRU.h"
+#include "transceivers/DruServices.h"
 #include "transceivers/GEO.h"
+#include "transceivers/GeoServices.h"
 #include "transceivers/HXU.h"
+#include "transceivers/HxuServices.h"
 #include "transceivers/NVU.h"
+#include "transceivers/NvuServices.h"
 #include "transceivers/QY42.h"
 #include "transceivers/Transceiver.h"
 #include "transceivers/TransceiverInstallation.h"
 #include "transceivers/TransceiverRecords.h"
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
@@ -54,17 +57,34 @@ constexpr TransceiverTraits kGeo{.name = "GEO",
 // Every type code the installation knows. The general-purpose unit runs
 // only under the models of its market, the wide-band unit only under its
 // own.
-constexpr std::array kStandardRows = {
-    TransceiverTypeRow{TransceiverType::HXU, {M::QY210, M::QY310}, &CHXU::Create, kHxu},
-    TransceiverTypeRow{TransceiverType::DRU, CModelSet::All(), &CDRU::Create, kDru},
-    TransceiverTypeRow{TransceiverType::NVU, {M::QYNVU}, &CNVU::Create, kNvu},
-    TransceiverTypeRow{TransceiverType::QY42, CModelSet::All(), &CQY42::Create, kQy42},
-    TransceiverTypeRow{TransceiverType::GEO, CModelSet::All(), &CGEO::Create, kGeo},
-};
+std::vector<TransceiverTypeRow> StandardRows(const TransceiverTypeServices& s)
+{
+    return {
+        {TransceiverType::HXU, {M::QY210, M::QY310}, CHXU::Maker(s.hxu), kHxu},
+        {TransceiverType::DRU, CModelSet::All(), CDRU::Maker(s.dru), kDru},
+        {TransceiverType::NVU, {M::QYNVU}, CNVU::Maker(s.nvu), kNvu},
+        {TransceiverType::QY42, CModelSet::All(), &CQY42::Create, kQy42},
+        {TransceiverType::GEO, CModelSet::All(), CGEO::Maker(s.geo), kGeo},
+    };
+}
+
+// What units without a program get of their type.
+const TransceiverTypeServices& NoTypeServices()
+{
+    static CNoHxuServices hxu;
+    static CNoDruServices dru;
+    static CNoNvuServices nvu;
+    static CNoGeoServices geo;
+    static const TransceiverTypeServices none{hxu, dru, nvu, geo};
+    return none;
+}
 
 }  // namespace
 
-CTransceiverTypeTable::CTransceiverTypeTable() : m_rows(kStandardRows.begin(), kStandardRows.end()) {}
+CTransceiverTypeTable::CTransceiverTypeTable(const TransceiverTypeServices& services) : m_rows(StandardRows(services))
+{}
+
+CTransceiverTypeTable::CTransceiverTypeTable() : CTransceiverTypeTable(NoTypeServices()) {}
 
 const TransceiverTypeRow* CTransceiverTypeTable::Find(TransceiverType type) const
 {
@@ -88,6 +108,11 @@ std::optional<InstalledTransceiverInfo> TransceiverConstruction::UnitOfType(Tran
     return unit;
 }
 
+const TransceiverTraits* TransceiverConstruction::TraitsOf(TransceiverType type) const
+{
+    return row && row->type == type ? &row->traits : nullptr;
+}
+
 std::vector<TransceiverChannelRecord> TransceiverConstruction::Channels(int count) const
 {
     std::vector<TransceiverChannelRecord> channels;
@@ -102,12 +127,9 @@ std::unique_ptr<CTransceiver> CTransceiverTypeTable::Create(const TransceiverCon
     const TransceiverTypeRow* row = Find(c.info.type);
     if (!row || !row->create)
         return nullptr;
-    std::unique_ptr<CTransceiver> unit = row->create(c);
-    // A unit of another type made by the row (a stand-in) keeps the traits
-    // of the type it says it is.
-    if (unit && unit->GetTypeCode() == row->type)
-        unit->SetTraits(row->traits);
-    return unit;
+    TransceiverConstruction made = c;
+    made.row = row;
+    return row->create(made);
 }
 
 void CTransceiverTypeTable::Register(const TransceiverTypeRow& row)

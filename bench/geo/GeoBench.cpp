@@ -27,7 +27,7 @@ void BM_GeoIntake(benchmark::State& state)
     const std::vector<TransceiverChannelRecord> channels = unitbench::Channels(kChannels);
     auto link = std::make_unique<unitbench::CRoad>();
     unitbench::CRoad* road = link.get();
-    CGEO unit(info, channels, nullptr, services, timings, std::move(link));
+    CGEO unit(info, channels, nullptr, services, services, timings, std::move(link));
     unitbench::COwner owner;
     unit.SetEchoSounder(&owner);
     CGeoSimulator::Settings s;

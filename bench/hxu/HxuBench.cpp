@@ -27,7 +27,7 @@ void BM_HxuIntake(benchmark::State& state)
             road.Push(CHxuSimulator::EncodeVersion("BENCH-H", "HXUSIM", false, ""));
     });
     unitbench::CRoad* road = link.get();
-    CHXU unit(info, channels, nullptr, services, timings, std::move(link), 0, "");
+    CHXU unit(info, channels, nullptr, services, services, timings, std::move(link), 0, "");
     // The pinger's range asks each channel for its 20,000 samples.
     unitbench::COwner owner(kSamples * 0.0001);
     unit.SetEchoSounder(&owner);

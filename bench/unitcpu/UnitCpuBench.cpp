@@ -183,7 +183,7 @@ void BM_NvuThreads(benchmark::State& state)
         c.sampleInterval[k] = 0.0001;
     }
     const std::set<int> before = Threads();
-    CNVU unit(info, {c}, nullptr, services, timings,
+    CNVU unit(info, {c}, nullptr, services, services, timings,
               CUdpDatagramLink::Open(SocketAddress(s.address, sim.GetPort()), "NVU"));
     const std::set<int> threads = Since(before);
     unitbench::COwner owner;
@@ -221,7 +221,7 @@ void BM_GeoThreads(benchmark::State& state)
     auto link = std::make_unique<unitbench::CRoad>();
     unitbench::CRoad* road = link.get();
     const std::set<int> before = Threads();
-    CGEO unit(info, unitbench::Channels(2), nullptr, services, timings, std::move(link));
+    CGEO unit(info, unitbench::Channels(2), nullptr, services, services, timings, std::move(link));
     const std::set<int> threads = Since(before);
     unitbench::COwner owner;
     unit.SetEchoSounder(&owner);

@@ -96,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     info.transceiverId = "FUZZ-H";
     auto link = std::make_unique<CFuzzLink>();
     CFuzzLink* road = link.get();
-    CHXU unit(info, {Channel(1, 38000.0, 1), Channel(3, 200000.0, 0)}, nullptr, services, timings, std::move(link), 0,
-              "");
+    CHXU unit(info, {Channel(1, 38000.0, 1), Channel(3, 200000.0, 0)}, nullptr, services, services, timings,
+              std::move(link), 0, "");
     std::uint64_t pushed = 0;
     while (!in.Empty()) {
         switch (in.Byte() % 5) {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // The unit as installed at 127.0.0.1 with `channelCount` channels.
@@ -54,7 +55,16 @@ void FeedUnitDriver(const std::uint8_t* data, std::size_t size, const InstalledT
     CTestTransceiverServices services;
     auto link = std::make_unique<CSilentUnitLink>();
     CSilentUnitLink& road = *link;
-    Unit unit(info, noChannels, nullptr, services, timings, std::move(link));
+    // A type with services of its own takes the test's as those too.
+    const auto made = [&] {
+        if constexpr (std::is_constructible_v<Unit, const InstalledTransceiverInfo&, const Channels&, std::nullptr_t,
+                                              CTestTransceiverServices&, CTestTransceiverServices&, UnitTimings&,
+                                              std::unique_ptr<CSilentUnitLink>>)
+            return std::make_unique<Unit>(info, noChannels, nullptr, services, services, timings, std::move(link));
+        else
+            return std::make_unique<Unit>(info, noChannels, nullptr, services, timings, std::move(link));
+    }();
+    Unit& unit = *made;
     road.WaitForReceiveThread();
 
     std::vector<BYTE> buffer(qy42::kMaxReceived + 1);

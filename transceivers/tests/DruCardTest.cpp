@@ -139,7 +139,7 @@ struct Driven
     {
         services.powerTranslationFolder = machine.DataRoot();
         card = std::make_unique<CRunningCard>(settings);
-        unit = std::make_unique<CDRU>(Info(cardValue), Channels(), nullptr, services, Fast(), 0,
+        unit = std::make_unique<CDRU>(Info(cardValue), Channels(), nullptr, services, services, Fast(), 0,
                                       services.powerTranslationFolder);
         unit->SetEchoSounder(&owner);
     }
@@ -218,7 +218,7 @@ TEST(DruCard, TheCardsChecksWhenItIsMade)
         CDruSimulator::Settings settings;
         c.card(settings);
         CRunningCard card(settings);
-        CDRU unit(Info(c.cardValue), Channels(), nullptr, services, Fast(), 0, machine.DataRoot());
+        CDRU unit(Info(c.cardValue), Channels(), nullptr, services, services, Fast(), 0, machine.DataRoot());
         EXPECT_EQ(unit.GetStartState(), c.state) << c.name;
         EXPECT_EQ(unit.IsCardThreadRunning(), c.state == CDRU::StartState::Running) << c.name;
         const auto status = services.GetFed().status;
@@ -234,7 +234,7 @@ TEST(DruCard, TheCardsChecksWhenItIsMade)
     CTempMachine machine;
     CTestTransceiverServices services;
     CTestTransceiverOwner owner;
-    CDRU unit(Info(), Channels(), nullptr, services, Fast(), 0, "");
+    CDRU unit(Info(), Channels(), nullptr, services, services, Fast(), 0, "");
     unit.SetEchoSounder(&owner);
     EXPECT_EQ(unit.GetStartState(), CDRU::StartState::NoCard);
     std::int64_t d = -1;
@@ -270,7 +270,7 @@ TEST(DruCard, ChannelsOnTheirDividersAndTheirPowerTranslationFiles)
         ClearMessageBoxRecord();
         CTestTransceiverServices services;
         CRunningCard card({});
-        CDRU unit(Info(), Channels(), nullptr, services, Fast(), 0, machine.DataRoot());
+        CDRU unit(Info(), Channels(), nullptr, services, services, Fast(), 0, machine.DataRoot());
         EXPECT_EQ(unit.IsCalibrated(CDruIntake::kLow), c.lowCalibrated) << c.name;
         EXPECT_EQ(unit.IsCalibrated(CDruIntake::kHigh), c.highCalibrated) << c.name;
         const auto boxes = MessageBoxRecord();
@@ -324,7 +324,7 @@ struct CardSounder
         host.createTransceiver = [this](TransceiverType type, int index, const InstalledTransceiverInfo&, HKEY) {
             std::unique_ptr<CTransceiver> t;
             if (type == TransceiverType::DRU) {
-                auto u = std::make_unique<CDRU>(Info(), Channels(), nullptr, services, Fast(), index, "");
+                auto u = std::make_unique<CDRU>(Info(), Channels(), nullptr, services, services, Fast(), index, "");
                 unit = u.get();
                 t = std::move(u);
             }
@@ -538,7 +538,7 @@ TEST(DruCardThread, APingThatNeverStartsIsGivenUpAndStoppingNeverHangs)
     CTestTransceiverServices services;
     CTestTransceiverOwner owner;
     CRunningCard card({});
-    auto unit = std::make_unique<CDRU>(Info(), Channels(), nullptr, services, slow, 0, "");
+    auto unit = std::make_unique<CDRU>(Info(), Channels(), nullptr, services, services, slow, 0, "");
     unit->SetEchoSounder(&owner);
     card.Card().SetFault(CDruCard::Fault::Stall);
     int shared = 0;

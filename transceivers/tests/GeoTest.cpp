@@ -276,7 +276,7 @@ TEST(GeoPing, EveryChannelTakesTheMotionAtItsPing)
         }
     }
     UnitTimings timings;
-    CGEO unit(info, channels, nullptr, services, timings, std::make_unique<CQuietRoad>());
+    CGEO unit(info, channels, nullptr, services, services, timings, std::make_unique<CQuietRoad>());
     ASSERT_TRUE(unit.IsRunning());
     // A ping of every channel, as the receive thread hands it over.
     const std::vector<std::uint8_t> samples(40, 0);
@@ -376,7 +376,7 @@ std::vector<TransceiverChannelRecord> GeoChannels(int count)
 TEST(GeoPing, UnitWithNoRoadGivesEachPingUpInStart)
 {
     CTestTransceiverServices services;
-    CGEO unit(GeoInfo(), GeoChannels(2), nullptr, services, UnitTimings{}, nullptr);
+    CGEO unit(GeoInfo(), GeoChannels(2), nullptr, services, services, UnitTimings{}, nullptr);
     CTestTransceiverOwner owner;
     unit.SetEchoSounder(&owner);
     ASSERT_FALSE(unit.IsRunning());
@@ -392,7 +392,7 @@ TEST(GeoPing, IdleUnitsReceiveThreadSleepsUntilThereIsWork)
     UnitTimings timings;
     timings.receiveWaitMs = 20;
     timings.geoStartPauseMs = 0;
-    CGEO unit(GeoInfo(), GeoChannels(2), nullptr, services, timings, std::make_unique<CFeedRoad>());
+    CGEO unit(GeoInfo(), GeoChannels(2), nullptr, services, services, timings, std::make_unique<CFeedRoad>());
     ASSERT_TRUE(unit.IsRunning());
     const std::uint64_t settled = unit.GetSilentWaits();
     ASSERT_TRUE(zv::test::WaitUntil([&] { return unit.GetSilentWaits() >= settled + 1; }));
@@ -416,7 +416,7 @@ TEST(GeoPing, SilentUnitGivesItsPingUpAtTheDeadlineAndLosesContactUntilItIsHeard
     timings.geoSilenceMs = 500;
     auto road = std::make_unique<CFeedRoad>();
     CFeedRoad* feed = road.get();
-    CGEO unit(GeoInfo(), GeoChannels(1), nullptr, services, timings, std::move(road));
+    CGEO unit(GeoInfo(), GeoChannels(1), nullptr, services, services, timings, std::move(road));
     ASSERT_TRUE(unit.IsRunning());
     CTestTransceiverOwner owner;
     unit.SetEchoSounder(&owner);
@@ -486,7 +486,7 @@ struct GeoThroughTheEngine
         installation.Initialize();
         Install38kHzChannel(installation, "GEO", TransceiverType::GEO, settings.address, "T38 38 kHz 1");
         host.createTransceiver = [this](TransceiverType, int index, const InstalledTransceiverInfo& info, HKEY key) {
-            auto t = CGEO::Create({installation, index, info, key, services, timings});
+            auto t = CGEO::Maker(services)({installation, index, info, key, services, timings});
             unit = dynamic_cast<CGEO*>(t.get());
             return t;
         };
@@ -577,7 +577,7 @@ TEST(GeoEngine, MultipulseLocksOnAFlatBottomAndLetsGoOfAJump)
 TEST(GeoLastParts, PingModeGoesToEverySlotAndLeavesTheChannelsModes)
 {
     CTestTransceiverServices services;
-    CGEO unit(GeoInfo(), GeoChannels(3), nullptr, services, UnitTimings{}, std::make_unique<CFeedRoad>());
+    CGEO unit(GeoInfo(), GeoChannels(3), nullptr, services, services, UnitTimings{}, std::make_unique<CFeedRoad>());
     ASSERT_TRUE(unit.IsRunning());
     unit.SetChannelPassive(1);
     EXPECT_EQ(unit.SetPingMode(5), 5);
@@ -600,7 +600,7 @@ TEST(GeoLastParts, ModelessWindowIsBroughtToTheFront)
         int& m_raised;
     };
     CTestTransceiverServices services;
-    CGEO unit(GeoInfo(), GeoChannels(1), nullptr, services, UnitTimings{}, std::make_unique<CFeedRoad>());
+    CGEO unit(GeoInfo(), GeoChannels(1), nullptr, services, services, UnitTimings{}, std::make_unique<CFeedRoad>());
     unit.ActivateModelessDialog();
     int raised = 0;
     unit.SetModelessDialog(std::make_unique<Window>(raised));
@@ -619,7 +619,7 @@ TEST(GeoLastParts, ChannelDepthsHandEachChannelTheTrackersState)
     timings.geoStartPauseMs = 0;
     auto road = std::make_unique<CFeedRoad>();
     CFeedRoad* feed = road.get();
-    CGEO unit(GeoInfo(), GeoChannels(2), nullptr, services, timings, std::move(road));
+    CGEO unit(GeoInfo(), GeoChannels(2), nullptr, services, services, timings, std::move(road));
     ASSERT_TRUE(unit.IsRunning());
     CTestTransceiverOwner owner;
     unit.SetEchoSounder(&owner);

@@ -14,6 +14,7 @@
 #include "sounder/EchoSounder.h"
 #include "testsupport/NetNamespace.h"
 #include "testsupport/Wait.h"
+#include "transceivers/HxuDialogs.h"
 #include "transceivers/TransceiverDialogs.h"
 #include "transceivers/TransceiverInstallation.h"
 #include "transceivers/TransceiverOwner.h"
@@ -103,9 +104,10 @@ CHxuSimulator::Settings SimSettings()
     return s;
 }
 
-class CAnswers final : public ITransceiverDialogs
+class CAnswers final : public ITransceiverDialogs, public IHxuDialogs
 {
 public:
+    using DialogOpened = CModalSession::DialogOpened;
     std::vector<int> noContact;  // answers in turn; then Cancel
     int reprogram = 0;
     int noContactAsked = 0;
@@ -128,6 +130,7 @@ public:
         fileVersion = file;
         return reprogram;
     }
+    int RunHxuDebug(HxuDebugDialogValues&, const DialogOpened&) override { return -1; }
 };
 
 // ---------------------------------------------------------------------------
@@ -292,10 +295,11 @@ TEST(HxuStartUp, ContactIdentityAndFatalState)
         CAnswers answers;
         answers.noContact = c.retries;
         services.dialogs = &answers;
+        services.hxuDialogs = &answers;
         std::vector<unsigned> beeps;
         services.beep = [&](unsigned hz, unsigned ms) { beeps.push_back(hz * 10000 + ms); };
         ClearMessageBoxRecord();
-        CHXU unit(Info(c.identity == "HXU-S 1" ? c.identity : kName), Channels(), nullptr, services, Fast(),
+        CHXU unit(Info(c.identity == "HXU-S 1" ? c.identity : kName), Channels(), nullptr, services, services, Fast(),
                   LinkTo(sim), 0, "");
         EXPECT_EQ(unit.GetStartState(), c.state) << c.legend;
         EXPECT_EQ(sim.GetVersionQueries(), static_cast<std::uint64_t>(c.queries)) << c.legend;
@@ -389,10 +393,11 @@ TEST(HxuStartUp, SoftwareCheckAndDownload)
         CAnswers answers;
         answers.reprogram = c.answer;
         services.dialogs = &answers;
+        services.hxuDialogs = &answers;
         int beeps = 0;
         services.beep = [&](unsigned hz, unsigned ms) { beeps += hz == 1000 && ms == 1000; };
         ClearMessageBoxRecord();
-        CHXU unit(Info(), Channels(), nullptr, services, Fast(), LinkTo(sim), 0, path);
+        CHXU unit(Info(), Channels(), nullptr, services, services, Fast(), LinkTo(sim), 0, path);
         EXPECT_TRUE(unit.IsRunning()) << c.legend << ": the unit runs on either software";
         EXPECT_EQ(answers.reprogramAsked, c.asked ? 1 : 0) << c.legend;
         if (c.asked) {
@@ -442,7 +447,8 @@ int FiftyPingsThroughTheEngine()
     host.createTransceiver = [&](TransceiverType type, int index, const InstalledTransceiverInfo&, HKEY) {
         std::unique_ptr<CTransceiver> t;
         if (type == TransceiverType::HXU) {
-            auto h = std::make_unique<CHXU>(Info(), Channels(), nullptr, services, Fast(), LinkTo(sim), index, "");
+            auto h =
+                std::make_unique<CHXU>(Info(), Channels(), nullptr, services, services, Fast(), LinkTo(sim), index, "");
             unit = h.get();
             t = std::move(h);
         }
@@ -526,7 +532,7 @@ struct Driven
     {
         if (!sim.Start())
             return false;
-        unit = std::make_unique<CHXU>(Info(), Channels(), nullptr, services, Fast(), LinkTo(sim), 0, "");
+        unit = std::make_unique<CHXU>(Info(), Channels(), nullptr, services, services, Fast(), LinkTo(sim), 0, "");
         unit->SetEchoSounder(&owner);
         return unit->IsRunning() && WaitUntil([&] { return sim.GetConnects() == 1; });
     }
@@ -652,6 +658,7 @@ TEST(HxuModeSet, TestModeIsOfferedAndSentAsTheTestByte)
     Driven d;
     CAnswers answers;
     d.services.dialogs = &answers;
+    d.services.hxuDialogs = &answers;
     ASSERT_TRUE(d.Begin());
     struct Row
     {

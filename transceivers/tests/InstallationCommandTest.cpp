@@ -282,7 +282,7 @@ TEST(InstallationCommand, CardChannelsCarryTheNumberTheCardsCheckCompares)
     fast.druSettleMs = 10;
     fast.druRestartPauseMs = 10;
     fast.druReadTimeoutMs = 300;
-    CDRU card(*info, {*inst.GetTransceiverChannel(0, 0)}, nullptr, services, fast, 0, machine.DataRoot());
+    CDRU card(*info, {*inst.GetTransceiverChannel(0, 0)}, nullptr, services, services, fast, 0, machine.DataRoot());
     EXPECT_EQ(card.GetStartState(), CDRU::StartState::Running);
     const auto status = services.GetFed().status;
     EXPECT_EQ(std::count(status.begin(), status.end(), app::ids::DRU_WRONG_TYPE), 0);

@@ -16,10 +16,10 @@
 #include "sim/nvu/NvuSimulator.h"
 #include "sounder/EchoSounder.h"
 #include "testsupport/Wait.h"
+#include "transceivers/NvuDialogs.h"
 #include "transceivers/QY42Telegrams.h"
 #include "transceivers/SampleRingBuffer.h"
 #include "transceivers/TrList.h"
-#include "transceivers/TransceiverDialogs.h"
 #include "transceivers/TransceiverInstallation.h"
 #include "transceivers/TransceiverOwner.h"
 #include "transceivers/TransceiverTypeTable.h"
@@ -653,7 +653,7 @@ struct Sounder
                     CUdpDatagramLink::Open(SocketAddress(unitAddress, sim.GetPort()), "NVU");
                 if (sends)
                     road = std::make_unique<CNotingLink>(std::move(road), *sends);
-                auto u = std::make_unique<CNVU>(unitInfo, caps, nullptr, services, timings, std::move(road));
+                auto u = std::make_unique<CNVU>(unitInfo, caps, nullptr, services, services, timings, std::move(road));
                 if (fixed)
                     u->EnterTestMode();
                 unit = u.get();
@@ -784,7 +784,8 @@ TEST(NvuLink, IdleUnitsProcessThreadSleepsUntilThereIsWork)
     ASSERT_TRUE(simulated.sim.Start());
     DataFolders data;
     simulated.services.transceiverListFolder = data.trList.string();
-    CNVU unit(UnitInfo(1), {Capability(0)}, nullptr, simulated.services, simulated.Timings(), simulated.Link());
+    CNVU unit(UnitInfo(1), {Capability(0)}, nullptr, simulated.services, simulated.services, simulated.Timings(),
+              simulated.Link());
     ASSERT_TRUE(zv::test::WaitUntil([&] { return unit.IsReady() && unit.GetSetupMask() == CNVU::kSetupComplete; }));
     // The set-up's last answers may still be on their way.
     const std::uint64_t settled = unit.GetSilentWaits();
@@ -1157,12 +1158,10 @@ TEST_F(NvuUpgrade, NothingIsOfferedOrProgrammedWithoutCause)
 // The diagnostic window's side: a reader on a thread of its own takes the
 // unit's texts while the unit pings, as the window's timer does, until the
 // unit goes; the unit detaches before anything of it is freed.
-class CReadingWindows final : public ITransceiverDialogs
+class CReadingWindows final : public INvuDialogs
 {
 public:
-    int RunChannel(TransceiverDialogValues&, const DialogOpened&) override { return -1; }
-    int RunGeoChannel(GeoTransceiverDialogValues&, const DialogOpened&) override { return -1; }
-    int RunAdvanced(const AdvancedTransceiverDialogValues&, const DialogOpened&) override { return -1; }
+    int RunNvuUpgrade(const std::string&, const std::string&, const std::function<bool()>&) override { return -1; }
 
     struct Window final : INvuDiagnosticWindow
     {
@@ -1205,7 +1204,7 @@ TEST(NvuDiagnostics, WindowReadsWhileTheUnitPingsAndLetsGoWhenItGoes)
     ASSERT_TRUE(sim.Start());
     {
         Sounder run(sim, 2);
-        run.services.dialogs = &windows;
+        run.services.nvuDialogs = &windows;
         ASSERT_TRUE(run.Begin());
         ASSERT_TRUE(zv::test::WaitUntil([&] { return run.pings.load() >= 3; }, 60s));
         run.unit->ShowDiagnostics(0);
@@ -1369,7 +1368,8 @@ TEST(NvuLink, EachPingReleasesTheSounderOnceAndHandsEachChannelItsShare)
     ASSERT_TRUE(simulated.sim.Start());
     const InstalledTransceiverInfo info = UnitInfo(2);
     CCountingOwner owner;
-    CNVU unit(info, {Capability(0), Capability(1)}, nullptr, simulated.services, simulated.Timings(), simulated.Link());
+    CNVU unit(info, {Capability(0), Capability(1)}, nullptr, simulated.services, simulated.services,
+              simulated.Timings(), simulated.Link());
     ASSERT_TRUE(unit.IsRunning());
     unit.SetEchoSounder(&owner);
     // What the readers ask of each channel, before the first ping and
@@ -1447,8 +1447,8 @@ TEST(NvuLastParts, ChannelDepthsHandEachChannelTheTrackersState)
     SimulatedUnit simulated(2);
     ASSERT_TRUE(simulated.sim.Start());
     CTestTransceiverOwner owner;
-    CNVU unit(UnitInfo(2), {Capability(0), Capability(1)}, nullptr, simulated.services, simulated.Timings(),
-              simulated.Link());
+    CNVU unit(UnitInfo(2), {Capability(0), Capability(1)}, nullptr, simulated.services, simulated.services,
+              simulated.Timings(), simulated.Link());
     ASSERT_TRUE(unit.IsRunning());
     unit.SetEchoSounder(&owner);
     for (int c = 0; c < 2; ++c)
@@ -1505,7 +1505,8 @@ TEST(NvuLink, PingTimeIsTheRequestedSamplesAtTheUnitsRate)
         TransceiverChannelRecord channel = Capability(0);
         channel.fpaDecimation = row.frontEnd;
         CCountingOwner owner;
-        CNVU unit(info, {channel}, nullptr, simulated.services, simulated.Timings(), simulated.Link());
+        CNVU unit(info, {channel}, nullptr, simulated.services, simulated.services, simulated.Timings(),
+                  simulated.Link());
         ASSERT_TRUE(unit.IsRunning());
         unit.SetEchoSounder(&owner);
         // The channel's readers ask for 60 m, 800 of its samples, at every
@@ -1618,7 +1619,7 @@ TEST(NvuAdapterSearch, FindsTheAdapterTheUnitAnswersOnAndKeepsIt)
     const auto info = installation.GetTransceiverInfo(0);
     ASSERT_TRUE(info);
     {
-        auto made = CNVU::Create({installation, 0, *info, nullptr, services, timings});
+        auto made = CNVU::Create({installation, 0, *info, nullptr, services, timings}, services);
         ASSERT_TRUE(made);
         auto* nvu = dynamic_cast<CNVU*>(made.get());
         ASSERT_TRUE(nvu && nvu->IsRunning());
@@ -1636,7 +1637,7 @@ TEST(NvuAdapterSearch, FindsTheAdapterTheUnitAnswersOnAndKeepsIt)
     {
         const auto again = installation.GetTransceiverInfo(0);
         ASSERT_TRUE(again);
-        auto made = CNVU::Create({installation, 0, *again, nullptr, services, timings});
+        auto made = CNVU::Create({installation, 0, *again, nullptr, services, timings}, services);
         ASSERT_TRUE(made);
         EXPECT_FALSE(dynamic_cast<CNVU*>(made.get())->IsRunning());
         EXPECT_TRUE(made->IsReady()) << "it gives its pings up at once";
@@ -1751,7 +1752,7 @@ TEST(NvuLinkFaults, BadDatagramsAreDroppedAndCounted)
     CTestTransceiverServices services;
     services.model = SounderModel::QYNVU;
     const InstalledTransceiverInfo unitInfo = UnitInfo(1, 0x7F000001);  // sent no filters
-    CNVU unit(unitInfo, {Capability(0)}, nullptr, services, FastTimings(0), std::move(link));
+    CNVU unit(unitInfo, {Capability(0)}, nullptr, services, services, FastTimings(0), std::move(link));
     ASSERT_TRUE(unit.IsRunning());
     ASSERT_TRUE(zv::test::WaitUntil([&] { return scripted->Taken() == script.size(); }, 60s));
     ASSERT_TRUE(zv::test::WaitUntil([&] { return unit.GetInformationLog().find("hello") != std::string::npos; }, 60s));
@@ -1782,7 +1783,7 @@ TEST(NvuLinkFaults, UnitThatCannotPingGivesEachPingUpInStart)
         std::vector<TransceiverChannelRecord> channels;
         if (why != Why::NoChannel)
             channels.push_back(Capability(0));
-        CNVU unit(UnitInfo(1, 0x7F000001), channels, nullptr, services, FastTimings(0), std::move(link));
+        CNVU unit(UnitInfo(1, 0x7F000001), channels, nullptr, services, services, FastTimings(0), std::move(link));
         CTestTransceiverOwner owner;
         unit.SetEchoSounder(&owner);
         ASSERT_FALSE(unit.IsRunning());
@@ -1807,7 +1808,7 @@ TEST(NvuLinkFaults, UnitRefusingWhileItRunsGivesItsPingsUpAndLeavesItsChannelAlo
     link->Gate(1, "HC");
     CTestTransceiverServices services;
     services.model = SounderModel::QYNVU;
-    CNVU unit(UnitInfo(1, 0x7F000001), {Capability(0)}, nullptr, services, FastTimings(0), std::move(link));
+    CNVU unit(UnitInfo(1, 0x7F000001), {Capability(0)}, nullptr, services, services, FastTimings(0), std::move(link));
     CTestTransceiverOwner owner;
     unit.SetEchoSounder(&owner);
     ASSERT_TRUE(unit.IsRunning());
@@ -1833,7 +1834,8 @@ TEST(NvuLinkFaults, NoFilterFilesTellTheOperatorOnceAndTheUnitWaitsForThem)
     const fs::path filters = simulated.software.path / "filter";
     fs::remove_all(filters);
     const InstalledTransceiverInfo unitInfo = UnitInfo(1);
-    CNVU unit(unitInfo, {Capability(0)}, nullptr, simulated.services, simulated.Timings(), simulated.Link());
+    CNVU unit(unitInfo, {Capability(0)}, nullptr, simulated.services, simulated.services, simulated.Timings(),
+              simulated.Link());
     ASSERT_TRUE(unit.IsRunning());
     // The connect is tried again each second; the operator hears of it once.
     ASSERT_TRUE(zv::test::WaitUntil([&] { return unit.GetUploadFailures() >= 3; }, 60s));
@@ -1865,8 +1867,8 @@ struct HandedUnit
         link->Stop();
         CScriptedLink& road = *link;
         const InstalledTransceiverInfo info = UnitInfo(0, 0x7F000001);
-        unit = std::make_unique<CNVU>(info, std::vector<TransceiverChannelRecord>{}, nullptr, services, timings,
-                                      std::move(link), bootAddresses);
+        unit = std::make_unique<CNVU>(info, std::vector<TransceiverChannelRecord>{}, nullptr, services, services,
+                                      timings, std::move(link), bootAddresses);
         road.WaitForReceiveThread();
     }
     void Take(const std::vector<BYTE>& d) { unit->TakeReceived(static_cast<int>(d.size()), d.data()); }
@@ -1968,7 +1970,7 @@ TEST(NvuInformation, EachConnectsHaltClearsTheInformationLog)
     CTestTransceiverServices services;
     services.model = SounderModel::QYNVU;
     const InstalledTransceiverInfo info = UnitInfo(1, 0x7F000001);  // sent no filters
-    CNVU unit(info, {Capability(0)}, nullptr, services, FastTimings(0), std::move(link));
+    CNVU unit(info, {Capability(0)}, nullptr, services, services, FastTimings(0), std::move(link));
     ASSERT_TRUE(unit.IsRunning());
     ASSERT_TRUE(
         zv::test::WaitUntil([&] { return unit.GetInformationLog().find("after the halt") != std::string::npos; }, 60s));
@@ -2074,7 +2076,7 @@ TEST(NvuLink, ConnectWaitsTheUnitsTimesBetweenItsSteps)
     timings.nvuUploadWaitMs = 30;
     timings.nvuSynchroniseWaitMs = 70;
     CSendLog sends;
-    CNVU unit(info, {Capability(0)}, nullptr, simulated.services, timings,
+    CNVU unit(info, {Capability(0)}, nullptr, simulated.services, simulated.services, timings,
               std::make_unique<CNotingLink>(simulated.Link(), sends));
     ASSERT_TRUE(unit.IsRunning());
     ASSERT_TRUE(zv::test::WaitUntil([&] { return unit.GetSetupMask() == CNVU::kSetupComplete; }, 60s));

@@ -73,7 +73,8 @@ std::int16_t CTestTransceiver::ExpectedPower(std::uint32_t seed, int ping, int c
 }
 
 CTestTransceiver::CTestTransceiver(const Options& options)
-    : CTransceiver(options.services, options.services ? options.services->ChannelRoles() : options.links),
+    : CTransceiver(options.services, options.services ? options.services->ChannelRoles() : options.links,
+                   options.traits),
       m_options(options),
       m_ring(options.channels)
 {

@@ -56,6 +56,8 @@ public:
         // A unit of a program: the model, pinger mode and the channels'
         // links (in place of links) come from these.
         ITransceiverServices* services = nullptr;
+        // The traits it is made with; null: those of its type code.
+        const TransceiverTraits* traits = nullptr;
         std::function<void()> onStart;         // called by Start, on the trigger thread
         std::function<void()> onPingComplete;  // last sample stored, before the hand-off
         // What IsReady answers; empty: ready. A unit made ready by its test

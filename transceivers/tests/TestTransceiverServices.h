@@ -1,22 +1,30 @@
-// The services of a unit that runs without a program, for tests: the model
-// and pinger mode as the test sets them, and each hook a plain function the
-// test may set; what is left unset does nothing, and without a wait hook no
-// operator is asked. What the unit feeds the sensors is kept for the test to
-// read.
+// The services of a unit that runs without a program, for tests, each
+// type's own among them: the model and pinger mode as the test sets them,
+// and each hook a plain function the test may set; what is left unset does
+// nothing, and without a wait hook no operator is asked. What the unit feeds
+// the sensors is kept for the test to read.
 #pragma once
 
 #include "sensors/AnalogMotionInput.h"
 #include "sensors/MotionSensor.h"
 #include "sensors/ThermistorInput.h"
 #include "sensors/TrawlSource.h"
+#include "transceivers/DruServices.h"
+#include "transceivers/GeoServices.h"
 #include "transceivers/HardwareStatusSink.h"
+#include "transceivers/HxuServices.h"
+#include "transceivers/NvuServices.h"
 #include "transceivers/TransceiverServices.h"
 
 #include <mutex>
 #include <string>
 #include <vector>
 
-class CTestTransceiverServices : public ITransceiverServices
+class CTestTransceiverServices : public ITransceiverServices,
+                                 public IHxuServices,
+                                 public IDruServices,
+                                 public INvuServices,
+                                 public IGeoServices
 {
 public:
     SounderModel model = SounderModel::QY310;
@@ -29,6 +37,10 @@ public:
     std::function<double(double frequency)> absorption;
     std::optional<TrawlRecord> trawl;
     ITransceiverDialogs* dialogs = nullptr;
+    // Each type's own dialogs; null: none shown.
+    IHxuDialogs* hxuDialogs = nullptr;
+    IDruDialogs* druDialogs = nullptr;
+    INvuDialogs* nvuDialogs = nullptr;
     double tide = 0.0;
     std::string softwareFolder;
     std::string transceiverListFolder;
@@ -77,14 +89,6 @@ public:
     {
         Note([&](Fed& f) { f.status.push_back(id); });
     }
-    std::string GetUnitSoftwareFolder() const override { return softwareFolder; }
-    std::string GetTransceiverListFolder() const override { return transceiverListFolder; }
-    std::string GetPowerTranslationFolder() const override { return powerTranslationFolder; }
-    bool AskFirmwareUpgrade(const std::string& unitFirmware, const std::string& newFile,
-                            const std::function<bool()>&) override
-    {
-        return askFirmwareUpgrade && askFirmwareUpgrade(unitFirmware, newFile);
-    }
     std::optional<double> GetSoundVelocity() override
     {
         return soundVelocity ? std::optional<double>(soundVelocity()) : std::nullopt;
@@ -100,6 +104,18 @@ public:
     IAnalogMotionInput& AnalogMotion() override { return m_analogMotion; }
     IThermistorInput& Thermistor() override { return m_thermistor; }
     ITrawlSource& Trawl() override { return m_trawl; }
+
+    std::string GetUnitSoftwareFolder() const override { return softwareFolder; }
+    IHxuDialogs* HxuDialogs() override { return hxuDialogs; }
+    std::string GetPowerTranslationFolder() const override { return powerTranslationFolder; }
+    IDruDialogs* DruDialogs() override { return druDialogs; }
+    std::string GetTransceiverListFolder() const override { return transceiverListFolder; }
+    bool AskFirmwareUpgrade(const std::string& unitFirmware, const std::string& newFile,
+                            const std::function<bool()>&) override
+    {
+        return askFirmwareUpgrade && askFirmwareUpgrade(unitFirmware, newFile);
+    }
+    INvuDialogs* NvuDialogs() override { return nvuDialogs; }
     void TakeUnitTelegram(const std::string& text, std::uint64_t) override
     {
         Note([&](Fed& f) { f.telegrams.push_back(text); });

@@ -31,24 +31,26 @@ public:
     TransceiverType GetTypeCode() override { return kNewType; }
 };
 
-CTestTransceiver::Options UnitOptions(const TransceiverConstruction& c)
+// A unit made with the traits a unit of its type is given.
+CTestTransceiver::Options UnitOptions(const TransceiverConstruction& c, TransceiverType type)
 {
     CTestTransceiver::Options o;
     o.name = "T";
     o.services = &c.services;
+    o.traits = c.TraitsOf(type);
     return o;
 }
 
 std::unique_ptr<CTransceiver> MakeNewTypeUnit(const TransceiverConstruction& c)
 {
-    return std::make_unique<CNewTypeUnit>(UnitOptions(c));
+    return std::make_unique<CNewTypeUnit>(UnitOptions(c, kNewType));
 }
 
 // A stand-in: a unit that says it is of the general-purpose type, made by
 // any row.
 std::unique_ptr<CTransceiver> MakeStandIn(const TransceiverConstruction& c)
 {
-    return std::make_unique<CTestTransceiver>(UnitOptions(c));
+    return std::make_unique<CTestTransceiver>(UnitOptions(c, TransceiverType::HXU));
 }
 
 TransceiverTraits NewTypeTraits()

@@ -3,7 +3,7 @@
 // commands to the main window, which routes them to the card.
 #pragma once
 
-#include "transceivers/TransceiverDialogs.h"
+#include "transceivers/DruDialogs.h"
 
 #include <QDialog>
 

@@ -3,7 +3,7 @@
 // routes them to that unit.
 #pragma once
 
-#include "transceivers/TransceiverDialogs.h"
+#include "transceivers/HxuDialogs.h"
 
 #include <QDialog>
 
