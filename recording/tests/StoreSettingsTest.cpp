@@ -2,30 +2,16 @@
 // a first start writes, every value read back by its name, and stored values
 // the recorder cannot use.
 #include "recording/StoreSettings.h"
-#include "base/RegistrySupport.h"
+#include "base/tests/StoredValues.h"
 #include "platform/TempHives.h"
 
 #include <gtest/gtest.h>
-
-#include <string>
-#include <variant>
 
 using namespace zv::recording;
 
 namespace {
 
-using Value = std::variant<DWORD, std::string>;  // a number, or a text ("%f" for doubles)
-
-struct Row
-{
-    const char* name;
-    Value byDefault;
-    Value other;
-};
-
-// "other" holds a value of its own for every row, so that a value read into
-// another member shows.
-const Row kRows[] = {
+const StoredRow kRows[] = {
     {"FilePath", "C:\\QY310\\data", "/survey/data"},
     {"MaxFileSize", 99614720u, 4194304u},
     {"LineNumber", 0u, 9999u},
@@ -94,26 +80,6 @@ protected:
     StoreSettingsTest() { parent = reg.OpenKey(HKEY_CURRENT_USER, "Zelvar\\EchoSounder\\QY310\\1.0", TRUE); }
     ~StoreSettingsTest() override { reg.CloseKey(parent); }
 
-    void Put(const char* name, const Value& v)
-    {
-        if (const DWORD* d = std::get_if<DWORD>(&v))
-            ASSERT_TRUE(reg.SetDword(parent, "Store", name, *d)) << name;
-        else
-            ASSERT_TRUE(reg.SetString(parent, "Store", name, std::get<std::string>(v))) << name;
-    }
-    // The stored value, read as the kind `like` is; empty text when missing.
-    Value Stored(const char* name, const Value& like)
-    {
-        if (std::holds_alternative<DWORD>(like)) {
-            DWORD d = 0xDEAD;
-            reg.GetDword(parent, "Store", name, d, FALSE);
-            return d;
-        }
-        std::string text;
-        reg.GetString(parent, "Store", name, text, FALSE);
-        return text;
-    }
-
     CTempHives hives;
     CRegistrySupport reg;
     HKEY parent = nullptr;
@@ -123,36 +89,35 @@ TEST_F(StoreSettingsTest, FirstLoadWritesEveryDefaultAndSaveEveryValue)
 {
     ASSERT_NE(parent, nullptr);
     SStoreSettings::Load(parent, SounderModel::QY310, false);
-    for (const Row& r : kRows)
-        EXPECT_EQ(Stored(r.name, r.byDefault), r.byDefault) << r.name;
+    ExpectStored(parent, "Store", kRows, &StoredRow::byDefault);
     EXPECT_TRUE(kOther.Save(parent));
-    for (const Row& r : kRows)
-        EXPECT_EQ(Stored(r.name, r.other), r.other) << r.name;
+    ExpectStored(parent, "Store", kRows, &StoredRow::other);
 }
 
 TEST_F(StoreSettingsTest, EveryValueIsReadByItsName)
 {
     ASSERT_NE(parent, nullptr);
-    for (const Row& r : kRows)
-        Put(r.name, r.other);
+    PutStored(parent, "Store", kRows, &StoredRow::other);
     EXPECT_EQ(SStoreSettings::Load(parent, SounderModel::QY310, false), kOther);
 }
 
 TEST_F(StoreSettingsTest, StoredValuesTheRecorderCannotUseGiveTheDefaults)
 {
     ASSERT_NE(parent, nullptr);
-    Put("LineNumber", 10000u);
-    Put("NMEAChannel", 4u);
-    Put("EchogramRangeSurface", "nan");
-    Put("EchogramRangeBottom", "inf");
-    Put("MaxFileSize", "4096");  // a number stored as text
-    Put("TVGType", "4");
+    const StoredRow bad[] = {
+        {"LineNumber", 0u, 10000u},
+        {"NMEAChannel", 0u, 4u},
+        {"EchogramRangeSurface", "250.000000", "nan"},
+        {"EchogramRangeBottom", "25.000000", "inf"},
+        {"MaxFileSize", 99614720u, "4096"},  // a number stored as text
+        {"TVGType", 3u, "4"},
+    };
+    PutStored(parent, "Store", bad, &StoredRow::other);
     SStoreSettings expected;
     expected.filePath = "C:\\QY310\\data";
     EXPECT_EQ(SStoreSettings::Load(parent, SounderModel::QY310, false), expected);
     // They stay as they were stored.
-    EXPECT_EQ(Stored("LineNumber", 0u), Value(10000u));
-    EXPECT_EQ(Stored("EchogramRangeSurface", ""), Value("nan"));
+    ExpectStored(parent, "Store", bad, &StoredRow::other);
 }
 
 }  // namespace
