@@ -1,8 +1,8 @@
 #include "outputs/LX750.h"
 
 #include "base/RegistrySupport.h"
+#include "base/SettingsTable.h"
 #include "outputs/EchoSounderPingSource.h"
-#include "outputs/SettingsTable.h"
 #include "platform/ByteWriter.h"
 #include "platform/FileTime.h"
 #include "platform/NumberText.h"

@@ -12,7 +12,7 @@
 // comma, and the time text follows at 3 with a comma at 11.
 #pragma once
 
-#include "outputs/SettingsTable.h"
+#include "base/SettingsTable.h"
 #include "platform/ByteWriter.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "outputs/QYNet.h"
 
+#include "base/SettingsTable.h"
 #include "outputs/EchoSounderPingSource.h"
-#include "outputs/SettingsTable.h"
 #include "platform/ByteWriter.h"
 #include "platform/FileTime.h"
 #include "platform/NumberText.h"

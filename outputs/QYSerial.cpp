@@ -2,10 +2,10 @@
 
 #include "base/AppIds.h"
 #include "base/RegistrySupport.h"
+#include "base/SettingsTable.h"
 #include "outputs/EchoSounderPingSource.h"
 #include "outputs/PingDatagrams.h"
 #include "outputs/QYNet.h"
-#include "outputs/SettingsTable.h"
 #include "platform/FileTime.h"
 #include "platform/MessageDispatcher.h"
 #include "platform/NumberText.h"

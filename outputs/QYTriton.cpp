@@ -1,6 +1,6 @@
 #include "outputs/QYTriton.h"
 
-#include "outputs/SettingsTable.h"
+#include "base/SettingsTable.h"
 #include "platform/NumberText.h"
 
 namespace {

@@ -280,9 +280,9 @@ std::string CStore::FrequencySuffix(const std::string& extension) const
     bool on[4] = {};
     {
         std::lock_guard lock(m_stateLock);
-        const std::uint32_t* switches = extension == "out"   ? m_settings.out
-                                        : extension == "xyz" ? m_settings.xyz
-                                        : extension == "dg"  ? m_settings.echogram
+        const std::uint32_t* switches = extension == "out"   ? m_settings.out.data()
+                                        : extension == "xyz" ? m_settings.xyz.data()
+                                        : extension == "dg"  ? m_settings.echogram.data()
                                                              : nullptr;
         if (!switches)
             return {};

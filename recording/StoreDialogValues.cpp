@@ -66,7 +66,7 @@ SStoreSettings SStoreDialogValues::Result() const
     s.maxFileSize = std::clamp(maxFileSizeMb, kMinMb, kMaxMb) * kMb;
     if (tvgIndex >= 0 && tvgIndex < 4)
         s.tvgType = TvgType(tvgIndex);
-    const auto any = [](const std::uint32_t(&a)[4]) { return a[0] || a[1] || a[2] || a[3] ? 1u : 0u; };
+    const auto any = [](const std::array<std::uint32_t, 4>& a) { return a[0] || a[1] || a[2] || a[3] ? 1u : 0u; };
     s.saveOutData = any(s.out);
     s.saveEchogramData = any(s.echogram);
     s.saveXyzData = any(s.xyz);

@@ -1,8 +1,7 @@
 #include "recording/StoreSettings.h"
 
 #include "base/ModelTable.h"
-#include "base/RegistrySupport.h"
-#include "platform/NumberText.h"
+#include "base/SettingsTable.h"
 
 namespace zv::recording {
 
@@ -11,39 +10,39 @@ namespace {
 constexpr const char* kStoreKey = "Store";
 constexpr const char* kUserKey = "Store\\User";
 
-// One table of every value, so loading and saving cannot drift apart.
-template <class Settings, class Dword, class Double, class Text>
-void ForEachValue(Settings& s, Dword dword, Double dbl, Text text)
-{
-    text("FilePath", s.filePath);
-    dword("MaxFileSize", s.maxFileSize);
-    dword("LineNumber", s.lineNumber);
-    dword("LineIncrease", s.lineIncrease);
-    dword("LineActive", s.lineActive);
-    dword("LocalTime", s.localTime);
-    dword("SaveRawData", s.saveRawData);
-    dword("SaveOutData", s.saveOutData);
-    for (int i = 0; i < 4; ++i)
-        dword(CNumberText::Format("Echogram%d", i + 1), s.echogram[i]);
-    for (int i = 0; i < 4; ++i)
-        dword(CNumberText::Format("Out%d", i + 1), s.out[i]);
-    dword("GeoRef", s.geoRef);
-    dword("Txt", s.txt);
-    for (int i = 0; i < 4; ++i)
-        dword(CNumberText::Format("Xyz%d", i + 1), s.xyz[i]);
-    dword("SaveXyzData", s.saveXyzData);
-    dword("SaveEchogramData", s.saveEchogramData);
-    dbl("EchogramRangeSurface", s.echogramRangeSurface);
-    dbl("EchogramRangeSurfaceStart", s.echogramRangeSurfaceStart);
-    dbl("EchogramRangeBottom", s.echogramRangeBottom);
-    dbl("EchogramRangeBottomStart", s.echogramRangeBottomStart);
-    dword("EchogramSurfaceCount", s.echogramSurfaceCount);
-    dword("EchogramBottomCount", s.echogramBottomCount);
-    dword("TVGType", s.tvgType);
-    dword("SaveXTFData", s.saveXtfData);
-    dword("AddNMEADepth", s.addNmeaDepth);
-    dword("NMEAChannel", s.nmeaChannel);
-}
+using S = SStoreSettings;
+constexpr CSettingsTable<S>::Row kRows[] = {
+    {"FilePath", &S::filePath},
+    {"MaxFileSize", &S::maxFileSize},
+    // A line number outside 0..9999 cannot come from the program itself.
+    {"LineNumber", &S::lineNumber, {0, 9999}},
+    {"LineIncrease", &S::lineIncrease},
+    {"LineActive", &S::lineActive},
+    {"LocalTime", &S::localTime},
+    {"SaveRawData", &S::saveRawData},
+    {"SaveOutData", &S::saveOutData},
+    {"Echogram", &S::echogram},
+    {"Out", &S::out},
+    {"GeoRef", &S::geoRef},
+    {"Txt", &S::txt},
+    {"Xyz", &S::xyz},
+    {"SaveXyzData", &S::saveXyzData},
+    {"SaveEchogramData", &S::saveEchogramData},
+    {"EchogramRangeSurface", &S::echogramRangeSurface},
+    {"EchogramRangeSurfaceStart", &S::echogramRangeSurfaceStart},
+    {"EchogramRangeBottom", &S::echogramRangeBottom},
+    {"EchogramRangeBottomStart", &S::echogramRangeBottomStart},
+    {"EchogramSurfaceCount", &S::echogramSurfaceCount},
+    {"EchogramBottomCount", &S::echogramBottomCount},
+    {"TVGType", &S::tvgType},
+    {"SaveXTFData", &S::saveXtfData},
+    {"AddNMEADepth", &S::addNmeaDepth},
+    {"NMEAChannel", &S::nmeaChannel, {0, 3}},
+};
+constexpr CSettingsTable<S> kTable(kRows);
+// A fixed-name recorder keeps only its file size, in a key of its own.
+constexpr CSettingsTable<S>::Row kUserRows[] = {{"MaxFileSize", &S::maxFileSize}};
+constexpr CSettingsTable<S> kUserTable(kUserRows);
 
 }  // namespace
 
@@ -56,46 +55,19 @@ SStoreSettings SStoreSettings::Load(HKEY parent, SounderModel model, bool fixedN
 {
     SStoreSettings s;
     s.filePath = DefaultFolder(model);
-    CRegistrySupport reg;
     if (fixedName) {
-        DWORD v = s.maxFileSize;
-        reg.GetDword(parent, kUserKey, "MaxFileSize", v, TRUE);
-        s.maxFileSize = v;
+        kUserTable.Load(parent, kUserKey, s);
         return s;
     }
-    ForEachValue(
-        s,
-        [&](const std::string& name, std::uint32_t& v) {
-            DWORD d = v;
-            reg.GetDword(parent, kStoreKey, name, d, TRUE);
-            v = d;
-        },
-        [&](const std::string& name, double& v) { reg.GetDouble(parent, kStoreKey, name, v, TRUE); },
-        [&](const std::string& name, std::string& v) { reg.GetString(parent, kStoreKey, name, v, TRUE); });
+    kTable.Load(parent, kStoreKey, s);
     if (s.filePath.empty())
         s.filePath = DefaultFolder(model);
-    // A line number outside 0..9999 cannot come from the program itself.
-    if (s.lineNumber > 9999)
-        s.lineNumber = 0;
-    if (s.nmeaChannel > 3)
-        s.nmeaChannel = 0;
     return s;
 }
 
 bool SStoreSettings::Save(HKEY parent) const
 {
-    CRegistrySupport reg;
-    bool ok = true;
-    ForEachValue(
-        *this,
-        [&](const std::string& name, const std::uint32_t& v) {
-            ok &= reg.SetDword(parent, kStoreKey, name, v) != FALSE;
-        },
-        [&](const std::string& name, const double& v) { ok &= reg.SetDouble(parent, kStoreKey, name, v) != FALSE; },
-        [&](const std::string& name, const std::string& v) {
-            ok &= reg.SetString(parent, kStoreKey, name, v) != FALSE;
-        });
-    return ok;
+    return kTable.Save(parent, kStoreKey, *this);
 }
 
 }  // namespace zv::recording

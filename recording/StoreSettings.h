@@ -4,6 +4,7 @@
 #include "base/ModelCodes.h"
 #include "platform/Registry.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -19,11 +20,11 @@ struct SStoreSettings
     std::uint32_t localTime = 0;
     std::uint32_t saveRawData = 0;
     std::uint32_t saveOutData = 0;
-    std::uint32_t echogram[4] = {0, 0, 0, 0};
-    std::uint32_t out[4] = {0, 0, 0, 0};
+    std::array<std::uint32_t, 4> echogram{};
+    std::array<std::uint32_t, 4> out{};
     std::uint32_t geoRef = 0;
     std::uint32_t txt = 0;
-    std::uint32_t xyz[4] = {0, 0, 0, 0};
+    std::array<std::uint32_t, 4> xyz{};
     std::uint32_t saveXyzData = 0;
     std::uint32_t saveEchogramData = 0;
     double echogramRangeSurface = 250.0;
@@ -36,6 +37,8 @@ struct SStoreSettings
     std::uint32_t saveXtfData = 0;
     std::uint32_t addNmeaDepth = 0;
     std::uint32_t nmeaChannel = 0;
+
+    bool operator==(const SStoreSettings&) const = default;
 
     // The data folder of a model when FilePath is empty.
     static std::string DefaultFolder(SounderModel model);

@@ -1,6 +1,6 @@
 #include "sensors/Annotation.h"
 
-#include "base/RegistrySupport.h"
+#include "base/SettingsTable.h"
 #include "platform/FileTime.h"
 #include "platform/NumberText.h"
 
@@ -38,29 +38,37 @@ void CAnnotation::Publish()
     m_navigationInterval = m_settings.NavigationInterval;
 }
 
+namespace {
+
+using S = CAnnotation::Settings;
+constexpr CSettingsTable<S>::Row kRows[] = {
+    {"EventNumber", &S::EventNumber},
+    {"EventIncrease", &S::EventIncrease},
+    {"EventAddPosition", &S::EventAddPosition},
+    {"EventAddTime", &S::EventAddTime},
+    {"Timer", &S::Timer},
+    {"TimerInterval", &S::TimerInterval},
+    {"Navigation", &S::Navigation},
+    {"NavigationInterval", &S::NavigationInterval},
+};
+constexpr CSettingsTable<S> kTable(kRows);
+
+}  // namespace
+
+CAnnotation::Settings CAnnotation::Limited(Settings s)
+{
+    s.EventNumber = std::min(s.EventNumber, kMaxEvent);
+    s.TimerInterval = std::clamp<std::uint32_t>(s.TimerInterval, 1, 3600);
+    s.NavigationInterval = std::clamp<std::uint32_t>(s.NavigationInterval, 1, 3600);
+    return s;
+}
+
 void CAnnotation::LoadSettings()
 {
     if (!m_key)
         return;
-    CRegistrySupport reg;
-    auto read = [&](const char* name, std::uint32_t& v) {
-        DWORD d = v;
-        reg.GetDword(m_key, kSection, name, d, TRUE);
-        v = d;
-    };
-    read("EventNumber", m_settings.EventNumber);
-    read("EventIncrease", m_settings.EventIncrease);
-    read("EventAddPosition", m_settings.EventAddPosition);
-    read("EventAddTime", m_settings.EventAddTime);
-    read("Timer", m_settings.Timer);
-    read("TimerInterval", m_settings.TimerInterval);
-    read("Navigation", m_settings.Navigation);
-    read("NavigationInterval", m_settings.NavigationInterval);
-    // Out-of-range stored values would make the counter or the timer
-    // misbehave; they are taken at their nearest limit.
-    m_settings.EventNumber = std::min(m_settings.EventNumber, kMaxEvent);
-    m_settings.TimerInterval = std::clamp<std::uint32_t>(m_settings.TimerInterval, 1, 3600);
-    m_settings.NavigationInterval = std::clamp<std::uint32_t>(m_settings.NavigationInterval, 1, 3600);
+    kTable.Load(m_key, kSection, m_settings);
+    m_settings = Limited(m_settings);
     Publish();
 }
 
@@ -68,15 +76,7 @@ void CAnnotation::SaveSettings() const
 {
     if (!m_key)
         return;
-    CRegistrySupport reg;
-    reg.SetDword(m_key, kSection, "EventNumber", m_settings.EventNumber);
-    reg.SetDword(m_key, kSection, "EventIncrease", m_settings.EventIncrease);
-    reg.SetDword(m_key, kSection, "EventAddPosition", m_settings.EventAddPosition);
-    reg.SetDword(m_key, kSection, "EventAddTime", m_settings.EventAddTime);
-    reg.SetDword(m_key, kSection, "Timer", m_settings.Timer);
-    reg.SetDword(m_key, kSection, "TimerInterval", m_settings.TimerInterval);
-    reg.SetDword(m_key, kSection, "Navigation", m_settings.Navigation);
-    reg.SetDword(m_key, kSection, "NavigationInterval", m_settings.NavigationInterval);
+    kTable.Save(m_key, kSection, m_settings);
 }
 
 void CAnnotation::SetUserKey(HKEY key)
@@ -113,10 +113,7 @@ void CAnnotation::OnEvent()
 void CAnnotation::Apply(const DialogResult& result)
 {
     const Settings old = m_settings;
-    Settings s = result.settings;
-    s.EventNumber = std::min(s.EventNumber, kMaxEvent);
-    s.TimerInterval = std::clamp<std::uint32_t>(s.TimerInterval, 1, 3600);
-    s.NavigationInterval = std::clamp<std::uint32_t>(s.NavigationInterval, 1, 3600);
+    const Settings s = Limited(result.settings);
     m_settings = s;
     Publish();
     if (!result.text.empty())

@@ -34,6 +34,8 @@ public:
         std::uint32_t TimerInterval = 60;  // s
         std::uint32_t Navigation = 0;
         std::uint32_t NavigationInterval = 60;
+
+        bool operator==(const Settings&) const = default;
     };
     // What the settings dialog hands back on OK.
     struct DialogResult
@@ -73,6 +75,10 @@ public:
     static std::uint32_t NextEventNumber(std::uint32_t number, bool increase);
 
 private:
+    // Out-of-range values, stored or given, would make the counter or the
+    // timer misbehave; they are taken at their nearest limit.
+    static Settings Limited(Settings s);
+
     class Timer : public CStdTimer
     {
     public:

@@ -1,6 +1,6 @@
 #include "sensors/DepthLine.h"
 
-#include "base/RegistrySupport.h"
+#include "base/SettingsTable.h"
 #include "serialcom/device/DepthTelegram.h"
 #include "serialcom/device/SerialDeviceLink.h"
 
@@ -48,23 +48,27 @@ void CDepthLine::FollowSwitch(bool on)
         m_line.SetTxProtocol(on ? "ASCII" : "");
 }
 
+namespace {
+
+using S = CDepthLine::Settings;
+constexpr CSettingsTable<S>::Row kRows[] = {
+    {"DepthOutput", &S::DepthOutput},
+    {"DepthTelegram", &S::DepthTelegram},
+    {"CheckSum", &S::CheckSum},
+    {"ChannelSource", &S::ChannelSource},
+};
+constexpr CSettingsTable<S> kTable(kRows);
+
+}  // namespace
+
 void CDepthLine::Read(HKEY key, Settings& s)
 {
-    CRegistrySupport reg;
-    reg.GetDword(key, "", "DepthOutput", s.DepthOutput, TRUE);
-    reg.GetDword(key, "", "DepthTelegram", s.DepthTelegram, TRUE);
-    reg.GetDword(key, "", "CheckSum", s.CheckSum, TRUE);
-    reg.GetString(key, "", "ChannelSource", s.ChannelSource, TRUE);
+    kTable.Load(key, "", s);
 }
 
 bool CDepthLine::Write(HKEY key, const Settings& s)
 {
-    CRegistrySupport reg;
-    const bool output = reg.SetDword(key, "", "DepthOutput", s.DepthOutput) != FALSE;
-    const bool telegram = reg.SetDword(key, "", "DepthTelegram", s.DepthTelegram) != FALSE;
-    const bool checksum = reg.SetDword(key, "", "CheckSum", s.CheckSum) != FALSE;
-    const bool channel = reg.SetString(key, "", "ChannelSource", s.ChannelSource) != FALSE;
-    return output && telegram && checksum && channel;
+    return kTable.Save(key, "", s);
 }
 
 void CDepthLine::SetChannels(const std::vector<std::string>& names)

@@ -1,6 +1,7 @@
 #include "sensors/Environment.h"
 
 #include "base/RegistrySupport.h"
+#include "base/SettingsTable.h"
 #include "platform/FileTime.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageDispatcher.h"
@@ -651,6 +652,29 @@ namespace {
 
 constexpr const char* SettingsKey = "Environment";
 
+using S = CEnvironment::Settings;
+// A stored text that reads as no finite number ("nan", "inf") would poison
+// every depth; the table leaves the default in force instead.
+constexpr CSettingsTable<S>::Row kRows[] = {
+    {"dwSvpType", &S::svpType},
+    {"SvpConstant", &S::svpConstant},
+    {"SvpComputed", &S::svpComputed},
+    {"SvpConstFromFile", &S::svpConstFromFile},
+    {"SvpReal", &S::svpReal},
+    {"dwWaterType", &S::waterType},
+    {"Salinity", &S::salinity},
+    {"TemperatureType", &S::temperatureType},
+    {"TempConstant", &S::tempConstant},
+    {"TempSensor", &S::tempSensor, {0.0, 30.0}},
+    {"Ph", &S::ph},
+    {"Depth", &S::depth},
+    {"SvpFileName", &S::svpFileName},
+    {"SvpFormat", &S::svpFormat},
+    {"SvpFileExt", &S::svpFileExt},
+    {"SvpFilePath", &S::svpFilePath},
+};
+constexpr CSettingsTable<S> kTable(kRows);
+
 }  // namespace
 
 void CEnvironment::ReadSettings()
@@ -662,33 +686,7 @@ void CEnvironment::ReadSettings()
 
     Settings s;
     s.svpFilePath = DefaultFolder();
-    auto dword = [&](const char* name, DWORD& value) { reg.GetDword(root, SettingsKey, name, value, TRUE); };
-    auto text = [&](const char* name, std::string& value) { reg.GetString(root, SettingsKey, name, value, TRUE); };
-    // A stored text that reads as no finite number ("nan", "inf") would
-    // poison every depth; the default stands instead.
-    auto number = [&](const char* name, double& value) {
-        double read = value;
-        if (reg.GetDouble(root, SettingsKey, name, read, TRUE) && std::isfinite(read))
-            value = read;
-    };
-    dword("dwSvpType", s.svpType);
-    number("SvpConstant", s.svpConstant);
-    number("SvpComputed", s.svpComputed);
-    number("SvpConstFromFile", s.svpConstFromFile);
-    number("SvpReal", s.svpReal);
-    dword("dwWaterType", s.waterType);
-    number("Salinity", s.salinity);
-    dword("TemperatureType", s.temperatureType);
-    number("TempConstant", s.tempConstant);
-    number("TempSensor", s.tempSensor);
-    number("Ph", s.ph);
-    number("Depth", s.depth);
-    text("SvpFileName", s.svpFileName);
-    dword("SvpFormat", s.svpFormat);
-    text("SvpFileExt", s.svpFileExt);
-    text("SvpFilePath", s.svpFilePath);
-    if (s.tempSensor < 0.0 || s.tempSensor > 30.0)
-        s.tempSensor = 10.0;
+    kTable.Load(root, SettingsKey, s);
 
     std::lock_guard<std::mutex> lock(m_lock);
     m_settings = s;
@@ -699,22 +697,5 @@ void CEnvironment::WriteSettings()
     const HKEY root = CRegistrySupport::UserRootKey();
     if (!root)
         return;
-    Settings s = GetSettings();
-    CRegistrySupport reg;
-    reg.SetDword(root, SettingsKey, "dwSvpType", s.svpType);
-    reg.SetDouble(root, SettingsKey, "SvpConstant", s.svpConstant);
-    reg.SetDouble(root, SettingsKey, "SvpComputed", s.svpComputed);
-    reg.SetDouble(root, SettingsKey, "SvpConstFromFile", s.svpConstFromFile);
-    reg.SetDouble(root, SettingsKey, "SvpReal", s.svpReal);
-    reg.SetDword(root, SettingsKey, "dwWaterType", s.waterType);
-    reg.SetDouble(root, SettingsKey, "Salinity", s.salinity);
-    reg.SetDword(root, SettingsKey, "TemperatureType", s.temperatureType);
-    reg.SetDouble(root, SettingsKey, "TempConstant", s.tempConstant);
-    reg.SetDouble(root, SettingsKey, "TempSensor", s.tempSensor);
-    reg.SetDouble(root, SettingsKey, "Ph", s.ph);
-    reg.SetDouble(root, SettingsKey, "Depth", s.depth);
-    reg.SetString(root, SettingsKey, "SvpFileName", s.svpFileName);
-    reg.SetDword(root, SettingsKey, "SvpFormat", s.svpFormat);
-    reg.SetString(root, SettingsKey, "SvpFileExt", s.svpFileExt);
-    reg.SetString(root, SettingsKey, "SvpFilePath", s.svpFilePath);
+    kTable.Save(root, SettingsKey, GetSettings());
 }

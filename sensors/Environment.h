@@ -90,6 +90,8 @@ public:
         DWORD svpFormat = CSvpProfile::FormatAsvp;
         std::string svpFileExt = "asvp";
         std::string svpFilePath;  // the model's profile folder when empty
+
+        bool operator==(const Settings&) const = default;
     };
 
     // channelDepths: the running sounder's channels, whose deepest depth the

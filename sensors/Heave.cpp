@@ -1,6 +1,6 @@
 #include "sensors/Heave.h"
 
-#include "base/RegistrySupport.h"
+#include "base/SettingsTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,39 +79,36 @@ const char* CHeave::ProtocolName(DWORD protocol)
     }
 }
 
+namespace {
+
+using S = CHeave::Settings;
+constexpr CSettingsTable<S>::Row kRows[] = {
+    {"TransceiverSource", &S::TransceiverSource},
+    {"Mode", &S::Mode},
+    {"SerialProtocol", &S::SerialProtocol},
+    {"AnalogModeHeave", &S::AnalogModeHeave},
+    {"AnalogModePitch", &S::AnalogModePitch},
+    {"AnalogModeRoll", &S::AnalogModeRoll},
+    {"CalcRemoteHeave", &S::CalcRemoteHeave},
+    {"SensorDepth", &S::SensorDepth},
+    {"SensorAlong", &S::SensorAlong},
+    {"SensorAthwart", &S::SensorAthwart},
+    {"UseLatency", &S::UseLatency},
+    {"Latency", &S::Latency},
+};
+constexpr CSettingsTable<S> kTable(kRows);
+
+}  // namespace
+
 void CHeave::ReadSettings(Settings& s)
 {
-    CRegistrySupport reg;
-    reg.GetString(Key(), "", "TransceiverSource", s.TransceiverSource, TRUE);
-    reg.GetDword(Key(), "", "Mode", s.Mode, TRUE);
-    reg.GetDword(Key(), "", "SerialProtocol", s.SerialProtocol, TRUE);
-    reg.GetDword(Key(), "", "AnalogModeHeave", s.AnalogModeHeave, TRUE);
-    reg.GetDword(Key(), "", "AnalogModePitch", s.AnalogModePitch, TRUE);
-    reg.GetDword(Key(), "", "AnalogModeRoll", s.AnalogModeRoll, TRUE);
-    reg.GetDword(Key(), "", "CalcRemoteHeave", s.CalcRemoteHeave, TRUE);
-    reg.GetDouble(Key(), "", "SensorDepth", s.SensorDepth, TRUE);
-    reg.GetDouble(Key(), "", "SensorAlong", s.SensorAlong, TRUE);
-    reg.GetDouble(Key(), "", "SensorAthwart", s.SensorAthwart, TRUE);
-    reg.GetDword(Key(), "", "UseLatency", s.UseLatency, TRUE);
-    reg.GetDword(Key(), "", "Latency", s.Latency, TRUE);
+    kTable.Load(Key(), "", s);
     CDepthLine::Read(Key(), s);
 }
 
 void CHeave::WriteSettings(const Settings& s)
 {
-    CRegistrySupport reg;
-    reg.SetString(Key(), "", "TransceiverSource", s.TransceiverSource);
-    reg.SetDword(Key(), "", "Mode", s.Mode);
-    reg.SetDword(Key(), "", "SerialProtocol", s.SerialProtocol);
-    reg.SetDword(Key(), "", "AnalogModeHeave", s.AnalogModeHeave);
-    reg.SetDword(Key(), "", "AnalogModePitch", s.AnalogModePitch);
-    reg.SetDword(Key(), "", "AnalogModeRoll", s.AnalogModeRoll);
-    reg.SetDword(Key(), "", "CalcRemoteHeave", s.CalcRemoteHeave);
-    reg.SetDouble(Key(), "", "SensorDepth", s.SensorDepth);
-    reg.SetDouble(Key(), "", "SensorAlong", s.SensorAlong);
-    reg.SetDouble(Key(), "", "SensorAthwart", s.SensorAthwart);
-    reg.SetDword(Key(), "", "UseLatency", s.UseLatency);
-    reg.SetDword(Key(), "", "Latency", s.Latency);
+    kTable.Save(Key(), "", s);
     CDepthLine::Write(Key(), s);
 }
 

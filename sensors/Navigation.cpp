@@ -1,10 +1,6 @@
 #include "sensors/Navigation.h"
 
-#include "base/RegistrySupport.h"
-#include "platform/NumberText.h"
-
-#include <cmath>
-#include <type_traits>
+#include "base/SettingsTable.h"
 
 CNavigation::Settings CNavigation::DefaultsAction(Settings s)
 {
@@ -82,29 +78,28 @@ int CNavigation::Load(HKEY key)
 
 namespace {
 
-// One list of the stored values and their names, for reading and writing alike.
-template <class S, class F>
-void ForEachField(S& s, F&& f)
-{
-    f("NavigationProtocol", s.NavigationProtocol);
-    f("NavigationSentence", s.NavigationSentence);
-    f("AsciiProtocol", s.AsciiProtocol);
-    f("StartSequence", s.StartSequence);
-    f("FieldSeparator", s.FieldSeparator);
-    f("StartField", s.StartField);
-    f("NoOfFields", s.NoOfFields);
-    f("SpeedType", s.SpeedType);
-    f("SpeedManual", s.SpeedManual);
-    f("PositionSource", s.PositionSource);
-    f("ClockSource", s.ClockSource);
-    f("UseAutoZda", s.UseAutoZda);
-    f("Latency", s.Latency);
-    f("CheckForPos", s.CheckForPos);
-    f("GGA_QI", s.GGA_QI);
-    f("GGA_NoOfSat", s.GGA_NoOfSat);
-    f("GGA_HorDil", s.GGA_HorDil);
-    f("AntennaHeight", s.AntennaHeight);
-}
+using S = CNavigation::Settings;
+constexpr CSettingsTable<S>::Row kRows[] = {
+    {"NavigationProtocol", &S::NavigationProtocol},
+    {"NavigationSentence", &S::NavigationSentence},
+    {"AsciiProtocol", &S::AsciiProtocol},
+    {"StartSequence", &S::StartSequence},
+    {"FieldSeparator", &S::FieldSeparator},
+    {"StartField", &S::StartField},
+    {"NoOfFields", &S::NoOfFields},
+    {"SpeedType", &S::SpeedType},
+    {"SpeedManual", &S::SpeedManual},
+    {"PositionSource", &S::PositionSource},
+    {"ClockSource", &S::ClockSource},
+    {"UseAutoZda", &S::UseAutoZda},
+    {"Latency", &S::Latency},
+    {"CheckForPos", &S::CheckForPos},
+    {"GGA_QI", &S::GGA_QI},
+    {"GGA_NoOfSat", &S::GGA_NoOfSat},
+    {"GGA_HorDil", &S::GGA_HorDil},
+    {"AntennaHeight", &S::AntennaHeight},
+};
+constexpr CSettingsTable<S> kTable(kRows);
 
 }  // namespace
 
@@ -113,16 +108,7 @@ void CNavigation::ReadSettings(Settings& s)
     HKEY key = Key();
     if (!key)
         return;
-    CRegistrySupport reg;
-    ForEachField(s, [&](const char* name, auto& v) {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, DWORD>)
-            reg.GetDword(key, "", name, v, TRUE);
-        else if constexpr (std::is_same_v<T, std::string>)
-            reg.GetString(key, "", name, v, TRUE);
-        else
-            reg.GetDouble(key, "", name, v, TRUE);
-    });
+    kTable.Load(key, "", s);
     CDepthLine::Read(key, s);
 }
 
@@ -131,16 +117,7 @@ void CNavigation::WriteSettings(const Settings& s)
     HKEY key = Key();
     if (!key)
         return;
-    CRegistrySupport reg;
-    ForEachField(s, [&](const char* name, const auto& v) {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, DWORD>)
-            reg.SetDword(key, "", name, v);
-        else if constexpr (std::is_same_v<T, std::string>)
-            reg.SetString(key, "", name, v);
-        else
-            reg.SetDouble(key, "", name, v);
-    });
+    kTable.Save(key, "", s);
     CDepthLine::Write(key, s);
 }
 

@@ -911,7 +911,7 @@ TEST(StoreEchogramValuesTest, TvgRadioAndChannelRules)
         const SStoreSettings after = v.Apply(s);
         EXPECT_EQ(after.tvgType, c.got) << c.type << " radio " << c.chosen;
         // The second channel is missing: its box is cleared, so OK stops it.
-        EXPECT_EQ(std::vector<std::uint32_t>(after.echogram, after.echogram + 4),
+        EXPECT_EQ(std::vector<std::uint32_t>(after.echogram.begin(), after.echogram.end()),
                   (std::vector<std::uint32_t>{1, 0, 0, 0}));
         EXPECT_EQ(after.saveEchogramData, 1u);
     }

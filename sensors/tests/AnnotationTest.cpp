@@ -1,6 +1,7 @@
 #include "sensors/Annotation.h"
 
 #include "base/RegistrySupport.h"
+#include "base/tests/StoredValues.h"
 #include "platform/TempHives.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,44 @@ TEST_F(AnnotationTest, DialogResultIsTakenOver)
     again.SetUserKey(key);  // what was saved comes back
     EXPECT_EQ(again.GetSettings().EventNumber, 42u);
     EXPECT_EQ(again.GetNavigationInterval(), 5u);
+}
+
+TEST_F(AnnotationTest, SettingsByNameAndTheirLimits)
+{
+    const StoredRow rows[] = {
+        {"EventNumber", 0u, 9999u},
+        {"EventIncrease", 1u, 0u},
+        {"EventAddPosition", 0u, 2u},
+        {"EventAddTime", 0u, 3u},
+        {"Timer", 0u, 4u},
+        {"TimerInterval", 60u, 3600u},
+        {"Navigation", 0u, 5u},
+        {"NavigationInterval", 60u, 1u},
+    };
+    {
+        CAnnotation first(hostLink, FormatTime);
+        first.SetUserKey(key);
+        EXPECT_EQ(first.GetSettings(), CAnnotation::Settings{});
+        ExpectStored(key, "Annotation", rows, &StoredRow::byDefault);
+    }
+    PutStored(key, "Annotation", rows, &StoredRow::other);
+    {
+        CAnnotation stored(hostLink, FormatTime);
+        stored.SetUserKey(key);
+        EXPECT_EQ(stored.GetSettings(), (CAnnotation::Settings{9999, 0, 2, 3, 4, 3600, 5, 1}));
+        stored.SaveSettings();
+        ExpectStored(key, "Annotation", rows, &StoredRow::other);
+    }
+    // Beyond the limits: taken at the nearest one.
+    const StoredRow beyond[] = {
+        {"EventNumber", 0u, 20000u},
+        {"TimerInterval", 60u, 0u},
+        {"NavigationInterval", 60u, 3601u},
+    };
+    PutStored(key, "Annotation", beyond, &StoredRow::other);
+    CAnnotation limited(hostLink, FormatTime);
+    limited.SetUserKey(key);
+    EXPECT_EQ(limited.GetSettings(), (CAnnotation::Settings{9999, 0, 2, 3, 4, 1, 5, 3600}));
 }
 
 }  // namespace

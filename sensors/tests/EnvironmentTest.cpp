@@ -2,6 +2,7 @@
 #include "sensors/tests/TestEnvironmentDialog.h"
 
 #include "base/RegistrySupport.h"
+#include "base/tests/StoredValues.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageDispatcher.h"
 #include "platform/TempHives.h"
@@ -613,6 +614,48 @@ TEST_F(EnvironmentTest, StoredValuesThatMakeNoSenseAreNotTaken)
     EXPECT_EQ(s.svpConstant, 1500.0);
     EXPECT_EQ(s.salinity, 35.0);
     EXPECT_EQ(env.GetSoundVelocity(), 1500.0);
+}
+
+TEST_F(EnvironmentTest, EveryStoredValueIsReadIntoItsMember)
+{
+    const StoredRow rows[] = {
+        {"dwSvpType", 0u, 1u},
+        {"SvpConstant", "1500.000000", "1490.000000"},
+        {"SvpComputed", "1500.000000", "1491.000000"},
+        {"SvpConstFromFile", "1500.000000", "1492.000000"},
+        {"SvpReal", "1500.000000", "1493.000000"},
+        {"dwWaterType", 1u, 0u},
+        {"Salinity", "35.000000", "7.500000"},
+        {"TemperatureType", 0u, 1u},
+        {"TempConstant", "10.000000", "4.250000"},
+        {"TempSensor", "10.000000", "30.000000"},  // its upper limit
+        {"Ph", "8.000000", "7.750000"},
+        {"Depth", "250.000000", "120.000000"},
+        {"SvpFileName", "1500.asvp", "cast.svp"},
+        {"SvpFormat", 4u, 2u},
+        {"SvpFileExt", "asvp", "svp"},
+        {"SvpFilePath", "C:\\QY210\\svp\\", "/survey/svp/"},
+    };
+    PutStored(Root(), "Environment", rows, &StoredRow::other);
+    env.LoadUserSettings();
+    CEnvironment::Settings expected;
+    expected.svpType = 1;
+    expected.svpConstant = 1490.0;
+    expected.svpComputed = 1491.0;
+    expected.svpConstFromFile = 1492.0;
+    expected.svpReal = 1493.0;
+    expected.waterType = 0;
+    expected.salinity = 7.5;
+    expected.temperatureType = 1;
+    expected.tempConstant = 4.25;
+    expected.tempSensor = 30.0;
+    expected.ph = 7.75;
+    expected.depth = 120.0;
+    expected.svpFileName = "cast.svp";
+    expected.svpFormat = 2;
+    expected.svpFileExt = "svp";
+    expected.svpFilePath = "/survey/svp/";
+    EXPECT_EQ(env.GetSettings(), expected);
 }
 
 TEST_F(EnvironmentTest, DialogChangesAndShutdownAreStored)

@@ -4,6 +4,7 @@
 // and the purse seine's net sensor sentences and their ages.
 #include "sensors/Heave.h"
 #include "base/RegistrySupport.h"
+#include "base/tests/StoredValues.h"
 #include "platform/MessageDispatcher.h"
 #include "platform/TempHives.h"
 #include "sensors/PurseSeine.h"
@@ -357,6 +358,61 @@ TEST_F(HeaveTest, SettingsAndTheirDefaults)
     CHeave third(host, sources);
     third.Initialise(key);
     EXPECT_EQ(third.GetSettings(), expected);
+    RegCloseKey(key);
+}
+
+// Every value under its name, with its default, into its member; a
+// position stored as no finite number leaves the one in force.
+TEST_F(HeaveTest, SettingsByName)
+{
+    const StoredRow rows[] = {
+        {"TransceiverSource", "", "QY42 unit 2"},
+        {"Mode", 0u, 2u},
+        {"SerialProtocol", 2u, 3u},
+        {"AnalogModeHeave", 0u, 4u},
+        {"AnalogModePitch", 0u, 1u},
+        {"AnalogModeRoll", 0u, 5u},
+        {"CalcRemoteHeave", 0u, 6u},
+        {"SensorDepth", "0.000000", "2.250000"},
+        {"SensorAlong", "0.000000", "1.500000"},
+        {"SensorAthwart", "0.000000", "-0.500000"},
+        {"UseLatency", 0u, 7u},
+        {"Latency", 0u, 40u},
+        {"DepthOutput", 0u, 1u},
+        {"DepthTelegram", 0u, 3u},
+        {"CheckSum", 0u, 1u},
+        {"ChannelSource", "", "T38 38 kHz"},
+    };
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Zelvar\\Test\\HeaveByName", 0, nullptr, 0, KEY_ALL_ACCESS,
+                             nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    {
+        CHeave first(host, sources);
+        first.Initialise(key);
+        ExpectStored(key, "", rows, &StoredRow::byDefault);
+    }
+    PutStored(key, "", rows, &StoredRow::other);
+    PutStored(key, "", "SensorAthwart", "nan");
+    CHeave::Settings expected;
+    expected.TransceiverSource = "QY42 unit 2";
+    expected.Mode = 2;
+    expected.SerialProtocol = 3;
+    expected.AnalogModeHeave = 4;
+    expected.AnalogModePitch = 1;
+    expected.AnalogModeRoll = 5;
+    expected.CalcRemoteHeave = 6;
+    expected.SensorDepth = 2.25;
+    expected.SensorAlong = 1.5;
+    expected.UseLatency = 7;
+    expected.Latency = 40;
+    expected.DepthOutput = 1;
+    expected.DepthTelegram = 3;
+    expected.CheckSum = 1;
+    expected.ChannelSource = "T38 38 kHz";
+    CHeave stored(host, sources);
+    stored.Initialise(key);
+    EXPECT_EQ(stored.GetSettings(), expected);
     RegCloseKey(key);
 }
 

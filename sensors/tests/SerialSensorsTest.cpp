@@ -5,6 +5,7 @@
 #include "base/AppIds.h"
 #include "base/FramePayloads.h"
 #include "base/RegistrySupport.h"
+#include "base/tests/StoredValues.h"
 #include "platform/FileTime.h"
 #include "platform/MessageDispatcher.h"
 #include "platform/TempHives.h"
@@ -226,6 +227,77 @@ TEST_F(SerialSensorsTest, NavigationSettingsHaveTheirTwoKindsOfDefaults)
     link.Store(nullptr);
     navigation.StoreSettings(changed);
     EXPECT_EQ(told, 4);
+}
+
+// Every value under its name, with its default, into its member; the
+// depth line's four with them.
+TEST_F(SerialSensorsTest, NavigationSettingsByName)
+{
+    const StoredRow rows[] = {
+        {"NavigationProtocol", 0u, 1u},
+        {"NavigationSentence", 0u, 5u},
+        {"AsciiProtocol", 0u, 2u},
+        {"StartSequence", "", "$??RMC"},
+        {"FieldSeparator", "", ";"},
+        {"StartField", 1u, 7u},
+        {"NoOfFields", 1u, 8u},
+        {"SpeedType", 2u, 1u},
+        {"SpeedManual", "5.000000", "9.500000"},
+        {"PositionSource", 0u, 2u},
+        {"ClockSource", 0u, 1u},
+        {"UseAutoZda", 0u, 3u},
+        {"Latency", "0.000000", "120.000000"},
+        {"CheckForPos", 0u, 4u},
+        {"GGA_QI", 0u, 6u},
+        {"GGA_NoOfSat", 0u, 9u},
+        {"GGA_HorDil", "0.000000", "2.500000"},
+        {"AntennaHeight", "0.000000", "12.250000"},
+        {"DepthOutput", 0u, 1u},
+        {"DepthTelegram", 0u, 4u},
+        {"CheckSum", 0u, 1u},
+        {"ChannelSource", "", "T38 38 kHz"},
+    };
+    CNavigation::Settings other;
+    other.NavigationProtocol = 1;
+    other.NavigationSentence = 5;
+    other.AsciiProtocol = 2;
+    other.StartSequence = "$??RMC";
+    other.FieldSeparator = ";";
+    other.StartField = 7;
+    other.NoOfFields = 8;
+    other.SpeedType = 1;
+    other.SpeedManual = 9.5;
+    other.PositionSource = 2;
+    other.ClockSource = 1;
+    other.UseAutoZda = 3;
+    other.Latency = 120.0;
+    other.CheckForPos = 4;
+    other.GGA_QI = 6;
+    other.GGA_NoOfSat = 9;
+    other.GGA_HorDil = 2.5;
+    other.AntennaHeight = 12.25;
+    other.DepthOutput = 1;
+    other.DepthTelegram = 4;
+    other.CheckSum = 1;
+    other.ChannelSource = "T38 38 kHz";
+
+    HKEY first = MakeKey("Navigation\\First");
+    CNavigation fresh(host, sources);
+    fresh.Load(first);
+    ExpectStored(first, "", rows, &StoredRow::byDefault);
+    EXPECT_TRUE(fresh.StoreSettings(other));
+    ExpectStored(first, "", rows, &StoredRow::other);
+    RegCloseKey(first);
+
+    HKEY stored = MakeKey("Navigation\\Stored");
+    PutStored(stored, "", rows, &StoredRow::other);
+    // No finite number: the default stays.
+    PutStored(stored, "", "SpeedManual", "nan");
+    other.SpeedManual = 5.0;
+    CNavigation reader(host, sources);
+    reader.Load(stored);
+    EXPECT_EQ(reader.GetSettings(), other);
+    RegCloseKey(stored);
 }
 
 TEST_F(SerialSensorsTest, NavigationSentencesAndLineProtocols)

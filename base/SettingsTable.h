@@ -1,19 +1,25 @@
-// An output's settings as values under one registry section: a table of
+// An object's settings as values under one registry section: a table of
 // rows, each a value's name and the member of the settings record that
 // holds it, read and written by one loop. A numbered row stands for four
 // values, its name followed by 1 to 4, held in an array of four.
 //
-//   constexpr CSettingsTable<S>::Row kRows[] = {{"DestPort", &S::DestPort}, {"Echogram", &S::Echogram}};
+//   constexpr CSettingsTable<S>::Row kRows[] = {{"DestPort", &S::DestPort}, {"LineNumber", &S::Line, {0, 9999}}};
 //   CSettingsTable<S>(kRows).Load(root, "QYNet", settings);
 //
 // A value missing when read is written back with what the record held, so
-// the record's defaults are the stored ones from then on.
+// the record's defaults are the stored ones from then on. A stored number
+// that cannot stand is not taken and the record's value stays (the stored
+// one is left as it is): a text that reads as no finite number, or a value
+// outside the range its row gives (bounds included; a range on a text row
+// is not looked at).
 #pragma once
 
 #include "base/RegistrySupport.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <variant>
@@ -24,10 +30,17 @@ class CSettingsTable
 public:
     using Numbered = std::array<std::uint32_t, 4>;
     using Member = std::variant<std::uint32_t S::*, double S::*, std::string S::*, Numbered S::*>;
+    struct Range
+    {
+        double low = std::numeric_limits<double>::lowest();
+        double high = std::numeric_limits<double>::max();
+        bool Holds(double v) const { return v >= low && v <= high; }
+    };
     struct Row
     {
         const char* name;
         Member member;
+        Range range = {};
     };
 
     constexpr explicit CSettingsTable(std::span<const Row> rows) : m_rows(rows) {}
@@ -37,7 +50,7 @@ public:
     {
         CRegistrySupport reg;
         for (const Row& row : m_rows)
-            std::visit([&](auto member) { Get(reg, root, section, row.name, s.*member); }, row.member);
+            std::visit([&](auto member) { Get(reg, root, section, row.name, row.range, s.*member); }, row.member);
     }
 
     // Every row's value of s under root\section; true when each was written.
@@ -52,27 +65,31 @@ public:
 
 private:
     static void Get(CRegistrySupport& reg, HKEY root, const std::string& section, const std::string& name,
-                    std::uint32_t& value)
+                    const Range& range, std::uint32_t& value)
     {
         DWORD v = value;
         reg.GetDword(root, section, name, v, TRUE);
-        value = v;
+        if (range.Holds(v))
+            value = v;
     }
     static void Get(CRegistrySupport& reg, HKEY root, const std::string& section, const std::string& name,
-                    double& value)
+                    const Range& range, double& value)
     {
-        reg.GetDouble(root, section, name, value, TRUE);
+        double v = value;
+        reg.GetDouble(root, section, name, v, TRUE);
+        if (std::isfinite(v) && range.Holds(v))
+            value = v;
     }
-    static void Get(CRegistrySupport& reg, HKEY root, const std::string& section, const std::string& name,
+    static void Get(CRegistrySupport& reg, HKEY root, const std::string& section, const std::string& name, const Range&,
                     std::string& value)
     {
         reg.GetString(root, section, name, value, TRUE);
     }
     static void Get(CRegistrySupport& reg, HKEY root, const std::string& section, const std::string& name,
-                    Numbered& values)
+                    const Range& range, Numbered& values)
     {
         for (std::size_t n = 0; n < values.size(); ++n)
-            Get(reg, root, section, name + std::to_string(n + 1), values[n]);
+            Get(reg, root, section, name + std::to_string(n + 1), range, values[n]);
     }
 
     static bool Set(CRegistrySupport& reg, HKEY root, const std::string& section, const std::string& name,
