@@ -90,16 +90,26 @@ void CPelmaris::SetHost(IApplicationHost* host)
 
 CPelmaris::~CPelmaris()
 {
+    EndInstance();
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+void CPelmaris::EndInstance()
+{
+    // Once: a second close of the settings root would close another
+    // program's, opened since.
+    if (std::exchange(m_ended, true))
+        return;
     if (m_navigationTimer)
         ::KillTimer(0, m_navigationTimer);
+    m_navigationTimer = 0;
     DestroySensors();
     m_frame.reset();
     m_help.reset();
     if (m_userRegistry)
         m_userRegistry->CloseRootKeys();
     m_adapters.clear();
-    if (g_app == this)
-        g_app = nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -217,6 +217,11 @@ public:
     // for a program that must see their threads end before its own objects
     // go.
     void DestroySensors();
+    // The application's end, once: its navigation timer, the sensor and
+    // output objects, the main frame, the help and the settings root go.
+    // The destructor ends an application not ended before; a program ends it
+    // where its frame must go, before what the frame reaches.
+    void EndInstance();
     // Asks for the PC to power off; it happens at process end, after every
     // setting is saved (see PowerOffAtExit).
     void PowerOffComputer();
@@ -305,6 +310,7 @@ private:
     bool m_firstClose = true;
     bool m_powerOffPending = false;
     bool m_initialised = false;
+    bool m_ended = false;
 };
 
 // The one application object of the running program (null before it is
