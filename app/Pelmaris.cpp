@@ -27,8 +27,6 @@ namespace app {
 
 namespace {
 
-CPelmaris* g_app = nullptr;
-
 std::string WithSlash(std::string path)
 {
     if (!path.empty() && path.back() != '/')
@@ -61,11 +59,6 @@ std::string ProductPath(const std::string& sounderName)
 
 }  // namespace
 
-CPelmaris* GetPelmaris()
-{
-    return g_app;
-}
-
 CPelmaris::CPelmaris(const TRoleLink<IMainFrameFactory>& frames, const TRoleLink<IHelpPageViewer>& helpViewer)
     : sensorTable(SensorObjectTable()),
       m_userRegistry(std::make_unique<CRegistrySupport>()),
@@ -74,9 +67,7 @@ CPelmaris::CPelmaris(const TRoleLink<IMainFrameFactory>& frames, const TRoleLink
       m_help(std::make_unique<CHelp>(helpViewer)),
       m_shellOperation(std::make_unique<CShellOperation>(*this)),
       m_operation(m_shellOperation.get())
-{
-    g_app = this;
-}
+{}
 
 void CPelmaris::SetOperation(IOperationLink* link)
 {
@@ -91,8 +82,6 @@ void CPelmaris::SetHost(IApplicationHost* host)
 CPelmaris::~CPelmaris()
 {
     EndInstance();
-    if (g_app == this)
-        g_app = nullptr;
 }
 
 void CPelmaris::EndInstance()
