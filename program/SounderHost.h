@@ -60,7 +60,6 @@ public:
         COutputList& outputs;
         CNmeaDecoder& decoder;
         ITransceiverDialogs& transceiverDialogs;
-        // Made after the host, and used only once the program runs.
         COperationControl& operation;
         IHbxHost& hbxHost;
         const TRoleLink<IGeographicHistory>& geographicHistory;
