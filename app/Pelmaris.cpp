@@ -27,8 +27,6 @@ namespace app {
 
 namespace {
 
-CPelmaris* g_app = nullptr;
-
 std::string WithSlash(std::string path)
 {
     if (!path.empty() && path.back() != '/')
@@ -61,11 +59,6 @@ std::string ProductPath(const std::string& sounderName)
 
 }  // namespace
 
-CPelmaris* GetPelmaris()
-{
-    return g_app;
-}
-
 CPelmaris::CPelmaris(const TRoleLink<IMainFrameFactory>& frames, const TRoleLink<IHelpPageViewer>& helpViewer)
     : sensorTable(SensorObjectTable()),
       m_userRegistry(std::make_unique<CRegistrySupport>()),
@@ -74,9 +67,7 @@ CPelmaris::CPelmaris(const TRoleLink<IMainFrameFactory>& frames, const TRoleLink
       m_help(std::make_unique<CHelp>(helpViewer)),
       m_shellOperation(std::make_unique<CShellOperation>(*this)),
       m_operation(m_shellOperation.get())
-{
-    g_app = this;
-}
+{}
 
 void CPelmaris::SetOperation(IOperationLink* link)
 {
@@ -90,16 +81,24 @@ void CPelmaris::SetHost(IApplicationHost* host)
 
 CPelmaris::~CPelmaris()
 {
+    EndInstance();
+}
+
+void CPelmaris::EndInstance()
+{
+    // Once: a second close of the settings root would close another
+    // program's, opened since.
+    if (std::exchange(m_ended, true))
+        return;
     if (m_navigationTimer)
         ::KillTimer(0, m_navigationTimer);
+    m_navigationTimer = 0;
     DestroySensors();
     m_frame.reset();
     m_help.reset();
     if (m_userRegistry)
         m_userRegistry->CloseRootKeys();
     m_adapters.clear();
-    if (g_app == this)
-        g_app = nullptr;
 }
 
 // ---------------------------------------------------------------------------

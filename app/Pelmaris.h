@@ -69,7 +69,6 @@ public:
     const std::string& GetSounderName() const { return m_sounderName; }
     bool IsTotalType() const { return IsTotalModel(m_sounderType); }
     unsigned GetChannelMenuId() const { return m_channelMenuId; }
-    unsigned GetMainMenuId() const { return m_mainMenuId; }
     const std::string& GetProgramName() const { return m_programName; }
 
     // Paths (each folder ends with '/') -----------------------------------
@@ -90,9 +89,6 @@ public:
     const std::string& GetDruPowerTranslationPath() const { return m_druPowerPath; }
     const std::string& GetLanguagePath() const { return m_languagePath; }
     const std::string& GetModulePath() const { return m_modulePath; }
-    // The path the program was started by: the model's link beside the
-    // executable (the program folder's entry when started through PATH).
-    const std::string& GetLaunchPath() const { return m_launchPath; }
     const std::string& GetProgramFolder() const { return m_programFolder; }
     // The writable folder that stands for the program folder.
     const std::string& GetDataFolder() const { return m_dataFolder; }
@@ -114,8 +110,6 @@ public:
     void SetGreyScaleOnSidescan(int on);
     void SetCopperOnSidescan(int on);
 
-    HKEY GetUserRoot() const { return m_userRoot; }
-    CRegistrySupport& GetRegistry() { return *m_userRegistry; }
     CWorkload& GetWorkload() { return *m_workload; }
     IMainFrame* GetMainFrame() const { return m_frame.get(); }
     HWND GetMainWindow() const;
@@ -149,8 +143,6 @@ public:
     void AddAnnotation(const std::string& text, std::uint64_t fileTime);
     std::string GetPositionText() const;
     void SetPositionText(const std::string& text);
-    void SetTimeReference(LONG a, LONG b) { m_timeReference = {a, b}; }
-    static std::string IntToString(long value) { return std::to_string(value); }
     std::string GetFileVersionText() const;
     // Every 10 s: an alarm when positions are expected but none came for 9 s
     // (the decoder's times of the last valid position and of the last other
@@ -183,9 +175,8 @@ public:
     void RefreshMainFrame();
 
     // Values other subsystems keep here.
-    std::atomic<double> tide{0.0};    // metres, negated tide telegram value
-    std::atomic<int> historyFlag{0};  // picture history running (remote control)
-    std::atomic<int> navigationAnnotationCount{0};
+    std::atomic<double> tide{0.0};       // metres, negated tide telegram value
+    std::atomic<int> historyFlag{0};     // picture history running (remote control)
     std::atomic<int> storedPingMode{0};  // 0 maximum, 1 single step, 2 interval
     std::atomic<int> echogramValue{0};
     void SetEchogramValue(int value) { echogramValue = value; }
@@ -218,6 +209,11 @@ public:
     // for a program that must see their threads end before its own objects
     // go.
     void DestroySensors();
+    // The application's end, once: its navigation timer, the sensor and
+    // output objects, the main frame, the help and the settings root go.
+    // The destructor ends an application not ended before; a program ends it
+    // where its frame must go, before what the frame reaches.
+    void EndInstance();
     // Asks for the PC to power off; it happens at process end, after every
     // setting is saved (see PowerOffAtExit).
     void PowerOffComputer();
@@ -273,6 +269,8 @@ private:
     std::string m_druPowerPath;
     std::string m_languagePath;
     std::string m_modulePath;
+    // The path the program was started by: the model's link beside the
+    // executable (the program folder's entry when started through PATH).
     std::string m_launchPath;
     std::string m_programFolder;
     std::string m_dataFolder;
@@ -301,15 +299,11 @@ private:
     // Written on the user-interface thread, read from any.
     mutable std::mutex m_sensorLock;
     std::array<std::unique_ptr<CSensorObject>, kSensorCount> m_sensors{};
-    std::pair<LONG, LONG> m_timeReference{0, 0};
     std::uintptr_t m_navigationTimer = 0;
     bool m_firstClose = true;
     bool m_powerOffPending = false;
     bool m_initialised = false;
+    bool m_ended = false;
 };
-
-// The one application object of the running program (null before it is
-// built and after it is gone).
-CPelmaris* GetPelmaris();
 
 }  // namespace app

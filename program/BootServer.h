@@ -21,9 +21,8 @@ class CPelmaris;
 class CBootServer final : public IBootAddressTable
 {
 public:
-    // The application and the installation are made after the server and
-    // are reached only from Start on. table: the installation's link to the
-    // table, set once the server runs.
+    // table: the installation's link to the table, set once the server
+    // runs.
     CBootServer(CPelmaris& application, CTransceiverInstallation& installation, const CBootp::Network& network,
                 TLink<IBootAddressTable, CNoBootAddressTable>& table);
     ~CBootServer();

@@ -23,8 +23,6 @@ class CRecorderLink;
 class CDecoderHost final : public INmeaDecoderHost
 {
 public:
-    // The application and operation control are made after the decoder's
-    // host and reached only once telegrams come.
     CDecoderHost(CPelmaris& application, COperationControl& operation,
                  const TSharedLink<INavigationSteps, CAbsentNavigationSteps>& navigation, CRecorderLink& recorder,
                  const TRoleLink<IGeographicHistory>& geographicHistory, CExternalDepth& externalDepth,

@@ -23,8 +23,7 @@ class CHardwareStatusLink final : public CHardwareStatus::IUnits
 {
 public:
     // statusLink: where the units find the status window while the table's
-    // object exists; operation: made after the link, and asked only once
-    // the program runs.
+    // object exists.
     CHardwareStatusLink(CTransceiverInstallation& installation, CPelmaris& application,
                         TLink<IHardwareStatusSink, CAbsentHardwareStatus>& statusLink, COperationControl& operation)
         : m_installation(installation), m_application(application), m_statusLink(statusLink), m_operation(operation)

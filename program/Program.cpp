@@ -75,8 +75,6 @@ CProgram::CProgram(Options options)
       m_historyView(m_printerDoc, true, PrinterScreen()),
       m_applicationHost(m_links, m_bootServer, m_environment, m_printing, m_printerDoc, m_recorder, m_outputs,
                         m_navigation, m_decoder),
-      // Operation control and the survey control exchange's host are made
-      // after the sounder host, which reaches them only once the program runs.
       m_sounderHost({.application = m_application,
                      .installation = m_installation,
                      .channelLinks = m_channelLinks,

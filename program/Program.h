@@ -5,17 +5,18 @@
 //
 // Construction order, which is the wiring diagram: the list of the
 // program's links and the links its objects share first; the message
-// dispatcher, the dialogs and the palettes; then each object in the order
-// the others need it, every one handed at construction what it uses (the
-// objects themselves, or the links to objects in a role, each link beside
-// the object that provides the role). A link holds its named null until the
-// constructor sets it to its object, and goes back to it before the object
-// goes. Where an object is handed one made later (the application, operation
-// control), a comment says when it is first asked. Last come operation
-// control, which owns the echo sounder, and the hosts of the remote control
-// and the survey control exchange. Members go in reverse: the sounder stops
-// before the frame and the sensors it feeds, and those before the services
-// they call.
+// dispatcher, the dialogs and the palettes; the application, operation
+// control, which owns the echo sounder, and the recorder's link; then each
+// object in the order the others need it, every one handed at construction
+// what it uses, always an object declared before it (the objects themselves,
+// or the links to objects in a role, each link beside the object that
+// provides the role; a test holds the order to this). A link holds its named
+// null until the constructor sets it to its object, and goes back to it
+// before the object goes. Last comes the host of the remote control. Members
+// go in reverse: the sounder stops before the frame and the sensors it
+// feeds, and those before the services they call; the application's frame,
+// help and settings root go where the application's end stands, after what
+// the frame reaches.
 #pragma once
 
 #include "app/Pelmaris.h"
@@ -233,6 +234,13 @@ private:
         CDialogServices();
         ~CDialogServices();
     };
+    // The application's end (its timer, sensors, main frame, help and
+    // settings root), at the place in the order where its frame must go.
+    struct CApplicationEnd
+    {
+        CPelmaris& application;
+        ~CApplicationEnd() { application.EndInstance(); }
+    };
 
     Options m_options;
     // Before every link, which registers with it.
@@ -265,12 +273,19 @@ private:
     // it from start-up on.
     CHelpViewer m_helpViewer{m_options.openHelpExternally};
     TLink<IHelpPageViewer, CNoHelpPageViewer> m_helpPages{m_links, "help: page viewer"};
-    // The close path of the main frame and the exit signals; it asks the
-    // application (made later) only when the program closes.
+    // The application: the model, its paths and settings root, the main
+    // frame (made by the factory the link is set to once the frames' parts
+    // are there) and the sensor and output objects.
+    TLink<IMainFrameFactory, CNoMainFrameFactory> m_mainFrameFactory{m_links, "application: main frame factory"};
+    CPelmaris m_application{m_mainFrameFactory, m_helpPages};
+    // Operation control, which owns the echo sounder, and the running
+    // sounder's recorder as the program reaches it.
+    COperationControl m_operation;
+    CRecorderLink m_recorder;
+    // The close path of the main frame and the exit signals.
     CProgramClosing m_close{m_application, m_helpViewer};
     // The channel status dialog and the replay bar; replays post to it from
-    // their trigger threads. What it reaches is made later, and reached
-    // only once the frame shows the windows.
+    // their trigger threads.
     CProgramToolWindows m_toolWindows{m_application, m_operation, m_recorder};
 
     // The outputs, in the order they take a ping; an output object attaches
@@ -287,16 +302,13 @@ private:
     // reaches down to.
     TLink<IChannelDepths, CNoChannelDepths> m_environmentDepths{m_links, "environment: channels' depths"};
     // Called into from any thread. Its profile texts: the applied profile
-    // file to the outputs and the recorder, "Constant" to the recorder alone
-    // (the application and the recorder's link are made later; used only
-    // once a profile is applied).
+    // file to the outputs and the recorder, "Constant" to the recorder alone.
     CProgramProfileTexts m_profileTextSinks{m_application, m_recorder};
     TLink<IProfileTexts, CNoProfileTexts> m_profileTexts{m_links, "environment: profile texts to outputs and recorder"};
-    // The environment dialog; what it shows of the application (made later)
-    // is asked only when it runs.
+    // The environment dialog, which shows the environment's values.
     TLink<IEnvironmentDialogRunner, CNoEnvironmentDialogRunner> m_environmentDialog{m_links, "environment: dialog"};
-    CProgramEnvironmentDialog m_environmentDialogRunner{m_application, m_environment, m_waterTemperature};
     CEnvironment m_environment{m_environmentDepths, m_profileTexts, m_environmentDialog};
+    CProgramEnvironmentDialog m_environmentDialogRunner{m_application, m_environment, m_waterTemperature};
     // The channels' depths, which the external-depth table's sources read.
     TLink<IChannelDepths, CNoChannelDepths> m_channelDepths{m_links, "external depth: channels' depths"};
     CExternalDepth m_externalDepth{m_channelDepths};
@@ -316,8 +328,8 @@ private:
     std::shared_ptr<CGeographicInfo> m_geographic;
     TLink<IGeographicHistory, CNoGeographicHistory> m_geographicHistory{m_links, "program: geographic history"};
     // What the installation reaches of the program: its profile, sounder
-    // and bell, its dialog, and QYNVU's BOOTP server's table.
-    CProgramInstallationHost m_installationHost{m_application, m_operation, m_sounderHost};
+    // and bell (the host, made with the sounder host below), its dialog, and
+    // QYNVU's BOOTP server's table.
     CProgramInstallationDialog m_installationDialog{m_application, m_palettes, m_close};
     TLink<IInstallationHost, CNoInstallationHost> m_installationHostLink{
         m_links, "transceiver installation: program's profile, sounder and bell"};
@@ -325,15 +337,15 @@ private:
         m_links, "transceiver installation: installation dialog"};
     TLink<IBootAddressTable, CNoBootAddressTable> m_bootAddresses{
         m_links, "transceiver installation: BOOTP server's table", ModelBit(SounderModel::QYNVU)};
-    // Goes after the sounder and the installation, which hands it addresses;
-    // starts once the application has read the paths.
-    CBootServer m_bootServer{m_application, m_installation, m_options.bootp, m_bootAddresses};
     CTransceiverInstallation m_installation{m_installationHostLink, m_installationDialogLink, m_bootAddresses};
+    // Goes before the installation, which hands it addresses through the
+    // table's link, and takes the link back as it goes; starts once the
+    // application has read the paths.
+    CBootServer m_bootServer{m_application, m_installation, m_options.bootp, m_bootAddresses};
     // The history printing: the printing document and the printer it
     // prints on; its two views come once the display's context is there.
     std::shared_ptr<IPaperPrinter> m_paperPrinter;
-    // The main frame as it is (the application is made later and asked only
-    // when a dialog opens or a recording line comes).
+    // The main frame as it is, for the printing's dialogs and messages.
     CProgramMainWindow m_mainWindow{m_application, m_palettes};
     TLink<IPrintingDialogsOwner, CNoPrintingDialogsOwner> m_printingDialogs{m_links, "printing dialogs: main window"};
     CPrinterDevices m_printerDevices;
@@ -345,10 +357,8 @@ private:
     // The recorder's START and STOP lines go to the outputs.
     TLink<IRecorderLines, CNoRecorderLines> m_recorderLines{m_links, "recorder: outputs' START and STOP lines"};
     CProgramStoreEvents m_storeEvents{m_recorderLines, m_printing, m_environment};
-    CRecorderLink m_recorder;
     // Where every newly delivered profile is written before it is offered:
-    // the running recorder's folder, else the model's (the application is
-    // made later; asked only once a profile comes).
+    // the running recorder's folder, else the model's.
     CProgramProfileFolders m_profileFolderSource{m_recorder, m_application};
     TLink<ISvpProfileFolders, CNoSvpProfileFolders> m_profileFolders{m_links,
                                                                      "profile store: recorder's folder and model"};
@@ -364,12 +374,10 @@ private:
     CPrinterView m_paperView;
     CPrinterView m_historyView;
 
-    // Reaches operation control, made later, only from the frame's commands.
     CProgramEngineExtras m_engineExtras{m_operation};
     CProgramApplicationHost m_applicationHost;
-    // What the main frame's messages and timers reach. The running sounder's
-    // values come from operation control, which is made later and asked
-    // only once the frame runs its timers.
+    // What the main frame's messages and timers reach; the running sounder's
+    // values come from operation control.
     CProgramFrameValues m_frameValues{m_operation, m_environment, m_waterTemperature};
     CProgramTelegramRoads m_telegramRoads{m_decoder, m_lobe};
     CProgramStatusTexts m_statusTexts{m_printing, m_outputs};
@@ -399,8 +407,10 @@ private:
                                     m_display,
                                     m_paperView,
                                     m_historyView};
-    TLink<IMainFrameFactory, CNoMainFrameFactory> m_mainFrameFactory{m_links, "application: main frame factory"};
-    CPelmaris m_application{m_mainFrameFactory, m_helpPages};
+    // The application's main frame, help and settings root go here, after
+    // every object above that the frame reaches and before the frame's
+    // providers go.
+    CApplicationEnd m_applicationEnd{m_application};
     // The help's pages for F1 in a dialog.
     TLink<IContextHelp, CNoContextHelp> m_contextHelp{m_links, "help keys: help"};
     // What the serial sensors ask of the program while their lines arrive.
@@ -412,8 +422,7 @@ private:
     // What the outputs the creation table makes reach of the program:
     // whether it replays, the decoder for the network input's telegrams, the
     // store for the profiles they receive, the recorder's geo file, and what
-    // the lobe link's commands read (of operation control, made later: asked
-    // only once a command comes).
+    // the lobe link's commands read.
     TLink<ISensorHost, CLiveSensorHost> m_replaying{m_links, "outputs: whether the program replays"};
     TLink<INmeaTelegrams, CNoNmeaTelegrams> m_networkTelegrams{m_links, "network output: telegram decoder"};
     CProgramProfileImport m_profileImport{m_profileStore, m_environment};
@@ -448,9 +457,11 @@ private:
     TLink<IAnnotationHost, CNoAnnotationHost> m_annotation{m_links, "annotation: application"};
     TLink<zv::recording::IStoreApplication, zv::recording::CNoStoreApplication> m_recorderApplication{
         m_links, "recorder: application's values"};
+    // What the survey control exchange reaches; before the sounder host,
+    // whose exchange calls it, and after what it acts on.
+    CHbxHost m_hbxHost{m_application, m_operation, m_recorder};
     CSounderHost m_sounderHost;
-    // Operation control is made after the link, which asks it only once the
-    // program runs.
+    CProgramInstallationHost m_installationHost{m_application, m_operation, m_sounderHost};
     CHardwareStatusLink m_hardwareStatus{m_installation, m_application,
                                          m_sounderHost.TransceiverServices().HardwareStatusLink(), m_operation};
     // What the screen layouts and their channel frames read of the running
@@ -463,13 +474,10 @@ private:
     TLink<ILayoutChannels, CNoLayoutChannels> m_layoutChannels{m_links, "screen layout: running sounder's channels"};
     TLink<ILayoutHistory, CNoLayoutHistory> m_layoutHistory{m_links, "screen layout: history printing"};
     CProgramOperation m_operationLink;
-    COperationControl m_operation;
     CProgramCommands m_commands{m_application, m_operation, m_installation, m_bootServer, m_environment, m_sounderHost};
     // What the remote control reaches; last, so that the requests still
     // queued for the user-interface thread go before what they act on.
     CRemoteControlHost m_remoteControlHost{m_application, m_operation, m_recorder, m_printing};
-    // What the survey control exchange reaches, last for the same reason.
-    CHbxHost m_hbxHost{m_application, m_operation, m_recorder};
 
     CProgramInstanceLines m_instanceLines{m_application};
     TLink<IInstanceLines, CNoInstanceLines> m_instanceLineLink{m_links, "single instance: open and exit lines"};

@@ -27,7 +27,6 @@ class CProgramDisplay;
 class CProgramChannelFrames final : public IChannelFrameHost, public ILayoutChannels, public ILayoutHistory
 {
 public:
-    // Operation control is made later, and read only once a layout is made.
     CProgramChannelFrames(CPelmaris& application, COperationControl& operation, CProgramDisplay& display,
                           CPrintingLink& printing);
 

@@ -13,8 +13,7 @@ namespace app {
 class CProgramEngineExtras final : public IEngineExtras
 {
 public:
-    // Operation control is made after the extras and reached only once the
-    // frame's commands come.
+    // Reached from the frame's commands.
     explicit CProgramEngineExtras(COperationControl& operation) : m_operation(operation) {}
 
     bool HasExtra(unsigned commandId) override;

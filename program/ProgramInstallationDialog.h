@@ -15,8 +15,7 @@ class CProgramClosing;
 class CProgramInstallationDialog final : public IInstallationDialog
 {
 public:
-    // closing: once it says so, no dialog opens any more. The application is
-    // made later, and reached only once the command runs.
+    // closing: once it says so, no dialog opens any more.
     CProgramInstallationDialog(CPelmaris& application, CPaletteControl& palettes, const CProgramClosing& closing)
         : m_application(application), m_palettes(palettes), m_closing(closing)
     {}

@@ -16,8 +16,7 @@ class CSounderHost;
 class CProgramInstallationHost final : public IInstallationHost
 {
 public:
-    // All three are made after the installation, and reached only once the
-    // application has started operation control.
+    // Reached once the application has started operation control.
     CProgramInstallationHost(CPelmaris& application, COperationControl& operation, CSounderHost& sounderHost)
         : m_application(application), m_operation(operation), m_sounderHost(sounderHost)
     {}

@@ -40,8 +40,8 @@ class CStandardESLayout;
 class CProgramOperation final : public IOperationLink, public IOperationHost, public IOperationDialogLinks
 {
 public:
-    // Operation control is made after its link, and reached only once the
-    // application has the link initialise it.
+    // Operation control is reached once the application has the link
+    // initialise it.
     struct Collaborators
     {
         CPelmaris& application;

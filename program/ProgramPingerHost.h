@@ -14,9 +14,7 @@ class CPelmaris;
 class CProgramPingerHost final : public IPingerModeHost
 {
 public:
-    // The set-up dialog: a test's stand-in, or empty for the real one. The
-    // application is made after pinger mode's host and reached only once
-    // pinger mode runs.
+    // The set-up dialog: a test's stand-in, or empty for the real one.
     CProgramPingerHost(CPelmaris& application, const std::function<bool(SPingerDialogValues&)>& dialog)
         : m_application(application), m_dialog(dialog)
     {}

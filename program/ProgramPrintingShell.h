@@ -10,8 +10,7 @@ namespace app {
 class CProgramPrintingShell final : public IPrintingShell
 {
 public:
-    // The application is made later, and asked only once the document
-    // prints or its printer is switched.
+    // Asked once the document prints or its printer is switched.
     explicit CProgramPrintingShell(CPelmaris& application) : m_application(application) {}
 
     std::string GetHistoryPath() override { return m_application.GetHistoryPath(); }

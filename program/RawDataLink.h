@@ -20,7 +20,6 @@ class CRecorderLink;
 class CRawDataLink final : public zv::recording::IRawDataSink, public IRawDataRecorder
 {
 public:
-    // operation: made after the link, and asked only once the program runs.
     CRawDataLink(COperationControl& operation, CRecorderLink& recorder, CLinkList& links);
 
     // The output from now on; null: none again.

@@ -60,7 +60,6 @@ public:
         COutputList& outputs;
         CNmeaDecoder& decoder;
         transceiversui::CTransceiverDialogs& transceiverDialogs;
-        // Made after the host, and used only once the program runs.
         COperationControl& operation;
         IHbxHost& hbxHost;
         const TRoleLink<IGeographicHistory>& geographicHistory;
