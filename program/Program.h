@@ -68,6 +68,7 @@
 #include "program/ProgramProfileImport.h"
 #include "program/ProgramProfileTexts.h"
 #include "program/ProgramReplayHost.h"
+#include "program/ProgramSensorHost.h"
 #include "program/ProgramStatusTexts.h"
 #include "program/ProgramStoreApplication.h"
 #include "program/ProgramStoreEvents.h"
@@ -75,7 +76,6 @@
 #include "program/ProgramToolWindows.h"
 #include "program/RecorderLink.h"
 #include "program/RemoteControlHost.h"
-#include "program/SensorAdapters.h"
 #include "program/SignalExit.h"
 #include "program/SounderHost.h"
 #include "recording/ReplayEnvironmentHost.h"
@@ -451,8 +451,7 @@ private:
     CSounderHost m_sounderHost;
     // Operation control is made after the link, which asks it only once the
     // program runs.
-    CHardwareStatusLink m_hardwareStatus{m_installation, m_application,
-                                         m_sounderHost.TransceiverServices().HardwareStatusLink(), m_operation};
+    CHardwareStatusLink m_hardwareStatus{m_installation, m_operation};
     // What the screen layouts and their channel frames read of the running
     // sounder and tell the history printing.
     CProgramChannelFrames m_layoutFrames{m_application, m_operation, m_display, m_printing};
