@@ -22,63 +22,24 @@ bool CPelmaris::RouteUpdate(CCmdUI& ui)
     return OnUpdateCommand(ui);
 }
 
-namespace {
-
-// The settings dialog command of each sensor object.
-struct SensorCommand
-{
-    unsigned id;
-    SensorId sensor;
-    bool notWhileReplaying;
-};
-
-constexpr SensorCommand kSensorCommands[] = {
-    {cmd::NAVIGATION, SensorId::Navigation, false},
-    {cmd::PURSE_SEINE, SensorId::PurseSeine, true},
-    {cmd::TRAWL, SensorId::Trawl, true},
-    {cmd::HEAVE, SensorId::Heave, false},
-    {cmd::TEMPERATURE, SensorId::Temperature, false},
-    {cmd::HEADING, SensorId::Heading, false},
-    {cmd::NMEA_DEPTH, SensorId::NmeaDepth, false},
-    {cmd::LOBE, SensorId::Lobe, false},
-    {cmd::LX750, SensorId::LX750, false},
-    {cmd::FISH, SensorId::Fish, false},
-    {cmd::SERIAL_INTERFACE, SensorId::SerialOutput, false},
-    {cmd::NETWORK_INTERFACE, SensorId::NetworkOutput, false},
-    {cmd::REMOTE_DISPLAY, SensorId::RemoteDisplay, false},
-    {cmd::RAW_DATA, SensorId::RawDataOutput, false},
-    {cmd::SVP_DIALOG, SensorId::SvpProbe, true},
-    {cmd::HW_STATUS, SensorId::HardwareStatus, false},
-};
-
-const SensorCommand* FindSensorCommand(unsigned id)
-{
-    for (const auto& c : kSensorCommands)
-        if (c.id == id)
-            return &c;
-    return nullptr;
-}
-
-}  // namespace
-
 bool CPelmaris::OnSensorCommand(unsigned id)
 {
-    const SensorCommand* sc = FindSensorCommand(id);
-    if (!sc)
+    const SensorObjectRow* row = FindSettingsCommand(sensorTable, id);
+    if (!row)
         return false;
     // Each object opens its own dialog.
-    if (CSensorObject* object = SensorObject(sc->sensor); object && object->HasSettingsDialog())
+    if (CSensorObject* object = SensorObject(row->id); object && object->HasSettingsDialog())
         object->RunSettingsDialog();
     return true;
 }
 
 bool CPelmaris::OnUpdateSensorCommand(CCmdUI& ui)
 {
-    const SensorCommand* sc = FindSensorCommand(ui.id);
-    if (!sc)
+    const SensorObjectRow* row = FindSettingsCommand(sensorTable, ui.id);
+    if (!row)
         return false;
-    const CSensorObject* object = SensorObject(sc->sensor);
-    ui.Enable(object && object->HasSettingsDialog() && !(sc->notWhileReplaying && IsReplaying()));
+    const CSensorObject* object = SensorObject(row->id);
+    ui.Enable(object && object->HasSettingsDialog() && !(row->notWhileReplaying && IsReplaying()));
     return true;
 }
 

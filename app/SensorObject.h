@@ -1,8 +1,8 @@
 // A sensor or output object as the application object creates, keeps and
 // closes it (its row of the creation table says when). Each object's own
-// class lives in its subsystem; the program gives it this shape with a small
-// adapter, so the application holds every object by an owning pointer of one
-// type and reaches its typed object through Sensor<T>().
+// class lives in its subsystem; the program gives it this shape from its
+// declaration, so the application holds every object by an owning pointer of
+// one type and reaches its typed object through Sensor<T>().
 #pragma once
 
 #include "platform/Registry.h"
@@ -36,9 +36,11 @@ public:
     // and the command is greyed.
     virtual bool HasSettingsDialog() const { return false; }
     virtual void RunSettingsDialog() {}
+    // What "Factory Settings" sets back of it, when it takes part.
+    virtual void RestoreFactoryDefaults() {}
 };
 
-// The adapter of an object of type T. The object may be shared with whoever
+// The shape of an object of type T. The object may be shared with whoever
 // must outlive the application's hold on it (a decoder on another thread).
 template <class T>
 class TSensorObject : public CSensorObject

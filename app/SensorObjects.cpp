@@ -8,44 +8,99 @@ const std::vector<SensorObjectRow>& SensorObjectTable()
 {
     // Rows without create() are objects of later subsystems that do not
     // exist yet. Add the functions here when the object lands.
-    static const std::vector<SensorObjectRow> table = [] {
-        std::vector<SensorObjectRow> t;
-        auto row = [&t](SensorId id, const char* name, unsigned models, const char* key) -> SensorObjectRow& {
-            SensorObjectRow r;
-            r.id = id;
-            r.name = name;
-            r.models = models;
-            r.installedKey = key;
-            t.push_back(std::move(r));
-            return t.back();
-        };
-        row(SensorId::Navigation, "navigation", kAllModels, "Navigation").sourceList = &CPelmaris::FillChannelList;
-        row(SensorId::PurseSeine, "purse seine", kAllModels, "PurseSeine").sourceList =
-            &CPelmaris::UpdatePurseSeineChannelList;
-        row(SensorId::Trawl, "trawl", kTrawlModels, "Trawl").sourceList = &CPelmaris::UpdateTrawlChannelList;
-        row(SensorId::Heave, "heave", kAllModels, "Heave").sourceList = &CPelmaris::UpdateHeaveSourceList;
-        row(SensorId::GeographicInfo, "geographic history", kAllModels, nullptr);
-        row(SensorId::Heading, "heading", kAllModels, "GyroCompass");
-        {
-            SensorObjectRow& temperature = row(SensorId::Temperature, "water temperature", kAllModels, "Temperature");
-            temperature.keepOnSetupFailure = true;
-            temperature.sourceList = &CPelmaris::UpdateTemperatureSourceList;
-        }
-        row(SensorId::HardwareStatus, "hardware status", kAllModels, nullptr).sourceList =
-            &CPelmaris::UpdateHardwareStatusSourceList;
-        row(SensorId::NmeaDepth, "NMEA depth", kAllModels, "NMEADepth");
-        row(SensorId::Lobe, "lobe interface", kLobeModels, nullptr);
-        row(SensorId::LX750, "post-processing output", kTrawlModels, nullptr);
-        row(SensorId::Fish, "fish size output", kFishModels, nullptr);
-        row(SensorId::NetworkOutput, "network output", kQYModels, nullptr);
-        row(SensorId::SerialOutput, "serial output", kQYModels, "SerialIO").deferredSetup = true;
-        row(SensorId::RemoteDisplay, "remote display", kQYModels, "RemoteDisplay").deferredSetup = true;
-        row(SensorId::RawDataOutput, "raw-data output", kQYModels, nullptr);
-        row(SensorId::RemoteControl, "remote control", kQYModels, nullptr);
-        row(SensorId::SvpProbe, "sound velocity probe", kQYModels, "SvpProbe");
-        return t;
-    }();
+    static const std::vector<SensorObjectRow> table{
+        {.id = SensorId::Navigation,
+         .name = "navigation",
+         .models = kAllModels,
+         .installedKey = "Navigation",
+         .sourceList = &CPelmaris::FillChannelList,
+         .settingsCommand = cmd::NAVIGATION},
+        {.id = SensorId::PurseSeine,
+         .name = "purse seine",
+         .models = kAllModels,
+         .installedKey = "PurseSeine",
+         .sourceList = &CPelmaris::UpdatePurseSeineChannelList,
+         .settingsCommand = cmd::PURSE_SEINE,
+         .notWhileReplaying = true},
+        {.id = SensorId::Trawl,
+         .name = "trawl",
+         .models = kTrawlModels,
+         .installedKey = "Trawl",
+         .sourceList = &CPelmaris::UpdateTrawlChannelList,
+         .settingsCommand = cmd::TRAWL,
+         .notWhileReplaying = true},
+        {.id = SensorId::Heave,
+         .name = "heave",
+         .models = kAllModels,
+         .installedKey = "Heave",
+         .sourceList = &CPelmaris::UpdateHeaveSourceList,
+         .settingsCommand = cmd::HEAVE},
+        {.id = SensorId::GeographicInfo, .name = "geographic history", .models = kAllModels},
+        {.id = SensorId::Heading,
+         .name = "heading",
+         .models = kAllModels,
+         .installedKey = "GyroCompass",
+         .settingsCommand = cmd::HEADING},
+        {.id = SensorId::Temperature,
+         .name = "water temperature",
+         .models = kAllModels,
+         .installedKey = "Temperature",
+         .keepOnSetupFailure = true,
+         .sourceList = &CPelmaris::UpdateTemperatureSourceList,
+         .settingsCommand = cmd::TEMPERATURE},
+        {.id = SensorId::HardwareStatus,
+         .name = "hardware status",
+         .models = kAllModels,
+         .sourceList = &CPelmaris::UpdateHardwareStatusSourceList,
+         .settingsCommand = cmd::HW_STATUS},
+        {.id = SensorId::NmeaDepth,
+         .name = "NMEA depth",
+         .models = kAllModels,
+         .installedKey = "NMEADepth",
+         .settingsCommand = cmd::NMEA_DEPTH},
+        {.id = SensorId::Lobe, .name = "lobe interface", .models = kLobeModels, .settingsCommand = cmd::LOBE},
+        {.id = SensorId::LX750,
+         .name = "post-processing output",
+         .models = kTrawlModels,
+         .settingsCommand = cmd::LX750},
+        {.id = SensorId::Fish, .name = "fish size output", .models = kFishModels, .settingsCommand = cmd::FISH},
+        {.id = SensorId::NetworkOutput,
+         .name = "network output",
+         .models = kQYModels,
+         .settingsCommand = cmd::NETWORK_INTERFACE},
+        {.id = SensorId::SerialOutput,
+         .name = "serial output",
+         .models = kQYModels,
+         .installedKey = "SerialIO",
+         .deferredSetup = true,
+         .settingsCommand = cmd::SERIAL_INTERFACE},
+        {.id = SensorId::RemoteDisplay,
+         .name = "remote display",
+         .models = kQYModels,
+         .installedKey = "RemoteDisplay",
+         .deferredSetup = true,
+         .settingsCommand = cmd::REMOTE_DISPLAY},
+        {.id = SensorId::RawDataOutput,
+         .name = "raw-data output",
+         .models = kQYModels,
+         .settingsCommand = cmd::RAW_DATA},
+        {.id = SensorId::RemoteControl, .name = "remote control", .models = kQYModels},
+        {.id = SensorId::SvpProbe,
+         .name = "sound velocity probe",
+         .models = kQYModels,
+         .installedKey = "SvpProbe",
+         .settingsCommand = cmd::SVP_DIALOG,
+         .notWhileReplaying = true},
+    };
     return table;
+}
+
+const SensorObjectRow* FindSettingsCommand(const std::vector<SensorObjectRow>& table, unsigned command)
+{
+    for (const SensorObjectRow& row : table)
+        if (row.settingsCommand != 0 && row.settingsCommand == command)
+            return &row;
+    return nullptr;
 }
 
 const std::vector<SensorId>& SensorCloseOrder()

@@ -1,6 +1,7 @@
 // The sensor and output objects the application object creates at start-up
 // and closes at shutdown, kept as data: the creation table (order, models,
-// settings key, deferred set-up) and the close order. The program's
+// settings key, deferred set-up, settings dialog command) and the close
+// order. The program's
 // composition root gives each row whose object exists its factory; a row
 // without one is an object not built yet, absent for the run, which every
 // user of it already allows.
@@ -66,7 +67,7 @@ struct SensorObjectRow
     // Sub-key of Sensors\Installed handed to the object, or null.
     const char* installedKey = nullptr;
     // Builds the object; null: not built yet, and the object is absent.
-    std::function<std::unique_ptr<CSensorObject>(CPelmaris&)> create;
+    std::function<std::unique_ptr<CSensorObject>(CPelmaris&)> create = nullptr;
     // A failed set-up closes and deletes the object unless this is set,
     // which only skips the key and what follows.
     bool keepOnSetupFailure = false;
@@ -75,10 +76,17 @@ struct SensorObjectRow
     // The application's list builder run once the object has started
     // (CPelmaris::FillChannelList and its twins), or null.
     void (CPelmaris::*sourceList)() = nullptr;
+    // The menu command of its settings dialog, or 0; greyed while the
+    // program replays when so marked.
+    unsigned settingsCommand = 0;
+    bool notWhileReplaying = false;
 };
 
 // The creation table, in creation order.
 const std::vector<SensorObjectRow>& SensorObjectTable();
+
+// The row of the table whose settings dialog the command opens, or null.
+const SensorObjectRow* FindSettingsCommand(const std::vector<SensorObjectRow>& table, unsigned command);
 
 // The order in which CloseSensors closes and deletes; objects not listed
 // here are deleted by the application's destructor.

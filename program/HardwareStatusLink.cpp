@@ -1,47 +1,15 @@
 #include "program/HardwareStatusLink.h"
 
-#include "app/ui/MainFrame.h"
 #include "sounder/EchoSounder.h"
 #include "sounder/OperationControl.h"
-#include "transceivers/ui/HardwareStatusDialog.h"
 
 namespace app {
 
-namespace {
-
-// The object in the shape of the creation table: it hands the units its
-// status window while it exists, and runs the window behind "HW status".
-class CHardwareStatusObject final : public TSensorObject<CHardwareStatus>
-{
-public:
-    CHardwareStatusObject(std::shared_ptr<CHardwareStatus> status,
-                          TLink<IHardwareStatusSink, CAbsentHardwareStatus>& link, CPelmaris& application)
-        : TSensorObject(std::move(status)), m_link(link), m_application(application)
-    {
-        m_link.Set(Get());
-    }
-    ~CHardwareStatusObject() override { m_link.Set(nullptr); }
-
-    void SetSourceList(const std::vector<std::string>& names) override { Get()->SetSourceList(names); }
-    bool HasSettingsDialog() const override { return true; }
-    void RunSettingsDialog() override
-    {
-        CHardwareStatusDialog dialog(*Get(), MainFrameOf(m_application));
-        dialog.exec();
-    }
-
-private:
-    TLink<IHardwareStatusSink, CAbsentHardwareStatus>& m_link;
-    CPelmaris& m_application;
-};
-
-}  // namespace
-
-std::unique_ptr<CSensorObject> CHardwareStatusLink::MakeObject()
+const std::shared_ptr<CHardwareStatus>& CHardwareStatusLink::Status()
 {
     if (!m_status)
         m_status = std::make_shared<CHardwareStatus>(m_installation, *this);
-    return std::make_unique<CHardwareStatusObject>(m_status, m_statusLink, m_application);
+    return m_status;
 }
 
 bool CHardwareStatusLink::IsSounderRunning() const

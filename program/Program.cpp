@@ -15,7 +15,8 @@
 #include "base/Status.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
-#include "program/SensorAdapters.h"
+#include "program/SensorDeclarations.h"
+#include "program/SensorInputs.h"
 #include "program/SerialComponent.h"
 #include "recording/Store.h"
 #include "transceivers/Transceiver.h"
@@ -220,127 +221,49 @@ CProgram::~CProgram()
 
 void CProgram::FillSensorTable()
 {
-    // The creation table is the application's, a std::function per row: the
-    // program fills the rows of the objects it makes, each handed what it
-    // joins its sensor or output to. A row runs once the whole program is
-    // there, operation control included.
-    for (SensorObjectRow& row : m_application.sensorTable) {
-        switch (row.id) {
-        case SensorId::Navigation:
-            row.create = [this](CPelmaris& app) {
-                auto navigation =
-                    m_sensorRelease.MakeShared<CNavigation>(m_sensorHost, m_depthTelegramSources, m_navigationSettings);
-                return std::make_unique<CNavigationObject>(app, navigation, m_navigation, m_navigationSettings,
-                                                           m_channelLinks);
-            };
-            break;
-        case SensorId::Trawl:
-            row.create = [this](CPelmaris& app) {
-                auto trawl = m_sensorRelease.MakeShared<CTrawl>(app.GetSounderType(), m_depthTelegramSources);
-                return std::make_unique<CTrawlObject>(app, trawl, m_channelLinks,
-                                                      m_sounderHost.TransceiverServices().TrawlLink());
-            };
-            break;
-        case SensorId::PurseSeine:
-            row.create = [this](CPelmaris& app) {
-                auto seine = m_sensorRelease.MakeShared<CPurseSeine>(m_depthTelegramSources);
-                return std::make_unique<CPurseSeineObject>(app, seine, m_channelLinks, m_netSensors);
-            };
-            break;
-        case SensorId::Heave:
-            row.create = [this](CPelmaris& app) {
-                auto heave = m_sensorRelease.MakeShared<CHeave>(m_sensorHost, m_depthTelegramSources);
-                return std::make_unique<CHeaveObject>(app, heave, m_channelLinks,
-                                                      m_sounderHost.TransceiverServices().AnalogMotionLink());
-            };
-            break;
-        case SensorId::Heading:
-            row.create = [this](CPelmaris& app) {
-                return std::make_unique<CHeadingObject>(app, m_sensorRelease.MakeShared<CGyroCompass>(m_sensorHost));
-            };
-            break;
-        case SensorId::NmeaDepth:
-            row.create = [this](CPelmaris& app) {
-                return std::make_unique<CNmeaDepthObject>(app, m_sensorRelease.MakeShared<CNmeaDepth>(m_sensorHost));
-            };
-            break;
-        case SensorId::GeographicInfo:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CGeographicInfoObject>(m_geographic, m_geographicHistory);
-            };
-            break;
-        case SensorId::HardwareStatus:
-            row.create = [this](CPelmaris&) { return m_hardwareStatus.MakeObject(); };
-            break;
-        case SensorId::Fish:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CFishObject>(
-                    std::make_shared<CFish>(CRegistrySupport::UserRootKey(), &m_detectionDialogs));
-            };
-            break;
-        case SensorId::LX750:
-            row.create = [this](CPelmaris& app) {
-                auto output = std::make_shared<CLX750>(CRegistrySupport::UserRootKey(), m_channelLinks, m_replaying);
-                return std::make_unique<CPostProcessingObject>(app, m_postProcessingOutput, output, m_channelLinks);
-            };
-            break;
-        case SensorId::RawDataOutput:
-            row.create = [this](CPelmaris& app) {
-                auto output = std::make_shared<CQYTriton>(CRegistrySupport::UserRootKey(), m_sounderHost.RawData(),
-                                                          m_options.rawDataConfigurationPeriodMs);
-                return std::make_unique<CRawDataOutputObject>(app, output, m_sounderHost.RawData());
-            };
-            break;
-        case SensorId::NetworkOutput:
-            row.create = [this](CPelmaris& app) {
-                auto net = std::make_shared<CQYNet>(
-                    CRegistrySupport::UserRootKey(),
-                    CQYNetPort::Links{m_replaying, m_networkTelegrams, m_receivedProfiles}, m_geoFile);
-                return std::make_unique<CNetworkOutputObject>(app, m_networkOutput, net);
-            };
-            break;
-        case SensorId::SerialOutput:
-            row.create = [this](CPelmaris& app) {
-                auto hub =
-                    m_sensorRelease.MakeShared<CQYSerial>(m_sensorHost, m_depthTelegramSources, m_receivedProfiles);
-                return std::make_unique<CSerialOutputObject>(app, m_serialOutput, hub, m_depthTelegramSources);
-            };
-            break;
-        case SensorId::RemoteDisplay:
-            row.create = [this](CPelmaris& app) {
-                auto display = std::make_shared<CRDDialog>(m_replaying);
-                return std::make_unique<CRemoteDisplayObject>(app, m_remoteDisplay, display, m_operation);
-            };
-            break;
-        case SensorId::Lobe:
-            row.create = [this](CPelmaris& app) {
-                return std::make_unique<CLobeObject>(app, std::make_shared<CLobe>(m_lobeQueries), m_lobe,
-                                                     m_channelLinks);
-            };
-            break;
-        case SensorId::RemoteControl:
-            row.create = [this](CPelmaris&) {
-                return std::make_unique<CRemoteControlObject>(m_remoteControl,
-                                                              std::make_shared<CRemoteControl>(m_remoteControlHost));
-            };
-            break;
-        case SensorId::Temperature:
-            row.create = [this](CPelmaris& app) {
-                auto temperature = m_sensorRelease.MakeShared<CTemperature>(m_environment, m_sensorHost);
-                return std::make_unique<CTemperatureObject>(app, temperature, m_waterTemperature,
-                                                            m_sounderHost.TransceiverServices().ThermistorLink());
-            };
-            break;
-        case SensorId::SvpProbe:
-            row.create = [this](CPelmaris& app) {
-                auto probe = m_sensorRelease.MakeShared<CSvpProbe>(m_environment, m_profileStore, m_sensorHost);
-                return std::make_unique<CSvpProbeObject>(app, probe);
-            };
-            break;
-        default:
-            break;  // not built yet: absent for the run
-        }
-    }
+    // Each row's object is made by its declaration (SensorDeclarations.cpp)
+    // from what the program hands it here. A row runs once the whole
+    // program is there, operation control included.
+    const auto inputs = std::make_shared<const SSensorInputs>(SSensorInputs{
+        .release = m_sensorRelease,
+        .sensorHost = m_sensorHost,
+        .depthTelegrams = m_depthTelegramSources,
+        .environment = m_environment,
+        .profileStore = m_profileStore,
+        .geographic = m_geographic,
+        .hardwareStatus = m_hardwareStatus,
+        .detectionDialogs = m_detectionDialogs,
+        .remoteControlHost = m_remoteControlHost,
+        .replaying = m_replaying,
+        .navigationSettings = m_navigationSettings,
+        .networkTelegrams = m_networkTelegrams,
+        .receivedProfiles = m_receivedProfiles,
+        .geoFile = m_geoFile,
+        .lobeQueries = m_lobeQueries,
+        .rawDataConfigurationPeriodMs = m_options.rawDataConfigurationPeriodMs,
+        .channels = m_channelLinks,
+        .navigation = m_navigation,
+        .trawlUnits = m_sounderHost.TransceiverServices().TrawlLink(),
+        .motionUnits = m_sounderHost.TransceiverServices().AnalogMotionLink(),
+        .waterTemperature = m_waterTemperature,
+        .thermistorUnits = m_sounderHost.TransceiverServices().ThermistorLink(),
+        .netSensors = m_netSensors,
+        .lobeCommands = m_lobe,
+        .geographicHistory = m_geographicHistory,
+        .hardwareStatusSink = m_sounderHost.TransceiverServices().HardwareStatusLink(),
+        .rawData = m_sounderHost.RawData(),
+        .postProcessingOutput = m_postProcessingOutput,
+        .networkOutput = m_networkOutput,
+        .remoteDisplay = m_remoteDisplay,
+        .serialOutput = m_serialOutput,
+        .remoteControl = m_remoteControl,
+        .mainWindow = m_mainWindow,
+        .operationLink = m_operationLink,
+        .operation = m_operation,
+    });
+    for (SensorObjectRow& row : m_application.sensorTable)
+        if (const SensorMaker make = FindSensorMaker(row.id))
+            row.create = [inputs, make](CPelmaris& application) { return make(inputs, application.GetSounderType()); };
 }
 
 std::vector<std::string> CProgram::AbsentLinks() const

@@ -69,6 +69,7 @@
 #include "program/ProgramProfileImport.h"
 #include "program/ProgramProfileTexts.h"
 #include "program/ProgramReplayHost.h"
+#include "program/ProgramSensorHost.h"
 #include "program/ProgramStatusTexts.h"
 #include "program/ProgramStoreApplication.h"
 #include "program/ProgramStoreEvents.h"
@@ -76,7 +77,6 @@
 #include "program/ProgramToolWindows.h"
 #include "program/RecorderLink.h"
 #include "program/RemoteControlHost.h"
-#include "program/SensorAdapters.h"
 #include "program/SignalExit.h"
 #include "program/SounderHost.h"
 #include "recording/ReplayEnvironmentHost.h"
@@ -462,8 +462,7 @@ private:
     CHbxHost m_hbxHost{m_application, m_operation, m_recorder};
     CSounderHost m_sounderHost;
     CProgramInstallationHost m_installationHost{m_application, m_operation, m_sounderHost};
-    CHardwareStatusLink m_hardwareStatus{m_installation, m_application,
-                                         m_sounderHost.TransceiverServices().HardwareStatusLink(), m_operation};
+    CHardwareStatusLink m_hardwareStatus{m_installation, m_operation};
     // What the screen layouts and their channel frames read of the running
     // sounder and tell the history printing.
     CProgramChannelFrames m_layoutFrames{m_application, m_operation, m_display, m_printing};

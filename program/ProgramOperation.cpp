@@ -12,15 +12,12 @@
 #include "program/PrintingLink.h"
 #include "program/ProgramChannelFrames.h"
 #include "program/RecorderLink.h"
+#include "program/SensorDeclarations.h"
 #include "program/SounderHost.h"
 #include "recording/Store.h"
 #include "recording/ui/ReplayFileDialog.h"
 #include "sensors/Environment.h"
 #include "sensors/ExternalDepth.h"
-#include "sensors/Heave.h"
-#include "sensors/Navigation.h"
-#include "sensors/PurseSeine.h"
-#include "sensors/Trawl.h"
 #include "sounder/OperationControl.h"
 #include "transceivers/TransceiverInstallation.h"
 
@@ -245,15 +242,13 @@ void CProgramOperation::PowerOff()
 
 void CProgramOperation::FactoryDefaults()
 {
+    // The environment; navigation, purse seine, heave and trawl, each as its
+    // declaration says and only if it exists; the history printing; the
+    // outputs there are.
     m_parts.environment.SetDefaults();
-    if (CNavigation* navigation = m_parts.application.Sensor<CNavigation>(SensorId::Navigation))
-        navigation->SetDefaults();
-    if (CPurseSeine* seine = m_parts.application.Sensor<CPurseSeine>(SensorId::PurseSeine))
-        seine->ResetOutput();
-    if (CHeave* heave = m_parts.application.Sensor<CHeave>(SensorId::Heave))
-        heave->SetDefaults();
-    if (CTrawl* trawl = m_parts.application.Sensor<CTrawl>(SensorId::Trawl))
-        trawl->ResetData();
+    for (SensorId id : kFactoryDefaultsOrder)
+        if (CSensorObject* sensor = m_parts.application.SensorObject(id))
+            sensor->RestoreFactoryDefaults();
     m_parts.printing.Printing().ResetSettings();
     m_parts.outputs.RestoreDefaults();
 }

@@ -18,6 +18,10 @@
 #include "program/tests/TestLinkSeam.h"
 #include "program/tests/TestProgram.h"
 #include "sensors/Environment.h"
+#include "sensors/Heave.h"
+#include "sensors/Navigation.h"
+#include "sensors/PurseSeine.h"
+#include "sensors/Trawl.h"
 #include "sim/recgen/RecordingGenerator.h"
 #include "sounder/OperationControl.h"
 
@@ -539,6 +543,38 @@ TEST_F(CommandsTest, FactorySettingsAsksAndThenRestores)
     EXPECT_FALSE(environment.IsRealSvp());
     EXPECT_EQ(environment.GetSettings().svpType, CEnvironment::SvpTypeConstant);
     EXPECT_EQ(net->GetSettings().DestPort, CQYNet::Settings{}.DestPort);
+    Exit();
+}
+
+// "Factory Settings" sets the serial sensors back too, on a model with all
+// four: none of navigation, purse seine, heave and trawl goes on sending its
+// depth telegram.
+TEST_F(CommandsTest, FactorySettingsRestoresTheSensors)
+{
+    Start(Model{"RM30", nullptr});
+    app::CPelmaris& application = program->Application();
+    auto* navigation = application.Sensor<CNavigation>(app::SensorId::Navigation);
+    auto* seine = application.Sensor<CPurseSeine>(app::SensorId::PurseSeine);
+    auto* heave = application.Sensor<CHeave>(app::SensorId::Heave);
+    auto* trawl = application.Sensor<CTrawl>(app::SensorId::Trawl);
+    ASSERT_TRUE(navigation && seine && heave && trawl);
+    const auto depthOutputs = [&] {
+        return std::vector<DWORD>{navigation->GetSettings().DepthOutput, seine->GetSettings().DepthOutput,
+                                  heave->GetSettings().DepthOutput, trawl->GetSettings().DepthOutput};
+    };
+    const auto sendDepth = [](auto& sensor) {
+        auto settings = sensor.GetSettings();
+        settings.DepthOutput = 1;
+        EXPECT_TRUE(sensor.StoreSettings(settings));
+    };
+    sendDepth(*navigation);
+    sendDepth(*seine);
+    sendDepth(*heave);
+    sendDepth(*trawl);
+    ASSERT_EQ(depthOutputs(), std::vector<DWORD>(4, 1));
+    Run(cmd::FACTORY_SETTINGS, {}, [](QDialog& dialog) { dialog.accept(); });
+    EXPECT_TRUE(WaitFor([&] { return depthOutputs() == std::vector<DWORD>(4, 0); }))
+        << ::testing::PrintToString(depthOutputs());
     Exit();
 }
 
