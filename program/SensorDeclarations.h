@@ -23,7 +23,7 @@ SensorMaker FindSensorMaker(SensorId id);
 // these objects in this order, each only if it exists, then the history
 // printing's and the outputs'. Exactly the declarations with factory
 // defaults are listed (checked where they are declared).
-inline constexpr std::array kFactoryDefaultsOrder{SensorId::Navigation, SensorId::PurseSeine, SensorId::Heave,
-                                                  SensorId::Trawl};
+inline constexpr std::array kFactoryDefaultsOrder{SensorId::Navigation, SensorId::PurseSeine, SensorId::Trawl,
+                                                  SensorId::Heave};
 
 }  // namespace app
