@@ -150,6 +150,27 @@ public:
     // Whether the channel dialog can be shown for the channel: there is a
     // record for it and someone to show it to.
     virtual bool HasChannelDialog(const CChannel* channel) const;
+    // What the channel dialogs run on: CTransceiverChannelDialogs', and a
+    // type's own (replay's).
+    //
+    // The program's services of a unit; null for a transceiver that is not
+    // one (replay, tests).
+    ITransceiverServices* Services() const { return m_services; }
+    // The dialogs of the program that runs the unit; none without one. A
+    // transceiver that is no unit of the program (replay) gets them where it
+    // gets the rest of what it needs.
+    virtual ITransceiverDialogs* Dialogs() const;
+    // A copy of a record for a dialog to edit, taken under the records'
+    // lock: the trigger thread copies the record for every ping.
+    StructChannelParameters CopyRecord(const StructChannelParameters& record) const;
+    // Held while a record's values are read or changed outside the
+    // user-interface thread's dialogs, and while a dialog's confirmed values
+    // are taken into the record.
+    std::unique_lock<std::mutex> LockRecords() const { return std::unique_lock<std::mutex>(m_recordLock); }
+    // Where the channel and the advanced dialog that run are kept, so that
+    // they are ended with -1 when the transceiver goes.
+    CModalSession*& ChannelDialogSlot() { return m_channelDialog; }
+    CModalSession*& AdvancedDialogSlot() { return m_advancedDialog; }
 
     // Values that replay takes from the recorded file and its replay file
     // list; a live unit has none.
@@ -271,19 +292,9 @@ protected:
 
     // Given to every channel the type makes.
     SChannelRoles* ChannelRoles() const { return m_channelRoles; }
-    // The program's services of a unit; null for a transceiver that is not
-    // one (replay, tests).
-    ITransceiverServices* Services() const { return m_services; }
     // The trawl data of this ping as a channel's input header: depth state,
     // depth, opening state, opening; zeros without trawl data.
     void GetTrawlHeader(std::uint32_t words[8]) const;
-    // The dialogs of the program that runs the unit; none without one. A
-    // transceiver that is no unit of the program (replay) gets them where it
-    // gets the rest of what it needs.
-    virtual ITransceiverDialogs* Dialogs() const;
-    // Where the channel dialog that runs is kept, so that it is ended with -1
-    // when the transceiver goes.
-    CModalSession*& ChannelDialogSlot() { return m_channelDialog; }
 
     // What a unit type does with each of its channels when it is made: a
     // record from the installation's record of the channel (its number and
@@ -350,9 +361,6 @@ protected:
     // to get a new transmit set-up with it; takeMark clears that mark (a
     // unit that cannot send the set-up yet leaves it).
     bool CopyRecordForPing(StructChannelParameters& record, StructChannelParameters& copy, bool takeMark);
-    // Held while a record's values are read or changed outside the
-    // user-interface thread's dialogs.
-    std::unique_lock<std::mutex> LockRecords() const { return std::unique_lock<std::mutex>(m_recordLock); }
 
     std::vector<StructChannelParameters*> m_channels;  // records are owned by the type
     // Set where the type ranges its pings (a trigger or replay thread), read
@@ -360,11 +368,6 @@ protected:
     std::atomic<double> m_soundVelocity{1500.0};
 
 private:
-    // The channel dialogs run on the records, their lock and the slots of
-    // the dialogs open.
-    friend class CTransceiverChannelDialogs;
-
-    StructChannelParameters CopyRecord(const StructChannelParameters& record) const;
     // The record of a channel read under the records' lock; false, and
     // nothing read, when the channel has none.
     template <class Read>

@@ -182,7 +182,7 @@ int CTransceiverChannelDialogs::RunForm(CChannel* channel, Form& form)
     CTransceiver& unit = m_unit;
     form.values.advanced = [&unit, channel] { unit.RunAdvancedDialog(channel); };
 
-    CModalSession session(m_unit.m_channelDialog);
+    CModalSession session(m_unit.ChannelDialogSlot());
     const int result = form.Show(*dialogs, session.Opened());
     if (session.OwnerGone())
         return -1;
@@ -256,7 +256,7 @@ int CTransceiverChannelDialogs::RunAdvanced(CChannel* channel)
     if (!dialogs)
         return 0;
     const AdvancedTransceiverDialogValues v = AdvancedValues(m_unit.CopyRecord(*record));
-    CModalSession session(m_unit.m_advancedDialog);
+    CModalSession session(m_unit.AdvancedDialogSlot());
     const int result = dialogs->RunAdvanced(v, session.Opened());
     if (session.OwnerGone())
         return -1;

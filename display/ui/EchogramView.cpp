@@ -39,7 +39,7 @@ CEchogramView::CEchogramView(CEchogramDoc* document, const SViewContext& context
     : CSCView(context, parent),
       m_document(document),
       m_marks(m_picture, document, GetContext().MarkSources(), GetContext().model),
-      m_tools(*this)
+      m_tools(*this, GetContext())
 {
     m_frameTimer.setSingleShot(true);
     m_frameTimer.setTimerType(Qt::PreciseTimer);
@@ -171,6 +171,21 @@ void CEchogramView::PictureChanged(const QRect& rect)
 {
     ConvertColours(rect);
     update(rect);
+}
+
+void CEchogramView::WriteIntoPicture(const QString& text, const QFont& font, const QRect& box, BYTE colour)
+{
+    // Shown now, not among the labels of the next ping.
+    m_marks.ClearLabels();
+    m_marks.WriteText(text, font, box, false, colour, -1);
+    m_marks.ClearLabels();
+    PictureChanged(box);
+}
+
+IEchogramPointerTarget::SLayout CEchogramView::PointerLayout() const
+{
+    return {GetWidth(), GetHeight(), m_picture.GetScaleMargin(), GetTopMargin(), m_picture.IsRowOrientation(),
+            AreaRect()};
 }
 
 void CEchogramView::CarryOver(const std::vector<BYTE>& old, int oldWidth, int oldArea, int oldHeight)
@@ -588,7 +603,7 @@ void CEchogramView::OnDraw(QPainter& painter)
     if (!m_enabled || !m_document || !m_document->GetChannel())
         return;
     DrawSurface(painter);
-    m_tools.Draw(painter);
+    m_tools.Draw(painter, PaintRegion(), GetColourTable());
     if (PaintRegion().intersects(ScaleRect()))
         DrawScale(painter);
 }

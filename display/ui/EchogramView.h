@@ -45,7 +45,7 @@ class CEchogramDoc;
 class CExternalDepth;
 class QPainter;
 
-class CEchogramView : public CSCView, public IPrintedEchogram
+class CEchogramView : public CSCView, public IPrintedEchogram, private IEchogramPointerTarget
 {
     Q_OBJECT
 public:
@@ -59,7 +59,7 @@ public:
 
     // The channel the view reads; null: its document's real channel again.
     void SetChannelAccess(IEchogramViewChannel* channel);
-    CEchogramDoc* GetDocument() const { return m_document; }
+    CEchogramDoc* GetDocument() const override { return m_document; }
 
     void OnInitialUpdate();
     // The per-ping update.
@@ -67,7 +67,7 @@ public:
     int IsSideScan() const override;
     int RealizeViewPalette() override;
 
-    bool IsEnabled() const { return m_enabled; }
+    bool IsEnabled() const override { return m_enabled; }
     const CEchogramPicture& Picture() const { return m_picture; }
     // The depth grid last drawn, in the depth unit shown.
     const EchogramMarks::SDepthGrid& DepthGrid() const { return m_marks.DepthGrid(); }
@@ -109,7 +109,7 @@ public:
 
     // The tool at a point of the window (see CEchogramInteraction::
     // ToolHitTest); the call counter is shared by all echogram views.
-    int OnToolHitTest(const QPoint& point, CEchogramInteraction::SToolHit* tool);
+    int OnToolHitTest(const QPoint& point, CEchogramInteraction::SToolHit* tool) override;
     static unsigned& ToolHitCounter();
     // What the tool tip and the clicks read of the view now.
     CEchogramInteraction::SPointerView PointerView() const { return m_tools.PointerView(); }
@@ -149,8 +149,11 @@ protected:
     void ColourTableChanged() override { RebuildColours(); }
 
 private:
-    // The pointer tools work on the view's picture, document and channel.
-    friend class CEchogramPointerTools;
+    // What the pointer tools reach of the view.
+    QWidget& PointerWindow() override { return *this; }
+    IEchogramViewChannel& PointedChannel() const override { return *m_access; }
+    SLayout PointerLayout() const override;
+    void WriteIntoPicture(const QString& text, const QFont& font, const QRect& box, BYTE colour) override;
 
     // The steps of a ping: the picture made ready and moved on (true when
     // all of it is to be shown anew), the channel read, the ping written
