@@ -15,8 +15,8 @@ class CHardwareStatusObject final : public TSensorObject<CHardwareStatus>
 {
 public:
     CHardwareStatusObject(std::shared_ptr<CHardwareStatus> status,
-                          TLink<IHardwareStatusSink, CAbsentHardwareStatus>& link, CPelmaris& application)
-        : TSensorObject(std::move(status)), m_link(link), m_application(application)
+                          TLink<IHardwareStatusSink, CAbsentHardwareStatus>& link, const CMainWindow& mainWindow)
+        : TSensorObject(std::move(status)), m_link(link), m_mainWindow(mainWindow)
     {
         m_link.Set(Get());
     }
@@ -26,13 +26,13 @@ public:
     bool HasSettingsDialog() const override { return true; }
     void RunSettingsDialog() override
     {
-        CHardwareStatusDialog dialog(*Get(), MainFrameOf(m_application));
+        CHardwareStatusDialog dialog(*Get(), MainFrameOf(m_mainWindow));
         dialog.exec();
     }
 
 private:
     TLink<IHardwareStatusSink, CAbsentHardwareStatus>& m_link;
-    CPelmaris& m_application;
+    const CMainWindow& m_mainWindow;
 };
 
 }  // namespace
@@ -41,7 +41,7 @@ std::unique_ptr<CSensorObject> CHardwareStatusLink::MakeObject()
 {
     if (!m_status)
         m_status = std::make_shared<CHardwareStatus>(m_installation, *this);
-    return std::make_unique<CHardwareStatusObject>(m_status, m_statusLink, m_application);
+    return std::make_unique<CHardwareStatusObject>(m_status, m_statusLink, m_mainWindow);
 }
 
 bool CHardwareStatusLink::IsSounderRunning() const

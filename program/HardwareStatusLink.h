@@ -17,16 +17,16 @@ class CTransceiverInstallation;
 
 namespace app {
 
-class CPelmaris;
+class CMainWindow;
 
 class CHardwareStatusLink final : public CHardwareStatus::IUnits
 {
 public:
     // statusLink: where the units find the status window while the table's
     // object exists.
-    CHardwareStatusLink(CTransceiverInstallation& installation, CPelmaris& application,
+    CHardwareStatusLink(CTransceiverInstallation& installation, const CMainWindow& mainWindow,
                         TLink<IHardwareStatusSink, CAbsentHardwareStatus>& statusLink, COperationControl& operation)
-        : m_installation(installation), m_application(application), m_statusLink(statusLink), m_operation(operation)
+        : m_installation(installation), m_mainWindow(mainWindow), m_statusLink(statusLink), m_operation(operation)
     {}
 
     // The creation table's object, on the user-interface thread.
@@ -37,7 +37,7 @@ public:
 
 private:
     CTransceiverInstallation& m_installation;
-    CPelmaris& m_application;
+    const CMainWindow& m_mainWindow;
     TLink<IHardwareStatusSink, CAbsentHardwareStatus>& m_statusLink;
     COperationControl& m_operation;
     std::shared_ptr<CHardwareStatus> m_status;

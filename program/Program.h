@@ -283,10 +283,10 @@ private:
     COperationControl m_operation;
     CRecorderLink m_recorder;
     // The close path of the main frame and the exit signals.
-    CProgramClosing m_close{m_application, m_helpViewer};
+    CProgramClosing m_close{m_application.MainWindow(), m_helpViewer};
     // The channel status dialog and the replay bar; replays post to it from
     // their trigger threads.
-    CProgramToolWindows m_toolWindows{m_application, m_operation, m_recorder};
+    CProgramToolWindows m_toolWindows{m_application.MainWindow(), m_application.Replay(), m_operation, m_recorder};
 
     // The outputs, in the order they take a ping; an output object attaches
     // to its slot while it exists, and those not built yet are named nulls.
@@ -308,13 +308,15 @@ private:
     // The environment dialog, which shows the environment's values.
     TLink<IEnvironmentDialogRunner, CNoEnvironmentDialogRunner> m_environmentDialog{m_links, "environment: dialog"};
     CEnvironment m_environment{m_environmentDepths, m_profileTexts, m_environmentDialog};
-    CProgramEnvironmentDialog m_environmentDialogRunner{m_application, m_environment, m_waterTemperature};
+    CProgramEnvironmentDialog m_environmentDialogRunner{m_application.Identity(), m_application.MainWindow(),
+                                                        m_environment, m_waterTemperature};
     // The channels' depths, which the external-depth table's sources read.
     TLink<IChannelDepths, CNoChannelDepths> m_channelDepths{m_links, "external depth: channels' depths"};
     CExternalDepth m_externalDepth{m_channelDepths};
     // Pinger mode, which the channels, operation control, the sounder, the
     // units and the displays reach through m_pingerMode.
-    CProgramPingerHost m_pingerHost{m_application, m_options.pingerDialog};
+    CProgramPingerHost m_pingerHost{m_application.Paths(), m_application.Replay(), m_application.MainWindow(),
+                                    m_options.pingerDialog};
     CPingerMode m_pinger{m_pingerHost};
     // What the geographic history formats of a ping goes to the outputs,
     // and the status bar says so.
@@ -330,7 +332,7 @@ private:
     // What the installation reaches of the program: its profile, sounder
     // and bell (the host, made with the sounder host below), its dialog, and
     // QYNVU's BOOTP server's table.
-    CProgramInstallationDialog m_installationDialog{m_application, m_palettes, m_close};
+    CProgramInstallationDialog m_installationDialog{m_application.MainWindow(), m_palettes, m_close};
     TLink<IInstallationHost, CNoInstallationHost> m_installationHostLink{
         m_links, "transceiver installation: program's profile, sounder and bell"};
     TLink<IInstallationDialog, CNoInstallationDialog> m_installationDialogLink{
@@ -341,12 +343,13 @@ private:
     // Goes before the installation, which hands it addresses through the
     // table's link, and takes the link back as it goes; starts once the
     // application has read the paths.
-    CBootServer m_bootServer{m_application, m_installation, m_options.bootp, m_bootAddresses};
+    CBootServer m_bootServer{m_application.Identity(), m_application.Paths(), m_installation, m_options.bootp,
+                             m_bootAddresses};
     // The history printing: the printing document and the printer it
     // prints on; its two views come once the display's context is there.
     std::shared_ptr<IPaperPrinter> m_paperPrinter;
     // The main frame as it is, for the printing's dialogs and messages.
-    CProgramMainWindow m_mainWindow{m_application, m_palettes};
+    CProgramMainWindow m_mainWindow{m_application.Identity(), m_application.MainWindow(), m_palettes};
     TLink<IPrintingDialogsOwner, CNoPrintingDialogsOwner> m_printingDialogs{m_links, "printing dialogs: main window"};
     CPrinterDevices m_printerDevices;
     CProgramPrintingShell m_printingShellSource{m_application};
@@ -359,11 +362,11 @@ private:
     CProgramStoreEvents m_storeEvents{m_recorderLines, m_printing, m_environment};
     // Where every newly delivered profile is written before it is offered:
     // the running recorder's folder, else the model's.
-    CProgramProfileFolders m_profileFolderSource{m_recorder, m_application};
+    CProgramProfileFolders m_profileFolderSource{m_recorder, m_application.Identity()};
     TLink<ISvpProfileFolders, CNoSvpProfileFolders> m_profileFolders{m_links,
                                                                      "profile store: recorder's folder and model"};
     CSvpProfileStore m_profileStore{m_profileFolders};
-    CProgramDepthTelegramSources m_depthTelegramSources{m_environment, m_application, m_links};
+    CProgramDepthTelegramSources m_depthTelegramSources{m_environment, m_application.Replay(), m_links};
     CProgramChannelLinks m_channelLinks;
     CDecoderHost m_decoderHost;
     CNmeaDecoder m_decoder;
@@ -462,11 +465,16 @@ private:
     CHbxHost m_hbxHost{m_application, m_operation, m_recorder};
     CSounderHost m_sounderHost;
     CProgramInstallationHost m_installationHost{m_application, m_operation, m_sounderHost};
-    CHardwareStatusLink m_hardwareStatus{m_installation, m_application,
+    CHardwareStatusLink m_hardwareStatus{m_installation, m_application.MainWindow(),
                                          m_sounderHost.TransceiverServices().HardwareStatusLink(), m_operation};
     // What the screen layouts and their channel frames read of the running
     // sounder and tell the history printing.
-    CProgramChannelFrames m_layoutFrames{m_application, m_operation, m_display, m_printing};
+    CProgramChannelFrames m_layoutFrames{m_application.Identity(),
+                                         m_application.MainWindow(),
+                                         m_application.Replay(),
+                                         m_operation,
+                                         m_display,
+                                         m_printing};
     TLink<IChannelFrameHost, CNoChannelFrameHost> m_frameHost{m_links,
                                                               "channel frames: main window and running sounder"};
     CChannelFrameFactory m_frameFactory{m_frameHost};
