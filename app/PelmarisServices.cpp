@@ -58,7 +58,7 @@ void CPelmaris::SetPositionText(const std::string& text)
 
 std::string CPelmaris::GetFileVersionText() const
 {
-    return ZELVAR_FILE_VERSION;
+    return m_identity.FileVersionText();
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,11 @@
 
 namespace app {
 
+std::string CSounderIdentity::FileVersionText() const
+{
+    return ZELVAR_FILE_VERSION;
+}
+
 bool CSounderIdentity::Select(const std::string& argv0)
 {
     const std::string exeName = ExecutableModelName(argv0);

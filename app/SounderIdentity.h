@@ -1,6 +1,6 @@
 // The model this program runs as, decided once at start-up from the name it
 // was started by: the model, the sounder and program names and the model's
-// menus. Everything that differs by model reads it here.
+// menus; and the program's version. Everything that differs by model reads it here.
 #pragma once
 
 #include "base/AppIds.h"
@@ -21,6 +21,8 @@ public:
     SounderModel Model() const { return m_model; }
     const std::string& SounderName() const { return m_sounderName; }
     const std::string& ProgramName() const { return m_programName; }
+    // The program's version as its about box, records and peers show it.
+    std::string FileVersionText() const;
     bool IsTotal() const { return IsTotalModel(m_model); }
     unsigned MainMenuId() const { return m_mainMenuId; }
     unsigned ChannelMenuId() const { return m_channelMenuId; }

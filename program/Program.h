@@ -453,7 +453,7 @@ private:
     CProgramProfileImport m_profileImport{m_profileStore, m_environment};
     TLink<ISvpProfileImport, CNoSvpProfileImport> m_receivedProfiles{m_links, "outputs: profile store"};
     TLink<IGeoFile, CNoGeoFile> m_geoFile{m_links, "network output: recorder's geo file"};
-    CProgramLobeQueries m_lobeProgram{m_application, m_operation};
+    CProgramLobeQueries m_lobeProgram{m_application.Identity(), m_operation};
     TLink<ILobeQueries, CNoLobeQueries> m_lobeQueries{m_links, "lobe: file version and channels", kLobeModels};
     // The serial sensors end on this thread, the user-interface thread, with
     // their monitors' windows, though a ping or a telegram holds the last
