@@ -27,31 +27,6 @@ namespace app {
 
 namespace {
 
-std::string WithSlash(std::string path)
-{
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    return path;
-}
-
-// A stored folder: Windows paths are mapped onto this system and every
-// folder ends with a separator.
-std::string StoredFolder(const std::string& text)
-{
-    return WithSlash(CPaths::MapWindowsPath(text));
-}
-
-// The link the program was started by, as a full path that is not resolved
-// further (resolving would end at the executable, which runs as no model).
-std::string LaunchPath(const std::string& argv0)
-{
-    if (argv0.find('/') == std::string::npos)
-        return WithSlash(CPaths::ProgramFolder()) + argv0;
-    std::error_code ec;
-    const auto full = std::filesystem::absolute(argv0, ec);
-    return ec ? argv0 : full.lexically_normal().string();
-}
-
 std::string ProductPath(const std::string& sounderName)
 {
     return "Zelvar\\EchoSounder\\" + sounderName + "\\1.0\\";
@@ -94,7 +69,7 @@ void CPelmaris::EndInstance()
         ::KillTimer(0, m_navigationTimer);
     m_navigationTimer = 0;
     DestroySensors();
-    m_frame.reset();
+    m_mainWindow.Reset();
     m_help.reset();
     if (m_userRegistry)
         m_userRegistry->CloseRootKeys();
@@ -131,55 +106,20 @@ void CPelmaris::WriteString(const char* sub, const char* name, const std::string
 // ---------------------------------------------------------------------------
 // Start-up
 
-bool CPelmaris::SelectModel(const std::string& argv0)
-{
-    const std::string exeName = ExecutableModelName(argv0);
-    m_programName = exeName;
-    if (auto type = ModelFromExecutableName(exeName)) {
-        m_sounderType = *type;
-        m_sounderName = ModelRow(*type).name;
-        return true;
-    }
-    if (exeName != kGenericExecutableName) {
-        ::MessageBox(0, "Illegal Echosounder Executable File Name", m_programName.c_str(), MB_ICONSTOP);
-        return false;
-    }
-    // The generic name reads the model from the machine-wide settings, and
-    // never writes the value there.
-    CRegistrySupport machine;
-    std::string value = "QY310";
-    if (machine.OpenMachineRootKey("Zelvar\\EchoSounder\\"))
-        machine.GetString(CRegistrySupport::MachineRootKey(), "", "SounderName", value, FALSE);
-    machine.CloseRootKeys();
-    auto type = ModelFromSounderName(value);
-    if (!type)
-        ECHOSOUNDER_FATAL_ERROR("Illegal Echosounder Name '%s'", value.c_str());
-    m_sounderType = *type;
-    m_sounderName = ToUpperAscii(value);
-    return true;
-}
-
 BOOL CPelmaris::InitInstance(const std::vector<std::string>& argv)
 {
     if (argv.empty())
         ECHOSOUNDER_FATAL_ERROR("GetModuleFileName() failed");
-    m_modulePath = CPaths::ModulePath();
-    if (m_modulePath.empty())
-        ECHOSOUNDER_FATAL_ERROR("GetModuleFileName() failed");
-    m_programFolder = WithSlash(CPaths::ProgramFolder());
-    m_dataFolder = WithSlash(CPaths::DataRoot());
-    m_launchPath = LaunchPath(argv[0]);
+    m_paths.Locate(argv[0]);
 
-    if (!SelectModel(argv[0]))
+    if (!m_identity.Select(argv[0]))
         return FALSE;
-    const SounderModelRow& info = ModelRow(m_sounderType);
-    m_mainMenuId = info.mainMenu;
-    m_channelMenuId = info.channelMenu;
+    const SounderModelRow& info = ModelRow(m_identity.Model());
 
     // A damaged or unwritable settings store is dealt with here, so that
     // nothing after this meets a settings key that cannot be opened.
-    CSettingsHives::Prepare(m_programName, GetFileVersionText());
-    m_userRegistry->OpenRootKeys(ProductPath(m_sounderName));
+    CSettingsHives::Prepare(m_identity.ProgramName(), GetFileVersionText());
+    m_userRegistry->OpenRootKeys(ProductPath(m_identity.SounderName()));
     m_userRoot = CRegistrySupport::UserRootKey();
 
     ReadNetworkAdapters();
@@ -195,21 +135,21 @@ BOOL CPelmaris::InitInstance(const std::vector<std::string>& argv)
     ::SetThreadLocale(m_language);
     m_help->SetHelpFolder(HelpFolder());
 
-    m_frame = m_frames->MakeMainFrame(*this, m_mainMenuId);
-    if (!m_frame) {
-        ::MessageBox(0, "create main MDI Frame window failed", m_programName.c_str(), MB_ICONSTOP);
+    m_mainWindow.Set(m_frames->MakeMainFrame(*this, m_identity.MainMenuId()));
+    IMainFrame* frame = m_mainWindow.GetMainFrame();
+    if (!frame) {
+        ::MessageBox(0, "create main MDI Frame window failed", m_identity.ProgramName().c_str(), MB_ICONSTOP);
         return FALSE;
     }
-    ::SetMainWindow(m_frame->GetSafeHwnd());
-    m_frame->SetGreyScaleFlags(m_greyScale, m_greyScaleOnSidescan, m_copperOnSidescan);
+    ::SetMainWindow(frame->GetSafeHwnd());
+    frame->SetGreyScaleFlags(m_greyScale, m_greyScaleOnSidescan, m_copperOnSidescan);
     RegisterFileTypes();
 
-    const DWORD suspendMaximize =
-        ReadDword("Debug", "SuspendMaximize", ModelRow(m_sounderType).startsMaximised ? 0u : 1u);
-    m_frame->ShowMainWindow(suspendMaximize == 0);
-    m_frame->FirstLayout();
+    const DWORD suspendMaximize = ReadDword("Debug", "SuspendMaximize", info.startsMaximised ? 0u : 1u);
+    frame->ShowMainWindow(suspendMaximize == 0);
+    frame->FirstLayout();
 
-    if (::SetTimer(m_frame->GetSafeHwnd(), TIMER_WORKLOAD, kWorkloadPeriodMs) == 0)
+    if (::SetTimer(frame->GetSafeHwnd(), TIMER_WORKLOAD, kWorkloadPeriodMs) == 0)
         ECHOSOUNDER_FATAL_ERROR("IDEvent == 0");
 
     m_operation->Init();
@@ -243,16 +183,10 @@ void CPelmaris::ReadNetworkAdapters()
 
 void CPelmaris::ReadPaths()
 {
-    m_trListPath = ReadString("", "TrListPath", "");
-    m_trListPath = m_trListPath.empty() ? m_programFolder : StoredFolder(m_trListPath);
+    m_paths.ReadTrListPath();
     // The BOOTP server of QYNVU serves this folder; the program owns it.
     m_host->PathsRead();
-    m_hxuSwPath = m_programFolder;
-    WriteString("", "HxuSwPath", m_hxuSwPath);
-    m_druPowerPath = ReadString("", "DruPowerTranslationPath", "");
-    m_druPowerPath = m_druPowerPath.empty() ? m_programFolder : StoredFolder(m_druPowerPath);
-    m_languagePath = ReadString("", "LanguagePath", "");
-    m_languagePath = m_languagePath.empty() ? m_programFolder + "Language/" : StoredFolder(m_languagePath);
+    m_paths.ReadFolders();
 }
 
 void CPelmaris::ReadUnits()
@@ -316,7 +250,7 @@ void CPelmaris::CreateSensorObjects()
 {
     HKEY sensors = m_userRegistry->OpenKey(m_userRoot, "Sensors", TRUE);
     HKEY installed = sensors ? m_userRegistry->OpenKey(sensors, "Installed", TRUE) : nullptr;
-    const unsigned bit = ModelBit(m_sounderType);
+    const unsigned bit = ModelBit(m_identity.Model());
 
     auto giveKey = [&](const SensorObjectRow& row, CSensorObject& object) {
         if (!row.installedKey || !installed)
@@ -393,16 +327,6 @@ std::uint64_t CPelmaris::GetAnnotationTime() const
 {
     const std::uint64_t ping = m_operation->GetLatestPingTime();
     return ping != 0 ? ping : CFileTime::Now();
-}
-
-bool CPelmaris::IsReplaying() const
-{
-    return GetEchoSounder() && m_operation->IsReplaying();
-}
-
-HWND CPelmaris::GetMainWindow() const
-{
-    return m_frame ? m_frame->GetSafeHwnd() : 0;
 }
 
 // ---------------------------------------------------------------------------

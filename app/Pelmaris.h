@@ -3,12 +3,16 @@
 #pragma once
 
 #include "app/ApplicationHost.h"
+#include "app/ApplicationPaths.h"
 #include "app/Help.h"
 #include "app/HelpPageViewer.h"
 #include "app/MainFrameFactory.h"
 #include "app/MainFrameInterface.h"
+#include "app/MainWindow.h"
+#include "app/ReplayState.h"
 #include "app/SensorObjects.h"
 #include "app/ShellOperation.h"
+#include "app/SounderIdentity.h"
 #include "base/AppIds.h"
 #include "base/CommandTarget.h"
 #include "base/ModelTable.h"
@@ -64,40 +68,40 @@ public:
     // before InitInstance.
     std::vector<SensorObjectRow> sensorTable;
 
+    // The small things most of the program reads, each its own object that
+    // the program hands to those that use it: the model, the paths, the main
+    // window and whether the program replays.
+    const CSounderIdentity& Identity() const { return m_identity; }
+    CApplicationPaths& Paths() { return m_paths; }
+    const CApplicationPaths& Paths() const { return m_paths; }
+    const CMainWindow& MainWindow() const { return m_mainWindow; }
+    const CReplayState& Replay() const { return m_replay; }
+
     // Model --------------------------------------------------------------
-    SounderModel GetSounderType() const { return m_sounderType; }
-    const std::string& GetSounderName() const { return m_sounderName; }
-    bool IsTotalType() const { return IsTotalModel(m_sounderType); }
-    unsigned GetChannelMenuId() const { return m_channelMenuId; }
-    const std::string& GetProgramName() const { return m_programName; }
+    SounderModel GetSounderType() const { return m_identity.Model(); }
+    const std::string& GetSounderName() const { return m_identity.SounderName(); }
+    bool IsTotalType() const { return m_identity.IsTotal(); }
+    unsigned GetChannelMenuId() const { return m_identity.ChannelMenuId(); }
+    const std::string& GetProgramName() const { return m_identity.ProgramName(); }
 
     // Paths (each folder ends with '/') -----------------------------------
-    std::string GetSerializePath() const;
-    void SetSerializePath(const std::string& path);
-    // The serialize path for the objects that keep their settings in files
-    // of their own (channel frames, bottom detectors).
-    const CSettingsFolder& SettingsFolder() const { return m_settingsFolder; }
-    const std::string& GetTrListPath() const { return m_trListPath; }
-    // The transceiver list folder for what the program writes below it (the
-    // operation settings folders): the program folder is never written on
-    // this system, so that share of it lies in the data folder.
-    const std::string& GetWritableTrListPath() const
-    {
-        return m_trListPath == m_programFolder ? m_dataFolder : m_trListPath;
-    }
-    const std::string& GetHxuSwPath() const { return m_hxuSwPath; }
-    const std::string& GetDruPowerTranslationPath() const { return m_druPowerPath; }
-    const std::string& GetLanguagePath() const { return m_languagePath; }
-    const std::string& GetModulePath() const { return m_modulePath; }
-    const std::string& GetProgramFolder() const { return m_programFolder; }
-    // The writable folder that stands for the program folder.
-    const std::string& GetDataFolder() const { return m_dataFolder; }
-    std::string GetSettingsPath() const;
-    std::string GetHistoryPath();
-    void SetHistoryPath(const std::string& path);
-    std::string GetMcuMode();
-    void SetMcuMode(const std::string& mode);
-    void CreateSettingsFolders();
+    std::string GetSerializePath() const { return m_paths.GetSerializePath(); }
+    void SetSerializePath(const std::string& path) { m_paths.SetSerializePath(path); }
+    const CSettingsFolder& SettingsFolder() const { return m_paths.SettingsFolder(); }
+    const std::string& GetTrListPath() const { return m_paths.GetTrListPath(); }
+    const std::string& GetWritableTrListPath() const { return m_paths.GetWritableTrListPath(); }
+    const std::string& GetHxuSwPath() const { return m_paths.GetHxuSwPath(); }
+    const std::string& GetDruPowerTranslationPath() const { return m_paths.GetDruPowerTranslationPath(); }
+    const std::string& GetLanguagePath() const { return m_paths.GetLanguagePath(); }
+    const std::string& GetModulePath() const { return m_paths.GetModulePath(); }
+    const std::string& GetProgramFolder() const { return m_paths.GetProgramFolder(); }
+    const std::string& GetDataFolder() const { return m_paths.GetDataFolder(); }
+    std::string GetSettingsPath() const { return m_paths.GetSettingsPath(); }
+    std::string GetHistoryPath() const { return m_paths.GetHistoryPath(); }
+    void SetHistoryPath(const std::string& path) { m_paths.SetHistoryPath(path); }
+    std::string GetMcuMode() const { return m_paths.GetMcuMode(); }
+    void SetMcuMode(const std::string& mode) { m_paths.SetMcuMode(mode); }
+    void CreateSettingsFolders() { m_paths.CreateSettingsFolders(); }
 
     unsigned GetLanguage() const { return m_language; }
     const std::vector<std::string>& GetAdapterList() const { return m_adapters; }
@@ -111,8 +115,8 @@ public:
     void SetCopperOnSidescan(int on);
 
     CWorkload& GetWorkload() { return *m_workload; }
-    IMainFrame* GetMainFrame() const { return m_frame.get(); }
-    HWND GetMainWindow() const;
+    IMainFrame* GetMainFrame() const { return m_mainWindow.GetMainFrame(); }
+    HWND GetMainWindow() const { return m_mainWindow.GetMainWindow(); }
     CHelp& GetHelp() { return *m_help; }
 
     // Objects ------------------------------------------------------------
@@ -139,7 +143,7 @@ public:
     std::uint64_t GetAnnotationTime() const;
 
     // Services -----------------------------------------------------------
-    bool IsReplaying() const;
+    bool IsReplaying() const { return m_replay.IsReplaying(); }
     void AddAnnotation(const std::string& text, std::uint64_t fileTime);
     std::string GetPositionText() const;
     void SetPositionText(const std::string& text);
@@ -247,7 +251,6 @@ public:
     int secondLayer = 0;
 
 private:
-    bool SelectModel(const std::string& argv0);
     void ReadPaths();
     void ReadUnits();
     void ReadFixedInterval();
@@ -262,28 +265,13 @@ private:
     void WriteDword(const char* sub, const char* name, DWORD value);
     void WriteString(const char* sub, const char* name, const std::string& value);
 
-    std::string m_serializePath;
-    CSettingsFolder m_settingsFolder;
-    std::string m_trListPath;
-    std::string m_hxuSwPath;
-    std::string m_druPowerPath;
-    std::string m_languagePath;
-    std::string m_modulePath;
-    // The path the program was started by: the model's link beside the
-    // executable (the program folder's entry when started through PATH).
-    std::string m_launchPath;
-    std::string m_programFolder;
-    std::string m_dataFolder;
-    std::string m_sounderName;
-    std::string m_programName;
-    SounderModel m_sounderType = SounderModel::QY310;
-    unsigned m_channelMenuId = 0;
-    unsigned m_mainMenuId = IDR_MENU_QY;
     std::vector<std::string> m_adapters;
     mutable std::mutex m_positionLock;
     std::string m_positionText;
     std::unique_ptr<CRegistrySupport> m_userRegistry;
     HKEY m_userRoot = nullptr;
+    CSounderIdentity m_identity;
+    CApplicationPaths m_paths{*m_userRegistry, m_userRoot, m_identity};
     const TRoleLink<IMainFrameFactory>& m_frames;
     std::unique_ptr<CWorkload> m_workload;
     std::unique_ptr<CHelp> m_help;
@@ -291,9 +279,10 @@ private:
     int m_greyScaleOnSidescan = 0;
     int m_copperOnSidescan = 0;
     unsigned m_language = 1033;
-    std::unique_ptr<IMainFrame> m_frame;
+    CMainWindow m_mainWindow;
     std::unique_ptr<CShellOperation> m_shellOperation;
     IOperationLink* m_operation = nullptr;
+    CReplayState m_replay{m_operation};
     CShellHost m_shellHost;
     IApplicationHost* m_host = &m_shellHost;
     // Written on the user-interface thread, read from any.

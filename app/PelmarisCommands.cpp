@@ -69,8 +69,8 @@ bool CPelmaris::OnCommand(unsigned id)
             return true;
         m_host->OpenHistoryDialog();
         // The dialog's pictures may have changed what the screen shows.
-        if (m_frame)
-            m_frame->ApplyColourScheme(m_frame->GetColourScheme());
+        if (GetMainFrame())
+            GetMainFrame()->ApplyColourScheme(GetMainFrame()->GetColourScheme());
         return true;
     case cmd::SECOND_LAYER:
         if (!m_host->HasEngineExtra(id))
@@ -89,22 +89,22 @@ bool CPelmaris::OnCommand(unsigned id)
             m_host->FrequencySweep();
         return true;
     case cmd::DEBUG_TRACE:
-        if (m_frame) {
+        if (GetMainFrame()) {
             auto switches = debugTrace;
-            if (m_frame->RunDebugTraceDialog(switches))
+            if (GetMainFrame()->RunDebugTraceDialog(switches))
                 debugTrace = switches;
         }
         return true;
     case cmd::LANGUAGE:
-        if (m_frame) {
+        if (GetMainFrame()) {
             unsigned language = m_language;
-            if (m_frame->RunLanguageDialog(language) && language != m_language)
+            if (GetMainFrame()->RunLanguageDialog(language) && language != m_language)
                 ChangeLanguage(language);
         }
         return true;
     case cmd::ABOUT:
-        if (m_frame)
-            m_frame->RunAboutBox();
+        if (GetMainFrame())
+            GetMainFrame()->RunAboutBox();
         return true;
     case cmd::HELP_FINDER:
         m_help->ShowHelp(0, CHelp::HELP_FINDER);
@@ -155,7 +155,7 @@ bool CPelmaris::OnUpdateCommand(CCmdUI& ui)
     case cmd::LANGUAGE:
     case cmd::ABOUT:
     case cmd::HELP_FINDER:
-        ui.Enable(m_frame != nullptr || id == cmd::HELP_FINDER);
+        ui.Enable(GetMainFrame() != nullptr || id == cmd::HELP_FINDER);
         return true;
     default:
         return false;

@@ -23,82 +23,8 @@
 
 namespace app {
 
-namespace {
-
-std::string WithSlash(std::string path)
-{
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    return path;
-}
-
-std::string ReplaceAll(std::string text, char from, char to)
-{
-    for (char& c : text)
-        if (c == from)
-            c = to;
-    return text;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
-// Folders and profiles
-
-std::string CPelmaris::GetSettingsPath() const
-{
-    return m_dataFolder + "Settings";
-}
-
-std::string CPelmaris::GetSerializePath() const
-{
-    return m_serializePath;
-}
-
-void CPelmaris::SetSerializePath(const std::string& path)
-{
-    m_serializePath = WithSlash(path);
-    m_settingsFolder.Set(m_serializePath);
-}
-
-std::string CPelmaris::GetMcuMode()
-{
-    return ReadString("", "McuModus", "");
-}
-
-void CPelmaris::SetMcuMode(const std::string& mode)
-{
-    WriteString("", "McuModus", mode);
-}
-
-void CPelmaris::CreateSettingsFolders()
-{
-    std::string path = ReadString("", "SerializePath", "");
-    if (path.empty()) {
-        // A profile "A.B" lives in Settings/A/B/.
-        path = WithSlash(GetSettingsPath()) + ReplaceAll(GetMcuMode(), '.', '/');
-    } else {
-        path = CPaths::MapWindowsPath(path);
-    }
-    SetSerializePath(path);
-    // Folders are made directly; a stored path never reaches a shell.
-    CPaths::CreateFolder(m_serializePath);
-    CPaths::CreateFolder(WithSlash(GetSettingsPath()) + "Default/");
-    CPaths::CreateFolder(m_dataFolder + "Diag/");
-}
-
-std::string CPelmaris::GetHistoryPath()
-{
-    std::string path = ReadString("", "HistoryPath", "");
-    if (path.empty())
-        path = std::string(ModelRow(m_sounderType).defaultFolder) + "\\history";
-    return CPaths::MapWindowsPath(path);
-}
-
-void CPelmaris::SetHistoryPath(const std::string& path)
-{
-    WriteString("", "HistoryPath", path);
-}
+// Colours
 
 void CPelmaris::SetGreyScale(int on)
 {
@@ -132,7 +58,7 @@ void CPelmaris::SetPositionText(const std::string& text)
 
 std::string CPelmaris::GetFileVersionText() const
 {
-    return ZELVAR_FILE_VERSION;
+    return m_identity.FileVersionText();
 }
 
 // ---------------------------------------------------------------------------
@@ -230,7 +156,7 @@ void CPelmaris::UpdateSourceLists()
 void CPelmaris::RefreshMainFrame()
 {
     const std::optional<bool> printingViews = m_host->RefreshPrintingDocument();
-    CStatus* status = m_frame ? m_frame->GetStatus() : nullptr;
+    CStatus* status = GetMainFrame() ? GetMainFrame()->GetStatus() : nullptr;
     if (printingViews && status)
         status->SetPrintingIndicator(*printingViews);
 }
@@ -281,7 +207,7 @@ void CPelmaris::RegisterFileTypes()
 {
     // The executable runs as a model only under the model's name: the
     // commands name the link it was started by.
-    const std::string module = m_launchPath;
+    const std::string module = m_paths.GetLaunchPath();
     struct KeyValue
     {
         const char* key;
@@ -314,7 +240,7 @@ void CPelmaris::RegisterFileTypes()
         return;
     if (!m_userRegistry->SetString(HKEY_CLASSES_ROOT, ".raw", "", "EchoSounderRawData"))
         return;
-    CDesktopAssociation::Write(m_programName, m_launchPath);
+    CDesktopAssociation::Write(m_identity.ProgramName(), m_paths.GetLaunchPath());
 }
 
 bool CPelmaris::OnDDECommand(const std::string& command)
@@ -322,8 +248,8 @@ bool CPelmaris::OnDDECommand(const std::string& command)
     const auto file = ParseDdeOpenCommand(command);
     if (!file)
         return false;
-    if (m_frame)
-        m_frame->ShowForOpen(showWindowMode);
+    if (IMainFrame* frame = GetMainFrame())
+        frame->ShowForOpen(showWindowMode);
     if (!file->empty()) {
         CReplayFileList list;
         list.AddTail(*file);
@@ -338,7 +264,7 @@ bool CPelmaris::OnDDECommand(const std::string& command)
 
 std::string CPelmaris::GetResourceDllName(unsigned languageId) const
 {
-    return m_languagePath + std::to_string(languageId) + "/Resource.dll";
+    return m_paths.GetLanguagePath() + std::to_string(languageId) + "/Resource.dll";
 }
 
 bool CPelmaris::LoadResourceDll(unsigned languageId)
@@ -350,10 +276,11 @@ bool CPelmaris::LoadResourceDll(unsigned languageId)
     const std::string path = GetResourceDllName(languageId);
     if (Strings().LoadFile(path, languageId))
         return true;
-    if (m_languagePath.empty())
-        ::MessageBox(0, "LoadLibrary failed !", m_programName.c_str(), MB_OK);
+    if (m_paths.GetLanguagePath().empty())
+        ::MessageBox(0, "LoadLibrary failed !", m_identity.ProgramName().c_str(), MB_OK);
     else
-        ::MessageBox(0, (Strings().Load(ids::FILE_NOT_FOUND) + "\n\n" + path).c_str(), m_programName.c_str(), MB_OK);
+        ::MessageBox(0, (Strings().Load(ids::FILE_NOT_FOUND) + "\n\n" + path).c_str(), m_identity.ProgramName().c_str(),
+                     MB_OK);
     return false;
 }
 
@@ -363,20 +290,21 @@ bool CPelmaris::ChangeLanguage(unsigned languageId)
         return false;
     m_language = languageId;
     WriteDword("", "Language", languageId);
-    if (::SetThreadLocale(languageId) && m_frame)
-        m_frame->ReloadMenu();
+    if (::SetThreadLocale(languageId) && GetMainFrame())
+        GetMainFrame()->ReloadMenu();
     m_help->SetHelpFolder(HelpFolder());
     return true;
 }
 
 std::string CPelmaris::HelpFolder()
 {
-    const std::string folder = m_languagePath + std::to_string(m_language) + "/help";
+    const std::string folder = m_paths.GetLanguagePath() + std::to_string(m_language) + "/help";
     if (CPaths::FolderExists(folder))
         return folder;
-    const std::string english = m_languagePath + "1033/help";
+    const std::string english = m_paths.GetLanguagePath() + "1033/help";
     if (m_language != CStringTable::kEnglish)
-        ::MessageBox(0, (Strings().Load(ids::FILE_NOT_FOUND) + "\n\n" + folder).c_str(), m_programName.c_str(), MB_OK);
+        ::MessageBox(0, (Strings().Load(ids::FILE_NOT_FOUND) + "\n\n" + folder).c_str(),
+                     m_identity.ProgramName().c_str(), MB_OK);
     return english;
 }
 

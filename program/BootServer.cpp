@@ -1,14 +1,16 @@
 #include "program/BootServer.h"
 
-#include "app/Pelmaris.h"
+#include "app/ApplicationPaths.h"
+#include "app/SounderIdentity.h"
 #include "base/ModelTable.h"
 #include "transceivers/TransceiverInstallation.h"
 
 namespace app {
 
-CBootServer::CBootServer(CPelmaris& application, CTransceiverInstallation& installation, const CBootp::Network& network,
+CBootServer::CBootServer(const CSounderIdentity& identity, const CApplicationPaths& paths,
+                         CTransceiverInstallation& installation, const CBootp::Network& network,
                          TLink<IBootAddressTable, CNoBootAddressTable>& table)
-    : m_application(application), m_installation(installation), m_network(network), m_table(table)
+    : m_identity(identity), m_paths(paths), m_installation(installation), m_network(network), m_table(table)
 {}
 
 CBootServer::~CBootServer()
@@ -18,14 +20,14 @@ CBootServer::~CBootServer()
 
 void CBootServer::Start()
 {
-    if (!ModelRow(m_application.GetSounderType()).runsWideBandUnits || m_bootp)
+    if (!ModelRow(m_identity.Model()).runsWideBandUnits || m_bootp)
         return;
     CBootp::Settings settings;
-    settings.tableFolder = m_application.GetWritableTrListPath();
-    settings.bootFolder = m_application.GetTrListPath();
+    settings.tableFolder = m_paths.GetWritableTrListPath();
+    settings.bootFolder = m_paths.GetTrListPath();
     // Below the data root, apart from the transceiver list folder and the
     // program's folder, where firmware and boot files are looked for.
-    settings.receiveFolder = m_application.GetDataFolder() + "TftpReceived/";
+    settings.receiveFolder = m_paths.GetDataFolder() + "TftpReceived/";
     settings.network = m_network;
     m_bootp = std::make_unique<CBootp>(std::move(settings));
     m_table.Set(this);

@@ -16,14 +16,16 @@ class CTransceiverInstallation;
 
 namespace app {
 
-class CPelmaris;
+class CApplicationPaths;
+class CSounderIdentity;
 
 class CBootServer final : public IBootAddressTable
 {
 public:
     // table: the installation's link to the table, set once the server
     // runs.
-    CBootServer(CPelmaris& application, CTransceiverInstallation& installation, const CBootp::Network& network,
+    CBootServer(const CSounderIdentity& identity, const CApplicationPaths& paths,
+                CTransceiverInstallation& installation, const CBootp::Network& network,
                 TLink<IBootAddressTable, CNoBootAddressTable>& table);
     ~CBootServer();
     CBootServer(const CBootServer&) = delete;
@@ -42,7 +44,8 @@ public:
     CBootp* Get() const { return m_bootp.get(); }
 
 private:
-    CPelmaris& m_application;
+    const CSounderIdentity& m_identity;
+    const CApplicationPaths& m_paths;
     CTransceiverInstallation& m_installation;
     const CBootp::Network& m_network;
     TLink<IBootAddressTable, CNoBootAddressTable>& m_table;

@@ -6,17 +6,22 @@
 // can reach it and set back before it goes. A class below the program is
 // handed the link as its TRoleLink, and calls through it the same way.
 //
-// A later object in the role is one line where the program makes it:
-// link.Set(&object), and link.Set(nullptr) before it goes.
+// The program sets a link where it makes the link's provider: a provider
+// made before the link is handed to the link's constructor; one made after
+// it (it needs what the link is handed to) gets a CLinkSetting beside it.
+// An object that comes and goes at run time is one line where the program
+// makes it: link.Set(&object), and link.Set(nullptr) before it goes.
 #pragma once
 
 #include "base/RoleLink.h"
 #include "program/LinkList.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace app {
@@ -31,6 +36,13 @@ public:
         m_list.Add(
             this, std::move(name), models, [this] { return IsAbsent(); }, [this] { Set(nullptr); });
     }
+    // The same, set from the start to its provider, which is made before
+    // the link and outlives it.
+    TLink(CLinkList& list, std::string name, Role& provider, unsigned models = kAllModels)
+        : TLink(list, std::move(name), models)
+    {
+        Set(&provider);
+    }
     ~TLink() { m_list.Remove(this); }
 
     // The object from now on; null: the named null again.
@@ -40,6 +52,26 @@ public:
 private:
     CLinkList& m_list;
     Null m_null;
+};
+
+// Sets a link to a provider made after the link, for the provider's life:
+// declared right after the provider, it sets the link once the provider is
+// there and sets it back to its named null before the provider goes.
+class CLinkSetting
+{
+public:
+    template <class Role, class Null>
+    CLinkSetting(TLink<Role, Null>& link, std::type_identity_t<Role>& provider)
+        : m_reset([&link] { link.Set(nullptr); })
+    {
+        link.Set(&provider);
+    }
+    ~CLinkSetting() { m_reset(); }
+    CLinkSetting(const CLinkSetting&) = delete;
+    CLinkSetting& operator=(const CLinkSetting&) = delete;
+
+private:
+    std::function<void()> m_reset;
 };
 
 }  // namespace app

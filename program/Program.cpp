@@ -62,15 +62,15 @@ bool CProgram::HandOverToRunning(const std::vector<std::string>& arguments)
 
 CProgram::CProgram(Options options)
     : m_options(std::move(options)),
-      m_geographic(std::make_shared<CGeographicInfo>(m_objectInformation)),
+      m_geographic(std::make_shared<CGeographicInfo>(m_objectInformationLink)),
       m_paperPrinter(m_options.paperPrinter ? m_options.paperPrinter : std::make_shared<CDefaultPaperPrinter>()),
-      m_printerDevices(*m_paperPrinter, m_printingDialogs),
-      m_channelLinks(m_application, m_environment, m_externalDepth, m_recorder, m_outputs, m_links, m_pingerMode,
+      m_printerDevices(*m_paperPrinter, m_printingDialogsLink),
+      m_channelLinks(m_application, m_environment, m_externalDepth, m_recorder, m_outputs, m_links, m_pingerModeLink,
                      m_detectionDialogs, m_colorScaleDialogs),
       m_decoderHost(m_application, m_operation, m_navigation, m_recorder, m_geographicHistory, m_externalDepth,
                     m_printing, m_outputs),
       m_decoder(&m_decoderHost),
-      m_display(m_application, m_environment, m_externalDepth, m_geographicHistory, m_channelLinks, m_pingerMode,
+      m_display(m_application, m_environment, m_externalDepth, m_geographicHistory, m_channelLinks, m_pingerModeLink,
                 m_netSensors),
       m_paperView(m_printerDoc, false, PrinterScreen(), m_paperPrinter.get()),
       m_historyView(m_printerDoc, true, PrinterScreen()),
@@ -89,17 +89,17 @@ CProgram::CProgram(Options options)
                      .operation = m_operation,
                      .hbxHost = m_hbxHost,
                      .geographicHistory = m_geographicHistory,
-                     .pingerMode = m_pingerMode,
+                     .pingerMode = m_pingerModeLink,
                      .navigation = m_navigation,
                      .waterTemperature = m_waterTemperature,
-                     .annotation = m_annotation,
-                     .recorderApplication = m_recorderApplication,
-                     .replay = {.conditions = m_replayConditions,
+                     .annotation = m_annotationLink,
+                     .recorderApplication = m_recorderApplicationLink,
+                     .replay = {.conditions = m_replayConditionsLink,
                                 .environment = m_replayEnvironmentLink,
-                                .records = m_replayRecords,
-                                .bar = m_replayBar,
-                                .printing = m_replayPrinting,
-                                .dialogs = m_replayDialogs},
+                                .records = m_replayRecordsLink,
+                                .bar = m_replayBarLink,
+                                .printing = m_replayPrintingLink,
+                                .dialogs = m_replayDialogsLink},
                      .links = m_links,
                      .unitTimings = m_options.unitTimings,
                      .unitSoftwareFolder = m_options.unitSoftwareFolder,
@@ -116,22 +116,17 @@ CProgram::CProgram(Options options)
                        .outputs = m_outputs,
                        .externalDepth = m_externalDepth,
                        .recorder = m_recorder,
-                       .pingerMode = m_pingerMode,
+                       .pingerMode = m_pingerModeLink,
                        .geographicHistory = m_geographicHistory,
                        .layoutFrames = m_layoutFrames,
-                       .frameFactory = m_layoutFrameFactory,
-                       .layoutChannels = m_layoutChannels,
-                       .layoutHistory = m_layoutHistory,
+                       .frameFactory = m_layoutFrameFactoryLink,
+                       .layoutChannels = m_layoutChannelsLink,
+                       .layoutHistory = m_layoutHistoryLink,
                        .workerStartDelayMs = m_options.workerStartDelayMs,
                        .triggerTimeouts = m_options.triggerTimeouts})
 {
     if (m_options.arguments.empty())
         m_options.arguments.emplace_back("Ostrival");
-    m_pingerMode.Set(&m_pinger);
-    m_frameHost.Set(&m_layoutFrames);
-    m_layoutFrameFactory.Set(&m_frameFactory);
-    m_layoutChannels.Set(&m_layoutFrames);
-    m_layoutHistory.Set(&m_layoutFrames);
     m_applicationHost.EngineExtras().Set(&m_engineExtras);
     m_application.SetOperation(&m_operationLink);
     m_application.SetHost(&m_applicationHost);
@@ -140,46 +135,9 @@ CProgram::CProgram(Options options)
     m_application.commandTargets.insert(m_application.commandTargets.begin(), &m_commands);
     m_application.commandTargets.insert(m_application.commandTargets.begin(), &m_printerDoc);
     m_printerDoc.SetDevices(&m_printerDevices);
-    m_printingDialogs.Set(&m_mainWindow);
-    m_printingShell.Set(&m_printingShellSource);
-    m_messagePane.Set(&m_mainWindow);
-    m_mainFrameFactory.Set(&m_mainFrames);
-    m_framePalettes.Set(&m_echogramColours);
-    m_frameSounderValues.Set(&m_frameValues);
-    m_frameWaterTemperature.Set(&m_frameValues);
-    m_frameEnvironment.Set(&m_frameValues);
-    m_frameTelegrams.Set(&m_telegramRoads);
-    m_frameWorkload.Set(&m_application.GetWorkload());
-    m_frameClose.Set(&m_close);
-    m_statusTextLink.Set(&m_statusTexts);
-    m_frameToolWindows.Set(&m_toolWindows);
-    m_frameHistoryPrinting.Set(&m_printing.Printing());
-    m_contextHelp.Set(&m_application.GetHelp());
-    m_instanceLineLink.Set(&m_instanceLines);
-    m_exitSignal.Set(&m_close);
     FillSensorTable();
-    m_environmentDialog.Set(&m_environmentDialogRunner);
-    m_installationHostLink.Set(&m_installationHost);
-    m_installationDialogLink.Set(&m_installationDialog);
 
-    m_recorderLines.Set(&m_outputs);
-    m_profileTexts.Set(&m_profileTextSinks);
-    m_objectInformation.Set(&m_objectInformationSink);
-    // The profile's mean velocity goes down to the deepest channel, and a
-    // source of the external-depth table is its channel's last depth; both
-    // come from what the channels told their links.
-    m_environmentDepths.Set(&m_channelLinks);
-    m_channelDepths.Set(&m_channelLinks);
-    m_replayConditions.Set(&m_replayHost);
-    m_replayEnvironmentLink.Set(&m_replayEnvironment);
-    m_replayRecords.Set(&m_replayHost);
-    m_replayBar.Set(&m_replayHost);
-    m_replayPrinting.Set(&m_replayHost);
-    m_replayDialogs.Set(&m_replayHost);
-    m_annotation.Set(&m_annotationHost);
-    m_recorderApplication.Set(&m_storeApplication);
     m_replaying.Set(&m_sensorHost);
-    m_profileFolders.Set(&m_profileFolderSource);
     m_navigationSettings.Set(&m_decoderHost.NavigationSettings());
     m_networkTelegrams.Set(&m_decoder);
     m_receivedProfiles.Set(&m_profileImport);
@@ -194,29 +152,29 @@ CProgram::~CProgram()
     // their threads call is here; then the sensor and output objects, whose
     // readers call back into operation control and the application.
     m_operation.Close();
-    m_pingerMode.Set(nullptr);
+    m_pingerModeLink.Set(nullptr);
     m_application.DestroySensors();
     m_operation.SetHost(nullptr);
-    m_objectInformation.Set(nullptr);
-    m_environmentDepths.Set(nullptr);
-    m_environmentDialog.Set(nullptr);
-    m_channelDepths.Set(nullptr);
-    m_replayConditions.Set(nullptr);
+    m_objectInformationLink.Set(nullptr);
+    m_environmentDepthsLink.Set(nullptr);
+    m_environmentDialogLink.Set(nullptr);
+    m_channelDepthsLink.Set(nullptr);
+    m_replayConditionsLink.Set(nullptr);
     m_replayEnvironmentLink.Set(nullptr);
-    m_replayRecords.Set(nullptr);
-    m_replayBar.Set(nullptr);
-    m_replayPrinting.Set(nullptr);
-    m_replayDialogs.Set(nullptr);
-    m_annotation.Set(nullptr);
-    m_recorderApplication.Set(nullptr);
+    m_replayRecordsLink.Set(nullptr);
+    m_replayBarLink.Set(nullptr);
+    m_replayPrintingLink.Set(nullptr);
+    m_replayDialogsLink.Set(nullptr);
+    m_annotationLink.Set(nullptr);
+    m_recorderApplicationLink.Set(nullptr);
     // The frame goes with the application, after the running sounder's
     // values and without ending the loop.
-    m_frameSounderValues.Set(nullptr);
-    m_frameClose.Set(nullptr);
+    m_frameSounderValuesLink.Set(nullptr);
+    m_frameCloseLink.Set(nullptr);
     // What asks the application is not asked once it has gone.
-    m_printingShell.Set(nullptr);
-    m_printingDialogs.Set(nullptr);
-    m_messagePane.Set(nullptr);
+    m_printingShellLink.Set(nullptr);
+    m_printingDialogsLink.Set(nullptr);
+    m_messagePaneLink.Set(nullptr);
 }
 
 void CProgram::FillSensorTable()
@@ -289,12 +247,12 @@ bool CProgram::Start()
     if (const CBootp* bootp = m_bootServer.Get())
         for (unsigned stringId : bootp->GetStartFailures())
             CStatus::PostStatusMessage(stringId);
-    m_helpPages.Set(&m_helpViewer);
-    auto helpKeys = std::make_unique<CHelpKeyFilter>(m_contextHelp);
+    m_helpPagesLink.Set(&m_helpViewer);
+    auto helpKeys = std::make_unique<CHelpKeyFilter>(m_contextHelpLink);
     qApp->installEventFilter(helpKeys.get());
     m_helpKeys = std::move(helpKeys);
     if (m_options.exitOnSignals)
-        m_signalExit = std::make_unique<CSignalExit>(m_exitSignal);
+        m_signalExit = std::make_unique<CSignalExit>(m_exitSignalLink);
     // Last: a second start that finds this one finds it whole.
     if (m_options.singleInstance)
         ListenForOtherStarts();
@@ -321,7 +279,7 @@ void CProgram::SetUpSerialComponent()
 
 void CProgram::ListenForOtherStarts()
 {
-    m_instance = std::make_unique<CSingleInstance>(m_instanceLineLink);
+    m_instance = std::make_unique<CSingleInstance>(m_instanceLinesLink);
     m_instance->Listen(CSingleInstance::SocketName(ExecutableModelName(m_options.arguments[0])));
 }
 

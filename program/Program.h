@@ -10,9 +10,13 @@
 // object in the order the others need it, every one handed at construction
 // what it uses, always an object declared before it (the objects themselves,
 // or the links to objects in a role, each link beside the object that
-// provides the role; a test holds the order to this). A link holds its named
-// null until the constructor sets it to its object, and goes back to it
-// before the object goes. Last comes the host of the remote control. Members
+// provides the role; a test holds the order to this). A link is named after
+// its role with the suffix Link, its provider after what it is. A link is
+// set where its provider is made: handed the provider when the provider
+// comes first, else by a CLinkSetting right after the provider, which sets
+// the link back to its named null before the provider goes (the links the
+// creation table's objects reach are still set in the constructor's body).
+// Last comes the host of the remote control. Members
 // go in reverse: the sounder stops before the frame and the sensors it
 // feeds, and those before the services they call; the application's frame,
 // help and settings root go where the application's end stands, after what
@@ -20,6 +24,7 @@
 #pragma once
 
 #include "app/Pelmaris.h"
+#include "app/Workload.h"
 #include "app/ui/EchogramColours.h"
 #include "app/ui/HelpViewer.h"
 #include "app/ui/QtDispatcherAdapter.h"
@@ -189,9 +194,9 @@ public:
     TSharedLink<IWaterTemperature, CAbsentWaterTemperature>& WaterTemperature() { return m_waterTemperature; }
     // Where tests put their own help viewer and environment dialog, and
     // what the main frame's palettes are.
-    TLink<IHelpPageViewer, CNoHelpPageViewer>& HelpPages() { return m_helpPages; }
-    TLink<IEnvironmentDialogRunner, CNoEnvironmentDialogRunner>& EnvironmentDialog() { return m_environmentDialog; }
-    TLink<IFramePalettes, CNoFramePalettes>& FramePalettes() { return m_framePalettes; }
+    TLink<IHelpPageViewer, CNoHelpPageViewer>& HelpPages() { return m_helpPagesLink; }
+    TLink<IEnvironmentDialogRunner, CNoEnvironmentDialogRunner>& EnvironmentDialog() { return m_environmentDialogLink; }
+    TLink<IFramePalettes, CNoFramePalettes>& FramePalettes() { return m_framePalettesLink; }
     CPelmaris& Application() { return m_application; }
     COperationControl& Operation() { return m_operation; }
     CMainFrame* Frame() const;
@@ -249,7 +254,7 @@ private:
     // operation control and the sounder), navigation (the telegram decoder
     // and the application), the water temperature sensor (replay and the
     // status bar) and the lobe interface (the main frame).
-    TLink<IPingerLink, CNoPingerLink> m_pingerMode{m_links, "program: pinger mode"};
+    TLink<IPingerLink, CNoPingerLink> m_pingerModeLink{m_links, "program: pinger mode"};
     TSharedLink<INavigationSteps, CAbsentNavigationSteps> m_navigation{m_links,
                                                                        "program: navigation's clock and speed"};
     TSharedLink<IWaterTemperature, CAbsentWaterTemperature> m_waterTemperature{m_links,
@@ -272,21 +277,21 @@ private:
     // The help's own window, which the close path closes; the help reaches
     // it from start-up on.
     CHelpViewer m_helpViewer{m_options.openHelpExternally};
-    TLink<IHelpPageViewer, CNoHelpPageViewer> m_helpPages{m_links, "help: page viewer"};
+    TLink<IHelpPageViewer, CNoHelpPageViewer> m_helpPagesLink{m_links, "help: page viewer"};
     // The application: the model, its paths and settings root, the main
     // frame (made by the factory the link is set to once the frames' parts
     // are there) and the sensor and output objects.
-    TLink<IMainFrameFactory, CNoMainFrameFactory> m_mainFrameFactory{m_links, "application: main frame factory"};
-    CPelmaris m_application{m_mainFrameFactory, m_helpPages};
+    TLink<IMainFrameFactory, CNoMainFrameFactory> m_mainFrameFactoryLink{m_links, "application: main frame factory"};
+    CPelmaris m_application{m_mainFrameFactoryLink, m_helpPagesLink};
     // Operation control, which owns the echo sounder, and the running
     // sounder's recorder as the program reaches it.
     COperationControl m_operation;
     CRecorderLink m_recorder;
     // The close path of the main frame and the exit signals.
-    CProgramClosing m_close{m_application, m_helpViewer};
+    CProgramClosing m_close{m_application.MainWindow(), m_helpViewer};
     // The channel status dialog and the replay bar; replays post to it from
     // their trigger threads.
-    CProgramToolWindows m_toolWindows{m_application, m_operation, m_recorder};
+    CProgramToolWindows m_toolWindows{m_application.MainWindow(), m_application.Replay(), m_operation, m_recorder};
 
     // The outputs, in the order they take a ping; an output object attaches
     // to its slot while it exists, and those not built yet are named nulls.
@@ -300,27 +305,32 @@ private:
 
     // The channels' depths, the deepest of which the profile's mean velocity
     // reaches down to.
-    TLink<IChannelDepths, CNoChannelDepths> m_environmentDepths{m_links, "environment: channels' depths"};
+    TLink<IChannelDepths, CNoChannelDepths> m_environmentDepthsLink{m_links, "environment: channels' depths"};
     // Called into from any thread. Its profile texts: the applied profile
     // file to the outputs and the recorder, "Constant" to the recorder alone.
-    CProgramProfileTexts m_profileTextSinks{m_application, m_recorder};
-    TLink<IProfileTexts, CNoProfileTexts> m_profileTexts{m_links, "environment: profile texts to outputs and recorder"};
+    CProgramProfileTexts m_profileTexts{m_application, m_recorder};
+    TLink<IProfileTexts, CNoProfileTexts> m_profileTextsLink{
+        m_links, "environment: profile texts to outputs and recorder", m_profileTexts};
     // The environment dialog, which shows the environment's values.
-    TLink<IEnvironmentDialogRunner, CNoEnvironmentDialogRunner> m_environmentDialog{m_links, "environment: dialog"};
-    CEnvironment m_environment{m_environmentDepths, m_profileTexts, m_environmentDialog};
-    CProgramEnvironmentDialog m_environmentDialogRunner{m_application, m_environment, m_waterTemperature};
+    TLink<IEnvironmentDialogRunner, CNoEnvironmentDialogRunner> m_environmentDialogLink{m_links, "environment: dialog"};
+    CEnvironment m_environment{m_environmentDepthsLink, m_profileTextsLink, m_environmentDialogLink};
+    CProgramEnvironmentDialog m_environmentDialog{m_application.Identity(), m_application.MainWindow(), m_environment,
+                                                  m_waterTemperature};
+    CLinkSetting m_environmentDialogSetting{m_environmentDialogLink, m_environmentDialog};
     // The channels' depths, which the external-depth table's sources read.
-    TLink<IChannelDepths, CNoChannelDepths> m_channelDepths{m_links, "external depth: channels' depths"};
-    CExternalDepth m_externalDepth{m_channelDepths};
+    TLink<IChannelDepths, CNoChannelDepths> m_channelDepthsLink{m_links, "external depth: channels' depths"};
+    CExternalDepth m_externalDepth{m_channelDepthsLink};
     // Pinger mode, which the channels, operation control, the sounder, the
-    // units and the displays reach through m_pingerMode.
-    CProgramPingerHost m_pingerHost{m_application, m_options.pingerDialog};
+    // units and the displays reach through m_pingerModeLink.
+    CProgramPingerHost m_pingerHost{m_application.Paths(), m_application.Replay(), m_application.MainWindow(),
+                                    m_options.pingerDialog};
     CPingerMode m_pinger{m_pingerHost};
+    CLinkSetting m_pingerModeSetting{m_pingerModeLink, m_pinger};
     // What the geographic history formats of a ping goes to the outputs,
     // and the status bar says so.
-    CProgramObjectInformation m_objectInformationSink{m_outputs};
-    TLink<IObjectInformation, CNoObjectInformation> m_objectInformation{m_links,
-                                                                        "geographic history: object information"};
+    CProgramObjectInformation m_objectInformation{m_outputs};
+    TLink<IObjectInformation, CNoObjectInformation> m_objectInformationLink{
+        m_links, "geographic history: object information", m_objectInformation};
     // Shared with the application's row, so that a telegram decoded while
     // the sensors close never reaches a deleted history. Its users reach it
     // through m_geographicHistory, which holds it while the row's object is
@@ -330,41 +340,50 @@ private:
     // What the installation reaches of the program: its profile, sounder
     // and bell (the host, made with the sounder host below), its dialog, and
     // QYNVU's BOOTP server's table.
-    CProgramInstallationDialog m_installationDialog{m_application, m_palettes, m_close};
+    CProgramInstallationDialog m_installationDialog{m_application.MainWindow(), m_palettes, m_close};
     TLink<IInstallationHost, CNoInstallationHost> m_installationHostLink{
         m_links, "transceiver installation: program's profile, sounder and bell"};
     TLink<IInstallationDialog, CNoInstallationDialog> m_installationDialogLink{
-        m_links, "transceiver installation: installation dialog"};
-    TLink<IBootAddressTable, CNoBootAddressTable> m_bootAddresses{
+        m_links, "transceiver installation: installation dialog", m_installationDialog};
+    TLink<IBootAddressTable, CNoBootAddressTable> m_bootAddressesLink{
         m_links, "transceiver installation: BOOTP server's table", ModelBit(SounderModel::QYNVU)};
-    CTransceiverInstallation m_installation{m_installationHostLink, m_installationDialogLink, m_bootAddresses};
+    CTransceiverInstallation m_installation{m_installationHostLink, m_installationDialogLink, m_bootAddressesLink};
     // Goes before the installation, which hands it addresses through the
     // table's link, and takes the link back as it goes; starts once the
     // application has read the paths.
-    CBootServer m_bootServer{m_application, m_installation, m_options.bootp, m_bootAddresses};
+    CBootServer m_bootServer{m_application.Identity(), m_application.Paths(), m_installation, m_options.bootp,
+                             m_bootAddressesLink};
     // The history printing: the printing document and the printer it
     // prints on; its two views come once the display's context is there.
     std::shared_ptr<IPaperPrinter> m_paperPrinter;
     // The main frame as it is, for the printing's dialogs and messages.
-    CProgramMainWindow m_mainWindow{m_application, m_palettes};
-    TLink<IPrintingDialogsOwner, CNoPrintingDialogsOwner> m_printingDialogs{m_links, "printing dialogs: main window"};
+    CProgramMainWindow m_mainWindow{m_application.Identity(), m_application.MainWindow(), m_palettes};
+    TLink<IPrintingDialogsOwner, CNoPrintingDialogsOwner> m_printingDialogsLink{
+        m_links, "printing dialogs: main window", m_mainWindow};
     CPrinterDevices m_printerDevices;
-    CProgramPrintingShell m_printingShellSource{m_application};
-    TLink<IPrintingShell, CNoPrintingShell> m_printingShell{m_links, "printing document: application"};
-    CPrinterDoc m_printerDoc{{}, m_printingShell};
-    TLink<IMessagePane, CNoMessagePane> m_messagePane{m_links, "history printing: message pane"};
-    CPrintingLink m_printing{m_printerDoc, m_messagePane};
+    CProgramPrintingShell m_printingShell{m_application};
+    TLink<IPrintingShell, CNoPrintingShell> m_printingShellLink{m_links, "printing document: application",
+                                                                m_printingShell};
+    CPrinterDoc m_printerDoc{{}, m_printingShellLink};
+    TLink<IMessagePane, CNoMessagePane> m_messagePaneLink{m_links, "history printing: message pane", m_mainWindow};
+    CPrintingLink m_printing{m_printerDoc, m_messagePaneLink};
     // The recorder's START and STOP lines go to the outputs.
-    TLink<IRecorderLines, CNoRecorderLines> m_recorderLines{m_links, "recorder: outputs' START and STOP lines"};
-    CProgramStoreEvents m_storeEvents{m_recorderLines, m_printing, m_environment};
+    TLink<IRecorderLines, CNoRecorderLines> m_recorderLinesLink{m_links, "recorder: outputs' START and STOP lines",
+                                                                m_outputs};
+    CProgramStoreEvents m_storeEvents{m_recorderLinesLink, m_printing, m_environment};
     // Where every newly delivered profile is written before it is offered:
     // the running recorder's folder, else the model's.
-    CProgramProfileFolders m_profileFolderSource{m_recorder, m_application};
-    TLink<ISvpProfileFolders, CNoSvpProfileFolders> m_profileFolders{m_links,
-                                                                     "profile store: recorder's folder and model"};
-    CSvpProfileStore m_profileStore{m_profileFolders};
-    CProgramDepthTelegramSources m_depthTelegramSources{m_environment, m_application, m_links};
+    CProgramProfileFolders m_profileFolders{m_recorder, m_application.Identity()};
+    TLink<ISvpProfileFolders, CNoSvpProfileFolders> m_profileFoldersLink{
+        m_links, "profile store: recorder's folder and model", m_profileFolders};
+    CSvpProfileStore m_profileStore{m_profileFoldersLink};
+    CProgramDepthTelegramSources m_depthTelegramSources{m_environment, m_application.Replay(), m_links};
     CProgramChannelLinks m_channelLinks;
+    // The profile's mean velocity goes down to the deepest channel, and a
+    // source of the external-depth table is its channel's last depth; both
+    // come from what the channels told their links.
+    CLinkSetting m_environmentDepthsSetting{m_environmentDepthsLink, m_channelLinks};
+    CLinkSetting m_channelDepthsSetting{m_channelDepthsLink, m_channelLinks};
     CDecoderHost m_decoderHost;
     CNmeaDecoder m_decoder;
     // What the frames hand their documents and views; outlives every frame.
@@ -381,38 +400,44 @@ private:
     CProgramFrameValues m_frameValues{m_operation, m_environment, m_waterTemperature};
     CProgramTelegramRoads m_telegramRoads{m_decoder, m_lobe};
     CProgramStatusTexts m_statusTexts{m_printing, m_outputs};
-    TLink<IFramePalettes, CNoFramePalettes> m_framePalettes{m_links, "main frame: palettes"};
-    TLink<IRunningSounderValues, CNoRunningSounderValues> m_frameSounderValues{m_links,
-                                                                               "main frame: running sounder's values"};
-    TLink<IWaterTemperatureReading, CNoWaterTemperatureReading> m_frameWaterTemperature{
-        m_links, "main frame: water temperature"};
-    TLink<IEnvironmentChanges, CNoEnvironmentChanges> m_frameEnvironment{m_links, "main frame: environment's profile"};
-    TLink<ITelegramRoads, CNoTelegramRoads> m_frameTelegrams{m_links, "main frame: telegram roads"};
-    TLink<IWorkloadSampling, CNoWorkloadSampling> m_frameWorkload{m_links, "main frame: workload"};
-    TLink<IMainFrameClose, CNoMainFrameClose> m_frameClose{m_links, "main frame: the program's close"};
-    TLink<IStatusTextSink, CNoStatusTextSink> m_statusTextLink{m_links, "status bar: printing and outputs"};
-    TLink<IToolWindows, CNoToolWindows> m_frameToolWindows{m_links, "main frame: tool windows"};
-    TLink<IHistoryPrinting, CAbsentHistoryPrinting> m_frameHistoryPrinting{m_links, "main frame: history printing"};
-    CProgramMainFrames m_mainFrames{{.palettes = m_framePalettes,
-                                     .sounderValues = m_frameSounderValues,
-                                     .waterTemperature = m_frameWaterTemperature,
-                                     .environment = m_frameEnvironment,
-                                     .telegrams = m_frameTelegrams,
-                                     .workload = m_frameWorkload,
-                                     .close = m_frameClose,
-                                     .statusTexts = m_statusTextLink,
-                                     .toolWindows = m_frameToolWindows,
-                                     .historyPrinting = m_frameHistoryPrinting},
+    TLink<IFramePalettes, CNoFramePalettes> m_framePalettesLink{m_links, "main frame: palettes", m_echogramColours};
+    TLink<IRunningSounderValues, CNoRunningSounderValues> m_frameSounderValuesLink{
+        m_links, "main frame: running sounder's values", m_frameValues};
+    TLink<IWaterTemperatureReading, CNoWaterTemperatureReading> m_frameWaterTemperatureLink{
+        m_links, "main frame: water temperature", m_frameValues};
+    TLink<IEnvironmentChanges, CNoEnvironmentChanges> m_frameEnvironmentLink{
+        m_links, "main frame: environment's profile", m_frameValues};
+    TLink<ITelegramRoads, CNoTelegramRoads> m_frameTelegramsLink{m_links, "main frame: telegram roads",
+                                                                 m_telegramRoads};
+    TLink<IWorkloadSampling, CNoWorkloadSampling> m_frameWorkloadLink{m_links, "main frame: workload",
+                                                                      m_application.GetWorkload()};
+    TLink<IMainFrameClose, CNoMainFrameClose> m_frameCloseLink{m_links, "main frame: the program's close", m_close};
+    TLink<IStatusTextSink, CNoStatusTextSink> m_statusTextsLink{m_links, "status bar: printing and outputs",
+                                                                m_statusTexts};
+    TLink<IToolWindows, CNoToolWindows> m_frameToolWindowsLink{m_links, "main frame: tool windows", m_toolWindows};
+    TLink<IHistoryPrinting, CAbsentHistoryPrinting> m_frameHistoryPrintingLink{m_links, "main frame: history printing",
+                                                                               m_printing.Printing()};
+    CProgramMainFrames m_mainFrames{{.palettes = m_framePalettesLink,
+                                     .sounderValues = m_frameSounderValuesLink,
+                                     .waterTemperature = m_frameWaterTemperatureLink,
+                                     .environment = m_frameEnvironmentLink,
+                                     .telegrams = m_frameTelegramsLink,
+                                     .workload = m_frameWorkloadLink,
+                                     .close = m_frameCloseLink,
+                                     .statusTexts = m_statusTextsLink,
+                                     .toolWindows = m_frameToolWindowsLink,
+                                     .historyPrinting = m_frameHistoryPrintingLink},
                                     m_environment,
                                     m_display,
                                     m_paperView,
                                     m_historyView};
+    CLinkSetting m_mainFrameFactorySetting{m_mainFrameFactoryLink, m_mainFrames};
     // The application's main frame, help and settings root go here, after
     // every object above that the frame reaches and before the frame's
     // providers go.
     CApplicationEnd m_applicationEnd{m_application};
     // The help's pages for F1 in a dialog.
-    TLink<IContextHelp, CNoContextHelp> m_contextHelp{m_links, "help keys: help"};
+    TLink<IContextHelp, CNoContextHelp> m_contextHelpLink{m_links, "help keys: help", m_application.GetHelp()};
     // What the serial sensors ask of the program while their lines arrive.
     CProgramSensorHost m_sensorHost{m_application};
     // The decoder's copy of navigation's settings, which navigation tells of
@@ -428,7 +453,7 @@ private:
     CProgramProfileImport m_profileImport{m_profileStore, m_environment};
     TLink<ISvpProfileImport, CNoSvpProfileImport> m_receivedProfiles{m_links, "outputs: profile store"};
     TLink<IGeoFile, CNoGeoFile> m_geoFile{m_links, "network output: recorder's geo file"};
-    CProgramLobeQueries m_lobeProgram{m_application, m_operation};
+    CProgramLobeQueries m_lobeProgram{m_application.Identity(), m_operation};
     TLink<ILobeQueries, CNoLobeQueries> m_lobeQueries{m_links, "lobe: file version and channels", kLobeModels};
     // The serial sensors end on this thread, the user-interface thread, with
     // their monitors' windows, though a ping or a telegram holds the last
@@ -442,36 +467,45 @@ private:
                                     m_toolWindows, m_printing,         m_transceiverDialogs};
     CProgramAnnotationHost m_annotationHost{m_application};
     CProgramStoreApplication m_storeApplication{m_application, m_geographicHistory, m_environment, m_channelLinks};
-    TLink<zv::recording::IReplayConditions, zv::recording::CNoReplayConditions> m_replayConditions{
-        m_links, "replay: tide and water temperature"};
+    TLink<zv::recording::IReplayConditions, zv::recording::CNoReplayConditions> m_replayConditionsLink{
+        m_links, "replay: tide and water temperature", m_replayHost};
     TLink<zv::recording::IReplayEnvironment, zv::recording::CNoReplayEnvironment> m_replayEnvironmentLink{
-        m_links, "replay: environment"};
-    TLink<zv::recording::IReplayRecords, zv::recording::CNoReplayRecords> m_replayRecords{
-        m_links, "replay: sentences, annotations, profiles and geographic history"};
-    TLink<zv::recording::IReplayBar, zv::recording::CNoReplayBar> m_replayBar{m_links,
-                                                                              "replay: replay bar and restart"};
-    TLink<zv::recording::IReplayPrinting, zv::recording::CNoReplayPrinting> m_replayPrinting{
-        m_links, "replay: history printing's restart"};
-    TLink<zv::recording::IReplayDialogs, zv::recording::CNoReplayDialogs> m_replayDialogs{
-        m_links, "replay: heave and channel dialogs"};
-    TLink<IAnnotationHost, CNoAnnotationHost> m_annotation{m_links, "annotation: application"};
-    TLink<zv::recording::IStoreApplication, zv::recording::CNoStoreApplication> m_recorderApplication{
-        m_links, "recorder: application's values"};
+        m_links, "replay: environment", m_replayEnvironment};
+    TLink<zv::recording::IReplayRecords, zv::recording::CNoReplayRecords> m_replayRecordsLink{
+        m_links, "replay: sentences, annotations, profiles and geographic history", m_replayHost};
+    TLink<zv::recording::IReplayBar, zv::recording::CNoReplayBar> m_replayBarLink{
+        m_links, "replay: replay bar and restart", m_replayHost};
+    TLink<zv::recording::IReplayPrinting, zv::recording::CNoReplayPrinting> m_replayPrintingLink{
+        m_links, "replay: history printing's restart", m_replayHost};
+    TLink<zv::recording::IReplayDialogs, zv::recording::CNoReplayDialogs> m_replayDialogsLink{
+        m_links, "replay: heave and channel dialogs", m_replayHost};
+    TLink<IAnnotationHost, CNoAnnotationHost> m_annotationLink{m_links, "annotation: application", m_annotationHost};
+    TLink<zv::recording::IStoreApplication, zv::recording::CNoStoreApplication> m_recorderApplicationLink{
+        m_links, "recorder: application's values", m_storeApplication};
     // What the survey control exchange reaches; before the sounder host,
     // whose exchange calls it, and after what it acts on.
     CHbxHost m_hbxHost{m_application, m_operation, m_recorder};
     CSounderHost m_sounderHost;
     CProgramInstallationHost m_installationHost{m_application, m_operation, m_sounderHost};
+    CLinkSetting m_installationHostSetting{m_installationHostLink, m_installationHost};
     CHardwareStatusLink m_hardwareStatus{m_installation, m_operation};
     // What the screen layouts and their channel frames read of the running
     // sounder and tell the history printing.
-    CProgramChannelFrames m_layoutFrames{m_application, m_operation, m_display, m_printing};
-    TLink<IChannelFrameHost, CNoChannelFrameHost> m_frameHost{m_links,
-                                                              "channel frames: main window and running sounder"};
-    CChannelFrameFactory m_frameFactory{m_frameHost};
-    TLink<ILayoutFrameFactory, CNoLayoutFrameFactory> m_layoutFrameFactory{m_links, "screen layout: channel frames"};
-    TLink<ILayoutChannels, CNoLayoutChannels> m_layoutChannels{m_links, "screen layout: running sounder's channels"};
-    TLink<ILayoutHistory, CNoLayoutHistory> m_layoutHistory{m_links, "screen layout: history printing"};
+    CProgramChannelFrames m_layoutFrames{m_application.Identity(),
+                                         m_application.MainWindow(),
+                                         m_application.Replay(),
+                                         m_operation,
+                                         m_display,
+                                         m_printing};
+    TLink<IChannelFrameHost, CNoChannelFrameHost> m_frameHostLink{
+        m_links, "channel frames: main window and running sounder", m_layoutFrames};
+    CChannelFrameFactory m_frameFactory{m_frameHostLink};
+    TLink<ILayoutFrameFactory, CNoLayoutFrameFactory> m_layoutFrameFactoryLink{m_links, "screen layout: channel frames",
+                                                                               m_frameFactory};
+    TLink<ILayoutChannels, CNoLayoutChannels> m_layoutChannelsLink{m_links, "screen layout: running sounder's channels",
+                                                                   m_layoutFrames};
+    TLink<ILayoutHistory, CNoLayoutHistory> m_layoutHistoryLink{m_links, "screen layout: history printing",
+                                                                m_layoutFrames};
     CProgramOperation m_operationLink;
     CProgramCommands m_commands{m_application, m_operation, m_installation, m_bootServer, m_environment, m_sounderHost};
     // What the remote control reaches; last, so that the requests still
@@ -479,9 +513,10 @@ private:
     CRemoteControlHost m_remoteControlHost{m_application, m_operation, m_recorder, m_printing};
 
     CProgramInstanceLines m_instanceLines{m_application};
-    TLink<IInstanceLines, CNoInstanceLines> m_instanceLineLink{m_links, "single instance: open and exit lines"};
+    TLink<IInstanceLines, CNoInstanceLines> m_instanceLinesLink{m_links, "single instance: open and exit lines",
+                                                                m_instanceLines};
     std::unique_ptr<CSingleInstance> m_instance;
-    TLink<IExitSignal, CNoExitSignal> m_exitSignal{m_links, "signal exit: the program's close"};
+    TLink<IExitSignal, CNoExitSignal> m_exitSignalLink{m_links, "signal exit: the program's close", m_close};
     std::unique_ptr<CSignalExit> m_signalExit;
     std::unique_ptr<QObject> m_helpKeys;
 };

@@ -1,5 +1,7 @@
 #include "program/ProgramChannelFrames.h"
 
+#include "app/ReplayState.h"
+#include "app/SounderIdentity.h"
 #include "app/StandardESLayout.h"
 #include "app/ui/MainFrame.h"
 #include "display/ESDocList.h"
@@ -14,14 +16,20 @@
 
 namespace app {
 
-CProgramChannelFrames::CProgramChannelFrames(CPelmaris& application, COperationControl& operation,
+CProgramChannelFrames::CProgramChannelFrames(const CSounderIdentity& identity, const CMainWindow& mainWindow,
+                                             const CReplayState& replay, COperationControl& operation,
                                              CProgramDisplay& display, CPrintingLink& printing)
-    : m_application(application), m_operation(operation), m_display(display), m_printing(printing)
+    : m_identity(identity),
+      m_mainWindow(mainWindow),
+      m_replay(replay),
+      m_operation(operation),
+      m_display(display),
+      m_printing(printing)
 {}
 
 QMdiArea* CProgramChannelFrames::Area()
 {
-    CMainFrame* frame = MainFrameOf(m_application);
+    CMainFrame* frame = MainFrameOf(m_mainWindow);
     return frame ? frame->MdiArea() : nullptr;
 }
 
@@ -39,12 +47,12 @@ CESDocList* CProgramChannelFrames::Documents()
 
 bool CProgramChannelFrames::IsReplaying()
 {
-    return m_application.IsReplaying();
+    return m_replay.IsReplaying();
 }
 
 SFrameContext CProgramChannelFrames::FrameContext()
 {
-    return m_display.FrameContext(m_application.GetSounderType());
+    return m_display.FrameContext(m_identity.Model());
 }
 
 void CProgramChannelFrames::FrameMade(CChannelFrameAbstract& frame)
@@ -54,7 +62,7 @@ void CProgramChannelFrames::FrameMade(CChannelFrameAbstract& frame)
 
 int CProgramChannelFrames::FrameKindOf(int)
 {
-    return CStandardESLayout::FrameKindFor(m_application.GetSounderType(), 0);
+    return CStandardESLayout::FrameKindFor(m_identity.Model(), 0);
 }
 
 bool CProgramChannelFrames::HasChannel(int channelIndex)

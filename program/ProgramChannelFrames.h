@@ -19,7 +19,9 @@ class COperationControl;
 
 namespace app {
 
-class CPelmaris;
+class CMainWindow;
+class CReplayState;
+class CSounderIdentity;
 
 class CPrintingLink;
 class CProgramDisplay;
@@ -27,8 +29,8 @@ class CProgramDisplay;
 class CProgramChannelFrames final : public IChannelFrameHost, public ILayoutChannels, public ILayoutHistory
 {
 public:
-    CProgramChannelFrames(CPelmaris& application, COperationControl& operation, CProgramDisplay& display,
-                          CPrintingLink& printing);
+    CProgramChannelFrames(const CSounderIdentity& identity, const CMainWindow& mainWindow, const CReplayState& replay,
+                          COperationControl& operation, CProgramDisplay& display, CPrintingLink& printing);
 
     // IChannelFrameHost
     QMdiArea* Area() override;
@@ -50,7 +52,9 @@ public:
     void ForgetFrames() { m_frames.clear(); }
 
 private:
-    CPelmaris& m_application;
+    const CSounderIdentity& m_identity;
+    const CMainWindow& m_mainWindow;
+    const CReplayState& m_replay;
     COperationControl& m_operation;
     CProgramDisplay& m_display;
     CPrintingLink& m_printing;

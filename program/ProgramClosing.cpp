@@ -1,8 +1,9 @@
 #include "program/ProgramClosing.h"
 
-#include "app/Pelmaris.h"
+#include "app/MainWindow.h"
 #include "app/ui/HelpViewer.h"
 #include "app/ui/QtMessageBox.h"
+#include "base/AppIds.h"
 #include "platform/MessageDispatcher.h"
 
 #include <QCoreApplication>
@@ -30,7 +31,7 @@ void CProgramClosing::OnExitSignal()
     // nothing left to save: the loop ends at once, whatever window is still
     // open.
     BeginClose();
-    const HWND frame = m_application.GetMainWindow();
+    const HWND frame = m_mainWindow.GetMainWindow();
     if (frame && !m_frameClosed)
         ::PostMessage(frame, ::RegisterWindowMessage(kExitMessageName), 0, 0);
     else

@@ -12,13 +12,13 @@
 
 namespace app {
 
-class CPelmaris;
+class CMainWindow;
 class CHelpViewer;
 
 class CProgramClosing final : public IMainFrameClose, public IExitSignal
 {
 public:
-    CProgramClosing(CPelmaris& application, CHelpViewer& help) : m_application(application), m_help(help) {}
+    CProgramClosing(const CMainWindow& mainWindow, CHelpViewer& help) : m_mainWindow(mainWindow), m_help(help) {}
 
     void BeginClose();
     // Closing: no box or dialog opens any more.
@@ -33,7 +33,7 @@ public:
     void OnExitSignal() override;
 
 private:
-    CPelmaris& m_application;
+    const CMainWindow& m_mainWindow;
     CHelpViewer& m_help;
     // The main frame has closed for good: a signal then ends the loop itself.
     bool m_frameClosed = false;

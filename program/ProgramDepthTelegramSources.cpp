@@ -1,6 +1,6 @@
 #include "program/ProgramDepthTelegramSources.h"
 
-#include "app/Pelmaris.h"
+#include "app/ReplayState.h"
 #include "sensors/Environment.h"
 
 namespace app {
@@ -12,7 +12,7 @@ double CProgramDepthTelegramSources::GetSoundVelocity() const
 
 bool CProgramDepthTelegramSources::IsReplaying() const
 {
-    return m_application.IsReplaying();
+    return m_replay.IsReplaying();
 }
 
 }  // namespace app

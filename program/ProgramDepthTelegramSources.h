@@ -1,5 +1,5 @@
 // What the program's depth telegrams read of it: the environment's sound
-// velocity, whether the application replays, and the serial I/O hub's
+// velocity, whether the program replays, and the serial I/O hub's
 // ZelvarWithoutHeave. Every object that formats depth telegrams is given
 // this one when the program makes it.
 #pragma once
@@ -12,15 +12,13 @@ class CEnvironment;
 
 namespace app {
 
-class CPelmaris;
+class CReplayState;
 
 class CProgramDepthTelegramSources final : public IDepthTelegramSources
 {
 public:
-    CProgramDepthTelegramSources(CEnvironment& environment, CPelmaris& application, CLinkList& links)
-        : m_environment(environment),
-          m_application(application),
-          m_hub(links, "depth telegrams: serial I/O hub", kQYModels)
+    CProgramDepthTelegramSources(CEnvironment& environment, const CReplayState& replay, CLinkList& links)
+        : m_environment(environment), m_replay(replay), m_hub(links, "depth telegrams: serial I/O hub", kQYModels)
     {}
 
     double GetSoundVelocity() const override;
@@ -31,7 +29,7 @@ public:
 
 private:
     CEnvironment& m_environment;
-    CPelmaris& m_application;
+    const CReplayState& m_replay;
     TLink<IDepthTelegramHub, CAbsentDepthTelegramHub> m_hub;
 };
 

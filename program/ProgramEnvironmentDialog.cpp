@@ -1,5 +1,6 @@
 #include "program/ProgramEnvironmentDialog.h"
 
+#include "app/SounderIdentity.h"
 #include "app/ui/MainFrame.h"
 #include "sensors/Environment.h"
 #include "sensors/ui/EnvironmentDialog.h"
@@ -9,7 +10,7 @@ namespace app {
 
 BOOL CProgramEnvironmentDialog::RunEnvironmentDialog(SEnvironmentDialogValues& values)
 {
-    return CEnvironmentDialog::Run(values, *this, MainFrameOf(m_application));
+    return CEnvironmentDialog::Run(values, *this, MainFrameOf(m_mainWindow));
 }
 
 std::optional<double> CProgramEnvironmentDialog::GetSensorTemperature() const
@@ -24,7 +25,7 @@ std::optional<double> CProgramEnvironmentDialog::GetProbeVelocity() const
 
 void CProgramEnvironmentDialog::EditProfile(SSvpEditRequest& request)
 {
-    CSvpGraph::Run(request, m_application.GetSounderType(), MainFrameOf(m_application));
+    CSvpGraph::Run(request, m_identity.Model(), MainFrameOf(m_mainWindow));
 }
 
 }  // namespace app

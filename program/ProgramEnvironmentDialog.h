@@ -14,16 +14,21 @@ class CEnvironment;
 
 namespace app {
 
-class CPelmaris;
+class CMainWindow;
+class CSounderIdentity;
 
 // It is the dialog's live values too: the temperature sensor's and the
 // probe's, and the profile editor behind "Edit...".
 class CProgramEnvironmentDialog final : public IEnvironmentDialogRunner, public IEnvironmentLiveValues
 {
 public:
-    CProgramEnvironmentDialog(CPelmaris& application, CEnvironment& environment,
+    CProgramEnvironmentDialog(const CSounderIdentity& identity, const CMainWindow& mainWindow,
+                              CEnvironment& environment,
                               const TSharedLink<IWaterTemperature, CAbsentWaterTemperature>& waterTemperature)
-        : m_application(application), m_environment(environment), m_waterTemperature(waterTemperature)
+        : m_identity(identity),
+          m_mainWindow(mainWindow),
+          m_environment(environment),
+          m_waterTemperature(waterTemperature)
     {}
 
     bool HasEnvironmentDialog() const override { return true; }
@@ -38,7 +43,8 @@ public:
     void EditProfile(SSvpEditRequest& request) override;
 
 private:
-    CPelmaris& m_application;
+    const CSounderIdentity& m_identity;
+    const CMainWindow& m_mainWindow;
     CEnvironment& m_environment;
     const TSharedLink<IWaterTemperature, CAbsentWaterTemperature>& m_waterTemperature;
 };

@@ -10,12 +10,12 @@ namespace app {
 void CProgramInstallationDialog::Run(CTransceiverInstallation& installation)
 {
     // Never on a program that is closing or has no main window to own it.
-    CMainFrame* frame = MainFrameOf(m_application);
+    CMainFrame* frame = MainFrameOf(m_mainWindow);
     if (m_closing.IsClosing() || !frame)
         return;
     auto paletteColour = [this](int index) {
         COLORREF colour = 0;
-        if (CMainFrame* shown = MainFrameOf(m_application))
+        if (CMainFrame* shown = MainFrameOf(m_mainWindow))
             m_palettes.GetEntryColour(shown->GetCurrentPalette(), PALETTEINDEX(static_cast<unsigned>(index)), &colour);
         return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
     };

@@ -9,21 +9,21 @@ class CPaletteControl;
 
 namespace app {
 
-class CPelmaris;
+class CMainWindow;
 class CProgramClosing;
 
 class CProgramInstallationDialog final : public IInstallationDialog
 {
 public:
     // closing: once it says so, no dialog opens any more.
-    CProgramInstallationDialog(CPelmaris& application, CPaletteControl& palettes, const CProgramClosing& closing)
-        : m_application(application), m_palettes(palettes), m_closing(closing)
+    CProgramInstallationDialog(const CMainWindow& mainWindow, CPaletteControl& palettes, const CProgramClosing& closing)
+        : m_mainWindow(mainWindow), m_palettes(palettes), m_closing(closing)
     {}
 
     void Run(CTransceiverInstallation& installation) override;
 
 private:
-    CPelmaris& m_application;
+    const CMainWindow& m_mainWindow;
     CPaletteControl& m_palettes;
     const CProgramClosing& m_closing;
 };

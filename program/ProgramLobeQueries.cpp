@@ -1,6 +1,6 @@
 #include "program/ProgramLobeQueries.h"
 
-#include "app/Pelmaris.h"
+#include "app/SounderIdentity.h"
 #include "engine/Channel.h"
 #include "sounder/OperationControl.h"
 #include "transceivers/Transceiver.h"
@@ -9,7 +9,7 @@ namespace app {
 
 std::string CProgramLobeQueries::FileVersion() const
 {
-    return m_application.GetFileVersionText();
+    return m_identity.FileVersionText();
 }
 
 std::optional<SLobeChannelItems> CProgramLobeQueries::ChannelItems(int index) const

@@ -1,5 +1,5 @@
 // What the lobe link's commands read of the running program: the
-// application's file version, and a channel's items from its unit while a
+// program's file version, and a channel's items from its unit while a
 // sounder runs. User-interface thread.
 #pragma once
 
@@ -9,19 +9,19 @@ class COperationControl;
 
 namespace app {
 
-class CPelmaris;
+class CSounderIdentity;
 
 class CProgramLobeQueries final : public ILobeQueries
 {
 public:
-    CProgramLobeQueries(const CPelmaris& application, const COperationControl& operation)
-        : m_application(application), m_operation(operation)
+    CProgramLobeQueries(const CSounderIdentity& identity, const COperationControl& operation)
+        : m_identity(identity), m_operation(operation)
     {}
     std::string FileVersion() const override;
     std::optional<SLobeChannelItems> ChannelItems(int channel) const override;
 
 private:
-    const CPelmaris& m_application;
+    const CSounderIdentity& m_identity;
     const COperationControl& m_operation;
 };
 

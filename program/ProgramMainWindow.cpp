@@ -1,5 +1,6 @@
 #include "program/ProgramMainWindow.h"
 
+#include "app/SounderIdentity.h"
 #include "app/SounderModel.h"
 #include "app/ui/MainFrame.h"
 #include "base/ModelTable.h"
@@ -9,13 +10,13 @@ namespace app {
 
 QWidget* CProgramMainWindow::GetDialogParent() const
 {
-    return MainFrameOf(m_application);
+    return MainFrameOf(m_mainWindow);
 }
 
 void CProgramMainWindow::FillHistoryContext(CHistoryDialog::SContext& context) const
 {
-    context.rm30 = !ModelRow(m_application.GetSounderType()).historyPrintsMultiple;
-    if (CMainFrame* frame = MainFrameOf(m_application)) {
+    context.rm30 = !ModelRow(m_identity.Model()).historyPrintsMultiple;
+    if (CMainFrame* frame = MainFrameOf(m_mainWindow)) {
         context.palette = m_palettes.GetLogPalette(frame->GetCurrentPalette());
         context.documentName = frame->windowTitle().toStdString();
     }
@@ -23,7 +24,7 @@ void CProgramMainWindow::FillHistoryContext(CHistoryDialog::SContext& context) c
 
 bool CProgramMainWindow::IsMessagePaneOn() const
 {
-    const CMainFrame* frame = MainFrameOf(m_application);
+    const CMainFrame* frame = MainFrameOf(m_mainWindow);
     return frame && frame->IsMessagePaneEnabled();
 }
 

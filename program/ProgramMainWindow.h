@@ -13,13 +13,14 @@ class CPaletteControl;
 
 namespace app {
 
-class CPelmaris;
+class CMainWindow;
+class CSounderIdentity;
 
 class CProgramMainWindow final : public IPrintingDialogsOwner, public IMessagePane
 {
 public:
-    CProgramMainWindow(CPelmaris& application, CPaletteControl& palettes)
-        : m_application(application), m_palettes(palettes)
+    CProgramMainWindow(const CSounderIdentity& identity, const CMainWindow& mainWindow, CPaletteControl& palettes)
+        : m_identity(identity), m_mainWindow(mainWindow), m_palettes(palettes)
     {}
 
     // IPrintingDialogsOwner
@@ -29,7 +30,8 @@ public:
     bool IsMessagePaneOn() const override;
 
 private:
-    CPelmaris& m_application;
+    const CSounderIdentity& m_identity;
+    const CMainWindow& m_mainWindow;
     CPaletteControl& m_palettes;
 };
 

@@ -1,5 +1,7 @@
 #include "program/ProgramPingerHost.h"
 
+#include "app/ApplicationPaths.h"
+#include "app/ReplayState.h"
 #include "app/ui/MainFrame.h"
 #include "engine/ui/PingerDialog.h"
 #include "platform/MessageDispatcher.h"
@@ -8,19 +10,19 @@ namespace app {
 
 std::string CProgramPingerHost::GetSerializePath()
 {
-    return m_application.GetSerializePath();
+    return m_paths.GetSerializePath();
 }
 
 bool CProgramPingerHost::IsReplaying()
 {
-    return m_application.IsReplaying();
+    return m_replay.IsReplaying();
 }
 
 bool CProgramPingerHost::RunPingerDialog(SPingerDialogValues& values)
 {
     if (m_dialog)
         return m_dialog(values);
-    CPingerDialog dialog(values, MainFrameOf(m_application));
+    CPingerDialog dialog(values, MainFrameOf(m_mainWindow));
     if (dialog.exec() != QDialog::Accepted)
         return false;
     values = dialog.Values();

@@ -1,5 +1,5 @@
-// What pinger mode reaches of the running program: the settings folder and
-// replay state of the application, the set-up dialog over the main frame,
+// What pinger mode reaches of the running program: the settings folder, the
+// replay state, the set-up dialog over the main frame,
 // and the main frame's messages 0x481-0x484.
 #pragma once
 
@@ -9,14 +9,17 @@
 
 namespace app {
 
-class CPelmaris;
+class CApplicationPaths;
+class CMainWindow;
+class CReplayState;
 
 class CProgramPingerHost final : public IPingerModeHost
 {
 public:
     // The set-up dialog: a test's stand-in, or empty for the real one.
-    CProgramPingerHost(CPelmaris& application, const std::function<bool(SPingerDialogValues&)>& dialog)
-        : m_application(application), m_dialog(dialog)
+    CProgramPingerHost(const CApplicationPaths& paths, const CReplayState& replay, const CMainWindow& mainWindow,
+                       const std::function<bool(SPingerDialogValues&)>& dialog)
+        : m_paths(paths), m_replay(replay), m_mainWindow(mainWindow), m_dialog(dialog)
     {}
 
     std::string GetSerializePath() override;
@@ -25,7 +28,9 @@ public:
     void PostToFrame(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
 
 private:
-    CPelmaris& m_application;
+    const CApplicationPaths& m_paths;
+    const CReplayState& m_replay;
+    const CMainWindow& m_mainWindow;
     const std::function<bool(SPingerDialogValues&)>& m_dialog;
 };
 

@@ -1,6 +1,6 @@
 #include "program/ProgramProfileFolders.h"
 
-#include "app/Pelmaris.h"
+#include "app/SounderIdentity.h"
 #include "program/RecorderLink.h"
 #include "recording/Store.h"
 
@@ -15,7 +15,7 @@ std::string CProgramProfileFolders::RecorderFolder() const
 
 SounderModel CProgramProfileFolders::Model() const
 {
-    return m_application.GetSounderType();
+    return m_identity.Model();
 }
 
 }  // namespace app

@@ -6,21 +6,21 @@
 
 namespace app {
 
-class CPelmaris;
+class CSounderIdentity;
 class CRecorderLink;
 
 class CProgramProfileFolders final : public ISvpProfileFolders
 {
 public:
-    CProgramProfileFolders(CRecorderLink& recorder, const CPelmaris& application)
-        : m_recorder(recorder), m_application(application)
+    CProgramProfileFolders(CRecorderLink& recorder, const CSounderIdentity& identity)
+        : m_recorder(recorder), m_identity(identity)
     {}
     std::string RecorderFolder() const override;
     SounderModel Model() const override;
 
 private:
     CRecorderLink& m_recorder;
-    const CPelmaris& m_application;
+    const CSounderIdentity& m_identity;
 };
 
 }  // namespace app

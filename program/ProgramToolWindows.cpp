@@ -1,5 +1,6 @@
 #include "program/ProgramToolWindows.h"
 
+#include "app/ReplayState.h"
 #include "app/ui/MainFrame.h"
 #include "engine/Channel.h"
 #include "engine/ui/ChannelStatusDialog.h"
@@ -31,8 +32,9 @@ using ReplayTable = std::array<zv::recording::FileTime, zv::recording::CReplayRe
 
 }  // namespace
 
-CProgramToolWindows::CProgramToolWindows(CPelmaris& application, COperationControl& operation, CRecorderLink& recorder)
-    : m_application(application), m_operation(operation), m_recorder(recorder)
+CProgramToolWindows::CProgramToolWindows(const CMainWindow& mainWindow, const CReplayState& replay,
+                                         COperationControl& operation, CRecorderLink& recorder)
+    : m_mainWindow(mainWindow), m_replay(replay), m_operation(operation), m_recorder(recorder)
 {
     m_window = CreateMessageWindow([this](HWND, UINT message, WPARAM, LPARAM) { return OnOwnMessage(message); });
 }
@@ -60,7 +62,7 @@ CPingerSyncDialog* CProgramToolWindows::PingerSync() const
 void CProgramToolWindows::ShowPingerReady()
 {
     if (!m_pingerReady) {
-        m_pingerReady = new CPingerReadyDialog(MainFrameOf(m_application));
+        m_pingerReady = new CPingerReadyDialog(MainFrameOf(m_mainWindow));
         m_pingerReady->setWindowFlag(Qt::Tool);
         // Closed, it goes; the next "ready" makes it again.
         QObject::connect(m_pingerReady, &CPingerReadyDialog::closed, m_pingerReady, [this] {
@@ -75,7 +77,7 @@ void CProgramToolWindows::ShowPingerReady()
 CPingerSyncDialog& CProgramToolWindows::MakePingerSync()
 {
     if (!m_pingerSync) {
-        m_pingerSync = new CPingerSyncDialog(MainFrameOf(m_application));
+        m_pingerSync = new CPingerSyncDialog(MainFrameOf(m_mainWindow));
         m_pingerSync->setWindowFlag(Qt::Tool);
     }
     return *m_pingerSync;
@@ -169,11 +171,11 @@ void CProgramToolWindows::ShowChannelStatus(bool shown)
     if (!m_operation.GetEchoSounder())
         return;
     if (!m_status) {
-        m_status = new CChannelStatusDialog(MainFrameOf(m_application));
+        m_status = new CChannelStatusDialog(MainFrameOf(m_mainWindow));
         m_status->setWindowFlag(Qt::Tool);
         QObject::connect(m_status, &CChannelStatusDialog::closed, m_status, [this] {
             m_statusHeight = m_status->height();
-            if (CMainFrame* frame = MainFrameOf(m_application))
+            if (CMainFrame* frame = MainFrameOf(m_mainWindow))
                 frame->StatusWindowClosed();
         });
     }
@@ -195,7 +197,7 @@ void CProgramToolWindows::FillChannelStatus()
     std::array<std::string, CChannelStatusDialog::kChannels> ids;
     for (std::size_t i = 0; i < ids.size(); ++i)
         ids[i] = displays[i].sShortChannelID;
-    m_status->SetChannelIds(ids, m_application.IsReplaying());
+    m_status->SetChannelIds(ids, m_replay.IsReplaying());
     const int count = sounder->GetChannelCount();
     m_status->SetChannelCount(count);
     for (int i = 0; i < std::min(count, CChannelStatusDialog::kChannels); ++i)
@@ -217,7 +219,7 @@ void CProgramToolWindows::DeleteChannelStatus()
 void CProgramToolWindows::ShowReplayButtons(bool shown)
 {
     if (!m_bar) {
-        m_bar = new zv::recording::CReplayButtons(MainFrameOf(m_application));
+        m_bar = new zv::recording::CReplayButtons(MainFrameOf(m_mainWindow));
         m_bar->setWindowFlag(Qt::Tool);
         QObject::connect(m_bar, &zv::recording::CReplayButtons::positionRequested, m_bar,
                          [this](int position) { RequestPosition(position); });
@@ -238,7 +240,7 @@ void CProgramToolWindows::RequestPosition(int position)
     // The bar outlives replays: the position goes to the replay running now,
     // if any.
     CEchoSounder* sounder = m_operation.GetEchoSounder();
-    if (!sounder || !m_application.IsReplaying() || sounder->GetTransceiverCount() == 0)
+    if (!sounder || !m_replay.IsReplaying() || sounder->GetTransceiverCount() == 0)
         return;
     if (CTransceiver* replay = sounder->GetTransceiver(0))
         replay->RequestPosition(position);

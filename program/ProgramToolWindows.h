@@ -26,15 +26,17 @@ class COperationControl;
 
 namespace app {
 
-class CPelmaris;
+class CMainWindow;
+class CReplayState;
 class CRecorderLink;
 
 class CProgramToolWindows final : public IToolWindows
 {
 public:
-    // The application, the recorder's link and operation control are made
-    // after the tool windows and reached only once the frame shows them.
-    CProgramToolWindows(CPelmaris& application, COperationControl& operation, CRecorderLink& recorder);
+    // mainWindow: the frame the tool windows belong to; replay: whether the
+    // running sounder replays, which the status dialog and the bar show.
+    CProgramToolWindows(const CMainWindow& mainWindow, const CReplayState& replay, COperationControl& operation,
+                        CRecorderLink& recorder);
     ~CProgramToolWindows() override;
     CProgramToolWindows(const CProgramToolWindows&) = delete;
     CProgramToolWindows& operator=(const CProgramToolWindows&) = delete;
@@ -66,7 +68,8 @@ private:
     void ShowPingerReady();
     CPingerSyncDialog& MakePingerSync();
 
-    CPelmaris& m_application;
+    const CMainWindow& m_mainWindow;
+    const CReplayState& m_replay;
     COperationControl& m_operation;
     CRecorderLink& m_recorder;
     HWND m_window = 0;

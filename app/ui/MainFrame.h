@@ -213,9 +213,13 @@ private:
 
 // The application's main frame as the window it is; null before it is made
 // and once it has gone.
+inline CMainFrame* MainFrameOf(const CMainWindow& window)
+{
+    return dynamic_cast<CMainFrame*>(window.GetMainFrame());
+}
 inline CMainFrame* MainFrameOf(const CPelmaris& application)
 {
-    return dynamic_cast<CMainFrame*>(application.GetMainFrame());
+    return MainFrameOf(application.MainWindow());
 }
 
 }  // namespace app
