@@ -67,15 +67,15 @@ CProgram::CProgram(Options options)
       m_printerDevices(*m_paperPrinter, m_printingDialogsLink),
       m_channelLinks(m_application, m_environment, m_externalDepth, m_recorder, m_outputs, m_links, m_pingerModeLink,
                      m_detectionDialogs, m_colorScaleDialogs),
-      m_decoderHost(m_application, m_operation, m_navigation, m_recorder, m_geographicHistory, m_externalDepth,
+      m_decoderHost(m_application, m_operation, m_navigationLink, m_recorder, m_geographicHistoryLink, m_externalDepth,
                     m_printing, m_outputs),
       m_decoder(&m_decoderHost),
-      m_display(m_application, m_environment, m_externalDepth, m_geographicHistory, m_channelLinks, m_pingerModeLink,
-                m_netSensors),
+      m_display(m_application, m_environment, m_externalDepth, m_geographicHistoryLink, m_channelLinks,
+                m_pingerModeLink, m_netSensorsLink),
       m_paperView(m_printerDoc, false, PrinterScreen(), m_paperPrinter.get()),
       m_historyView(m_printerDoc, true, PrinterScreen()),
       m_applicationHost(m_links, m_bootServer, m_environment, m_printing, m_printerDoc, m_recorder, m_outputs,
-                        m_navigation, m_decoder),
+                        m_navigationLink, m_decoder),
       m_sounderHost({.application = m_application,
                      .installation = m_installation,
                      .channelLinks = m_channelLinks,
@@ -88,10 +88,10 @@ CProgram::CProgram(Options options)
                      .transceiverDialogs = m_transceiverDialogs,
                      .operation = m_operation,
                      .hbxHost = m_hbxHost,
-                     .geographicHistory = m_geographicHistory,
+                     .geographicHistory = m_geographicHistoryLink,
                      .pingerMode = m_pingerModeLink,
-                     .navigation = m_navigation,
-                     .waterTemperature = m_waterTemperature,
+                     .navigation = m_navigationLink,
+                     .waterTemperature = m_waterTemperatureLink,
                      .annotation = m_annotationLink,
                      .recorderApplication = m_recorderApplicationLink,
                      .replay = {.conditions = m_replayConditionsLink,
@@ -117,7 +117,7 @@ CProgram::CProgram(Options options)
                        .externalDepth = m_externalDepth,
                        .recorder = m_recorder,
                        .pingerMode = m_pingerModeLink,
-                       .geographicHistory = m_geographicHistory,
+                       .geographicHistory = m_geographicHistoryLink,
                        .layoutFrames = m_layoutFrames,
                        .frameFactory = m_layoutFrameFactoryLink,
                        .layoutChannels = m_layoutChannelsLink,
@@ -136,13 +136,6 @@ CProgram::CProgram(Options options)
     m_application.commandTargets.insert(m_application.commandTargets.begin(), &m_printerDoc);
     m_printerDoc.SetDevices(&m_printerDevices);
     FillSensorTable();
-
-    m_replaying.Set(&m_sensorHost);
-    m_navigationSettings.Set(&m_decoderHost.NavigationSettings());
-    m_networkTelegrams.Set(&m_decoder);
-    m_receivedProfiles.Set(&m_profileImport);
-    m_geoFile.Set(&m_recorder);
-    m_lobeQueries.Set(&m_lobeProgram);
 }
 
 CProgram::~CProgram()
@@ -192,22 +185,22 @@ void CProgram::FillSensorTable()
         .hardwareStatus = m_hardwareStatus,
         .detectionDialogs = m_detectionDialogs,
         .remoteControlHost = m_remoteControlHost,
-        .replaying = m_replaying,
-        .navigationSettings = m_navigationSettings,
-        .networkTelegrams = m_networkTelegrams,
-        .receivedProfiles = m_receivedProfiles,
-        .geoFile = m_geoFile,
-        .lobeQueries = m_lobeQueries,
+        .replaying = m_replayingLink,
+        .navigationSettings = m_navigationSettingsLink,
+        .networkTelegrams = m_networkTelegramsLink,
+        .receivedProfiles = m_receivedProfilesLink,
+        .geoFile = m_geoFileLink,
+        .lobeQueries = m_lobeQueriesLink,
         .rawDataConfigurationPeriodMs = m_options.rawDataConfigurationPeriodMs,
         .channels = m_channelLinks,
-        .navigation = m_navigation,
+        .navigation = m_navigationLink,
         .trawlUnits = m_sounderHost.TransceiverServices().TrawlLink(),
         .motionUnits = m_sounderHost.TransceiverServices().AnalogMotionLink(),
-        .waterTemperature = m_waterTemperature,
+        .waterTemperature = m_waterTemperatureLink,
         .thermistorUnits = m_sounderHost.TransceiverServices().ThermistorLink(),
-        .netSensors = m_netSensors,
-        .lobeCommands = m_lobe,
-        .geographicHistory = m_geographicHistory,
+        .netSensors = m_netSensorsLink,
+        .lobeCommands = m_lobeLink,
+        .geographicHistory = m_geographicHistoryLink,
         .hardwareStatusSink = m_sounderHost.TransceiverServices().HardwareStatusLink(),
         .rawData = m_sounderHost.RawData(),
         .postProcessingOutput = m_postProcessingOutput,

@@ -3,24 +3,22 @@
 // sees here which object feeds which. `main` only runs it; tests build the
 // same program offscreen.
 //
-// Construction order, which is the wiring diagram: the list of the
-// program's links and the links its objects share first; the message
-// dispatcher, the dialogs and the palettes; the application, operation
-// control, which owns the echo sounder, and the recorder's link; then each
-// object in the order the others need it, every one handed at construction
-// what it uses, always an object declared before it (the objects themselves,
-// or the links to objects in a role, each link beside the object that
-// provides the role; a test holds the order to this). A link is named after
-// its role with the suffix Link, its provider after what it is. A link is
-// set where its provider is made: handed the provider when the provider
-// comes first, else by a CLinkSetting right after the provider, which sets
-// the link back to its named null before the provider goes (the links the
-// creation table's objects reach are still set in the constructor's body).
-// Last comes the host of the remote control. Members
-// go in reverse: the sounder stops before the frame and the sensors it
-// feeds, and those before the services they call; the application's frame,
-// help and settings root go where the application's end stands, after what
-// the frame reaches.
+// Construction order, which is the wiring diagram: the list of the program's
+// links and the links its objects share first; the message dispatcher, the
+// dialogs and the palettes; the application, operation control, which owns
+// the echo sounder, and the recorder's link; then each object in the order
+// the others need it, every one handed at construction what it uses, always
+// an object declared before it (the objects themselves, or the links to
+// objects in a role, each link beside the object that provides the role; a
+// test holds the order to this). A link is named after its role with the
+// suffix Link, its provider after what it is. A link is set where its
+// provider is made: handed the provider when the provider comes first, else
+// by a CLinkSetting right after the provider, which sets the link back to its
+// named null before the provider goes. Last comes the host of the remote
+// control. Members go in reverse: the sounder stops before the frame and the
+// sensors it feeds, and those before the services they call; the
+// application's frame, help and settings root go where the application's end
+// stands, after what the frame reaches.
 #pragma once
 
 #include "app/Pelmaris.h"
@@ -190,8 +188,8 @@ public:
     // the program cannot make yet.
     std::vector<std::string> AbsentLinks() const;
     CLinkList& Links() { return m_links; }
-    TSharedLink<INavigationSteps, CAbsentNavigationSteps>& Navigation() { return m_navigation; }
-    TSharedLink<IWaterTemperature, CAbsentWaterTemperature>& WaterTemperature() { return m_waterTemperature; }
+    TSharedLink<INavigationSteps, CAbsentNavigationSteps>& Navigation() { return m_navigationLink; }
+    TSharedLink<IWaterTemperature, CAbsentWaterTemperature>& WaterTemperature() { return m_waterTemperatureLink; }
     // Where tests put their own help viewer and environment dialog, and
     // what the main frame's palettes are.
     TLink<IHelpPageViewer, CNoHelpPageViewer>& HelpPages() { return m_helpPagesLink; }
@@ -255,13 +253,13 @@ private:
     // and the application), the water temperature sensor (replay and the
     // status bar) and the lobe interface (the main frame).
     TLink<IPingerLink, CNoPingerLink> m_pingerModeLink{m_links, "program: pinger mode"};
-    TSharedLink<INavigationSteps, CAbsentNavigationSteps> m_navigation{m_links,
-                                                                       "program: navigation's clock and speed"};
-    TSharedLink<IWaterTemperature, CAbsentWaterTemperature> m_waterTemperature{m_links,
-                                                                               "program: water temperature sensor"};
-    TLink<ILobeCommands, CAbsentLobeCommands> m_lobe{m_links, "program: lobe interface", kLobeModels};
+    TSharedLink<INavigationSteps, CAbsentNavigationSteps> m_navigationLink{m_links,
+                                                                           "program: navigation's clock and speed"};
+    TSharedLink<IWaterTemperature, CAbsentWaterTemperature> m_waterTemperatureLink{m_links,
+                                                                                   "program: water temperature sensor"};
+    TLink<ILobeCommands, CAbsentLobeCommands> m_lobeLink{m_links, "program: lobe interface", kLobeModels};
     // The purse seine's net sensors, which the echograms mark.
-    TLink<INetSensors, CAbsentNetSensors> m_netSensors{m_links, "program: purse seine's net sensors"};
+    TLink<INetSensors, CAbsentNetSensors> m_netSensorsLink{m_links, "program: purse seine's net sensors"};
     CQtDispatcherAdapter m_dispatcher;
     CDialogServices m_dialogServices;
     // The settings dialogs behind the channels' detection parts and the
@@ -315,7 +313,7 @@ private:
     TLink<IEnvironmentDialogRunner, CNoEnvironmentDialogRunner> m_environmentDialogLink{m_links, "environment: dialog"};
     CEnvironment m_environment{m_environmentDepthsLink, m_profileTextsLink, m_environmentDialogLink};
     CProgramEnvironmentDialog m_environmentDialog{m_application.Identity(), m_application.MainWindow(), m_environment,
-                                                  m_waterTemperature};
+                                                  m_waterTemperatureLink};
     CLinkSetting m_environmentDialogSetting{m_environmentDialogLink, m_environmentDialog};
     // The channels' depths, which the external-depth table's sources read.
     TLink<IChannelDepths, CNoChannelDepths> m_channelDepthsLink{m_links, "external depth: channels' depths"};
@@ -333,10 +331,10 @@ private:
         m_links, "geographic history: object information", m_objectInformation};
     // Shared with the application's row, so that a telegram decoded while
     // the sensors close never reaches a deleted history. Its users reach it
-    // through m_geographicHistory, which holds it while the row's object is
+    // through m_geographicHistoryLink, which holds it while the row's object is
     // there: from start-up until the sensors close.
     std::shared_ptr<CGeographicInfo> m_geographic;
-    TLink<IGeographicHistory, CNoGeographicHistory> m_geographicHistory{m_links, "program: geographic history"};
+    TLink<IGeographicHistory, CNoGeographicHistory> m_geographicHistoryLink{m_links, "program: geographic history"};
     // What the installation reaches of the program: its profile, sounder
     // and bell (the host, made with the sounder host below), its dialog, and
     // QYNVU's BOOTP server's table.
@@ -397,8 +395,8 @@ private:
     CProgramApplicationHost m_applicationHost;
     // What the main frame's messages and timers reach; the running sounder's
     // values come from operation control.
-    CProgramFrameValues m_frameValues{m_operation, m_environment, m_waterTemperature};
-    CProgramTelegramRoads m_telegramRoads{m_decoder, m_lobe};
+    CProgramFrameValues m_frameValues{m_operation, m_environment, m_waterTemperatureLink};
+    CProgramTelegramRoads m_telegramRoads{m_decoder, m_lobeLink};
     CProgramStatusTexts m_statusTexts{m_printing, m_outputs};
     TLink<IFramePalettes, CNoFramePalettes> m_framePalettesLink{m_links, "main frame: palettes", m_echogramColours};
     TLink<IRunningSounderValues, CNoRunningSounderValues> m_frameSounderValuesLink{
@@ -439,22 +437,25 @@ private:
     // The help's pages for F1 in a dialog.
     TLink<IContextHelp, CNoContextHelp> m_contextHelpLink{m_links, "help keys: help", m_application.GetHelp()};
     // What the serial sensors ask of the program while their lines arrive.
-    CProgramSensorHost m_sensorHost{m_application};
+    CProgramSensorHost m_sensorHost{m_application.Replay()};
     // The decoder's copy of navigation's settings, which navigation tells of
     // each change.
-    TLink<INavigationSettingsReaders, CNoNavigationSettingsReaders> m_navigationSettings{
-        m_links, "navigation: decoder's copy of its settings"};
+    TLink<INavigationSettingsReaders, CNoNavigationSettingsReaders> m_navigationSettingsLink{
+        m_links, "navigation: decoder's copy of its settings", m_decoderHost.NavigationSettings()};
     // What the outputs the creation table makes reach of the program:
     // whether it replays, the decoder for the network input's telegrams, the
     // store for the profiles they receive, the recorder's geo file, and what
     // the lobe link's commands read.
-    TLink<ISensorHost, CLiveSensorHost> m_replaying{m_links, "outputs: whether the program replays"};
-    TLink<INmeaTelegrams, CNoNmeaTelegrams> m_networkTelegrams{m_links, "network output: telegram decoder"};
+    TLink<ISensorHost, CLiveSensorHost> m_replayingLink{m_links, "outputs: whether the program replays", m_sensorHost};
+    TLink<INmeaTelegrams, CNoNmeaTelegrams> m_networkTelegramsLink{m_links, "network output: telegram decoder",
+                                                                   m_decoder};
     CProgramProfileImport m_profileImport{m_profileStore, m_environment};
-    TLink<ISvpProfileImport, CNoSvpProfileImport> m_receivedProfiles{m_links, "outputs: profile store"};
-    TLink<IGeoFile, CNoGeoFile> m_geoFile{m_links, "network output: recorder's geo file"};
-    CProgramLobeQueries m_lobeProgram{m_application.Identity(), m_operation};
-    TLink<ILobeQueries, CNoLobeQueries> m_lobeQueries{m_links, "lobe: file version and channels", kLobeModels};
+    TLink<ISvpProfileImport, CNoSvpProfileImport> m_receivedProfilesLink{m_links, "outputs: profile store",
+                                                                         m_profileImport};
+    TLink<IGeoFile, CNoGeoFile> m_geoFileLink{m_links, "network output: recorder's geo file", m_recorder};
+    CProgramLobeQueries m_lobeQueries{m_application.Identity(), m_operation};
+    TLink<ILobeQueries, CNoLobeQueries> m_lobeQueriesLink{m_links, "lobe: file version and channels", m_lobeQueries,
+                                                          kLobeModels};
     // The serial sensors end on this thread, the user-interface thread, with
     // their monitors' windows, though a ping or a telegram holds the last
     // share; after what they point into, so none outlives it.
@@ -463,10 +464,11 @@ private:
     // What each running sounder's replay, annotation and recorder reach of
     // the program, each role through its link.
     zv::recording::CReplayEnvironmentHost m_replayEnvironment{m_environment};
-    CProgramReplayHost m_replayHost{m_application, m_waterTemperature, m_decoder,           m_geographicHistory,
-                                    m_toolWindows, m_printing,         m_transceiverDialogs};
+    CProgramReplayHost m_replayHost{m_application,           m_waterTemperatureLink, m_decoder,
+                                    m_geographicHistoryLink, m_toolWindows,          m_printing,
+                                    m_transceiverDialogs};
     CProgramAnnotationHost m_annotationHost{m_application};
-    CProgramStoreApplication m_storeApplication{m_application, m_geographicHistory, m_environment, m_channelLinks};
+    CProgramStoreApplication m_storeApplication{m_application, m_geographicHistoryLink, m_environment, m_channelLinks};
     TLink<zv::recording::IReplayConditions, zv::recording::CNoReplayConditions> m_replayConditionsLink{
         m_links, "replay: tide and water temperature", m_replayHost};
     TLink<zv::recording::IReplayEnvironment, zv::recording::CNoReplayEnvironment> m_replayEnvironmentLink{

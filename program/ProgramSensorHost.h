@@ -2,20 +2,19 @@
 // replays, when what their lines bring is neither shown nor decoded.
 #pragma once
 
+#include "app/ReplayState.h"
 #include "sensors/SensorHost.h"
 
 namespace app {
 
-class CPelmaris;
-
 class CProgramSensorHost final : public ISensorHost
 {
 public:
-    explicit CProgramSensorHost(CPelmaris& application) : m_application(application) {}
-    bool IsReplaying() const override;
+    explicit CProgramSensorHost(const CReplayState& replay) : m_replay(replay) {}
+    bool IsReplaying() const override { return m_replay.IsReplaying(); }
 
 private:
-    CPelmaris& m_application;
+    const CReplayState& m_replay;
 };
 
 }  // namespace app
