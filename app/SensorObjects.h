@@ -9,6 +9,7 @@
 
 #include "app/SensorObject.h"
 #include "base/AppIds.h"
+#include "base/ModelTable.h"
 #include "platform/Registry.h"
 
 #include <array>
@@ -50,9 +51,18 @@ inline constexpr unsigned ModelBit(SounderModel t)
     return 1u << static_cast<unsigned>(t);
 }
 inline constexpr unsigned kAllModels = 0x3F;
+// The models whose row in the model table has the rule.
+inline constexpr unsigned ModelsWhere(bool SounderModelRow::*rule)
+{
+    unsigned models = 0;
+    for (const SounderModelRow& row : kSounderModels)
+        if (row.*rule)
+            models |= ModelBit(row.model);
+    return models;
+}
 inline constexpr unsigned kTrawlModels =
     ModelBit(SounderModel::RM30) | ModelBit(SounderModel::TQ30) | ModelBit(SounderModel::TOTAL);
-inline constexpr unsigned kLobeModels = ModelBit(SounderModel::TQ30) | ModelBit(SounderModel::TOTAL);
+inline constexpr unsigned kLobeModels = ModelsWhere(&SounderModelRow::hasLobeInterface);
 inline constexpr unsigned kFishModels = ModelBit(SounderModel::RM30) | ModelBit(SounderModel::TOTAL);
 inline constexpr unsigned kQYModels =
     ModelBit(SounderModel::QY210) | ModelBit(SounderModel::QY310) | ModelBit(SounderModel::QYNVU);
