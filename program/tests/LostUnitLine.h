@@ -1,0 +1,356 @@
+// A line recorded while a unit goes, read back as a person would check it:
+// the unit timings of such a run, the line's raw and txt files read with the
+// recorder's own reader, what a person does and sees while it records, and the
+// shared run of a unit lost while a line records. A test target that includes
+// it defines ZVREG_PATH, as UserRoad.h asks.
+#pragma once
+
+#include "recording/DatagramReader.h"
+#include "recording/Store.h"
+#include "sim/geo/GeoSimulator.h"
+#include "sim/hxu/HxuSimulator.h"
+#include "sim/nvu/NvuSimulator.h"
+#include "sim/qy42/QY42Simulator.h"
+#include "sounder/EchoSounder.h"
+#include "sounder/OperationControl.h"
+#include "transceivers/TransceiverInstallation.h"
+
+#include "app/ui/MainFrame.h"
+#include "app/ui/StatusBarWidget.h"
+#include "base/AppIds.h"
+#include "display/EchogramDoc.h"
+#include "display/ui/EchogramView.h"
+#include "program/tests/ProgramChild.h"
+#include "program/tests/UserRoad.h"
+#include "recording/tests/StoreFixture.h"
+#include "transceivers/tests/DruDriverInstall.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+using namespace shelltest;
+
+namespace lostunit {
+
+namespace fs = std::filesystem;
+using nettest::Checks;
+using zv::recording::FileTime;
+
+// Rounds of the sounder while the unit is gone, each a ping the unit gave
+// up (a unit whose link is down holds the rounds instead).
+constexpr std::uint64_t kRoundsWhileGone = 5;
+// Pings of each channel recorded before the unit goes, and after it is back.
+constexpr std::size_t kPingsRecorded = 3;
+
+UnitTimings LostUnitTimings()
+{
+    UnitTimings t = NetworkUnitTimings();
+    // Six silent waits tell the HXU unit's loss.
+    t.hxuReceiveWaitMs = 200;
+    // The GEO unit's silence after a trigger before its ping is given up.
+    t.geoSilenceMs = 500;
+    return t;
+}
+
+// A recorded line read back with the recorder's own reader: each channel's
+// ping times in file order, and the txt file's depth rows.
+struct SLine
+{
+    std::map<unsigned, std::vector<FileTime>> pings;
+    std::size_t samples = 0;       // "RAW0" datagrams
+    std::size_t rows = 0;          // txt depth rows
+    std::size_t zeroTimeRows = 0;  // of them at the file time 0
+    std::size_t skippedBytes = 0;  // not a whole datagram
+
+    // A record of no ping: a ping time of 0, or a channel's ping again.
+    std::size_t Invented() const
+    {
+        std::size_t n = 0;
+        for (const auto& [channel, times] : pings)
+            for (std::size_t i = 0; i < times.size(); ++i)
+                n += times[i] == 0 || (i > 0 && times[i] <= times[i - 1]) ? 1 : 0;
+        return n;
+    }
+    // Pings of a channel at times after `from` and before `to`.
+    std::size_t Between(unsigned channel, FileTime from, FileTime to) const
+    {
+        std::size_t n = 0;
+        if (auto it = pings.find(channel); it != pings.end())
+            for (FileTime t : it->second)
+                n += t > from && t < to ? 1 : 0;
+        return n;
+    }
+    std::size_t Between(FileTime from, FileTime to) const
+    {
+        std::size_t n = 0;
+        for (const auto& entry : pings)
+            n += Between(entry.first, from, to);
+        return n;
+    }
+    // The fewest pings of a channel after `from`.
+    std::size_t FewestAfter(FileTime from) const
+    {
+        std::size_t fewest = pings.empty() ? 0 : SIZE_MAX;
+        for (const auto& entry : pings)
+            fewest = std::min(fewest, Between(entry.first, from, UINT64_MAX));
+        return fewest;
+    }
+};
+
+SLine ReadLine(const fs::path& folder)
+{
+    SLine line;
+    for (const fs::path& raw : zv::recording::test::FilesWith(folder, ".raw")) {
+        const std::vector<std::uint8_t> bytes = zv::recording::test::ReadBytes(raw);
+        zv::recording::CDatagramReader reader(bytes.data(), bytes.size());
+        zv::recording::SDatagramView v;
+        while (reader.Next(v)) {
+            zv::recording::SSampleView sample;
+            if (v.type != zv::recording::kTypeRAW0 || !zv::recording::CDatagramReader::ParseSample(v, sample))
+                continue;
+            line.pings[sample.header.channel].push_back(v.time);
+            ++line.samples;
+        }
+        line.skippedBytes += reader.SkippedBytes();
+    }
+    for (const fs::path& txt : zv::recording::test::FilesWith(folder, ".txt")) {
+        std::ifstream in(txt, std::ios::binary);
+        for (std::string row; std::getline(in, row);) {
+            // "ddMMyyyy\t\t\tHHmmss.cc\t\t\t,depth,kHz"; the received
+            // sentences between them are left out.
+            if (row.find("\t\t\t,") == std::string::npos)
+                continue;
+            ++line.rows;
+            line.zeroTimeRows += row.rfind("01011601", 0) == 0 ? 1 : 0;
+        }
+    }
+    return line;
+}
+
+// What a person does and sees while a line records.
+class CByHand
+{
+public:
+    CByHand(CRoad& road, app::CProgram& program) : m_road(road), m_program(program) {}
+
+    Checks& check() { return m_road.check; }
+
+    // Runs a menu command (only while its item can be pressed), answering
+    // the modal dialog it opens with `answer`.
+    bool Command(unsigned id, const std::function<bool(QWidget&)>& answer, const std::string& what)
+    {
+        app::CMainFrame* frame = m_program.Frame();
+        if (!check()(frame && frame->QueryCommand(id).enabled, what + ": the menu item can be pressed"))
+            return false;
+        bool answered = false;
+        QTimer hand;
+        hand.setInterval(10);
+        QObject::connect(&hand, &QTimer::timeout, [&] {
+            if (QWidget* w = QApplication::activeModalWidget(); w && !answered)
+                answered = answer(*w);
+        });
+        hand.start();
+        frame->RunCommand(id);
+        WaitFor([&] { return answered && QApplication::activeModalWidget() == nullptr; }, 10000);
+        return check()(answered, what);
+    }
+
+    // "Operation..." -> "Synchronize with logfile" ticked, OK: the message
+    // pane shows status messages from now on.
+    bool ShowStatusMessages()
+    {
+        return Command(
+            app::cmd::OPERATION,
+            [](QWidget& dialog) {
+                auto* sync = dialog.findChild<QCheckBox*>("1361");
+                if (!sync)
+                    return false;
+                if (!sync->isChecked())
+                    sync->click();
+                Control<QPushButton>(dialog, IDOK)->click();
+                return true;
+            },
+            "\"Synchronize with logfile\" ticked in \"Operation...\"");
+    }
+
+    // "Store..." -> "Save Raw Data" and "Save Text Data", OK; a click on
+    // the line counter; then the line records until each channel has
+    // kPingsRecorded pings in it.
+    bool StartLine()
+    {
+        const bool stored = Command(
+            app::cmd::STORE,
+            [](QWidget& dialog) {
+                if (dialog.objectName() != "157")
+                    return false;
+                for (int id : {1151, 1517})
+                    if (auto* box = Control<QCheckBox>(dialog, id); box && !box->isChecked())
+                        box->click();
+                Control<QPushButton>(dialog, IDOK)->click();
+                return true;
+            },
+            "\"Store...\" with raw and text data");
+        if (!stored)
+            return false;
+        ClickLineCounter();
+        if (!check()(WaitFor([&] { return CProgramChild::Recording(m_program); }, 10000), "the line records"))
+            return false;
+        std::string raw;
+        WaitFor(
+            [&] {
+                m_program.Recorder().With([&](zv::recording::CStore& s) { raw = s.GetFilePath(); });
+                return !raw.empty();
+            },
+            20000);
+        if (!check()(!raw.empty(), "a raw file opened"))
+            return false;
+        m_folder = fs::path(raw).parent_path();
+        return check()(WaitFor([&] { return ReadLine(m_folder).FewestAfter(0) >= kPingsRecorded; }, 30000),
+                       "pings of every channel recorded");
+    }
+
+    // A click on the line counter again: the line's files close.
+    bool EndLine()
+    {
+        ClickLineCounter();
+        return check()(WaitFor([&] { return !CProgramChild::Recording(m_program); }, 10000), "the line ended");
+    }
+
+    // The status bar shows `text` now: a status message in the message
+    // pane, or an alarm.
+    bool Showing(const std::string& text) const
+    {
+        app::CStatusBarWidget* bar = m_program.Frame() ? m_program.Frame()->StatusBarWidget() : nullptr;
+        if (bar)
+            for (QLabel* label : bar->findChildren<QLabel*>())
+                if (!label->isHidden() && label->text().toStdString() == text)
+                    return true;
+        return false;
+    }
+
+    // The most columns an echogram has taken.
+    std::uint64_t EchogramColumns() const
+    {
+        std::uint64_t most = 0;
+        for (CEchogramView* view : m_program.Frame()->findChildren<CEchogramView*>())
+            if (view->GetDocument())
+                most = std::max(most, view->GetDocument()->Shown().number);
+        return most;
+    }
+
+    // The line as it is on disk now.
+    SLine Line() const { return ReadLine(m_folder); }
+
+    // Waits until every channel has kPingsRecorded pings after `from`.
+    bool PingsAfter(FileTime from, const std::string& what)
+    {
+        SLine line;
+        return check()(WaitFor(
+                           [&] {
+                               line = Line();
+                               return line.FewestAfter(from) >= kPingsRecorded;
+                           },
+                           60000),
+                       what + ": " + std::to_string(line.FewestAfter(from)) + " pings of a channel");
+    }
+
+private:
+    void ClickLineCounter()
+    {
+        QLabel* pane = m_program.Frame()->StatusBarWidget()->PaneLabel(app::ids::LINE_COUNTER);
+        if (check()(pane != nullptr, "the line counter"))
+            QTest::mouseClick(pane, Qt::LeftButton);
+    }
+
+    CRoad& m_road;
+    app::CProgram& m_program;
+    fs::path m_folder;
+};
+
+// What the finished line holds: no record of a ping the unit did not make,
+// none of any ping while it was gone (from `gone` to `back`), a txt depth
+// row for each recorded ping of a channel, at its time.
+void CheckTheLine(Checks& check, const SLine& line, FileTime gone, FileTime back)
+{
+    check.Equal(line.skippedBytes, 0u, "the raw file holds whole datagrams only");
+    check.Equal(line.Invented(), 0u, "records of pings that were not made (a copy of a channel's ping, or time 0)");
+    check.Equal(line.Between(gone, back), 0u, "pings recorded while the unit was gone");
+    check.Equal(line.rows, line.samples, "a txt depth row for each channel's ping");
+    check.Equal(line.zeroTimeRows, 0u, "txt depth rows at the time 0");
+}
+
+// The part every unit shares, after its installation: recording on, the
+// unit gone (`lose`), the loss told as `loss`, the rounds of a sounder that
+// goes on without it (`rounds`, 0 for a unit that holds them), the unit
+// back when `back` is given, and the line checked.
+void LoseTheUnit(CRoad& road, app::CProgram& program, const std::function<void()>& lose, const std::string& loss,
+                 std::uint64_t rounds, const std::function<bool()>& back = {})
+{
+    Checks& check = road.check;
+    CByHand hand(road, program);
+    if (!hand.ShowStatusMessages() || !hand.StartLine())
+        return;
+    CEchoSounder* sounder = program.Operation().GetEchoSounder();
+    if (!check(sounder != nullptr, "a sounder"))
+        return;
+    lose();
+    const FileTime gone = CFileTime::Now();
+    // The steps while the unit is gone run on a timer: a network unit is
+    // waited for in the program's search dialog, whose loop a wait of the
+    // test would sit under until the unit is back.
+    enum class Step { LossTold, Rounds, Done } step = Step::LossTold;
+    std::uint64_t columns = 0, columnsAfter = 0, from = 0;
+    FileTime returned = 0;
+    bool isBack = !back;
+    QTimer steps;
+    steps.setInterval(20);
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+        if (step == Step::LossTold && hand.Showing(loss)) {
+            columns = hand.EchogramColumns();
+            from = sounder->GetPingCount();
+            step = Step::Rounds;
+        }
+        if (step == Step::Rounds && sounder->GetPingCount() >= from + rounds) {
+            columnsAfter = hand.EchogramColumns();
+            returned = CFileTime::Now();
+            if (back)
+                isBack = back();
+            step = Step::Done;
+        }
+    });
+    steps.start();
+    WaitFor([&] { return step == Step::Done; }, 120000);
+    steps.stop();
+    check(step != Step::LossTold, "the loss told: \"" + loss + "\" in the status bar");
+    check(step == Step::Done,
+          "the sounder goes on without the unit: " + std::to_string(sounder->GetPingCount() - from) + " rounds of " +
+              std::to_string(rounds));
+    check.Equal(columnsAfter, columns, "echogram columns while the unit is gone");
+    if (!check(isBack, "the unit back"))
+        return;
+    if (back)
+        hand.PingsAfter(returned, "pings of the unit back recorded into the line");
+    hand.EndLine();
+    CheckTheLine(check, hand.Line(), gone, returned);
+    road.Stop(program);
+}
+
+}  // namespace lostunit
