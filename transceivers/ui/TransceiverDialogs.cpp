@@ -16,8 +16,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <algorithm>
-
 namespace transceiversui {
 
 namespace {
