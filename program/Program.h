@@ -286,7 +286,7 @@ private:
     COperationControl m_operation;
     CRecorderLink m_recorder;
     // The close path of the main frame and the exit signals.
-    CProgramClosing m_close{m_application.MainWindow(), m_helpViewer};
+    CProgramClosing m_close{m_application.MainWindow(), m_helpViewer, m_transceiverDialogs};
     // The channel status dialog and the replay bar; replays post to it from
     // their trigger threads.
     CProgramToolWindows m_toolWindows{m_application.MainWindow(), m_application.Replay(), m_operation, m_recorder};
@@ -514,7 +514,7 @@ private:
     // queued for the user-interface thread go before what they act on.
     CRemoteControlHost m_remoteControlHost{m_application, m_operation, m_recorder, m_printing};
 
-    CProgramInstanceLines m_instanceLines{m_application};
+    CProgramInstanceLines m_instanceLines{m_application, m_close};
     TLink<IInstanceLines, CNoInstanceLines> m_instanceLinesLink{m_links, "single instance: open and exit lines",
                                                                 m_instanceLines};
     std::unique_ptr<CSingleInstance> m_instance;

@@ -5,6 +5,7 @@
 #include "app/ui/QtMessageBox.h"
 #include "base/AppIds.h"
 #include "platform/MessageDispatcher.h"
+#include "transceivers/ui/TransceiverDialogs.h"
 
 #include <QCoreApplication>
 
@@ -14,6 +15,7 @@ void CProgramClosing::BeginClose()
 {
     m_closing = true;
     CloseQtMessageBoxes();
+    m_unitWindows.CloseStartWindows();
     m_help.Close();
 }
 

@@ -1,14 +1,20 @@
-// The program's one close path, for Exit, the end of a session and the exit
-// signals: from its beginning nothing opens, the open boxes close with
-// their escape answers and the help window goes. The main frame's last
-// close ends the message loop; an exit signal closes the program as the
-// exit message does, or ends the loop itself once the frame has gone.
+// The program's one close path, for Exit, the end of a session, the exit
+// signals and the exit request from outside: from its beginning nothing
+// opens, the open boxes close with their escape answers, the windows a unit
+// opens while the sounder starts close with their Cancel, and the help
+// window goes. The main frame's last close ends the message loop; an exit
+// signal or request closes the program as the exit message does, or ends
+// the loop itself once the frame has gone.
 //
 // User-interface thread.
 #pragma once
 
 #include "app/ui/MainFrameClose.h"
 #include "program/ExitSignal.h"
+
+namespace transceiversui {
+class CTransceiverDialogs;
+}  // namespace transceiversui
 
 namespace app {
 
@@ -18,7 +24,9 @@ class CHelpViewer;
 class CProgramClosing final : public IMainFrameClose, public IExitSignal
 {
 public:
-    CProgramClosing(const CMainWindow& mainWindow, CHelpViewer& help) : m_mainWindow(mainWindow), m_help(help) {}
+    CProgramClosing(const CMainWindow& mainWindow, CHelpViewer& help, transceiversui::CTransceiverDialogs& unitWindows)
+        : m_mainWindow(mainWindow), m_help(help), m_unitWindows(unitWindows)
+    {}
 
     void BeginClose();
     // Closing: no box or dialog opens any more.
@@ -29,12 +37,16 @@ public:
     // running.
     void MainFrameClosed() override;
     // IExitSignal: the orderly close of the exit message (state saved,
-    // recorder closed, exit code 0).
+    // recorder closed, exit code 0), for a signal or the exit request of a
+    // later start or a peer.
     void OnExitSignal() override;
 
 private:
     const CMainWindow& m_mainWindow;
     CHelpViewer& m_help;
+    // A start that waits for a unit holds every command behind it, stop and
+    // exit among them, until its window closes.
+    transceiversui::CTransceiverDialogs& m_unitWindows;
     // The main frame has closed for good: a signal then ends the loop itself.
     bool m_frameClosed = false;
     bool m_closing = false;

@@ -1,11 +1,12 @@
 // The lines a later start or a peer hands the running program: the exit
-// message's name closes it as the exit message does, any other line is a
-// DDE command (a file to open).
+// message's name closes it as an exit signal does (no one is there to answer
+// what is open), any other line is a DDE command (a file to open).
 //
 // User-interface thread.
 #pragma once
 
 #include "app/ui/InstanceLines.h"
+#include "program/ExitSignal.h"
 
 namespace app {
 
@@ -14,12 +15,13 @@ class CPelmaris;
 class CProgramInstanceLines final : public IInstanceLines
 {
 public:
-    explicit CProgramInstanceLines(CPelmaris& application) : m_application(application) {}
+    CProgramInstanceLines(CPelmaris& application, IExitSignal& exit) : m_application(application), m_exit(exit) {}
 
     void TakeLine(const std::string& line) override;
 
 private:
     CPelmaris& m_application;
+    IExitSignal& m_exit;
 };
 
 }  // namespace app

@@ -9,7 +9,6 @@
 #include "sensors/Environment.h"
 #include "sensors/NmeaDecoder.h"
 #include "transceivers/UnitSearchWait.h"
-#include "transceivers/ui/SearchNVU.h"
 #include "transceivers/ui/TransceiverDialogs.h"
 
 #include <QApplication>
@@ -42,7 +41,7 @@ void CProgramTransceiverServices::Init()
     m_questions = std::make_unique<CThreadCall>();
     m_unitSearch =
         std::make_unique<CUnitSearchWait>([this](const std::string& text, const std::function<bool()>& done) {
-            return CSearchNVU::RunWait(text, done, MainFrameOf(m_application));
+            return m_dialogs.RunUnitSearch(text, done, MainFrameOf(m_application));
         });
 }
 

@@ -8,6 +8,7 @@
 #include "transceivers/ui/HXUReprogramDialog.h"
 #include "transceivers/ui/NVUDiagnostic.h"
 #include "transceivers/ui/NvuUpgradeFirmware.h"
+#include "transceivers/ui/SearchNVU.h"
 #include "transceivers/ui/TransceiverDialog.h"
 #include "transceivers/ui/TransceiverDialogGeo.h"
 
@@ -66,7 +67,7 @@ int CTransceiverDialogs::RunHxuNoContact(const std::string& transceiverName)
     if (!OnInterfaceThread())
         return -1;
     CHXUNoContactDialog dialog(transceiverName);
-    return dialog.exec() == QDialog::Accepted ? 1 : 0;
+    return RunStartWindow(dialog) == QDialog::Accepted ? 1 : 0;
 }
 
 int CTransceiverDialogs::RunHxuReprogram(const std::string& transceiverName, const std::string& unitVersion,
@@ -75,7 +76,7 @@ int CTransceiverDialogs::RunHxuReprogram(const std::string& transceiverName, con
     if (!OnInterfaceThread())
         return -1;
     CHXUReprogramDialog dialog(transceiverName, unitVersion, fileVersion);
-    return dialog.exec() == QDialog::Accepted ? 1 : 0;
+    return RunStartWindow(dialog) == QDialog::Accepted ? 1 : 0;
 }
 
 int CTransceiverDialogs::RunHxuDebug(HxuDebugDialogValues& values, const DialogOpened& opened)
@@ -101,7 +102,7 @@ int CTransceiverDialogs::RunNvuUpgrade(const std::string& unitFirmware, const st
             dialog.done(-1);
     });
     watch.start(50);
-    const int result = dialog.exec();
+    const int result = RunStartWindow(dialog);
     return result < 0 ? -1 : (result == QDialog::Accepted ? 1 : 0);
 }
 
@@ -111,6 +112,34 @@ std::unique_ptr<INvuDiagnosticWindow> CTransceiverDialogs::OpenNvuDiagnostic(std
     if (!OnInterfaceThread())
         return nullptr;
     return CNVUDiagnostic::Open(std::move(link), parent);
+}
+
+bool CTransceiverDialogs::RunUnitSearch(const std::string& text, const std::function<bool()>& done, QWidget* parent)
+{
+    CSearchNVU dialog(parent);
+    dialog.SetMessageText(text);
+    dialog.SetDoneCheck(done);
+    return RunStartWindow(dialog) == QDialog::Accepted;
+}
+
+int CTransceiverDialogs::RunStartWindow(QDialog& dialog)
+{
+    if (m_closing)
+        return QDialog::Rejected;
+    m_startWindows.emplace_back(&dialog);
+    const int result = dialog.exec();
+    std::erase_if(m_startWindows, [&](const QPointer<QDialog>& open) { return !open || open == &dialog; });
+    return m_closing ? QDialog::Rejected : result;
+}
+
+void CTransceiverDialogs::CloseStartWindows()
+{
+    m_closing = true;
+    // Innermost first; each ends its own loop with its Cancel.
+    const std::vector<QPointer<QDialog>> open = m_startWindows;
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        if (*it)
+            (*it)->reject();
 }
 
 }  // namespace transceiversui
