@@ -4,6 +4,8 @@
 #include "platform/FileTime.h"
 #include "platform/ThreadName.h"
 
+#include <utility>
+
 CQYNetPort::~CQYNetPort()
 {
     Close();
@@ -50,36 +52,34 @@ bool CQYNetPort::OnReceive(int timeoutMs)
     const int n = m_socket.ReceiveFrom(m_receive.data(), kReceiveBuffer, &from, timeoutMs);
     if (n <= 0)
         return false;
-    OnDatagram(std::string(m_receive.data(), static_cast<std::size_t>(n)), received);
+    OnDatagram(std::string(m_receive.data(), static_cast<std::size_t>(n)), received, from.ip);
     return true;
 }
 
-void CQYNetPort::OnDatagram(const std::string& text, std::uint64_t received)
+void CQYNetPort::OnDatagram(const std::string& text, std::uint64_t received, std::uint32_t sender)
 {
     if (m_links.replay->IsReplaying())
         return;
-    if (!ParseSvpDatagram(text))
+    if (!ParseSvpDatagram(text, sender))
         m_links.telegrams->ParseNmeaTelegram(text, received, kNmeaFromNetwork);
 }
 
-int CQYNetPort::Import(int format)
+int CQYNetPort::Import(int format, const std::string& text, std::uint32_t sender)
 {
     m_profile.Clear();
-    const int points = m_profile.Import(format, m_buffer);
-    m_buffer.clear();
+    const int points = m_profile.Import(format, text);
     if (points <= 0)
         return 0;
-    return m_profiles.Push(m_profile) ? 1 : 0;
+    return m_profiles.Push(m_profile, sender) ? 1 : 0;
 }
 
-int CQYNetPort::ParseSvpDatagram(const std::string& text)
+int CQYNetPort::ParseSvpDatagram(const std::string& text, std::uint32_t sender)
 {
     // A whole profile in one datagram: "SV,<count>,<depth>,<velocity>,..."
     const std::string first = GetField(text, ",", 0);
-    if (first == "SV") {
-        m_buffer = text + "\r\n";
-        return Import(CSvpProfile::FormatZelvarA);
-    }
+    // It leaves a cast being gathered, maybe another sender's, as it was.
+    if (first == "SV")
+        return Import(CSvpProfile::FormatZelvarA, text + "\r\n", sender);
     // Other profiles come in pieces. Only a recognised start opens the
     // buffer, so that telegrams between profiles are never taken for profile
     // text, and a profile whose end never comes is dropped at a bound.
@@ -95,13 +95,13 @@ int CQYNetPort::ParseSvpDatagram(const std::string& text)
     m_buffer += text;
     m_buffer += "\r\n";
     if (m_buffer.find('\\') != std::string::npos)
-        return Import(CSvpProfile::FormatS10);
+        return Import(CSvpProfile::FormatS10, std::exchange(m_buffer, {}), sender);
     if (m_buffer.find("0  0  0") != std::string::npos)
-        return Import(CSvpProfile::FormatCalc);
+        return Import(CSvpProfile::FormatCalc, std::exchange(m_buffer, {}), sender);
     if (m_buffer.find("SvPlus") != std::string::npos)
-        return Import(CSvpProfile::FormatSbe);
+        return Import(CSvpProfile::FormatSbe, std::exchange(m_buffer, {}), sender);
     if (m_buffer.find("PROFILE_HEADER") != std::string::npos)
-        return Import(CSvpProfile::FormatXbt);
+        return Import(CSvpProfile::FormatXbt, std::exchange(m_buffer, {}), sender);
     if (m_buffer.size() > kMaxProfileText)
         m_buffer.clear();
     return 0;

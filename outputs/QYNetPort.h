@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,7 +46,13 @@ public:
 
     using Links = SQYNetPortLinks;
 
-    explicit CQYNetPort(const Links& links = {}) : m_links(links) {}
+    // now: the clock of the profile bounds (tests).
+    explicit CQYNetPort(const Links& links = {},
+                        std::function<CSvpProfileQueue::Clock::time_point()> now = CSvpProfileQueue::Clock::now)
+        : m_links(links),
+          m_profiles([this](const CSvpProfile& profile) { return m_links.profiles->StoreAndAnnounce(profile); },
+                     "Network input", std::move(now))
+    {}
     ~CQYNetPort();
     CQYNetPort(const CQYNetPort&) = delete;
     CQYNetPort& operator=(const CQYNetPort&) = delete;
@@ -61,20 +68,23 @@ public:
     // Takes one waiting datagram (waiting at most timeoutMs); false when
     // there was none.
     bool OnReceive(int timeoutMs = 0);
-    // What one datagram received at that time does: it is part of a
-    // profile, or a telegram for the decoder; nothing while replaying.
-    void OnDatagram(const std::string& text, std::uint64_t received);
+    // What one datagram received at that time from that sender address
+    // does: it is part of a profile, or a telegram for the decoder; nothing
+    // while replaying.
+    void OnDatagram(const std::string& text, std::uint64_t received, std::uint32_t sender = 0);
 
     // Gathers profile text; 1 when this datagram completed a profile that
-    // was taken for storing, 0 otherwise (none, or dropped in a flood).
-    int ParseSvpDatagram(const std::string& text);
+    // was taken for storing, 0 otherwise (none, or dropped in a flood). A
+    // profile counts against the allowance of the sender whose datagram
+    // completed it.
+    int ParseSvpDatagram(const std::string& text, std::uint32_t sender = 0);
     bool IsGathering() const { return !m_buffer.empty(); }
     // Waits until every profile taken has been stored.
     void WaitStored() { m_profiles.Drain(); }
     std::uint64_t DroppedProfiles() const { return m_profiles.Dropped(); }
 
 private:
-    int Import(int format);
+    int Import(int format, const std::string& text, std::uint32_t sender);
 
     const Links m_links;
     CSocket m_socket;
@@ -83,6 +93,5 @@ private:
     CSvpProfile m_profile;
     std::string m_buffer;
     // Last: its worker ends before the links it calls.
-    CSvpProfileQueue m_profiles{
-        [this](const CSvpProfile& profile) { return m_links.profiles->StoreAndAnnounce(profile); }, "Network input"};
+    CSvpProfileQueue m_profiles;
 };

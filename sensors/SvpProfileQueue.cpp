@@ -4,6 +4,7 @@
 #include "platform/ThreadName.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -15,7 +16,9 @@ constexpr auto kQuiet = std::chrono::seconds(1);
 CSvpProfileQueue::CSvpProfileQueue(std::function<bool(const CSvpProfile&)> store, std::string source,
                                    std::function<Clock::time_point()> now)
     : m_store(std::move(store)), m_source(std::move(source)), m_now(std::move(now)), m_lastRefill(m_now())
-{}
+{
+    m_otherSenders.refilled = m_lastRefill;
+}
 
 CSvpProfileQueue::~CSvpProfileQueue()
 {
@@ -28,7 +31,30 @@ CSvpProfileQueue::~CSvpProfileQueue()
         m_worker.join();
 }
 
-bool CSvpProfileQueue::Push(const CSvpProfile& profile)
+void CSvpProfileQueue::SAllowance::Refill(Clock::time_point now)
+{
+    const double seconds = std::max(0.0, std::chrono::duration<double>(now - refilled).count());
+    profiles = std::min<double>(kMostTogether, profiles + seconds * kPerMinute / 60.0);
+    refilled = now;
+}
+
+CSvpProfileQueue::SAllowance& CSvpProfileQueue::AllowanceOf(std::uint32_t sender, Clock::time_point now)
+{
+    if (const auto known = m_senders.find(sender); known != m_senders.end())
+        return known->second;
+    if (m_senders.size() >= kMostSenders) {
+        // A sender whose allowance is whole again is as one never seen.
+        for (auto entry = m_senders.begin(); entry != m_senders.end();) {
+            entry->second.Refill(now);
+            entry = entry->second.profiles >= kMostTogether ? m_senders.erase(entry) : std::next(entry);
+        }
+        if (m_senders.size() >= kMostSenders)
+            return m_otherSenders;
+    }
+    return m_senders.emplace(sender, SAllowance{kMostTogether, now}).first->second;
+}
+
+bool CSvpProfileQueue::Push(const CSvpProfile& profile, std::uint32_t sender)
 {
     // What the profile's file will take on the disk.
     const double bytes = static_cast<double>(profile.AsvpText().size());
@@ -38,22 +64,23 @@ bool CSvpProfileQueue::Push(const CSvpProfile& profile)
         std::lock_guard lock(m_lock);
         if (m_stop)
             return false;
-        // Two buckets, of profiles and of bytes, each full at its "together"
-        // and refilled at its rate: a probe's few casts an hour, or a few
-        // profiles together now and then, never run them dry.
+        // Buckets of profiles (one a sender) and of bytes, each full at its
+        // "together" and refilled at its rate: a probe's few casts an hour,
+        // or a few profiles together now and then, never run them dry.
         const Clock::time_point now = m_now();
+        SAllowance& allowance = AllowanceOf(sender, now);
+        allowance.Refill(now);
         const double seconds = std::max(0.0, std::chrono::duration<double>(now - m_lastRefill).count());
-        m_allowance = std::min<double>(kMostTogether, m_allowance + seconds * kPerMinute / 60.0);
         m_byteAllowance = std::min<double>(static_cast<double>(kMostBytesTogether),
                                            m_byteAllowance + seconds * static_cast<double>(kBytesPerHour) / 3600.0);
         m_lastRefill = now;
-        if (m_allowance < 1.0 || m_byteAllowance < bytes || m_waiting.size() >= kCapacity) {
+        if (allowance.profiles < 1.0 || m_byteAllowance < bytes || m_waiting.size() >= kCapacity) {
             ++m_dropped;
             // The burst's end is told by the worker's own clock.
             m_lastDrop = Clock::now();
             firstDrop = m_burst++ == 0;
         } else {
-            m_allowance -= 1.0;
+            allowance.profiles -= 1.0;
             m_byteAllowance -= bytes;
             m_waiting.push_back(profile);
             // Started with the first profile: most inputs never receive one.
@@ -92,8 +119,8 @@ void CSvpProfileQueue::ReportBurst(std::unique_lock<std::mutex>& lock)
         ReportEvent(log, EVENTLOG_WARNING_TYPE, 0, 0,
                     {m_source + ": " + std::to_string(dropped) +
                      " received sound velocity profile(s) dropped, beyond " + std::to_string(kMostTogether) +
-                     " profiles and " + std::to_string(kMostBytesTogether >> 20) + " MiB together, " +
-                     std::to_string(kPerMinute) + " a minute, " + std::to_string(kBytesPerHour >> 20) +
+                     " profiles a sender and " + std::to_string(kMostBytesTogether >> 20) + " MiB together, " +
+                     std::to_string(kPerMinute) + " a minute a sender, " + std::to_string(kBytesPerHour >> 20) +
                      " MiB an hour, or " + std::to_string(kCapacity) + " waiting to be stored"});
         DeregisterEventSource(log);
     }

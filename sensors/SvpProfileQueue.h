@@ -5,11 +5,19 @@
 //
 // A real probe sends a few casts an hour, a program a profile now and then:
 // all of those are kept. What is kept is bounded twice, by profiles and by
-// the bytes of their files: up to kMostTogether profiles and
-// kMostBytesTogether bytes at once, refilled at kPerMinute a minute and
-// kBytesPerHour an hour; and at most kCapacity wait for a slow disk.
-// Further profiles are dropped, so that a flood is neither a disk filled
-// nor a stall of the reader.
+// the bytes of their files: up to kMostTogether profiles a sender and
+// kMostBytesTogether bytes of the whole input at once, refilled at
+// kPerMinute a minute a sender and kBytesPerHour an hour; and at most
+// kCapacity wait for a slow disk. Further profiles are dropped, so that a
+// flood is neither a disk filled nor a stall of the reader.
+//
+// The count is kept per sender (the network input's sender address; a
+// serial line is one sender), so that one host's stream of small profiles
+// cannot keep another's casts out. A host with many addresses gets an
+// allowance per address. The senders kept are bounded by kMostSenders:
+// one whose allowance has refilled is forgotten when room is needed, and
+// while the table is full of busy senders the further ones share one
+// allowance.
 // Each burst of drops is counted in one event-log record, written once no
 // profile has been dropped for a second (or when the queue ends).
 //
@@ -26,6 +34,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 class CSvpProfileQueue
 {
@@ -37,6 +46,7 @@ public:
     static constexpr std::size_t kMostBytesTogether = std::size_t{8} << 20;
     static constexpr std::size_t kBytesPerHour = std::size_t{8} << 20;
     static constexpr std::size_t kCapacity = 16;
+    static constexpr std::size_t kMostSenders = 64;
 
     // store: writes and announces one profile (answers whether it did);
     // source: names the input in the event log; now: the clock of the
@@ -47,14 +57,23 @@ public:
     CSvpProfileQueue(const CSvpProfileQueue&) = delete;
     CSvpProfileQueue& operator=(const CSvpProfileQueue&) = delete;
 
-    // Takes a copy of the profile for the worker; false when it was dropped.
-    bool Push(const CSvpProfile& profile);
+    // Takes a copy of the profile for the worker, counted against its
+    // sender's allowance; false when it was dropped.
+    bool Push(const CSvpProfile& profile, std::uint32_t sender = 0);
     // Waits until every profile taken has been handed to the store.
     void Drain();
 
     std::uint64_t Dropped() const;
 
 private:
+    // A sender's allowance of profiles, refilled as of `refilled`.
+    struct SAllowance
+    {
+        double profiles = kMostTogether;
+        Clock::time_point refilled;
+        void Refill(Clock::time_point now);
+    };
+    SAllowance& AllowanceOf(std::uint32_t sender, Clock::time_point now);
     void Run();
     void ReportBurst(std::unique_lock<std::mutex>& lock);
 
@@ -67,8 +86,9 @@ private:
     std::deque<CSvpProfile> m_waiting;
     bool m_busy = false;
     bool m_stop = false;
-    // What may still be kept now: profiles and bytes.
-    double m_allowance = kMostTogether;
+    // What may still be kept now: profiles of each sender, and bytes.
+    std::unordered_map<std::uint32_t, SAllowance> m_senders;
+    SAllowance m_otherSenders;
     double m_byteAllowance = static_cast<double>(kMostBytesTogether);
     Clock::time_point m_lastRefill;
     std::uint64_t m_burst = 0;  // dropped since the last record

@@ -228,7 +228,7 @@ void CBootp::Answer(const std::uint8_t* data, std::size_t length)
         return;
     m_fullReported = true;
     LogEvent(EVENTLOG_ERROR_TYPE, "BOOTP server: every address of " + RangeText() +
-                                      " is taken or held for a unit that has not yet loaded its boot file; "
+                                      " is taken or held for a unit that has not yet answered from it; "
                                       "the wide-band unit " +
                                       CIpAddressTable::HardwareAddressText(data + kHardwareAddress) +
                                       " is not answered");

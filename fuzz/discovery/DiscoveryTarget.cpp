@@ -1,10 +1,10 @@
 // What units answer a unit search: the first byte chooses the road (a
 // datagram to the search, or the deck unit's text over TCP), the second the
-// model, then the sender's address, and the rest is the answer. The answer
-// goes through the installation's own intake against a small transceiver
-// list, and every candidate it gives is described and read back as the
-// installation dialog does. Bad input gives no candidate, never a fatal
-// report.
+// model, then the sender's address, and the rest is the answer, cut as the
+// search reads it. The answer goes through the installation's own intake
+// against a small transceiver list, and every candidate it gives is
+// described and read back as the installation dialog does. Bad input gives
+// no candidate, never a fatal report.
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInput.h"
 
@@ -26,7 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool deckUnit = in.Byte() % 2 == 1;
     const auto model = static_cast<SounderModel>(in.Byte() % 6);
     const std::uint32_t sender = in.Dword();
-    const std::string_view answer = in.Rest();
+    // Either road reads one reply of at most kReplyBufferSize bytes, and the
+    // deck unit's text ends at a NUL.
+    std::string_view answer = in.Rest().substr(0, CUnitDiscovery::kReplyBufferSize);
+    if (deckUnit)
+        answer = answer.substr(0, answer.find('\0'));
 
     CRegistrySupport reg;
     reg.OpenRootKeys("Zelvar\\EchoSounder\\QY310\\1.0\\");

@@ -1,10 +1,13 @@
 // Any bytes as a datagram of the survey control program: handled by the
 // exchange's command handler against a host that checks each request is one
 // a datagram can make, and that one the exchange drops unread as doing
-// nothing makes none.
+// nothing makes none. The worker reads at most the first kReceiveSize bytes
+// of a datagram, and the check is of those: what lies beyond them never
+// reaches the handler.
 #include "outputs/HBX.h"
 #include "sounder/EchoSounder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -49,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     exchange.HandleDatagram(datagram, SocketAddress(SocketAddress::kLoopback, 40000));
     host.recording = true;
     exchange.HandleDatagram(datagram, SocketAddress(SocketAddress::kLoopback, 40000));
-    if (!CHBX::Acts(datagram) && host.requests != 0)
+    if (!CHBX::Acts(datagram.first(std::min(datagram.size(), CHBX::kReceiveSize))) && host.requests != 0)
         std::abort();
     return 0;
 }

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             server.TimerStep(1 + choice / 8 % 12);
             continue;
         }
-        const std::string_view packet = in.Sized();
+        // The poll reads at most one byte more than the longest packet.
+        const std::string_view packet = in.Sized().substr(0, CTftp::kPacket + 1);
         // Five addresses, two ports each: each peer holds a transfer of its
         // own, and nine of them take a slot from a silent one.
         const SocketAddress from(SocketAddress::kLoopback + choice % 5,

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t blocks = 0;
     while (!in.Empty()) {
         const std::uint8_t choice = in.Byte();
-        const std::string_view packet = in.Sized();
+        // The transfer's wait reads at most one byte more than the longest packet.
+        const std::string_view packet = in.Sized().substr(0, CTftp::kPacket + 1);
         const SocketAddress from(choice % 3 == 2 ? SocketAddress::kLoopback + 1 : SocketAddress::kLoopback,
                                  static_cast<std::uint16_t>(40000 + choice % 3 % 2));
         const auto step = transfer.Take(reinterpret_cast<const std::uint8_t*>(packet.data()), packet.size(), from);

@@ -1,8 +1,12 @@
-// The network input on loopback: sizes, replay, and profiles in pieces.
+// The network input on loopback: sizes, replay, profiles in pieces and
+// profiles of several senders.
 #include "outputs/QYNetPort.h"
+
+#include "testsupport/NetNamespace.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <tuple>
@@ -125,6 +129,70 @@ TEST(QYNetPortBuffer, TelegramsNeverFillTheProfileBuffer)
     for (std::size_t n = 0; n <= CQYNetPort::kMaxProfileText / line.size(); ++n)
         port.ParseSvpDatagram(line);
     EXPECT_FALSE(port.IsGathering());
+}
+
+// A host streams two-row profiles twice a second while another sends a
+// probe's cast every five seconds, whole or in two pieces with the stream's
+// datagram between them, for two minutes of the profile bounds' clock. The
+// stream's own allowance runs dry and every cast is stored. On the real
+// port, the hosts on addresses of their own in a namespace of their own.
+TEST(QYNetPortLastEdges, AStreamFromOneAddressLeavesAnothersCastsStored)
+{
+    nettest::RunNamespaceTest([] {
+        nettest::Checks check;
+        constexpr std::uint32_t kStreamHost = 0x7F000002;  // 127.0.0.2
+        constexpr std::uint32_t kProbeHost = 0x7F000003;   // 127.0.0.3
+        const std::string stream = "SV,120000,2,0.0,1500.0,10.0,1490.0";
+        const std::string whole = Fixture("zelvar_a.txt");
+        const std::string s10 = Fixture("s10_datagram.txt");
+        const std::size_t cut = s10.size() / 2;
+        if (!check(!whole.empty() && cut > 0, "fixtures"))
+            return check.failures;
+
+        using Clock = CSvpProfileQueue::Clock;
+        std::atomic<Clock::time_point> now{Clock::time_point{} + std::chrono::hours(24)};
+        CPortPeer peer;
+        const TFixedLink<ISensorHost> replay{peer};
+        const TFixedLink<INmeaTelegrams> telegrams{peer};
+        const TFixedLink<ISvpProfileImport> profiles{peer};
+        CQYNetPort port({replay, telegrams, profiles}, [&] { return now.load(); });
+        CSocket streamer, probe;
+        if (!check(port.Create(0, SocketAddress::kLoopback), "port") ||
+            !check(streamer.Create(CSocket::Udp) && streamer.Bind(SocketAddress(kStreamHost, 0)),
+                   "socket on 127.0.0.2") ||
+            !check(probe.Create(CSocket::Udp) && probe.Bind(SocketAddress(kProbeHost, 0)), "socket on 127.0.0.3"))
+            return check.failures;
+        const SocketAddress to(SocketAddress::kLoopback, port.LocalPort());
+        const auto send = [&](CSocket& from, const std::string& text) {
+            return check(from.SendTo(text.data(), text.size(), to) == static_cast<int>(text.size()), "send") &&
+                   check(port.OnReceive(5000), "receive");
+        };
+        // The casts have three and four rows.
+        constexpr int kStreamRows = 2;
+        int casts = 0;
+        for (int step = 0; step < 240 && check.failures == 0; ++step) {
+            now = now.load() + std::chrono::milliseconds(500);
+            if (step % 10 == 5) {
+                ++casts;
+                if (casts % 2 == 0) {
+                    send(probe, whole);
+                } else {
+                    send(probe, s10.substr(0, cut));
+                    send(streamer, stream);
+                    send(probe, s10.substr(cut));
+                }
+            }
+            send(streamer, stream);
+            port.WaitStored();
+        }
+        int castsStored = 0, streamStored = 0;
+        for (const int rows : peer.stored)
+            (rows == kStreamRows ? streamStored : castsStored) += 1;
+        check.Equal(castsStored, casts, "every cast stored");
+        // Ten at once and ten a minute of the stream's 264.
+        check.AtMost(streamStored, 30, "the stream held to its own allowance");
+        return check.failures;
+    });
 }
 
 }  // namespace

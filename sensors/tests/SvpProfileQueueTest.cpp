@@ -67,4 +67,50 @@ TEST(SvpProfileQueue, KeepsWhatItsBoundsAllowAndRefillsAtTheirRates)
     }
 }
 
+// One sender's stream of small profiles, two a second, beside another
+// sender's cast every five seconds, for two minutes of the queue's clock:
+// the stream is held to its own allowance and every cast is kept. Then a
+// flood of new addresses: the senders kept stay bounded, and those beyond
+// them share one allowance.
+TEST(SvpProfileQueueLastEdges, OneSendersStreamLeavesAnothersCastsKept)
+{
+    using Q = CSvpProfileQueue;
+    constexpr std::uint32_t kStream = 0x7F000002, kProbe = 0x7F000003;
+    const CSvpProfile small = Profile(2), cast = Profile(200);
+    std::atomic<Q::Clock::time_point> now{Q::Clock::time_point{} + 24h};
+    std::atomic<int> stored{0};
+    Q queue([&](const CSvpProfile&) { return ++stored, true; }, "Test", [&] { return now.load(); });
+    int streamTaken = 0, castsTaken = 0, casts = 0;
+    for (int step = 0; step < 240; ++step, now = now.load() + 500ms) {
+        streamTaken += queue.Push(small, kStream) ? 1 : 0;
+        if (step % 10 == 5) {
+            ++casts;
+            castsTaken += queue.Push(cast, kProbe) ? 1 : 0;
+        }
+        queue.Drain();
+    }
+    EXPECT_EQ(castsTaken, casts);
+    // Ten at once, then ten a minute: 29 or 30 by the rounding of the refill.
+    EXPECT_GE(streamTaken, Q::kMostTogether + 19);
+    EXPECT_LE(streamTaken, Q::kMostTogether + 20);
+
+    // Every sender kept has an allowance spent: a flood of new addresses
+    // fills the table, and the rest share one allowance.
+    int floodTaken = 0;
+    for (std::uint32_t address = 0x0A000000; address < 0x0A000000 + 1000; ++address) {
+        floodTaken += queue.Push(small, address) ? 1 : 0;
+        queue.Drain();
+    }
+    // The table holds the stream, the probe and 62 of the flood; the other
+    // 938 addresses take the shared ten.
+    EXPECT_EQ(floodTaken, static_cast<int>(Q::kMostSenders) - 2 + Q::kMostTogether);
+    // A minute on, each allowance is whole again: a sender kept is
+    // forgotten to make room for a new one, which has its own.
+    now = now.load() + 61s;
+    for (int i = 0; i < Q::kMostTogether; ++i)
+        EXPECT_TRUE(queue.Push(small, 0x0B000001));
+    EXPECT_FALSE(queue.Push(small, 0x0B000001));
+    queue.Drain();
+}
+
 }  // namespace
