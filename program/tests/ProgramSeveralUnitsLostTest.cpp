@@ -69,8 +69,8 @@ std::vector<CDepthDoc::SShownDepth> DepthRows(app::CProgram& program, const CTra
 {
     std::vector<CDepthDoc::SShownDepth> rows;
     for (CDepthView* view : program.Frame()->findChildren<CDepthView*>())
-        if (CDepthDoc* doc = view->GetDocument(); doc && doc->GetChannel() &&
-                                                  doc->GetChannel()->GetTransceiver() == &unit && doc->Shown().number)
+        if (CDepthDoc* doc = view->GetDocument();
+            doc && doc->GetChannel() && doc->GetChannel()->GetTransceiver() == &unit && doc->Shown().number)
             rows.push_back(doc->Shown());
     return rows;
 }
@@ -107,7 +107,8 @@ struct SBoth
         Checks& check = road.check;
         geoSim.emplace(RoadUnit<CGeoSimulator>());
         hxuSim.emplace(HxuBeside());
-        if (!check(geoSim->Start(), "GEO simulator on 127.0.0.2") || !check(hxuSim->Start(), "HXU simulator on 127.0.0.3"))
+        if (!check(geoSim->Start(), "GEO simulator on 127.0.0.2") ||
+            !check(hxuSim->Start(), "HXU simulator on 127.0.0.3"))
             return false;
         program = road.StartProgram("QY310", LostUnitTimings());
         if (!program)
@@ -135,7 +136,8 @@ int HxuLostBesideGeo()
         return check.failures;
     app::CProgram& program = *both.program;
     CHXU& hxu = *both.hxu;
-    if (!check(WaitFor([&] { return RowsShowBottom(program, hxu); }, 30000), "the HXU unit's depth rows show its bottom"))
+    if (!check(WaitFor([&] { return RowsShowBottom(program, hxu); }, 30000),
+               "the HXU unit's depth rows show its bottom"))
         return check.failures;
     both.hxuSim.reset();
     if (!check(WaitFor([&] { return both.hand->Showing(kHxuLoss); }, 60000), "the loss told"))
@@ -168,7 +170,8 @@ int GeoLostBesideHxu()
         return check.failures;
     app::CProgram& program = *both.program;
     CGEO& geo = *both.geo;
-    if (!check(WaitFor([&] { return RowsShowBottom(program, geo); }, 30000), "the GEO unit's depth rows show its bottom"))
+    if (!check(WaitFor([&] { return RowsShowBottom(program, geo); }, 30000),
+               "the GEO unit's depth rows show its bottom"))
         return check.failures;
     both.geoSim.reset();
     if (!check(WaitFor([&] { return both.hand->Showing(kGeoLoss); }, 60000), "the loss told"))
