@@ -743,9 +743,10 @@ TEST(QY42Link, PingOfWhichNothingCameIsGivenUpNotHandedOver)
         check(WaitUntil([&] { return run.sounder.GetPingCount() > rounds; }), "the round passed");
         check.Equal(run.pingsAfterPlaceholder.load(), 0, "pings handed over for the step the unit did not make");
         check.Equal(run.unit->GetPingsCompleted(), 1u, "pings the unit completed");
-        // A single step is all the unit missed: it is not lost, and the next
-        // step pings.
+        // Heard again (and set up again, where its silence lost it), the
+        // next step pings.
         sim.SetSilent(false);
+        check(WaitUntil([&] { return !run.unit->IsLost() && run.unit->IsReady(); }), "the unit back");
         run.sounder.OnStep();
         check(WaitUntil([&] { return run.pingsAfterPlaceholder.load() >= 1; }), "a ping once the unit is back");
         return check.failures;
