@@ -2,6 +2,7 @@
 
 #include "base/Archive.h"
 #include "engine/Channel.h"
+#include "transceivers/Transceiver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,12 @@ public:
     bool GetBottom(double& depth) override { return m_channel.ProcessPing(&depth); }
     bool GetCorrectedDepth(double& depth) override { return m_channel.GetCorrectedBottomDepth(depth); }
     bool IsDepthFilterOn() const override { return m_channel.GetDepthFilter() != 0; }
+    bool IsUnitLost() const override
+    {
+        const CTransceiver* unit = m_channel.GetTransceiver();
+        return unit && unit->IsLost();
+    }
+    int GetPingCount() const override { return m_channel.GetPingCount(); }
 
 private:
     CChannel& m_channel;
@@ -65,9 +72,32 @@ void CDepthDoc::SetAlarmSettings(const AlarmSettings& settings)
     m_maximumDepth = settings.maximum;
 }
 
+bool CDepthDoc::ChannelLost()
+{
+    if (!m_access)
+        return false;
+    const int pings = m_access->GetPingCount();
+    if (m_lostAtPing && *m_lostAtPing != pings)
+        m_lostAtPing.reset();  // it pinged since
+    if (!m_lostAtPing && m_access->IsUnitLost())
+        m_lostAtPing = pings;
+    return m_lostAtPing.has_value();
+}
+
 void CDepthDoc::OnSourceUpdate(int)
 {
     IDepthHost& host = m_context.DepthHost();
+    if (ChannelLost()) {
+        // The channel's last bottom is no depth of now: the row shows none,
+        // as for a ping without a bottom, and neither the alarms nor the
+        // bottom-lost message speak for a unit whose loss was told.
+        m_depth = 0.0;
+        m_bottomFound = false;
+        m_pingerDepthInUse = false;
+        m_results.Push({0, m_depth, m_bottomFound, m_pingerDepthInUse});
+        m_context.ViewUpdates().UpdateViews(*this);
+        return;
+    }
     double depth = m_depth;
     m_bottomFound = m_access && m_access->GetBottom(depth);
     // A depth that is not a number is no bottom: it must not reach the alarms or the text.

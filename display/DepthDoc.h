@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class CArchive;
@@ -33,6 +34,10 @@ public:
     virtual bool GetCorrectedDepth(double& depth) = 0;
     // The channel's depth-filter switch: the depth is smoothed by a median.
     virtual bool IsDepthFilterOn() const = 0;
+    // The channel's unit was told lost by its silence (CTransceiver::IsLost).
+    virtual bool IsUnitLost() const { return false; }
+    // The pings the channel has closed so far.
+    virtual int GetPingCount() const { return 0; }
 };
 
 class CDepthDoc : public CAbstractESDoc
@@ -112,6 +117,10 @@ protected:
     bool TakeResult(std::uint64_t upTo) override;
 
 private:
+    // Whether the row shows no depth because the channel's unit was told
+    // lost: from then until the channel closes a ping again.
+    bool ChannelLost();
+
     const SDisplayContext m_context;
     std::vector<double> m_history;
     double m_median = 0.0;
@@ -120,6 +129,8 @@ private:
     bool m_pingerDepthInUse = false;
     double m_depth = 0.0;
     bool m_bottomFound = false;
+    // The channel's ping count when its unit's loss was seen (ping thread).
+    std::optional<int> m_lostAtPing;
     std::unique_ptr<IDepthChannel> m_ownAccess;
     IDepthChannel* m_access = nullptr;
     // Guards the alarm settings above.

@@ -279,6 +279,7 @@ void CDRU::CreateChannels(HKEY key, const std::vector<TransceiverChannelRecord>&
 void CDRU::Start(std::int64_t& duration)
 {
     duration = kDefaultInterval;
+    m_pingMade = false;
     if (m_restarted.load()) {
         // The error first: the card thread, woken, must not restart the
         // card again.
@@ -392,8 +393,9 @@ void CDRU::Release(bool skip)
 
 void CDRU::ProcessPing(std::uint64_t pingTime)
 {
-    // A card whose thread has ended fills its channels no more.
-    if (!IsRunning() || !m_threadRunning.load())
+    // A card whose thread has ended fills its channels no more, and a ping
+    // it gave up (or passed over) leaves them as they are.
+    if (!IsRunning() || !m_threadRunning.load() || !m_pingMade.exchange(false))
         return;
     std::uint32_t header[8];
     GetTrawlHeader(header);
@@ -463,10 +465,17 @@ void CDRU::RunCard()
                                                        static_cast<int>(report.motion.size()));
         if (report.complete) {
             ++m_pingsCompleted;
+            m_pingMade = true;
+            SetLost(false);
             if (ITransceiverOwner* owner = GetEchoSounder())
                 owner->UpdatePingTime(report.pingTime);
         }
         if (report.lost) {
+            // Told lost: its channels' depths are none until it pings again.
+            // It is still triggered each round, the only way it pings again;
+            // its loss is told within a ping's interval, so it holds the
+            // other units no longer than a ping of its own.
+            SetLost(true);
             m_services.PostUnitStatus(app::ids::DRU_LOST_CONTACT, false);
             Release(true);
         }

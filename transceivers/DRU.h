@@ -196,6 +196,9 @@ private:
     std::atomic<bool> m_restarted{false};
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_threadRunning{false};
+    // The card's ping of this round is whole: ProcessPing closes it. Cleared
+    // by each Start, so a round it gave up closes nothing.
+    std::atomic<bool> m_pingMade{false};
     std::thread m_cardThread;
 
     // The read handle and the watch on its reads: a read that waits longer

@@ -142,7 +142,7 @@ void CGEO::Start(std::int64_t& duration)
     std::uint64_t none = 0;
     if (m_unansweredSince.compare_exchange_strong(none, std::max<std::uint64_t>(CFileTime::MonotonicMs(), 1)))
         m_wake.Wake();  // the receive thread takes up the silence deadline
-    if (m_lost.load()) {
+    if (IsLost()) {
         // Out of contact: the ping is given up at once. The trigger still
         // goes out, and the unit's answer brings the contact back.
         GiveUpPing();
@@ -273,7 +273,7 @@ bool CGEO::TakeReceived(int n, const BYTE* data)
         return true;
     // Whatever the unit sends tells that it is there.
     m_unansweredSince = 0;
-    m_lost = false;
+    SetLost(false);
     m_port.OnReceive(data, static_cast<std::size_t>(n), CFileTime::Now());
     // The hand-over thread wakes once a ping is in every channel.
     if (AllPresentHaveData())
@@ -310,10 +310,13 @@ void CGEO::CheckSilence()
         return;
     if (!m_unansweredSince.compare_exchange_strong(since, 0))
         return;  // heard meanwhile
-    m_lost = true;
+    SetLost(true);
     ++m_contactLosses;
     m_services.PostUnitStatus(app::ids::GEO_LOST_CONTACT, false);
     GiveUpPing();
+    // A unit that restarts learns where to send, and its channels' set-ups,
+    // only from the start datagram: without it again it is never heard.
+    m_port.SendStart();
 }
 
 bool CGEO::AllPresentHaveData() const

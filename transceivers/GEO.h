@@ -101,7 +101,7 @@ public:
     bool IsRunning() const { return m_running; }
     // Silent past the deadline after a trigger (at least as long as the
     // sounder waits for the trigger); heard again, it is not.
-    bool IsContactLost() const { return m_lost.load(); }
+    bool IsContactLost() const { return IsLost(); }
     std::uint64_t GetContactLosses() const { return m_contactLosses.load(); }
     // The deadline (ms after the first unanswered trigger): the unit's own
     // silence, and at least the sounder's wait for the trigger in force.
@@ -158,7 +158,8 @@ private:
     // Gives up the ping the engine waits for, once per request: the engine
     // goes on without this unit's samples.
     void GiveUpPing();
-    // A trigger left unanswered past the deadline loses the contact.
+    // A trigger left unanswered past the deadline loses the contact, and
+    // the unit is told again where to send (off the sounder's threads).
     void CheckSilence();
 
     IGeoServices& m_geoServices;
@@ -177,7 +178,6 @@ private:
     // When the first trigger the unit has not answered yet was started
     // (monotonic ms), 0 when it answered; whether it is out of contact.
     std::atomic<std::uint64_t> m_unansweredSince{0};
-    std::atomic<bool> m_lost{false};
     std::atomic<std::uint64_t> m_contactLosses{0};
     std::atomic<bool> m_pingStored{false};
     std::atomic<bool> m_resend{false};

@@ -261,11 +261,13 @@ void CHXU::CreateChannels(HKEY key, const std::vector<TransceiverChannelRecord>&
 void CHXU::Start(std::int64_t& duration)
 {
     duration = kDefaultInterval;
+    m_pingMade = false;
     TakeSoundVelocity();
-    if (m_fatal.load() || !IsRunning() || m_stop.load()) {
+    if (m_fatal.load() || !IsRunning() || m_stop.load() || IsLost()) {
         // A unit that cannot ping gives up each ping at once, or the
         // sounder's other units would wait for it for ever; the ping it
-        // gives up takes no time of theirs.
+        // gives up takes no time of theirs. A lost one is sent nothing: the
+        // receive thread calls it back on its silence.
         duration = 0;
         Release();
         return;
@@ -323,6 +325,10 @@ void CHXU::Start(std::int64_t& duration)
         m_intake.ForgetStart();
     }
     const hxu::Bytes message = hxu::ModeSet(records);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_lastModeSet = message;
+    }
     m_link->Send(IDatagramLink::kData, message.data(), message.size());
     duration = static_cast<std::int64_t>(std::llround(largest * 1e7));
 }
@@ -334,7 +340,8 @@ void CHXU::PrepareTrigger(int& useSharedTrigger, int* triggerValue)
         if (triggerValue)
             m_pingLimit = *triggerValue;
     }
-    useSharedTrigger = IsRunning() && !m_fatal.load() ? 1 : 0;
+    // A lost unit asks for no broadcast of its own.
+    useSharedTrigger = IsRunning() && !m_fatal.load() && !IsLost() ? 1 : 0;
 }
 
 void CHXU::SetUp(int timeout)
@@ -354,7 +361,9 @@ int CHXU::Trigger(int)
 
 void CHXU::ProcessPing(std::uint64_t pingTime)
 {
-    if (m_fatal.load() || !IsRunning())
+    // Only a ping the unit made this round is closed: a round it gave up
+    // (lost, passed over) leaves its channels as they are.
+    if (m_fatal.load() || !IsRunning() || !m_pingMade.exchange(false))
         return;
     std::uint32_t header[8];
     GetTrawlHeader(header);
@@ -471,6 +480,43 @@ bool CHXU::PingAwaited() const
     return m_intake.Busy();
 }
 
+bool CHXU::CountSilence()
+{
+    // Silence counts only while a ping is awaited: an idle unit (in
+    // single-step mode, say) has not lost anything. A lost unit awaits no
+    // ping (it gives each up at once) and is counted all along, or it would
+    // never be called back.
+    if (!IsLost() && !PingAwaited()) {
+        m_silent = 0;
+        return true;
+    }
+    if (++m_silent < kSilentWaits)
+        return true;
+    m_silent = 0;
+    m_services.PostUnitStatus(app::ids::HXU_LOST_CONTACT, false);
+    bool busy = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        busy = m_intake.Clear();
+    }
+    // Lost before the round is let go: the next Start gives its ping up.
+    SetLost(true);
+    if (busy)
+        Release();
+    if (!SendConnect())
+        return false;
+    // The unit pings only on a mode set: one back from a restart is heard
+    // only once it gets one.
+    hxu::Bytes modeSet;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        modeSet = m_lastModeSet;
+    }
+    if (!modeSet.empty())
+        m_link->Send(IDatagramLink::kData, modeSet.data(), modeSet.size());
+    return true;
+}
+
 void CHXU::Release()
 {
     if (ITransceiverOwner* owner = GetEchoSounder())
@@ -485,29 +531,13 @@ bool CHXU::TakeReceived(int n, const BYTE* data)
         const hxu::Bytes ck = hxu::KeepAlive();
         m_link->Send(IDatagramLink::kCommand, ck.data(), ck.size());
     }
-    if (n == IDatagramLink::kTimeout) {
-        // Silence counts only while a ping is awaited: an idle unit (in
-        // single-step mode, say) has not lost anything.
-        if (!PingAwaited()) {
-            m_silent = 0;
-            return true;
-        }
-        if (++m_silent < kSilentWaits)
-            return true;
-        m_silent = 0;
-        m_services.PostUnitStatus(app::ids::HXU_LOST_CONTACT, false);
-        bool busy = false;
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            busy = m_intake.Clear();
-        }
-        if (busy)
-            Release();
-        return SendConnect();
-    }
+    if (n == IDatagramLink::kTimeout)
+        return CountSilence();
     if (n < 0)
         return true;  // someone else's datagram
     m_silent = 0;
+    // Heard again: the next round's ping is its own again.
+    SetLost(false);
     if (n >= 4)
         OnDatagram(data, static_cast<std::size_t>(n));
     ++m_received;
@@ -689,6 +719,7 @@ void CHXU::HandOverPing(const FragmentOutcome& outcome, std::uint64_t now)
         }
     } else if (outcome.complete) {
         ++m_pingsCompleted;
+        m_pingMade = true;
         if (owner)
             owner->UpdatePingTime(outcome.pingStart != 0 ? outcome.pingStart : now);
     }

@@ -165,6 +165,9 @@ private:
     void HandOverPing(const FragmentOutcome& outcome, std::uint64_t now);
     void OnUnitError(const std::string& text);
     bool PingAwaited() const;
+    // A silent wait: counted while a ping is awaited, and all along while
+    // the unit is lost; false ends the receive thread.
+    bool CountSilence();
     void Release();
     void RunDebugDialog();
 
@@ -187,11 +190,17 @@ private:
     CModalSession* m_debugDialog = nullptr;
 
     std::atomic<bool> m_fatal{false};
+    // The slots' ping of this round is whole: ProcessPing closes it. Cleared
+    // by each Start, so a round the unit gave up closes nothing.
+    std::atomic<bool> m_pingMade{false};
+    // The last mode set sent (under m_lock): a lost unit pings on it once it
+    // is back, and is heard again.
+    hxu::Bytes m_lastModeSet;
     std::atomic<std::uint64_t> m_pingsCompleted{0};
     std::atomic<std::uint64_t> m_dropped{0};
     std::atomic<std::uint64_t> m_received{0};
     // Receive thread only: its waits, and its silent ones while a ping is
-    // awaited.
+    // awaited or the unit is lost.
     int m_waits = 0;
     int m_silent = 0;
 };

@@ -398,7 +398,7 @@ void CNVU::ComputeDecimation()
 
 void CNVU::Start(std::int64_t& duration)
 {
-    if (CannotPing()) {
+    if (CannotPing() || IsLost()) {
         // The sounder's other units would wait for this one for ever; the
         // ping it gives up takes no time of theirs.
         duration = 0;
@@ -967,9 +967,10 @@ void CNVU::ProcessChannel(int channel, int readIndex, int count)
 
 void CNVU::ProcessPing(std::uint64_t pingTime)
 {
-    // The pings of a unit that cannot ping were given up: its channels have
-    // none to close.
-    if (m_stop.load() || CannotPing())
+    // Only a ping the unit made this round is closed: one given up (a unit
+    // that cannot ping, a lost one, an empty slot) leaves the channels as
+    // they are.
+    if (m_stop.load() || CannotPing() || !TakePingMade())
         return;
     std::uint32_t header[8];
     GetTrawlHeader(header);
@@ -1096,6 +1097,8 @@ void CNVU::TakeSetupStep(CUnitSetupProgress::Step step)
         m_processing = true;
         m_configured = true;
         m_configuredBefore = true;
+        // Set up again: a lost unit pings again.
+        SetLost(false);
         NoteReadinessChanged();
         break;
     case Step::Other:

@@ -99,8 +99,9 @@ void CNetworkUnit::GiveUpPing()
 
 int CNetworkUnit::GetBufferedPings()
 {
-    // Pings left in the ring of a unit that cannot ping are never taken.
-    if (!m_ring || CannotPing())
+    // Pings left in the ring of a unit that cannot ping, or is lost, are
+    // never taken.
+    if (!m_ring || CannotPing() || IsLost())
         return 0;
     const int n = m_ring->GetWriteSlot() - m_ring->GetReadSlot();
     return n < 0 ? n + CSampleRingBuffer::kSlots : n;
@@ -220,6 +221,7 @@ void CNetworkUnit::CompletePing()
     EndPing(slot, start);
     m_ring->SetReadSlot(slot + 1);
     m_dataPending = 0;
+    m_pingMade = true;
     ++m_pingsCompleted;
     // The ping's start time, handed over once the ping is whole.
     if (ITransceiverOwner* owner = GetEchoSounder())
@@ -338,6 +340,9 @@ void CNetworkUnit::CountSilence(bool timeout)
             }
         }
         OnLinkLost(slot, timeout);
+        // Told by its silence: the unit gives its pings up at once until it
+        // is set up again, and holds the sounder's other units no more.
+        SetLost(true);
         AbandonPingInFlight();
         m_wake.Wake();
         ++m_linkLosses;

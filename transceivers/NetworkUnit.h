@@ -59,14 +59,16 @@ public:
 
     // Ready for the next ping: the link is up and the last ping triggered
     // is all in the ring (a new ping starts its write slot over). A unit
-    // that cannot ping delivers nothing more, not even a ping it had on its
-    // way: it is ready, and gives each ping up in Start, so that the
-    // sounder's other units go on.
-    bool IsReady() override { return (IsLinkReady() && !PingInFlight()) || CannotPing(); }
+    // that cannot ping, or is lost, delivers nothing more, not even a ping
+    // it had on its way: it is ready, and gives each ping up in Start, so
+    // that the sounder's other units go on.
+    bool IsReady() override { return (IsLinkReady() && !PingInFlight()) || CannotPing() || IsLost(); }
     // The engine asks for the next ping's samples once it has taken the
     // last completed ping from the channel.
     void SetPingRequest(int flag) override
     {
+        if (flag)
+            m_pingMade = false;
         m_dataPending = flag;
         m_wake.Wake();
     }
@@ -159,6 +161,9 @@ protected:
     // Gives up the ping the engine waits for, once per request: the engine
     // goes on without this unit's samples.
     void GiveUpPing();
+    // Whether the unit handed the engine a ping since its last request, once:
+    // only such a ping is closed on the channels (ping-data thread).
+    bool TakePingMade() { return m_pingMade.exchange(false); }
     // Prepares the write slot's ping record for a ping of the samples
     // requested, and counts the ping on its way until its samples are all
     // in the ring (or given up).
@@ -219,6 +224,7 @@ private:
     // wait in the ring, a re-link included: their samples would otherwise
     // join that ping and leave their own empty.
     std::atomic<int> m_dataPending{1};
+    std::atomic<bool> m_pingMade{false};
     std::atomic<std::uint64_t> m_pingStartTime{0};
     std::atomic<std::uint64_t> m_pingsCompleted{0};
     std::atomic<std::uint64_t> m_placeholders{0};

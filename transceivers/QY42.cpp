@@ -201,7 +201,7 @@ void CQY42::ConfigureTransmit()
 
 void CQY42::Start(std::int64_t& duration)
 {
-    if (CannotPing()) {
+    if (CannotPing() || IsLost()) {
         // The sounder's other units would wait for this one for ever; the
         // ping it gives up takes no time of theirs.
         duration = 0;
@@ -370,6 +370,11 @@ void CQY42::CheckLink()
             return;
         }
     }
+    // A lost unit is set up again only once it answers: a set-up sent into
+    // its silence would make it ready, and the sounder would wait for pings
+    // that never come. The version request goes again after the wait.
+    if (IsLost() && !m_wake.WaitUntil([this] { return HasAnswered(); }, m_timings.unitWaitMs))
+        return;
     SendCommand(qy42::Halt());
     if (!Pause(m_timings.stepDelayMs))
         return;
@@ -390,6 +395,7 @@ void CQY42::CheckLink()
     // Nothing of a ping from before the set-up will come any more.
     AbandonPingInFlight();
     m_ready = true;
+    SetLost(false);
     NoteReadinessChanged();
 }
 
@@ -491,9 +497,10 @@ void CQY42::EndPing(int slot, std::uint64_t)
 
 void CQY42::ProcessPing(std::uint64_t pingTime)
 {
-    // The pings of a unit that cannot ping were given up: its channel has
-    // none to close.
-    if (m_stop.load() || !m_channel || CannotPing())
+    // Only a ping the unit made this round is closed: one given up (a unit
+    // that cannot ping, a lost one, an empty slot) leaves the channel as it
+    // is.
+    if (m_stop.load() || !m_channel || CannotPing() || !TakePingMade())
         return;
     std::uint32_t header[8];
     GetTrawlHeader(header);
@@ -642,6 +649,7 @@ void CQY42::TakeSetupStep(CUnitSetupProgress::Step step)
             AbandonPingInFlight();
         m_ready = true;
         m_configuredBefore = true;
+        SetLost(false);
         NoteReadinessChanged();
         break;
     case Step::Other:

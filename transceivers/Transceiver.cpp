@@ -263,6 +263,14 @@ void CTransceiver::NoteReadinessChanged()
         owner->UnitReadinessChanged();
 }
 
+bool CTransceiver::SetLost(bool lost)
+{
+    const bool was = m_lost.exchange(lost);
+    if (was != lost)
+        NoteReadinessChanged();
+    return was;
+}
+
 void CTransceiver::RequestNextPing()
 {
     ITransceiverOwner* owner = m_echoSounder.load();

@@ -219,6 +219,12 @@ public:
     // The menu state of such a command; false for any other command.
     virtual bool OnUpdateCommand(app::CCmdUI& ui) { return false; }
 
+    // The unit's loss was told by its silence, and it has not been heard
+    // (for a unit that must be set up, set up) since; it gives each ping up
+    // at once meanwhile. A unit being set up, refused or reprogrammed is not
+    // lost. From any thread.
+    bool IsLost() const { return m_lost.load(); }
+
     void SetEchoSounder(ITransceiverOwner* owner) { m_echoSounder = owner; }
     ITransceiverOwner* GetEchoSounder() const { return m_echoSounder; }
     // Tells the owner that this unit may have become ready; from any thread.
@@ -285,6 +291,11 @@ public:
     void SetSoundVelocity(double v) { m_soundVelocity = v; }
 
 protected:
+    // Where the type tells its loss (by silence) or hears the unit again.
+    // Whoever waits for the unit looks again when the state changes; returns
+    // the state before.
+    bool SetLost(bool lost);
+
     // A unit of the program (services set; its channels' roles are theirs)
     // or a transceiver with its channels' roles alone (services null).
     CTransceiver(ITransceiverServices* services, SChannelRoles* channelRoles,
@@ -392,6 +403,7 @@ private:
     std::atomic<bool> m_positionPending{false};
     const ITemperatureSource* m_temperature = nullptr;
     std::atomic<int> m_pingConsumed{1};
+    std::atomic<bool> m_lost{false};
     mutable std::mutex m_recordLock;
     // The open channel and advanced dialogs (user-interface thread), ended
     // with -1 when the transceiver goes.

@@ -185,7 +185,11 @@ void CheckTheDeadUnit(Checks& check, const Row& row, app::CProgram& program, CEc
             check.Equal(dead->GetPingsCompleted(), 0u, "the GEO unit lost contact and delivered no ping");
         if (dead)
             check.Equal(dead->SilenceDeadlineMs(), 800u, "the GEO unit waits as long as the sounder for its trigger");
-        check.Equal(simulated.geo->GetStarts(), 1u, "the GEO unit was started and triggered");
+        // Started once, and told again where to send at each deadline its
+        // loss was told.
+        const std::uint64_t losses = dead ? dead->GetContactLosses() : 0;
+        check(WaitFor([&] { return simulated.geo->GetStarts() >= 1 + losses; }, 10000),
+              "the GEO unit was started, and again at each loss: " + std::to_string(simulated.geo->GetStarts()));
         check.AtLeast(simulated.geo->GetTriggers(), 1u, "the GEO unit was started and triggered");
         app::CStatus* status = program.Frame() ? program.Frame()->GetStatus() : nullptr;
         if (check(status,

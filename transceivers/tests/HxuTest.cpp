@@ -603,7 +603,11 @@ TEST(HxuReceive, SilenceGapAndStrayFragments)
     ASSERT_TRUE(WaitUntil([&] { return d.sim.GetConnects() == 2; })) << "connected again";
     EXPECT_EQ(d.Count(app::ids::HXU_LOST_CONTACT), 1);
     EXPECT_EQ(d.owner.unlocks.load(), 2);
+    EXPECT_TRUE(d.unit->IsLost());
+    // Lost, it gives its pings up at once and is called back at every
+    // sixth silent wait (with the mode set it pings on); heard, it pings.
     d.sim.SetFault(CHxuSimulator::Fault::None);
+    ASSERT_TRUE(WaitUntil([&] { return !d.unit->IsLost(); })) << "heard again";
     d.Ping();
     ASSERT_TRUE(WaitUntil([&] { return d.owner.pingTimes.load() == 4; })) << "pinging again";
     EXPECT_EQ(d.Count(app::ids::HXU_LOST_SAMPLES), 3) << "the overlong fragment's samples";

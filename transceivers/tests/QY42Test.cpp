@@ -704,11 +704,14 @@ TEST(QY42Link, SilentUnitGivesPlaceholderAndAlarmThenRelinks)
         check(WaitUntil([&] { return run.pingsAfterPlaceholder.load() >= 1; }), "placeholder ping delivered");
         check(WaitUntil([&] { return run.linkLost.load() >= 1; }), "link-lost alarm raised");
         check.Equal(run.unit->GetLinkLosses(), 1u, "the unit reported one loss");
-        check(!run.unit->IsReady(), "the unit must be set up again");
+        // Lost until it is set up again: it gives its pings up at once
+        // meanwhile, holding no other unit.
+        check(run.unit->IsLost() && run.unit->IsReady(), "the unit lost, and ready to give its pings up");
         check.Equal(run.linkLostStillRaised.load(), 0, "the trigger thread cleared the flag before the alarm");
         check(!run.sounder.IsLinkLost(), "flag cleared");
         sim.SetSilent(false);
         check(WaitUntil([&] { return sim.GetSetups() > setups; }), "set-up again");
+        check(WaitUntil([&] { return !run.unit->IsLost(); }), "no longer lost once set up");
         const int before = run.pings.load();
         check(WaitUntil([&] { return run.pings.load() >= before + 5; }), "pings resume after re-link");
         check.Equal(run.linkLost.load(), 1, "one alarm for one loss, not " + std::to_string(run.linkLost.load()));
@@ -740,9 +743,10 @@ TEST(QY42Link, PingOfWhichNothingCameIsGivenUpNotHandedOver)
         check(WaitUntil([&] { return run.sounder.GetPingCount() > rounds; }), "the round passed");
         check.Equal(run.pingsAfterPlaceholder.load(), 0, "pings handed over for the step the unit did not make");
         check.Equal(run.unit->GetPingsCompleted(), 1u, "pings the unit completed");
-        // A single step is all the unit missed: it is not lost, and the next
-        // step pings.
+        // Heard again (and set up again, where its silence lost it), the
+        // next step pings.
         sim.SetSilent(false);
+        check(WaitUntil([&] { return !run.unit->IsLost() && run.unit->IsReady(); }), "the unit back");
         run.sounder.OnStep();
         check(WaitUntil([&] { return run.pingsAfterPlaceholder.load() >= 1; }), "a ping once the unit is back");
         return check.failures;
