@@ -141,7 +141,7 @@ void CRDDialog::SendDepth(IQYNetPingSource& ping)
     }
     const int channel = static_cast<int>(s.RemoteChannel);
     SQYNetChannelPing c;
-    if (channel < 0 || channel >= ping.GetChannelCount() || !ping.GetChannelPing(channel, c))
+    if (channel < 0 || channel >= ping.GetChannelCount() || !ping.GetChannelPing(channel, c) || !c.processed)
         return;
     const std::string text =
         DepthText(s.RemoteFormat, channel, c.pingTime, c.depth, c.transducerDepth, c.second, c.heave);
