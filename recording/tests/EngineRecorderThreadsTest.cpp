@@ -23,7 +23,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <mutex>
+#include <set>
 #include <utility>
 
 using namespace zv::recording;
@@ -293,6 +295,69 @@ TEST_F(EngineRecorderThreadsTest, RecordingDuringReplayWritesARawFileThatReplays
             EXPECT_EQ(again[std::size_t(p)].power[c], power) << "ping " << p << " channel " << c;
         }
     }
+}
+
+// A file recorded while one of two units was lost: pings 4 to 7 hold the
+// first channel's samples only. Replayed with its data saved, each of those
+// pings reaches the first channel alone; the extract holds no empty ping of
+// the second channel, nor a copy of its last one.
+TEST_F(EngineRecorderThreadsTest, SeveralUnitsAPingWithoutAChannelsRecordReplaysWithoutIt)
+{
+    constexpr int kPings = 12;
+    zv::recgen::SRecGenScene scene;
+    std::string error;
+    for (const char* s : {"pings=12", "channels=38,120", "samples=300"})
+        ASSERT_TRUE(zv::recgen::ApplySetting(scene, s, &error)) << error;
+    const fs::path whole = dir.path / "whole.raw";
+    ASSERT_TRUE(zv::recgen::CRecordingGenerator(scene).Write(whole.string(), nullptr, &error)) << error;
+    std::set<FileTime> gone;
+    for (int p = 4; p < 8; ++p)
+        gone.insert(zv::recgen::PingTime(scene, p));
+    const std::vector<std::uint8_t> bytes = ReadBytes(whole);
+    std::vector<std::uint8_t> kept;
+    CDatagramReader reader(bytes.data(), bytes.size());
+    SDatagramView v;
+    std::size_t dropped = 0;
+    while (reader.Next(v)) {
+        SSampleView sample;
+        if (v.type == kTypeRAW0 && CDatagramReader::ParseSample(v, sample) && sample.header.channel == 2 &&
+            gone.count(v.time) > 0) {
+            ++dropped;
+            continue;
+        }
+        kept.insert(kept.end(), bytes.begin() + std::ptrdiff_t(v.offset),
+                    bytes.begin() + std::ptrdiff_t(v.offset + v.FrameSize()));
+    }
+    ASSERT_EQ(dropped, 4u);
+    const fs::path source = dir.path / "lost.raw";
+    {
+        std::ofstream out(source, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(kept.data()), std::streamsize(kept.size()));
+    }
+
+    CReplayFileList list;
+    list.AddTail(source.string());
+    list.m_loop = 0;
+    CEchoSounder::Context context = ReplayContext();
+    AddRecorder(context, [](CEngineStore& r) { EXPECT_TRUE(r.OnCommand(app::cmd::REPLAY_EXTRACT)); });
+    ASSERT_TRUE(StartReplay(context, list));
+    ASSERT_TRUE(WaitForPings(kPings));
+    sounder.reset();
+
+    const auto files = FilesWith(dir.path / "rec", ".raw");
+    ASSERT_EQ(files.size(), 1u);
+    const SReadBack rb = ReadBack(files[0]);
+    EXPECT_EQ(rb.skipped, 0u);
+    std::size_t first = 0, second = 0, empty = 0, secondWhileGone = 0;
+    for (std::size_t i = 0; i < rb.channels.size(); ++i) {
+        (rb.channels[i] == 1 ? first : second) += 1;
+        empty += rb.power[i].empty() ? 1 : 0;
+        secondWhileGone += rb.channels[i] == 2 && gone.count(rb.sampleTimes[i]) > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(first, std::size_t(kPings));
+    EXPECT_EQ(second, std::size_t(kPings) - 4) << "records of the second channel";
+    EXPECT_EQ(empty, 0u) << "records of an empty ping";
+    EXPECT_EQ(secondWhileGone, 0u);
 }
 
 // A live unit pings at the maximum rate while logging goes on and off four
