@@ -240,6 +240,64 @@ TEST_F(EchoSounderRun, WideBandRateRingTakesTheFirstChannelsTraceRateEachTrigger
     EXPECT_EQ(rising, (std::vector<std::string>{" 1.0 Hz", " 2.0 Hz", " 3.0 Hz", " 4.0 Hz", " 5.0 Hz"}));
 }
 
+// The wide-band unit's first channel makes no pings after its eighth: its
+// traces are its last ping's, and the rate falls to nothing instead of
+// showing their rate for as long as it lasts.
+constexpr int kWideBandPings = 8;
+
+TEST_F(EchoSounderRun, SeveralUnitsTheWideBandRateFallsToNothingWhileTheFirstChannelMakesNoPings)
+{
+    class CStoppingTransceiver : public CTestTransceiver
+    {
+    public:
+        using CTestTransceiver::CTestTransceiver;
+        void ProcessPing(std::uint64_t pingTime) override
+        {
+            if (++m_rounds <= kWideBandPings) {
+                CChannel* first = GetChannelId(0);
+                const float traces[3] = {1.0f, 2.0f, 3.0f};
+                const std::uint32_t counter[3] = {m_counter, 0, 0};
+                first->AddFloatSamples(traces, traces, counter, 40.0f, 3, 0.0);
+                m_counter += 8;
+            }
+            CTestTransceiver::ProcessPing(pingTime);
+        }
+        std::atomic<int> m_rounds{0};
+        std::uint32_t m_counter = 100;
+    };
+    CTestTransceiver::Options a;
+    a.name = "A";
+    CStoppingTransceiver* unit = nullptr;
+    a.closesPing = [&unit] { return unit && unit->m_rounds.load() <= kWideBandPings; };
+    AddUnit(a, TransceiverType::NVU);
+    auto context = MakeContext();
+    context.model = SounderModel::QYNVU;
+    auto sounder = std::make_unique<CEchoSounder>();
+    std::mutex lock;
+    std::vector<std::string> texts;
+    units[0].onStart = [&, s = sounder.get()] {
+        std::lock_guard<std::mutex> hold(lock);
+        texts.push_back(s->GetPingRateText());
+    };
+    host.createTransceiver = [&](TransceiverType, int, const InstalledTransceiverInfo&, HKEY) {
+        auto t = std::make_unique<CStoppingTransceiver>(units[0]);
+        unit = t.get();
+        return std::unique_ptr<CTransceiver>(std::move(t));
+    };
+    ASSERT_TRUE(
+        sounder->Create({.context = context, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
+    const auto showing = [&](const std::string& text) {
+        std::lock_guard<std::mutex> hold(lock);
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    EXPECT_TRUE(zv::test::WaitUntil([&] { return showing(" 5.0 Hz"); })) << sounder->GetPingRateText();
+    EXPECT_TRUE(zv::test::WaitUntil([&] {
+        std::lock_guard<std::mutex> hold(lock);
+        return unit->m_rounds.load() > kWideBandPings && texts.back() == " 0.0 Hz";
+    })) << sounder->GetPingRateText();
+    sounder.reset();
+}
+
 TEST_F(EchoSounderRun, EveryPingTakesTheFixedRoad)
 {
     CTestTransceiver::Options a;
