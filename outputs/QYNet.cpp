@@ -244,7 +244,10 @@ void CQYNet::SendNmeaDepths(IQYNetPingSource& ping, int count, const Settings& s
     if (!s.DepthNMEADatagramDPT && !s.DepthNMEADatagramDBS && !s.DepthNMEADatagramDBT)
         return;
     SQYNetChannelPing c;
-    if (static_cast<int>(s.NMEAsource) >= count || !ping.GetChannelPing(static_cast<int>(s.NMEAsource), c))
+    // A source channel whose unit made no ping in this round has no depth
+    // of it.
+    if (static_cast<int>(s.NMEAsource) >= count || !ping.GetChannelPing(static_cast<int>(s.NMEAsource), c) ||
+        !c.processed)
         return;
     const std::pair<std::uint32_t, std::uint32_t> order[] = {{s.DepthNMEADatagramDPT, kDepthTelegramDPT},
                                                              {s.DepthNMEADatagramDBS, kDepthTelegramDBS},
