@@ -16,7 +16,12 @@ class CChannelAccess final : public IEchoTraceChannel
 {
 public:
     explicit CChannelAccess(CChannel& channel) : m_channel(channel) {}
-    int GetSingleTargets(SingleTargetRecord& record) override { return m_channel.GetSingleTargets(record); }
+    // A channel whose unit made no ping in this round has no new table: its
+    // last ping's targets would be drawn again.
+    int GetSingleTargets(SingleTargetRecord& record) override
+    {
+        return m_channel.HasNewPing() ? m_channel.GetSingleTargets(record) : 0;
+    }
     bool GetBottom(double& depth) override { return m_channel.ProcessPing(&depth); }
     int GetPingCount() override { return m_channel.GetPingCount(); }
     void GetColorScale(CColorScaleSettings& scale) override { m_channel.GetColorScale(scale); }

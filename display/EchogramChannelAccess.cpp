@@ -114,3 +114,8 @@ void CEchogramChannelAccess::UpdateDocument(IEchoIntegrator& integrator)
 {
     m_c.UpdateDocument(integrator);
 }
+
+bool CEchogramChannelAccess::HasNewPing() const
+{
+    return m_c.HasNewPing();
+}

@@ -595,6 +595,10 @@ void CEchogramDoc::OnSourceUpdate(int flag)
     m_partner = nullptr;
     if (m_frozen)
         return;
+    // A channel whose unit made no ping in this round holds its last ping:
+    // it takes no column, rather than the last one drawn again.
+    if (flag != 0 && m_access && !m_access->HasNewPing())
+        return;
     // Without a fresh column the views show the last one again.
     m_recipe = {};
     double interval = 0.0;

@@ -73,6 +73,8 @@ public:
     virtual void SetBottomDetectorMode(bool externalDepth, const std::string& sourceName) {}
     // Integrates the last ping into the integrator's layers.
     virtual void UpdateDocument(IEchoIntegrator& integrator) = 0;
+    // Whether the channel took a ping in the round in hand.
+    virtual bool HasNewPing() const { return true; }
 };
 
 class CEchogramDoc : public CAbstractESDoc

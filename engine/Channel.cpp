@@ -547,6 +547,7 @@ void CChannel::AddPing(std::uint64_t pingTime)
     Lock lock(m_lock);
     m_pingCount.fetch_add(1, std::memory_order_relaxed);
     m_hasPing = true;
+    m_newPing.store(true, std::memory_order_release);
     m_previousRequested.store(m_requested, std::memory_order_relaxed);
     m_previousRange = m_requested * m_params.SampleDistance;
     m_computed.fill(false);

@@ -213,8 +213,15 @@ public:
     void SetChannelParameters(const ChannelParameters& params);
     int GetInputErrorCount() const { return m_input.GetErrorCount(); }
 
-    // Closes the ping (time in 100-ns units).
+    // Closes the ping (time in 100-ns units), which marks the channel as
+    // having pinged in the round in hand.
     void AddPing(std::uint64_t pingTime);
+    // Whether the channel took a ping in the round in hand: a channel whose
+    // unit made no ping still holds its last one, which is not to be
+    // recorded, drawn or sent again. The sounder clears it once the round
+    // is done. Any thread.
+    bool HasNewPing() const { return m_newPing.load(std::memory_order_acquire); }
+    void ClearNewPing() { m_newPing.store(false, std::memory_order_release); }
     // Once per ping: bottom detection and depth hand-over; later calls in
     // the same ping return the stored result.
     bool ProcessPing(double* depth = nullptr, double* levelDb = nullptr);
@@ -451,6 +458,7 @@ private:
 
     // Per-ping results.
     std::atomic<int> m_pingCount{0};
+    std::atomic<bool> m_newPing{false};
     bool m_processed = false;
     // Nothing to process, and no depth to hand over, before the first ping.
     bool m_hasPing = false;

@@ -243,8 +243,16 @@ void CLX750::SendPingDatagrams(IQYNetPingSource& ping)
 {
     const Settings s = GetSettings();
     const int count = ping.GetChannelCount();
+    // The first channel's ping time, or the first's that pinged in this
+    // round when its unit made none.
     SQYNetChannelPing first;
-    const std::uint64_t pingTime = count > 0 && ping.GetChannelPing(0, first) ? first.pingTime : CFileTime::Now();
+    bool haveFirst = count > 0 && ping.GetChannelPing(0, first);
+    for (int i = 1; haveFirst && !first.processed && i < count; ++i) {
+        SQYNetChannelPing c;
+        if (ping.GetChannelPing(i, c) && c.processed)
+            first = c;
+    }
+    const std::uint64_t pingTime = haveFirst ? first.pingTime : CFileTime::Now();
     const std::string time = TimeText(pingTime);
 
     if (m_replay->IsReplaying()) {
@@ -259,7 +267,8 @@ void CLX750::SendPingDatagrams(IQYNetPingSource& ping)
     std::vector<std::array<float, 5>> targets;
     for (int n = 1; n <= count; ++n) {
         SQYNetChannelPing c;
-        if (!ping.GetChannelPing(n - 1, c))
+        // A channel whose unit made no ping in this round sends nothing.
+        if (!ping.GetChannelPing(n - 1, c) || !c.processed)
             continue;
         if (s.ParameterDatagram) {
             if (!soundVelocitySent) {

@@ -198,9 +198,17 @@ CQYNet::PingChannels CQYNet::GatherChannels(IQYNetPingSource& ping)
         if (!p.found[i])
             p.ch[i].processed = false;
     }
-    // A first channel without this ping has no time of its own: the
-    // datagrams then carry the time they are sent, as the ping telegram does.
-    const std::uint64_t pingTime = p.count > 0 && p.found[0] ? p.ch[0].pingTime : CFileTime::Now();
+    // The first channel's ping time; when its unit made no ping in this
+    // round, the first's that did (the first one's is of a ping long past).
+    // Without any, the datagrams carry the time they are sent, as the ping
+    // telegram does.
+    std::uint64_t pingTime = p.count > 0 && p.found[0] ? p.ch[0].pingTime : CFileTime::Now();
+    if (p.count > 0 && p.found[0] && !p.ch[0].processed)
+        for (std::size_t i = 1; i < p.ch.size(); ++i)
+            if (p.found[i] && p.ch[i].processed) {
+                pingTime = p.ch[i].pingTime;
+                break;
+            }
     p.time = TimeText(pingTime);
     return p;
 }
@@ -236,7 +244,10 @@ void CQYNet::SendNmeaDepths(IQYNetPingSource& ping, int count, const Settings& s
     if (!s.DepthNMEADatagramDPT && !s.DepthNMEADatagramDBS && !s.DepthNMEADatagramDBT)
         return;
     SQYNetChannelPing c;
-    if (static_cast<int>(s.NMEAsource) >= count || !ping.GetChannelPing(static_cast<int>(s.NMEAsource), c))
+    // A source channel whose unit made no ping in this round has no depth
+    // of it.
+    if (static_cast<int>(s.NMEAsource) >= count || !ping.GetChannelPing(static_cast<int>(s.NMEAsource), c) ||
+        !c.processed)
         return;
     const std::pair<std::uint32_t, std::uint32_t> order[] = {{s.DepthNMEADatagramDPT, kDepthTelegramDPT},
                                                              {s.DepthNMEADatagramDBS, kDepthTelegramDBS},
@@ -295,7 +306,7 @@ void CQYNet::SendEchograms(IQYNetPingSource& ping, const PingChannels& p, const 
 void CQYNet::SendEchoTraces(IQYNetPingSource& ping, const PingChannels& p)
 {
     for (int i = 0; i < p.count; ++i) {
-        if (!p.found[static_cast<std::size_t>(i)])
+        if (!p.found[static_cast<std::size_t>(i)] || !p.ch[static_cast<std::size_t>(i)].processed)
             continue;
         std::vector<std::array<float, 5>> targets;
         const int n = std::min(ping.GetSingleTargets(i, targets), static_cast<int>(P::kMaxTargets));
@@ -316,8 +327,15 @@ void CQYNet::SendPingTelegram(IQYNetPingSource& ping)
 std::string CQYNet::PingTelegram(IQYNetPingSource& ping)
 {
     const int count = ping.GetChannelCount();
+    // The first channel's ping time, or the first's that pinged in this
+    // round when its unit made none.
     SQYNetChannelPing first;
-    const bool haveFirst = count > 0 && ping.GetChannelPing(0, first);
+    bool haveFirst = count > 0 && ping.GetChannelPing(0, first);
+    for (int i = 1; haveFirst && !first.processed && i < count; ++i) {
+        SQYNetChannelPing c;
+        if (ping.GetChannelPing(i, c) && c.processed)
+            first = c;
+    }
     std::string text = "$," + TimeText(haveFirst ? first.pingTime : CFileTime::Now()) + ",";
     for (int i = 0; i < 4; ++i) {
         SQYNetChannelPing c;

@@ -29,6 +29,7 @@
 // One channel's results of the ping being processed.
 struct SQYNetChannelPing
 {
+    // The channel took a ping in this round and processed it.
     bool processed = false;
     std::uint64_t pingTime = 0;
     double depth = 0.0;            // m below the surface, 0 without bottom

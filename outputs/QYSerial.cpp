@@ -340,6 +340,13 @@ void CQYSerial::SendMS(IQYNetPingSource& ping)
     SQYNetChannelPing c;
     if (!ping.GetChannelPing(0, c))
         return;
+    // The first channel that pinged in this round: when the first one's unit
+    // made no ping, its time and motion are those of a ping long past.
+    for (int i = 1; !c.processed && i < ping.GetChannelCount(); ++i) {
+        SQYNetChannelPing other;
+        if (ping.GetChannelPing(i, other) && other.processed)
+            c = other;
+    }
     Transmit("MS," + CQYNet::TimeText(c.pingTime) + "," +
              CNumberText::Format("%3.2f,%3.2f,%3.2f\r\r\n", c.motion[0], c.motion[1], c.motion[2]));
 }

@@ -130,6 +130,13 @@ void CRDDialog::SendDepth(IQYNetPingSource& ping)
     SQYNetChannelPing first;
     if (!ping.GetChannelPing(0, first))
         return;
+    // The first channel that pinged in this round times it: when the first
+    // one's unit made none, its time is that of a ping long past.
+    for (int i = 1; !first.processed && i < ping.GetChannelCount(); ++i) {
+        SQYNetChannelPing other;
+        if (ping.GetChannelPing(i, other) && other.processed)
+            first = other;
+    }
     {
         std::lock_guard lock(m_lock);
         // A ping earlier than the last output (a replay wound back) counts
@@ -141,7 +148,7 @@ void CRDDialog::SendDepth(IQYNetPingSource& ping)
     }
     const int channel = static_cast<int>(s.RemoteChannel);
     SQYNetChannelPing c;
-    if (channel < 0 || channel >= ping.GetChannelCount() || !ping.GetChannelPing(channel, c))
+    if (channel < 0 || channel >= ping.GetChannelCount() || !ping.GetChannelPing(channel, c) || !c.processed)
         return;
     const std::string text =
         DepthText(s.RemoteFormat, channel, c.pingTime, c.depth, c.transducerDepth, c.second, c.heave);

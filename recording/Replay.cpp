@@ -540,6 +540,16 @@ void CReplay::SetPingRequest(int)
 
 void CReplay::HandOver()
 {
+    {
+        std::lock_guard lock(m_pingLock);
+        m_sampledChannels.assign(m_records.size(), 0);
+        for (std::size_t i = 0; i < m_staged.count; ++i) {
+            const SAheadDatagram& d = m_staged.datagrams[i];
+            const std::size_t index = d.header.channel - 1u;
+            if (d.kind == SAheadDatagram::EKind::Sample && index < m_sampledChannels.size())
+                m_sampledChannels[index] = 1;
+        }
+    }
     for (std::size_t i = 0; i < m_staged.count; ++i) {
         const SAheadDatagram& d = m_staged.datagrams[i];
         switch (d.kind) {
@@ -692,6 +702,13 @@ void CReplay::ProcessPing(std::uint64_t pingTime)
         return;
     const std::uint32_t header[8] = {};
     for (std::size_t i = 0; i < m_records.size(); ++i) {
+        // A channel without a sample record in the replayed ping did not
+        // ping then: it takes nothing, rather than an empty ping.
+        {
+            std::lock_guard lock(m_pingLock);
+            if (i >= m_sampledChannels.size() || !m_sampledChannels[i])
+                continue;
+        }
         CChannel* channel = m_channelObjects[i].get();
         ChannelParameters parameters;
         {

@@ -194,6 +194,8 @@ private:
     // ping-ready semaphore; the lock makes that hand-over explicit.
     mutable std::mutex m_pingLock;
     double m_heave = 0.0, m_roll1 = 0.0, m_pitch1 = 0.0, m_roll2 = 0.0, m_pitch2 = 0.0;
+    // The channels with samples in the ping handed over: only they take it.
+    std::vector<char> m_sampledChannels;
     std::atomic<FileTime> m_pingTime{0};
     // The current ping's recorded tide (m), which the application applies
     // and the channel dialog shows.

@@ -527,14 +527,25 @@ void CStore::WriteDepthDatagram()
         if (i < 4 && outSwitch[i])
             entries.push_back(m_sounder.GetChannelDepth(i, e) ? e : SDepthEntry{});
     }
-    // The first channel's ping time, without a copy of its samples.
-    SProductChannel first;
-    if (n > 0 && m_sounder.GetProductChannel(0, first))
-        time = first.lastPingTime;
+    if (n > 0)
+        time = RoundPingTime();
     const CFramedDatagram dep = CDatagramWriter::BuildDepth(entries, time);
     std::lock_guard lock(m_outLock);
     if (CurrentTargets().out && (m_out.IsOpen() || OpenTarget(m_out, EKind::Out)))
         m_out.Write(dep.Framed());
+}
+
+FileTime CStore::RoundPingTime() const
+{
+    // The first channel's ping time, without a copy of its samples; when
+    // its unit made no ping in this round, the first channel's that did: a
+    // channel that did not ping holds the time of a ping long past.
+    for (std::size_t i = 0, n = m_sounder.ChannelCount(); i < n; ++i) {
+        SProductChannel ch;
+        if (m_sounder.GetProductChannel(i, ch) && ch.pinged)
+            return ch.lastPingTime;
+    }
+    return m_sounder.PingTime();
 }
 
 void CStore::SendConfigurationIfDue()

@@ -199,6 +199,9 @@ private:
     void WriteSampleDatagrams(const STargets& t);
     // The ping's "DEP0" to the out file.
     void WriteDepthDatagram();
+    // The time the round's products carry: the first channel's ping time,
+    // or the first's that pinged in the round.
+    FileTime RoundPingTime() const;
     // Side products, each under its lock.
     bool OpenProduct(CStoreTarget& file, const std::string& extension);
     bool OpenXtf();

@@ -25,6 +25,9 @@ struct SProductChannel
     int firstEchogramType = 0;      // of the channel's first echogram
     FileTime lastPingTime = 0;      // the channel's last ping
     int side = kNoEchogramSide;     // 0, 1: a side of a side-looking echogram
+    // Whether the channel took a ping in the round in hand; one whose unit
+    // made none holds its last ping, which is not to be written again.
+    bool pinged = true;
 
     static constexpr int kNoEchogramSide = 2;
 };
@@ -48,11 +51,13 @@ public:
 
     virtual std::size_t ChannelCount() const = 0;
     virtual bool GetConfigChannel(std::size_t index, SConfigChannel& out) const = 0;
-    // The current ping of a channel: header and sample blocks. The blocks
-    // must stay valid until the next call for the same channel: the
-    // recorder writes the blocks of all channels of a ping together.
+    // The current ping of a channel: header and sample blocks; false for a
+    // channel that took no ping in the round in hand. The blocks must stay
+    // valid until the next call for the same channel: the recorder writes
+    // the blocks of all channels of a ping together.
     virtual bool GetPingChannel(std::size_t index, SSampleData& out) = 0;
-    // The channel's depth pair of the current ping (0 when no bottom).
+    // The channel's depth pair of the current ping (0 when no bottom, and
+    // for a channel that took no ping in the round in hand).
     virtual bool GetChannelDepth(std::size_t index, SDepthEntry& out) = 0;
 
     // What the side products read: a channel's values at the current ping,

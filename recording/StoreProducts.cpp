@@ -126,7 +126,7 @@ void CStore::WriteEchogramStorage()
     std::size_t built = 0;
     for (std::size_t i = 0, n = m_sounder.ChannelCount(); i < 4 && i < n; ++i) {
         SProductChannel ch;
-        if (!on[i] || !m_sounder.GetProductChannel(i, ch))
+        if (!on[i] || !m_sounder.GetProductChannel(i, ch) || !ch.pinged)
             continue;
         SDepthEntry depth;
         m_sounder.GetChannelDepth(i, depth);
@@ -163,10 +163,11 @@ void CStore::WriteXyzLines()
         for (int i = 0; i < 4; ++i)
             on[i] = m_settings.xyz[i] != 0;
     }
-    // Every channel's depth at the first channel's ping time.
+    // Every channel's depth at the round's ping time.
     SProductChannel first;
     if (!m_sounder.GetProductChannel(0, first))
         return;
+    const FileTime time = RoundPingTime();
     std::array<SDepthEntry, 4> depths;
     std::size_t count = 0;
     for (std::size_t i = 0, n = m_sounder.ChannelCount(); i < 4 && i < n; ++i)
@@ -177,7 +178,7 @@ void CStore::WriteXyzLines()
     if (!CurrentTargets().xyz)
         return;
     for (std::size_t k = 0; k < count; ++k)
-        m_createXyz.AddDepth(depths[k].depth, depths[k].second, first.lastPingTime);
+        m_createXyz.AddDepth(depths[k].depth, depths[k].second, time);
     for (std::string line = m_createXyz.NextLine(); !line.empty(); line = m_createXyz.NextLine()) {
         if (!m_xyz.IsOpen() && !OpenProduct(m_xyz, "xyz"))
             return;
@@ -190,12 +191,13 @@ void CStore::WriteTxtDepthLines()
     SProductChannel first;
     if (!m_sounder.GetProductChannel(0, first))
         return;
+    const FileTime time = RoundPingTime();
     std::vector<std::string> lines;
     for (std::size_t i = 0, n = m_sounder.ChannelCount(); i < n; ++i) {
         SProductChannel ch;
         SDepthEntry depth;
         if (m_sounder.GetProductChannel(i, ch) && m_sounder.GetChannelDepth(i, depth))
-            lines.push_back(CProductRecords::TxtDepthLine(first.lastPingTime, depth.depth, ch.frequency));
+            lines.push_back(CProductRecords::TxtDepthLine(time, depth.depth, ch.frequency));
     }
     std::lock_guard lock(m_txtLock);
     if (!CurrentTargets().txt || (!m_txt.IsOpen() && !OpenProduct(m_txt, "txt")))
@@ -215,8 +217,9 @@ void CStore::WriteXtfPing()
     m_xtfSamples.resize(m_xtfChannels.size());
     for (std::size_t k = 0; k < m_xtfChannels.size(); ++k) {
         SProductChannel ch;
-        // A listed channel without samples: no record for this ping.
-        if (!m_sounder.GetProductChannel(m_xtfChannels[k], ch) || ch.sampleCount == 0)
+        // A listed channel without samples, or without a ping of this
+        // round: no record for this ping.
+        if (!m_sounder.GetProductChannel(m_xtfChannels[k], ch) || ch.sampleCount == 0 || !ch.pinged)
             return;
         const std::uint32_t n = std::min(ch.sampleCount, CXtfRecords::kMaxSamples);
         std::vector<std::int16_t>& samples = m_xtfSamples[k];

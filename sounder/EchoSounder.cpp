@@ -570,10 +570,10 @@ void CEchoSounder::PingDataThread()
             continue;
         }
         const std::uint64_t pingTime = GetPingTime();
-        ProcessPing(pingTime);
+        const bool made = ProcessPing(pingTime);
         TrackMultiPulse();
         FollowPinger();
-        FinishPing(pingTime);
+        FinishPing(made ? pingTime : 0);
         RequestNextPings();
     }
     m_pingThreadDone = true;
@@ -616,17 +616,22 @@ void CEchoSounder::RequestNextPings()
     NoteUnitChange();
 }
 
-void CEchoSounder::ProcessPing(std::uint64_t pingTime)
+bool CEchoSounder::ProcessPing(std::uint64_t pingTime)
 {
     // A round without a ping time is one whose units all gave their pings
-    // up (a unit lost, a card without its driver): no ping was made, and
-    // the channels still hold their last one, which the history, the
-    // recorder, the views and the xtf file would take again as a new ping.
-    const bool made = pingTime != 0;
-    if (made)
-        m_host->AddPingToHistory(pingTime);
+    // up (a unit lost, a card without its driver). Beside a unit that pings,
+    // a lost unit's channels take no ping of the round: they still hold
+    // their last one, which the history, the recorder, the views, the
+    // outputs and the xtf file would take again as a new ping. Only the
+    // channels that took a ping of the round are processed and handed on.
     for (auto& t : m_transceivers)
         t->ProcessPing(pingTime);
+    bool made = false;
+    for (int i = 0, n = GetChannelCount(); i < n && !made; ++i)
+        made = GetChannel(i)->HasNewPing();
+    made = made && pingTime != 0;
+    if (made)
+        m_host->AddPingToHistory(pingTime);
     if (m_mode == kReplay) {
         // The replay stages its next ping apart from this one and takes its
         // trigger as soon as the channels have taken this one. The records
@@ -641,11 +646,13 @@ void CEchoSounder::ProcessPing(std::uint64_t pingTime)
         NoteUnitChange();
     }
     if (!made)
-        return;
+        return false;
     if (m_recorder)
         m_recorder->WritePing();
     for (int i = 0, n = GetChannelCount(); i < n; ++i) {
         CChannel* c = GetChannel(i);
+        if (!c->HasNewPing())
+            continue;
         c->ProcessPing();
         c->ProcessPingData();
     }
@@ -654,11 +661,17 @@ void CEchoSounder::ProcessPing(std::uint64_t pingTime)
         m_documents->Notify(1);
     if (m_recorder && m_recorder->IsRecordingXtf())
         m_recorder->WriteXtfPing();
+    return true;
 }
 
 void CEchoSounder::TrackMultiPulse()
 {
     if (!m_multiPulseOn.load() || !m_multiPulse)
+        return;
+    // The tracker follows the first channel: a round in which it made no
+    // ping gives it no depth (its last one would be taken again).
+    CChannel* first = GetChannel(0);
+    if (!first || !first->HasNewPing())
         return;
     std::vector<double> depths(static_cast<std::size_t>(std::max(GetChannelCount(), 1)), 0.0);
     std::size_t at = 0;
@@ -705,22 +718,32 @@ void CEchoSounder::FinishPing(std::uint64_t pingTime)
         std::lock_guard<std::mutex> lock(m_refreshLock);
         m_refreshedInFlight = false;
     }
+    // The round is done: what the channels took of it has been handed on,
+    // and a channel whose unit makes no ping next round takes no part in it.
+    CChannel* first = GetChannel(0);
+    m_firstChannelPinged = first && first->HasNewPing();
+    for (int i = 0, n = GetChannelCount(); i < n; ++i)
+        GetChannel(i)->ClearNewPing();
 }
 
 void CEchoSounder::UpdateRate(std::uint64_t previous, std::uint64_t current)
 {
     if (ModelRow(m_context.model).pingRateSource != PingRateSource::Triggers)
         return;
-    m_rateMeter.Add(CPingRateMeter::RateBetween(previous, current), RateShown());
+    // A round without a ping counts as a rate of none, so that the figure
+    // falls to nothing while no unit pings instead of showing the last rate.
+    const std::optional<double> rate = current != 0 ? CPingRateMeter::RateBetween(previous, current) : 0.0;
+    m_rateMeter.Add(rate, RateShown());
 }
 
 void CEchoSounder::UpdateTraceRate()
 {
-    // The wide-band unit's rate is what its first channel's traces show.
+    // The wide-band unit's rate is what its first channel's traces show;
+    // while that channel makes no pings its traces are the last ping's.
     if (ModelRow(m_context.model).pingRateSource != PingRateSource::Traces)
         return;
     if (CChannel* first = GetChannel(0))
-        m_rateMeter.Add(first->GetTraceRate(), RateShown());
+        m_rateMeter.Add(m_firstChannelPinged.load() ? first->GetTraceRate() : 0.0, RateShown());
 }
 
 CPingRateMeter::Shown CEchoSounder::RateShown() const

@@ -279,7 +279,8 @@ private:
     void TakeClockRequest();
     // False when the sounder stops first.
     bool WaitForPings();
-    void ProcessPing(std::uint64_t pingTime);
+    // Whether a ping was made in the round: some channel took one.
+    bool ProcessPing(std::uint64_t pingTime);
     void TrackMultiPulse();
     void FollowPinger();
     void FinishPing(std::uint64_t pingTime);
@@ -337,6 +338,9 @@ private:
     std::uint64_t m_firstPingTime = 0;
     std::uint64_t m_lastPingTime = 0;
     std::uint64_t m_previousPingTime = 0;
+    // Whether the first channel pinged in the last round done: the trigger
+    // thread's trace rate is its last ping's while it makes none.
+    std::atomic<bool> m_firstChannelPinged{true};
     std::mutex m_clockLock;
     std::uint64_t m_referenceTime = 0, m_telegramTime = 0;
     std::atomic<bool> m_pcClockPending{false};

@@ -600,6 +600,8 @@ TEST(EchogramDocFilterBlock, ValuesReachTheChannelOnce)
     c.Parameters.SampleInterval = 0.1 * 2.0 / 1500.0;
     CChannel channel(c);
     EXPECT_TRUE(channel.WantsFilterValues());
+    // A ping in hand, which the documents take.
+    channel.AddPing(1);
 
     CEchogramDoc upper(program.Context()), lower(program.Context());
     for (CEchogramDoc* d : {&upper, &lower}) {

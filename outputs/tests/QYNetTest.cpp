@@ -40,8 +40,8 @@ public:
     {
         if (i == missing)
             return false;
-        c.processed = i != 3 || fourthProcessed;
-        c.pingTime = pingTime;
+        c.processed = (i != 3 || fourthProcessed) && i != unpinged;
+        c.pingTime = i == unpinged ? stalePingTime : pingTime;
         c.depth = i == 1 ? 0.0 : 10.0 + i;  // channel 2 found no bottom
         c.second = i == 1 ? 0.0 : 2.0;
         c.transducerDepth = 1.5;
@@ -78,6 +78,10 @@ public:
     }
     bool fourthProcessed = true;
     int missing = -1;  // a channel the ping does not have
+    // A channel whose unit made no ping in this round: it holds its last
+    // ping, of this time.
+    int unpinged = -1;
+    std::uint64_t stalePingTime = 0;
 };
 
 class QYNetTest : public ::testing::Test
@@ -323,6 +327,38 @@ TEST_F(QYNetTest, WithoutTheFirstChannelsPingTheDatagramsCarryTheTimeTheyAreSent
         EXPECT_LE(sent, after);
     }
     EXPECT_NE(sent, CQYNet::TimeText(0));
+}
+
+// The first channel's unit made no ping in this round: nothing of its
+// channel goes out, its slot of the ping telegram is that of a channel not
+// processed, and every datagram carries the time of the ping made.
+TEST_F(QYNetTest, SeveralUnitsAChannelThatMadeNoPingSendsNothingOfItsLastPing)
+{
+    settings.EchoTraceDatagram = settings.DepthHymas = 1;
+    settings.DepthNMEADatagramDBT = 1;
+    settings.NMEAsource = 0;
+    settings.DepthDatagram = {1, 1, 1, 1};
+    settings.Echogram = {1, 1, 1, 1};
+    settings.EchogramSurfaceCount = 6;
+    settings.EchogramBottomCount = 4;
+    ping.unpinged = 0;
+    ping.stalePingTime = ping.pingTime - 36000000000ULL;  // an hour before
+    Apply();
+    net.SendPingDatagrams(ping);
+    net.SendPingTelegram(ping);
+    std::map<std::string, std::vector<std::string>> byTag;
+    for (const auto& d : Drain())
+        byTag[d.substr(0, d[0] == '$' && d[1] != ',' ? 6 : 2)].push_back(d);
+    const std::string time = "01020345";
+
+    for (const char* tag : {"D1", "Q1", "E1", "$SDDBT"})
+        EXPECT_TRUE(byTag[tag].empty()) << tag;
+    for (const char* tag : {"D2", "D3", "D4", "Q2", "E2"}) {
+        ASSERT_EQ(byTag[tag].size(), 1u) << tag;
+        EXPECT_EQ(byTag[tag][0].substr(3, 8), time) << tag;
+    }
+    ASSERT_EQ(byTag["$,"].size(), 1u);
+    EXPECT_EQ(byTag["$,"][0].substr(0, 23), "$," + time + ",99999,99999,");
 }
 
 TEST_F(QYNetTest, EchogramDatagramStaysWithinOneUdpDatagram)

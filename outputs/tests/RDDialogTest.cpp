@@ -56,8 +56,10 @@ protected:
     }
     void Ping(std::uint64_t time)
     {
-        for (SQYNetChannelPing& c : pings.channels)
+        for (SQYNetChannelPing& c : pings.channels) {
             c.pingTime = time;
+            c.processed = true;
+        }
         display.SendDepth(pings);
     }
 

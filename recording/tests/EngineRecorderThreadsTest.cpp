@@ -23,7 +23,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <mutex>
+#include <set>
 #include <utility>
 
 using namespace zv::recording;
@@ -293,6 +295,174 @@ TEST_F(EngineRecorderThreadsTest, RecordingDuringReplayWritesARawFileThatReplays
             EXPECT_EQ(again[std::size_t(p)].power[c], power) << "ping " << p << " channel " << c;
         }
     }
+}
+
+// A file recorded while one of two units was lost: pings 4 to 7 hold the
+// first channel's samples only. Replayed with its data saved, each of those
+// pings reaches the first channel alone; the extract holds no empty ping of
+// the second channel, nor a copy of its last one.
+TEST_F(EngineRecorderThreadsTest, SeveralUnitsAPingWithoutAChannelsRecordReplaysWithoutIt)
+{
+    constexpr int kPings = 12;
+    zv::recgen::SRecGenScene scene;
+    std::string error;
+    for (const char* s : {"pings=12", "channels=38,120", "samples=300"})
+        ASSERT_TRUE(zv::recgen::ApplySetting(scene, s, &error)) << error;
+    const fs::path whole = dir.path / "whole.raw";
+    ASSERT_TRUE(zv::recgen::CRecordingGenerator(scene).Write(whole.string(), nullptr, &error)) << error;
+    std::set<FileTime> gone;
+    for (int p = 4; p < 8; ++p)
+        gone.insert(zv::recgen::PingTime(scene, p));
+    const std::vector<std::uint8_t> bytes = ReadBytes(whole);
+    std::vector<std::uint8_t> kept;
+    CDatagramReader reader(bytes.data(), bytes.size());
+    SDatagramView v;
+    std::size_t dropped = 0;
+    while (reader.Next(v)) {
+        SSampleView sample;
+        if (v.type == kTypeRAW0 && CDatagramReader::ParseSample(v, sample) && sample.header.channel == 2 &&
+            gone.count(v.time) > 0) {
+            ++dropped;
+            continue;
+        }
+        kept.insert(kept.end(), bytes.begin() + std::ptrdiff_t(v.offset),
+                    bytes.begin() + std::ptrdiff_t(v.offset + v.FrameSize()));
+    }
+    ASSERT_EQ(dropped, 4u);
+    const fs::path source = dir.path / "lost.raw";
+    {
+        std::ofstream out(source, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(kept.data()), std::streamsize(kept.size()));
+    }
+
+    CReplayFileList list;
+    list.AddTail(source.string());
+    list.m_loop = 0;
+    CEchoSounder::Context context = ReplayContext();
+    AddRecorder(context, [](CEngineStore& r) { EXPECT_TRUE(r.OnCommand(app::cmd::REPLAY_EXTRACT)); });
+    ASSERT_TRUE(StartReplay(context, list));
+    ASSERT_TRUE(WaitForPings(kPings));
+    sounder.reset();
+
+    const auto files = FilesWith(dir.path / "rec", ".raw");
+    ASSERT_EQ(files.size(), 1u);
+    const SReadBack rb = ReadBack(files[0]);
+    EXPECT_EQ(rb.skipped, 0u);
+    std::size_t first = 0, second = 0, empty = 0, secondWhileGone = 0;
+    for (std::size_t i = 0; i < rb.channels.size(); ++i) {
+        (rb.channels[i] == 1 ? first : second) += 1;
+        empty += rb.power[i].empty() ? 1 : 0;
+        secondWhileGone += rb.channels[i] == 2 && gone.count(rb.sampleTimes[i]) > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(first, std::size_t(kPings));
+    EXPECT_EQ(second, std::size_t(kPings) - 4) << "records of the second channel";
+    EXPECT_EQ(empty, 0u) << "records of an empty ping";
+    EXPECT_EQ(secondWhileGone, 0u);
+}
+
+// Two units of a channel each, the first of which pings in its first three
+// rounds only. The second channel's rounds go on being recorded: the first
+// channel's samples are left out of them, the depth datagram and the txt
+// rows keep its place, and each round's depth datagram and rows carry the
+// time of the ping made in it, not the first channel's last.
+TEST_F(EngineRecorderThreadsTest, SeveralUnitsAChannelWhoseUnitMadeNoPingIsLeftOutOrWrittenWithoutADepth)
+{
+    constexpr int kFirstUnitPings = 3;
+    constexpr std::size_t kRounds = 12;
+    installation = std::make_unique<CTransceiverInstallation>();
+    installation->Initialize();
+    HKEY channelsKey = installation->OpenChannelsKey();
+    for (const char* name : {"A", "B"}) {
+        CTrList e;
+        e.transceiverId = name;
+        e.channelNo = 1;
+        e.type = TransceiverType::HXU;
+        const std::string description = std::string(name) + " 1";
+        e.FormatDescription(&description, TransceiverType::HXU);
+        installation->WriteChannelEntry(e, channelsKey);
+    }
+    reg.CloseKey(channelsKey);
+    host = CTestEchoSounderHost{};
+    CEchoSounder::Context context;
+    context.host = &host;
+    context.installation = installation.get();
+    context.model = SounderModel::QY310;
+    context.workerStartDelayMs = 0;
+    CTestTransceiver::Options stopping, pinging;
+    stopping.name = "A";
+    stopping.seed = 5;
+    auto rounds = std::make_shared<std::atomic<int>>(0);
+    stopping.closesPing = [rounds] { return ++*rounds <= kFirstUnitPings; };
+    pinging.name = "B";
+    pinging.seed = 6;
+    host.createTransceiver = [&](TransceiverType, int index, const InstalledTransceiverInfo&, HKEY) {
+        return std::unique_ptr<CTransceiver>(std::make_unique<CTestTransceiver>(index == 0 ? stopping : pinging));
+    };
+    ASSERT_TRUE(reg.SetDword(key, "Store", "SaveRawData", 1));
+    AddRecorder(context, [](CEngineStore& r) {
+        SStoreSettings s = r.Store().Settings();
+        s.saveOutData = 1;
+        s.out[0] = s.out[1] = 1;
+        s.txt = 1;
+        r.Store().ApplySettings(s);
+        EXPECT_TRUE(r.OnCommand(app::cmd::RECORD_TOGGLE));
+    });
+    ASSERT_TRUE(
+        StartSounder({.context = context, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
+    ASSERT_EQ(sounder->GetChannelCount(), 2);
+    ASSERT_TRUE(WaitForPings(kRounds));
+    sounder.reset();
+    const std::size_t made = SeenCount();
+
+    // The test units' channels find no bottom: every depth is 0, and what
+    // tells the rounds apart is their records and times.
+    const auto raws = FilesWith(dir.path / "rec", ".raw");
+    ASSERT_EQ(raws.size(), 1u);
+    const SReadBack rb = ReadBack(raws[0]);
+    EXPECT_EQ(rb.skipped, 0u);
+    EXPECT_EQ(std::count(rb.channels.begin(), rb.channels.end(), 1), kFirstUnitPings) << "the first channel's records";
+    EXPECT_EQ(std::count(rb.channels.begin(), rb.channels.end(), 2), std::ptrdiff_t(made))
+        << "the second channel's records";
+
+    const auto outs = FilesWith(dir.path / "rec", ".out");
+    ASSERT_EQ(outs.size(), 1u);
+    const std::vector<std::uint8_t> bytes = ReadBytes(outs[0]);
+    CDatagramReader reader(bytes.data(), bytes.size());
+    SDatagramView v;
+    std::vector<FileTime> depthTimes;
+    while (reader.Next(v)) {
+        std::vector<SDepthEntry> depths;
+        if (v.type == kTypeDEP0 && CDatagramReader::ParseDepth(v, depths)) {
+            EXPECT_EQ(depths.size(), 2u) << "entries of a depth datagram";
+            depthTimes.push_back(v.time);
+        }
+    }
+    EXPECT_EQ(reader.SkippedBytes(), 0u);
+    EXPECT_EQ(depthTimes.size(), made);
+    EXPECT_TRUE(std::is_sorted(depthTimes.begin(), depthTimes.end()));
+    EXPECT_EQ(std::adjacent_find(depthTimes.begin(), depthTimes.end()), depthTimes.end())
+        << "depth datagrams at one time";
+
+    const auto txts = FilesWith(dir.path / "rec", ".txt");
+    ASSERT_EQ(txts.size(), 1u);
+    std::string text;
+    {
+        const std::vector<std::uint8_t> txtBytes = ReadBytes(txts[0]);
+        text.assign(txtBytes.begin(), txtBytes.end());
+    }
+    std::vector<std::string> lines;
+    ASSERT_TRUE(SplitCrLf(text, lines));
+    std::vector<STxtDepthLine> rows;
+    for (const std::string& line : lines)
+        if (STxtDepthLine row; ParseTxtDepthLine(line, row))
+            rows.push_back(row);
+    ASSERT_EQ(rows.size(), 2 * made) << "a row of each channel in every round";
+    std::set<std::string> times;
+    for (std::size_t r = 0; r < rows.size(); r += 2) {
+        EXPECT_EQ(rows[r].time, rows[r + 1].time) << "row " << r;
+        times.insert(rows[r].time);
+    }
+    EXPECT_GT(times.size(), std::size_t(kFirstUnitPings) + 1) << "rows at the first channel's last time";
 }
 
 // A live unit pings at the maximum rate while logging goes on and off four

@@ -240,6 +240,64 @@ TEST_F(EchoSounderRun, WideBandRateRingTakesTheFirstChannelsTraceRateEachTrigger
     EXPECT_EQ(rising, (std::vector<std::string>{" 1.0 Hz", " 2.0 Hz", " 3.0 Hz", " 4.0 Hz", " 5.0 Hz"}));
 }
 
+// The wide-band unit's first channel makes no pings after its eighth: its
+// traces are its last ping's, and the rate falls to nothing instead of
+// showing their rate for as long as it lasts.
+constexpr int kWideBandPings = 8;
+
+TEST_F(EchoSounderRun, SeveralUnitsTheWideBandRateFallsToNothingWhileTheFirstChannelMakesNoPings)
+{
+    class CStoppingTransceiver : public CTestTransceiver
+    {
+    public:
+        using CTestTransceiver::CTestTransceiver;
+        void ProcessPing(std::uint64_t pingTime) override
+        {
+            if (++m_rounds <= kWideBandPings) {
+                CChannel* first = GetChannelId(0);
+                const float traces[3] = {1.0f, 2.0f, 3.0f};
+                const std::uint32_t counter[3] = {m_counter, 0, 0};
+                first->AddFloatSamples(traces, traces, counter, 40.0f, 3, 0.0);
+                m_counter += 8;
+            }
+            CTestTransceiver::ProcessPing(pingTime);
+        }
+        std::atomic<int> m_rounds{0};
+        std::uint32_t m_counter = 100;
+    };
+    CTestTransceiver::Options a;
+    a.name = "A";
+    CStoppingTransceiver* unit = nullptr;
+    a.closesPing = [&unit] { return unit && unit->m_rounds.load() <= kWideBandPings; };
+    AddUnit(a, TransceiverType::NVU);
+    auto context = MakeContext();
+    context.model = SounderModel::QYNVU;
+    auto sounder = std::make_unique<CEchoSounder>();
+    std::mutex lock;
+    std::vector<std::string> texts;
+    units[0].onStart = [&, s = sounder.get()] {
+        std::lock_guard<std::mutex> hold(lock);
+        texts.push_back(s->GetPingRateText());
+    };
+    host.createTransceiver = [&](TransceiverType, int, const InstalledTransceiverInfo&, HKEY) {
+        auto t = std::make_unique<CStoppingTransceiver>(units[0]);
+        unit = t.get();
+        return std::unique_ptr<CTransceiver>(std::move(t));
+    };
+    ASSERT_TRUE(
+        sounder->Create({.context = context, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
+    const auto showing = [&](const std::string& text) {
+        std::lock_guard<std::mutex> hold(lock);
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    EXPECT_TRUE(zv::test::WaitUntil([&] { return showing(" 5.0 Hz"); })) << sounder->GetPingRateText();
+    EXPECT_TRUE(zv::test::WaitUntil([&] {
+        std::lock_guard<std::mutex> hold(lock);
+        return unit->m_rounds.load() > kWideBandPings && texts.back() == " 0.0 Hz";
+    })) << sounder->GetPingRateText();
+    sounder.reset();
+}
+
 TEST_F(EchoSounderRun, EveryPingTakesTheFixedRoad)
 {
     CTestTransceiver::Options a;
@@ -278,9 +336,9 @@ TEST_F(EchoSounderRun, EveryPingTakesTheFixedRoad)
     EXPECT_EQ(std::count(names.begin(), names.end(), "trigger"), 1);
     sounder.reset();
 
-    const std::vector<std::string> cycle = {"geo",
-                                            "A.process",
+    const std::vector<std::string> cycle = {"A.process",
                                             "B.process",
+                                            "geo",
                                             "store",
                                             "channel.ping A1",
                                             "channel.data A1",
@@ -359,9 +417,9 @@ TEST_F(EchoSounderRun, ARoundEveryUnitGaveUpIsNoPing)
         [&] { return count("documents") >= 4 && count("A.process") >= count("documents") + 2; }, 20s));
     sounder.reset();
 
-    const std::vector<std::string> ping = {"geo",   "A.process", "store",  "channel.ping A1", "channel.data A1",
-                                           "lx750", "network",   "remote", "serial",          "documents",
-                                           "xtf",   "A.request"};
+    const std::vector<std::string> ping = {"A.process",       "geo",       "store",   "channel.ping A1",
+                                           "channel.data A1", "lx750",     "network", "remote",
+                                           "serial",          "documents", "xtf",     "A.request"};
     const std::vector<std::string> givenUp = {"A.process", "A.request"};
     const auto all = log.Entries();
     ASSERT_GE(std::count(all.begin(), all.end(), "A.given up"), 2);
@@ -379,6 +437,94 @@ TEST_F(EchoSounderRun, ARoundEveryUnitGaveUpIsNoPing)
     }
     EXPECT_GE(pings, 4);
     EXPECT_GE(rounds - pings, 2) << "rounds given up";
+}
+
+// Beside a unit that pings, a unit that made no ping closes none on its
+// channels: they still hold their last ping, and take no part in the round.
+// Their channels are neither processed nor handed on, while the round goes
+// to the recorder, the outputs and the views for the channels that pinged.
+TEST_F(EchoSounderRun, SeveralUnitsAChannelWhoseUnitMadeNoPingIsNotProcessed)
+{
+    CTestTransceiver::Options a;
+    a.name = "A";
+    AddUnit(a);
+    CTestTransceiver::Options b;
+    b.name = "B";
+    // B pings in its first two rounds only.
+    auto bRounds = std::make_shared<std::atomic<int>>(0);
+    b.closesPing = [bRounds] { return ++*bRounds <= 2; };
+    AddUnit(b);
+    auto sounder = std::make_unique<CEchoSounder>();
+    ASSERT_TRUE(sounder->Create(
+        {.context = MakeContext(), .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
+    const auto count = [&](const std::string& entry) {
+        const auto all = log.Entries();
+        return std::count(all.begin(), all.end(), entry);
+    };
+    EXPECT_TRUE(zv::test::WaitUntil([&] { return count("channel.ping A1") >= 8; }, 20s));
+    sounder.reset();
+
+    EXPECT_EQ(count("channel.ping B1"), 2) << "B's channel processed in rounds it made no ping";
+    EXPECT_EQ(count("channel.data B1"), 2);
+    EXPECT_GE(count("B.process"), 8);
+    // Every round A pinged in went on to the recorder and the views.
+    EXPECT_EQ(count("store"), count("channel.ping A1"));
+    EXPECT_EQ(count("documents"), count("channel.ping A1"));
+}
+
+// A lone unit that gives every ping up after its first few: the rate falls
+// to nothing instead of showing its last pings' rate for as long as it lasts.
+TEST_F(EchoSounderRun, SeveralUnitsTheRateFallsToNothingWhileNoUnitPings)
+{
+    class CGoneTransceiver : public CTestTransceiver
+    {
+    public:
+        using CTestTransceiver::CTestTransceiver;
+        int Trigger(int kind) override
+        {
+            if (++m_triggers <= 4)
+                return CTestTransceiver::Trigger(kind);
+            GetEchoSounder()->UnlockSemaphore();
+            return 0;
+        }
+        std::atomic<int> m_triggers{0};
+    };
+    CTestTransceiver::Options a;
+    a.name = "A";
+    AddUnit(a);
+    auto context = MakeContext();
+    CGoneTransceiver* unit = nullptr;
+    host.createTransceiver = [&](TransceiverType, int, const InstalledTransceiverInfo&, HKEY) {
+        auto t = std::make_unique<CGoneTransceiver>(units[0]);
+        unit = t.get();
+        return std::unique_ptr<CTransceiver>(std::move(t));
+    };
+    std::vector<std::string> texts;
+    std::mutex textLock;
+    CEchoSounder* running = nullptr;
+    host.documentsNotify = [&] {
+        std::lock_guard<std::mutex> lock(textLock);
+        if (running)
+            texts.push_back(running->GetPingRateText());
+    };
+    auto sounder = std::make_unique<CEchoSounder>();
+    {
+        std::lock_guard<std::mutex> lock(textLock);
+        running = sounder.get();
+    }
+    ASSERT_TRUE(
+        sounder->Create({.context = context, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
+    // Five rounds without a ping fill the ring.
+    EXPECT_TRUE(zv::test::WaitUntil([&] { return unit && unit->m_triggers.load() >= 4 + 6; }, 20s));
+    EXPECT_TRUE(zv::test::WaitUntil([&] { return sounder->GetPingCount() >= 4 + 6; }, 20s));
+    const std::string shown = sounder->GetPingRateText();
+    {
+        std::lock_guard<std::mutex> lock(textLock);
+        running = nullptr;
+    }
+    sounder.reset();
+    EXPECT_EQ(texts.size(), 4u) << "pings made";
+    EXPECT_EQ(shown, " 0.0 Hz");
 }
 
 // A clock telegram's request is taken by the ping-data thread between pings:

@@ -166,8 +166,9 @@ void CTestTransceiver::SetPingRequest(int flag)
 void CTestTransceiver::ProcessPing(std::uint64_t pingTime)
 {
     Log("process");
-    for (auto& c : m_channelObjects)
-        c->AddPing(pingTime);
+    if (!m_options.closesPing || m_options.closesPing())
+        for (auto& c : m_channelObjects)
+            c->AddPing(pingTime);
     {
         std::lock_guard<std::mutex> lock(m_lock);
         ++m_processed;

@@ -66,6 +66,9 @@ public:
         // The depth (m) each channel reports to the multipulse tracker;
         // empty: the bottom sample's.
         std::function<double()> channelDepth;
+        // Whether ProcessPing closes a ping on the channels (a unit that
+        // made none this round closes none); empty: always.
+        std::function<bool()> closesPing;
     };
 
     explicit CTestTransceiver(const Options& options);
