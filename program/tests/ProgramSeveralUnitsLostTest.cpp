@@ -140,6 +140,17 @@ std::size_t PingsBetween(const SLine& line, const std::vector<unsigned>& channel
     return n;
 }
 
+// Records of the channels of no ping: at the time 0, or a channel's ping again.
+std::size_t InventedOf(const SLine& line, const std::vector<unsigned>& channels)
+{
+    std::size_t n = 0;
+    for (unsigned c : channels)
+        if (auto it = line.pings.find(c); it != line.pings.end())
+            for (std::size_t i = 0; i < it->second.size(); ++i)
+                n += it->second[i] == 0 || (i > 0 && it->second[i] <= it->second[i - 1]) ? 1 : 0;
+    return n;
+}
+
 // What the depth rows of a unit's channels show now.
 std::vector<CDepthDoc::SShownDepth> DepthRows(app::CProgram& program, const CTransceiver& unit)
 {
@@ -366,6 +377,8 @@ int LoseBeside(const SCase& c)
                   " was told lost: " + std::to_string(livingPings) + " of " + std::to_string(c.livingPings));
     }
     check.Equal(PingsBetween(line, lostChannels, gone, back), 0u, name + "'s pings recorded while it was gone");
+    check.Equal(InventedOf(line, lostChannels), 0u,
+                name + "'s records of pings that were not made (a copy of a channel's ping, or time 0)");
     units.road.Stop(program);
     return check.failures;
 }
