@@ -1,10 +1,10 @@
 // A unit lost beside a living one, as a person meets it on a survey vessel
-// with a GEO deck unit and an HXU unit: both installed on the user's road,
-// a line recording, then one unit goes (its simulator stopped). The living
-// unit pings on into the line while the lost one is told lost again and
-// again; the lost unit's depth rows show no depth meanwhile; and when the
-// unit's simulator starts again (a new instance on the same address) its
-// channels record new pings.
+// with two units (a GEO deck unit, an HXU unit, a QY42 unit): both installed
+// on the user's road, a line recording, then one unit goes (its simulator
+// stopped). The living unit pings on into the line while the lost one is
+// told lost; nothing is recorded for the lost unit's channels meanwhile and
+// its depth rows show no depth; and when the unit's simulator starts again
+// (a new instance on the same address) its channels record new pings.
 #include "program/tests/LostUnitLine.h"
 
 #include "display/DepthDoc.h"
@@ -12,30 +12,97 @@
 #include "engine/Channel.h"
 #include "transceivers/GEO.h"
 #include "transceivers/HXU.h"
+#include "transceivers/QY42.h"
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
 using namespace lostunit;
 
-// The HXU unit beside the deck unit of the road's address; it shares the
-// broadcast port with it.
-constexpr std::uint32_t kHxuAddress = 0x7F000003;  // 127.0.0.3
-constexpr const char* kHxuLoss = "Lost contact with HXU transceiver";
-constexpr const char* kGeoLoss = "Lost contact with GEO transceiver";
+enum class EUnit { Geo, Hxu, QY42 };
+
+// Each unit on an address of its own; the HXU unit shares the broadcast
+// port with the deck unit of the road's address.
+constexpr std::uint32_t kHxuAddress = 0x7F000003;   // 127.0.0.3
+constexpr std::uint32_t kQY42Address = 0x7F000004;  // 127.0.0.4
 // Loss texts of the lost HXU unit counted through (six silent waits each).
 constexpr std::uint64_t kLossTexts = 4;
-// Pings of the living unit's channels recorded meanwhile, at the least: a
-// sounder held by the lost unit makes one round per loss text, four
-// channels of the GEO unit each.
-constexpr std::size_t kLivingPings = 8 * kLossTexts;
+// Rounds of the sounder counted through while a lost QY42 unit is not set
+// up again: a sounder held by it makes none.
+constexpr std::uint64_t kRoundsWhileLost = 20;
+
+const char* Name(EUnit unit)
+{
+    switch (unit) {
+    case EUnit::Geo:
+        return "GEO";
+    case EUnit::Hxu:
+        return "HXU";
+    case EUnit::QY42:
+        return "QY42";
+    }
+    return "";
+}
+
+const char* LossText(EUnit unit)
+{
+    switch (unit) {
+    case EUnit::Geo:
+        return "Lost contact with GEO transceiver";
+    case EUnit::Hxu:
+        return "Lost contact with HXU transceiver";
+    case EUnit::QY42:
+        return "Lost contact with the network transceiver";
+    }
+    return "";
+}
+
+// The lines "Transceiver..." lists of a unit.
+int Lines(EUnit unit)
+{
+    return unit == EUnit::Geo ? 4 : unit == EUnit::Hxu ? 2 : 1;
+}
 
 CHxuSimulator::Settings HxuBeside()
 {
     CHxuSimulator::Settings settings = ReadmeHxuUnit();
     settings.address = kHxuAddress;
     return settings;
+}
+
+CQY42Simulator::Settings QY42Beside()
+{
+    CQY42Simulator::Settings settings;
+    settings.address = kQY42Address;
+    return settings;
+}
+
+// The README's QY42 channel, entered with zvreg as it imports it, on the
+// address of the QY42 unit beside the other.
+bool ImportQY42ChannelBeside(CRoad& road)
+{
+    std::ifstream in(ZELVAR_QY42_UNIT_REG);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string entry = text.str();
+    const std::string road42 = "\"HXUIPAddress\"=dword:7f000002";
+    const auto at = entry.find(road42);
+    if (!road.check(at != std::string::npos, "the unit address in the README's QY42 entry"))
+        return false;
+    char address[9];
+    std::snprintf(address, sizeof address, "%08x", kQY42Address);
+    entry.replace(at, road42.size(), std::string("\"HXUIPAddress\"=dword:") + address);
+    const fs::path file = road.env.Root() / "qy42-beside.reg";
+    std::ofstream(file) << entry;
+    return road.check(Zvreg("import '" + file.string() + "'"), "zvreg import of the QY42 unit's channel");
 }
 
 template <typename Unit>
@@ -56,11 +123,31 @@ std::vector<unsigned> LineChannels(const CTransceiver& unit)
     return numbers;
 }
 
+// The fewest pings of a unit's channels with times after `from` and before `to`.
+std::size_t FewestBetween(const SLine& line, const std::vector<unsigned>& channels, FileTime from, FileTime to)
+{
+    std::size_t fewest = channels.empty() ? 0 : SIZE_MAX;
+    for (unsigned c : channels)
+        fewest = std::min(fewest, line.Between(c, from, to));
+    return fewest;
+}
+
 std::size_t PingsBetween(const SLine& line, const std::vector<unsigned>& channels, FileTime from, FileTime to)
 {
     std::size_t n = 0;
     for (unsigned c : channels)
         n += line.Between(c, from, to);
+    return n;
+}
+
+// Records of the channels of no ping: at the time 0, or a channel's ping again.
+std::size_t InventedOf(const SLine& line, const std::vector<unsigned>& channels)
+{
+    std::size_t n = 0;
+    for (unsigned c : channels)
+        if (auto it = line.pings.find(c); it != line.pings.end())
+            for (std::size_t i = 0; i < it->second.size(); ++i)
+                n += it->second[i] == 0 || (i > 0 && it->second[i] <= it->second[i - 1]) ? 1 : 0;
     return n;
 }
 
@@ -89,120 +176,232 @@ bool RowsShowNoDepth(app::CProgram& program, const CTransceiver& unit)
            std::all_of(rows.begin(), rows.end(), [](const auto& r) { return !r.bottomFound && r.depth == 0.0; });
 }
 
-// Both simulators, the program with both units installed through
-// "Transceiver..." and pinging, a line recording, and the lost unit's
-// depth rows showing its bottom; then `run` with the units.
-struct SBoth
+// Two units' simulators, the program with both units installed through
+// "Transceiver..." (a QY42 unit's channel entered with zvreg first, the
+// GEO unit's deck unit enabled in the dialog) and pinging, and a line
+// recording.
+struct SUnits
 {
     CRoad road;
     std::optional<CGeoSimulator> geoSim;
     std::optional<CHxuSimulator> hxuSim;
+    std::optional<CQY42Simulator> qy42Sim;
     std::unique_ptr<app::CProgram> program;
     std::optional<CByHand> hand;
-    CGEO* geo = nullptr;
-    CHXU* hxu = nullptr;
+    CEchoSounder* sounder = nullptr;
 
-    bool Up()
+    bool StartSimulator(EUnit unit)
+    {
+        switch (unit) {
+        case EUnit::Geo:
+            return road.check(geoSim.emplace(RoadUnit<CGeoSimulator>()).Start(), "GEO simulator on 127.0.0.2");
+        case EUnit::Hxu:
+            return road.check(hxuSim.emplace(HxuBeside()).Start(), "HXU simulator on 127.0.0.3");
+        case EUnit::QY42:
+            return road.check(qy42Sim.emplace(QY42Beside()).Start(), "QY42 simulator on 127.0.0.4");
+        }
+        return false;
+    }
+
+    void StopSimulator(EUnit unit)
+    {
+        switch (unit) {
+        case EUnit::Geo:
+            geoSim.reset();
+            break;
+        case EUnit::Hxu:
+            hxuSim.reset();
+            break;
+        case EUnit::QY42:
+            qy42Sim.reset();
+            break;
+        }
+    }
+
+    CTransceiver* Unit(EUnit unit) const
+    {
+        switch (unit) {
+        case EUnit::Geo:
+            return UnitOf<CGEO>(*sounder);
+        case EUnit::Hxu:
+            return UnitOf<CHXU>(*sounder);
+        case EUnit::QY42:
+            return UnitOf<CQY42>(*sounder);
+        }
+        return nullptr;
+    }
+
+    bool Up(EUnit a, EUnit b)
     {
         Checks& check = road.check;
-        geoSim.emplace(RoadUnit<CGeoSimulator>());
-        hxuSim.emplace(HxuBeside());
-        if (!check(geoSim->Start(), "GEO simulator on 127.0.0.2") ||
-            !check(hxuSim->Start(), "HXU simulator on 127.0.0.3"))
+        if (!StartSimulator(a) || !StartSimulator(b))
+            return false;
+        if ((a == EUnit::QY42 || b == EUnit::QY42) && !ImportQY42ChannelBeside(road))
             return false;
         program = road.StartProgram("QY310", LostUnitTimings());
         if (!program)
             return false;
-        CProgramChild::InstallFromTheMenu(*program, EnableTheDeckUnit);
-        check.Equal(CProgramChild::InstallFromTheMenu(*program, CProgramChild::FirstTransducerOnEveryLine), 6,
-                    "the tow fish's and the HXU unit's lines listed");
-        CEchoSounder* sounder = PingingSounder(*program, 5);
+        // The deck unit enabled first; the line of a QY42 unit listed then
+        // gets its transducer too, or the dialog's OK drops it.
+        if (a == EUnit::Geo || b == EUnit::Geo)
+            CProgramChild::InstallFromTheMenu(*program, [](CTransceiverInstallDlg& dialog) {
+                CProgramChild::FirstTransducerOnEveryLine(dialog);
+                EnableTheDeckUnit(dialog);
+            });
+        check.Equal(CProgramChild::InstallFromTheMenu(*program, CProgramChild::FirstTransducerOnEveryLine),
+                    Lines(a) + Lines(b),
+                    std::string("the ") + Name(a) + " and the " + Name(b) + " unit's lines listed");
+        sounder = PingingSounder(*program, 5);
         if (!check(sounder != nullptr, "pinging"))
             return false;
-        geo = UnitOf<CGEO>(*sounder);
-        hxu = UnitOf<CHXU>(*sounder);
-        if (!check(geo && hxu, "a GEO and an HXU unit in the sounder"))
+        if (!check(Unit(a) && Unit(b), std::string("a ") + Name(a) + " and a " + Name(b) + " unit in the sounder"))
             return false;
         hand.emplace(road, *program);
         return hand->ShowStatusMessages() && hand->StartLine();
     }
 };
 
-int HxuLostBesideGeo()
+// A unit lost beside a living one, and what the living one records while
+// the lost one is told lost: from the first loss text until the lost unit
+// is told lost again as its type tells it (the HXU kLossTexts times more,
+// the GEO a second time at its next deadline; a QY42 unit, which is not
+// told again but waits to be set up, for kRoundsWhileLost rounds of the
+// sounder), each channel of the living unit records at least `livingPings`.
+struct SCase
 {
-    SBoth both;
-    Checks& check = both.road.check;
-    if (!both.Up())
+    EUnit lost;
+    EUnit living;
+    std::size_t livingPings;
+};
+
+// Something the lost unit's loss is counted by, when first told.
+std::uint64_t LossMark(SUnits& units, EUnit lost, CTransceiver& unit)
+{
+    switch (lost) {
+    case EUnit::Hxu:
+        return static_cast<CHXU&>(unit).GetSilentWaits();
+    case EUnit::Geo:
+        return static_cast<CGEO&>(unit).GetContactLosses();
+    case EUnit::QY42:
+        return units.sounder->GetPingCount();
+    }
+    return 0;
+}
+
+bool LossCountedThrough(SUnits& units, EUnit lost, CTransceiver& unit, std::uint64_t mark)
+{
+    switch (lost) {
+    case EUnit::Hxu:
+        return static_cast<CHXU&>(unit).GetSilentWaits() >= mark + kLossTexts * 6;
+    case EUnit::Geo:
+        return static_cast<CGEO&>(unit).GetContactLosses() >= std::max<std::uint64_t>(mark + 1, 2);
+    case EUnit::QY42:
+        return units.sounder->GetPingCount() >= mark + kRoundsWhileLost;
+    }
+    return false;
+}
+
+int LoseBeside(const SCase& c)
+{
+    SUnits units;
+    Checks& check = units.road.check;
+    if (!units.Up(c.lost, c.living))
         return check.failures;
-    app::CProgram& program = *both.program;
-    CHXU& hxu = *both.hxu;
-    if (!check(WaitFor([&] { return RowsShowBottom(program, hxu); }, 30000),
-               "the HXU unit's depth rows show its bottom"))
+    app::CProgram& program = *units.program;
+    CByHand& hand = *units.hand;
+    CTransceiver& lost = *units.Unit(c.lost);
+    CTransceiver& living = *units.Unit(c.living);
+    const std::string name = std::string("the ") + Name(c.lost) + " unit";
+    if (!check(WaitFor([&] { return RowsShowBottom(program, lost); }, 30000), name + "'s depth rows show its bottom"))
         return check.failures;
-    both.hxuSim.reset();
-    if (!check(WaitFor([&] { return both.hand->Showing(kHxuLoss); }, 60000), "the loss told"))
+    units.StopSimulator(c.lost);
+    const FileTime gone = CFileTime::Now();
+    // The steps while the unit is gone run on a timer: a lost network unit
+    // is waited for in the program's search dialog, whose loop a wait of the
+    // test would sit under until the unit is back. Each step gives up after
+    // a while, and the unit is started again all the same, or the dialog
+    // would never end.
+    enum class Step { LossTold, Counted, NoDepth, Back } step = Step::LossTold;
+    bool told = false, counted = false, noDepth = false, restarted = false;
+    FileTime toldAt = 0, countedAt = 0, back = 0;
+    std::uint64_t mark = 0, rounds = 0;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point stepStart = Clock::now();
+    const auto giveUp = std::chrono::seconds(120);
+    QTimer steps;
+    steps.setInterval(20);
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+        const bool late = Clock::now() - stepStart > giveUp;
+        if (step == Step::LossTold && (late || hand.Showing(LossText(c.lost)))) {
+            told = !late;
+            toldAt = CFileTime::Now();
+            mark = LossMark(units, c.lost, lost);
+            rounds = units.sounder->GetPingCount();
+            step = told ? Step::Counted : Step::Back;
+            stepStart = Clock::now();
+        }
+        if (step == Step::Counted && (late || LossCountedThrough(units, c.lost, lost, mark))) {
+            counted = !late;
+            countedAt = CFileTime::Now();
+            rounds = units.sounder->GetPingCount() - rounds;
+            step = Step::NoDepth;
+            stepStart = Clock::now();
+        }
+        if (step == Step::NoDepth && (late || RowsShowNoDepth(program, lost))) {
+            noDepth = !late;
+            step = Step::Back;
+        }
+        if (step == Step::Back && !restarted) {
+            back = CFileTime::Now();
+            restarted = true;
+            units.StartSimulator(c.lost);
+            steps.stop();
+        }
+    });
+    steps.start();
+    WaitFor([&] { return restarted; }, 600000);
+    check(told, "the loss told: \"" + std::string(LossText(c.lost)) + "\" in the status bar");
+    check(counted, name + "'s loss counted through beside the " + Name(c.living) + " unit: " + std::to_string(rounds) +
+                       " rounds of the sounder meanwhile");
+    check(noDepth, name + "'s depth rows show 0.00 without a bottom once its loss is told");
+    if (!check(restarted, name + "'s simulator started again"))
         return check.failures;
-    const FileTime told = CFileTime::Now();
-    const std::uint64_t waits = hxu.GetSilentWaits();
-    check(WaitFor([&] { return hxu.GetSilentWaits() >= waits + kLossTexts * 6; }, 120000),
-          "the HXU unit's loss told again and again");
-    const FileTime later = CFileTime::Now();
-    check(WaitFor([&] { return RowsShowNoDepth(program, hxu); }, 10000),
-          "the lost unit's depth rows show 0.00 without a bottom");
-    if (!check(both.hxuSim.emplace(HxuBeside()).Start(), "the HXU simulator started again"))
-        return check.failures;
-    const FileTime back = CFileTime::Now();
-    both.hand->PingsAfter(back, "pings of every channel after the HXU unit is back");
-    both.hand->EndLine();
-    const SLine line = both.hand->Line();
-    const std::size_t living = PingsBetween(line, LineChannels(*both.geo), told, later);
-    check(living >= kLivingPings, "the GEO unit's pings recorded while the HXU unit was told lost " +
-                                      std::to_string(kLossTexts) + " times: " + std::to_string(living));
-    both.road.Stop(program);
+    hand.PingsAfter(back, std::string("pings of every channel after ") + name + " is back");
+    hand.EndLine();
+    const SLine line = hand.Line();
+    const std::vector<unsigned> lostChannels = LineChannels(lost);
+    if (counted) {
+        const std::size_t livingPings = FewestBetween(line, LineChannels(living), toldAt, countedAt);
+        check(livingPings >= c.livingPings,
+              std::string("the ") + Name(c.living) + " unit's pings recorded on each " + "channel while " + name +
+                  " was told lost: " + std::to_string(livingPings) + " of " + std::to_string(c.livingPings));
+    }
+    check.Equal(PingsBetween(line, lostChannels, gone, back), 0u, name + "'s pings recorded while it was gone");
+    check.Equal(InventedOf(line, lostChannels), 0u,
+                name + "'s records of pings that were not made (a copy of a channel's ping, or time 0)");
+    units.road.Stop(program);
     return check.failures;
 }
 
-int GeoLostBesideHxu()
+class SeveralUnits : public ::testing::TestWithParam<SCase>
+{};
+
+TEST_P(SeveralUnits, TheLivingUnitPingsOnTheLostOneRecordsNothingUntilItIsBack)
 {
-    SBoth both;
-    Checks& check = both.road.check;
-    if (!both.Up())
-        return check.failures;
-    app::CProgram& program = *both.program;
-    CGEO& geo = *both.geo;
-    if (!check(WaitFor([&] { return RowsShowBottom(program, geo); }, 30000),
-               "the GEO unit's depth rows show its bottom"))
-        return check.failures;
-    both.geoSim.reset();
-    if (!check(WaitFor([&] { return both.hand->Showing(kGeoLoss); }, 60000), "the loss told"))
-        return check.failures;
-    const FileTime told = CFileTime::Now();
-    // Told lost a second time: the unit is called back at each deadline,
-    // not only the first.
-    check(WaitFor([&] { return geo.GetContactLosses() >= 2; }, 60000), "the GEO unit's loss told again");
-    const FileTime later = CFileTime::Now();
-    check(WaitFor([&] { return RowsShowNoDepth(program, geo); }, 10000),
-          "the lost unit's depth rows show 0.00 without a bottom");
-    if (!check(both.geoSim.emplace(RoadUnit<CGeoSimulator>()).Start(), "a new GEO simulator on the same address"))
-        return check.failures;
-    const FileTime back = CFileTime::Now();
-    both.hand->PingsAfter(back, "pings of every channel after the GEO unit is back");
-    both.hand->EndLine();
-    const SLine line = both.hand->Line();
-    check(PingsBetween(line, LineChannels(*both.hxu), told, later) > 0,
-          "the HXU unit's pings recorded while the GEO unit was lost");
-    both.road.Stop(program);
-    return check.failures;
+    const SCase c = GetParam();
+    nettest::RunNamespaceTest([c] { return LoseBeside(c); });
 }
+
+// A sounder held by a lost HXU unit makes one round per loss text; one held
+// by a lost QY42 unit none until it is set up again.
+INSTANTIATE_TEST_SUITE_P(
+    LostBesideALivingUnit, SeveralUnits,
+    ::testing::Values(SCase{.lost = EUnit::Hxu, .living = EUnit::Geo, .livingPings = 2 * kLossTexts},
+                      SCase{.lost = EUnit::Hxu, .living = EUnit::QY42, .livingPings = 3 * kLossTexts},
+                      SCase{.lost = EUnit::Geo, .living = EUnit::Hxu, .livingPings = 1},
+                      SCase{.lost = EUnit::QY42, .living = EUnit::Geo, .livingPings = kRoundsWhileLost / 2}),
+    [](const ::testing::TestParamInfo<SCase>& info) {
+        return std::string(Name(info.param.lost)) + "LostBeside" + Name(info.param.living);
+    });
 
 }  // namespace
-
-TEST(SeveralUnits, HxuLostBesideGeoHoldsNoRoundAndPingsAgainWhenBack)
-{
-    nettest::RunNamespaceTest([] { return HxuLostBesideGeo(); });
-}
-
-TEST(SeveralUnits, GeoLostBesideHxuIsTakenBackByANewInstance)
-{
-    nettest::RunNamespaceTest([] { return GeoLostBesideHxu(); });
-}
