@@ -277,6 +277,7 @@ void CDruCard::MakeBlock(bool keep)
     }
     if (!keep) {
         ++m_dropped;
+        ++m_overrun;
         if (highStart != E::kNoStart) {
             m_highInPing = true;
             m_pingHigh = E::kHighSamples - highStart;
@@ -320,6 +321,7 @@ void CDruCard::MakeBlock(bool keep)
     if (m_queue.size() > m_settings.queueBlocks) {
         m_queue.pop_front();
         ++m_dropped;
+        ++m_overrun;
     }
 }
 
@@ -444,6 +446,12 @@ std::uint64_t CDruCard::GetBlocksDropped() const
 {
     std::lock_guard lock(m_lock);
     return m_dropped;
+}
+
+std::uint64_t CDruCard::GetBlocksOverrun() const
+{
+    std::lock_guard lock(m_lock);
+    return m_overrun;
 }
 
 std::size_t CDruCard::GetQueued() const

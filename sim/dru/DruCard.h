@@ -131,6 +131,9 @@ public:
     std::uint64_t GetPings() const;  // pings started, their first block made
     std::uint64_t GetBlocksSent() const;
     std::uint64_t GetBlocksDropped() const;  // made but never read: overrun, stop
+    // Made while the queue was full and never read: a reader held off that
+    // long finds their counters missing, as after a real overrun.
+    std::uint64_t GetBlocksOverrun() const;
     std::size_t GetQueued() const;
     bool IsStreaming() const;
     bool IsStalled() const;
@@ -188,4 +191,5 @@ private:
     std::uint64_t m_pings = 0;
     std::uint64_t m_sent = 0;
     std::uint64_t m_dropped = 0;
+    std::uint64_t m_overrun = 0;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
@@ -213,9 +214,26 @@ std::vector<BYTE> CDruSimulator::Serve(const CDruCodec::Request& request, bool f
 std::vector<BYTE> CDruSimulator::ReadAnswer(DWORD bytes)
 {
     std::vector<BYTE> blocks;
-    if (!m_card.TakeBlocks(bytes / CDruBlockEncoder::kBytes, CDruCard::Clock::now(), blocks))
+    const bool taken = m_card.TakeBlocks(bytes / CDruBlockEncoder::kBytes, CDruCard::Clock::now(), blocks);
+    ReportOverrun();
+    if (!taken)
         return {};
     return CDruCodec::EncodeAnswer(0, static_cast<DWORD>(blocks.size()), blocks.data());
+}
+
+void CDruSimulator::ReportOverrun()
+{
+    const std::uint64_t overrun = m_card.GetBlocksOverrun();
+    if (m_settings.overrunPath.empty() || overrun == m_overrunReported)
+        return;
+    // Whole or not at all for a reader at any moment.
+    const std::string temporary = m_settings.overrunPath + ".new";
+    std::FILE* file = std::fopen(temporary.c_str(), "w");
+    if (file == nullptr)
+        return;
+    const bool written = std::fprintf(file, "%llu\n", static_cast<unsigned long long>(overrun)) > 0;
+    if (std::fclose(file) == 0 && written && std::rename(temporary.c_str(), m_settings.overrunPath.c_str()) == 0)
+        m_overrunReported = overrun;
 }
 
 bool CDruSimulator::ServeClient(Client& client, bool& unload)

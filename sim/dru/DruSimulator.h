@@ -22,6 +22,7 @@
 #include "sim/dru/DruCodec.h"
 
 #include <atomic>
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <sys/types.h>
@@ -45,6 +46,11 @@ public:
         WORD cardId = 0x0001;
         bool noCard = false;
         bool inUse = false;
+        // Where the count of blocks lost to overrun (CDruCard::
+        // GetBlocksOverrun) is written as it grows, before the blocks after
+        // them are answered: whoever sees their counters missing finds it
+        // there. Empty for none.
+        std::string overrunPath;
     };
 
     explicit CDruSimulator(Settings settings);
@@ -112,6 +118,7 @@ private:
     timespec PollTimeout() const;
     void Close();
     bool CardPresent() const;
+    void ReportOverrun();
 
     Settings m_settings;
     CDruCard m_card;
@@ -121,4 +128,5 @@ private:
     Listener m_device;
     Listener m_control;
     std::vector<Client> m_clients;
+    std::uint64_t m_overrunReported = 0;
 };

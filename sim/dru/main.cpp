@@ -17,6 +17,8 @@
 //   --fault=NAME[@N]      a fault at ping N (default: the first): bad-block,
 //                         counter-jump, stall, ignored-trigger, failed-write,
 //                         failed-read, hardware-error, driver-error
+//   --overrun-file=PATH   where the count of blocks lost because no one read
+//                         them in time is written, once there are some
 //
 // It reads its parameters under the service key of the machine hive, serves
 // the device in the folder ZELVAR_DEVICE_DIR names, writes "READY" on
@@ -71,7 +73,8 @@ DWORD ReadIoBase(const std::string& serviceKey)
 constexpr const char* kUsage =
     "usage: zvdrusim [--no-card] [--card-id=N] [--in-use] [--hardware-error] [--driver-error]\n"
     "                [--block-us=N] [--queue-blocks=N] [--start-sample=N] [--bottom-high=N]\n"
-    "                [--bottom-low=N] [--fault=NAME[@N]]... <service key> <control socket>\n"
+    "                [--bottom-low=N] [--fault=NAME[@N]]... [--overrun-file=PATH]\n"
+    "                <service key> <control socket>\n"
     "faults: bad-block, counter-jump, stall, ignored-trigger, failed-write, failed-read,\n"
     "        hardware-error, driver-error\n";
 
@@ -142,6 +145,10 @@ void AddOptions(CSimCommandLine& line, SOptions& o)
             return false;
         o.faults.push_back(fault);
         return true;
+    });
+    line.Option("--overrun-file", [&s](const std::string& text) {
+        s.overrunPath = text;
+        return !text.empty();
     });
     line.Others([&o](const std::string& arg) {
         o.positional.push_back(arg);

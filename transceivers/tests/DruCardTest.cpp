@@ -303,11 +303,25 @@ struct CardSounder
     std::atomic<int> pings{0};
     double range = 30.0;
     std::function<void()> eachPing;  // on the ping-data thread, as the documents are told
+    std::string cardOptions;         // the simulator's, beside the file of its overrun
     std::unique_ptr<CEchoSounder> sounder = std::make_unique<CEchoSounder>();
+
+    fs::path OverrunFile() const { return fs::path(machine.DataRoot()) / "card-overrun"; }
+    // The blocks the card made that no one read in time, lost with their
+    // counters: written before the blocks after them are read, so a gap seen
+    // downstream is counted here by then.
+    std::uint64_t Overrun() const
+    {
+        std::uint64_t n = 0;
+        std::ifstream(OverrunFile()) >> n;
+        return n;
+    }
 
     bool Begin(int rateMode)
     {
-        if (InstallDriver({"io=210", "dma=6", "irq=9"}) != CFenvoil::kExitDone ||
+        fs::create_directories(machine.DataRoot());
+        const std::string options = cardOptions + " --overrun-file='" + OverrunFile().string() + "'";
+        if (InstallDriver({"io=210", "dma=6", "irq=9"}, options) != CFenvoil::kExitDone ||
             !reg.OpenRootKeys("Zelvar\\EchoSounder\\QY310\\1.0\\"))
             return false;
         installation.Initialize();
@@ -377,7 +391,33 @@ TEST(DruEngine, FiftyPingsOfTwoChannelsFindTheSimulatorsBottom)
     const std::uint64_t processed = static_cast<std::uint64_t>(run.pings.load());
     EXPECT_LE(processed, whole);
     EXPECT_LE(whole - processed, 2u);
-    EXPECT_EQ(run.services.GetFed().status, std::vector<unsigned>{});
+    // The card thread held off the processor longer than the card keeps its
+    // blocks finds their counters missing and says so, once a read at most;
+    // with none lost it has nothing to say.
+    const std::vector<unsigned> status = run.services.GetFed().status;
+    const std::uint64_t overrun = run.Overrun();
+    if (overrun == 0) {
+        EXPECT_EQ(status, std::vector<unsigned>{});
+    } else {
+        const auto gaps =
+            static_cast<std::uint64_t>(std::count(status.begin(), status.end(), app::ids::DRU_UNEXPECTED_DATA));
+        EXPECT_LE(gaps, overrun) << overrun << " blocks lost";
+        for (unsigned id : status)
+            EXPECT_TRUE(id == app::ids::DRU_UNEXPECTED_DATA || id == app::ids::DRU_LOST_CONTACT) << id;
+    }
+}
+
+// A card faster than its reader can follow loses the blocks it cannot keep:
+// the count of them reaches the test, and the gap they leave in the
+// counters is reported.
+TEST(DruEngine, LastEdgesBlocksNoOneReadInTimeAreCountedAndTheirGapReported)
+{
+    CardSounder run;
+    run.cardOptions = "--block-us=1 --queue-blocks=8";
+    ASSERT_TRUE(run.Begin(CEchoSounder::kMaximumRate));
+    ASSERT_TRUE(WaitUntil([&] { return Count(run.services, app::ids::DRU_UNEXPECTED_DATA) > 0; }, 60s));
+    const int gaps = Count(run.services, app::ids::DRU_UNEXPECTED_DATA);
+    EXPECT_GE(run.Overrun(), static_cast<std::uint64_t>(gaps));
 }
 
 // Multipulse on the card: the card reports its channels' depths, the

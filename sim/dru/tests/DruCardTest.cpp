@@ -75,12 +75,14 @@ TEST(DruCard, CountersRunOnAndAnOverrunLosesTheOldestBlocks)
     EXPECT_EQ(Counter(kept[44]), 1);
     EXPECT_EQ(Counter(kept.back()), 20);
     EXPECT_EQ(card.Card().GetBlocksDropped(), 16400u - 64);
+    EXPECT_EQ(card.Card().GetBlocksOverrun(), 16400u - 64);
     EXPECT_EQ(card.Card().GetBlocksSent(), 67u);
 
     // A stop takes what was queued; a start counts from 1 again.
     card.At(3.5 + 16402);
     EXPECT_EQ(card.Command({CDruCard::kStop}), 0u);
     EXPECT_EQ(card.Card().GetQueued(), 0u);
+    EXPECT_EQ(card.Card().GetBlocksOverrun(), 16400u - 64) << "a stop's blocks leave no gap in the counters";
     card.At(3.5 + 16410);
     EXPECT_TRUE(card.Take(1).empty());
     EXPECT_EQ(card.Command({CDruCard::kStart}), 0u);
