@@ -41,6 +41,9 @@ public:
     CAbstractESDoc(const CAbstractESDoc&) = delete;
     CAbstractESDoc& operator=(const CAbstractESDoc&) = delete;
 
+    // A ping-data round in which no channel took a ping while a unit is
+    // lost: only what shows the channels' state now takes it.
+    static constexpr int kRoundWithoutPing = -1;
     // The per-ping update: flag 1 from the ping-data thread, 0 from the
     // list's worker at a display tick.
     virtual void OnSourceUpdate(int flag) {}

@@ -24,6 +24,7 @@ public:
         return unit && unit->IsLost();
     }
     int GetPingCount() const override { return m_channel.GetPingCount(); }
+    bool HasNewPing() const override { return m_channel.HasNewPing(); }
 
 private:
     CChannel& m_channel;
@@ -98,6 +99,10 @@ void CDepthDoc::OnSourceUpdate(int)
         m_context.ViewUpdates().UpdateViews(*this);
         return;
     }
+    // A channel whose unit made no ping in the round has no depth of it:
+    // its last one is not shown, alarmed or told lost again.
+    if (m_access && !m_access->HasNewPing())
+        return;
     double depth = m_depth;
     m_bottomFound = m_access && m_access->GetBottom(depth);
     // A depth that is not a number is no bottom: it must not reach the alarms or the text.

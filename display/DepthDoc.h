@@ -38,6 +38,8 @@ public:
     virtual bool IsUnitLost() const { return false; }
     // The pings the channel has closed so far.
     virtual int GetPingCount() const { return 0; }
+    // The channel took a ping of the round being handed on.
+    virtual bool HasNewPing() const { return true; }
 };
 
 class CDepthDoc : public CAbstractESDoc

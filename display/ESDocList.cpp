@@ -69,6 +69,11 @@ int CESDocList::Notify(int flag)
     return 1;
 }
 
+void CESDocList::NotifyRoundWithoutPing()
+{
+    DispatchToDocs(CAbstractESDoc::kRoundWithoutPing);
+}
+
 void CESDocList::AddDoc(CAbstractESDoc* doc)
 {
     if (!doc)

@@ -37,6 +37,8 @@ public:
     // (the tick is dropped), else 1. Any other flag: dispatches with 1 on the
     // calling thread and returns 1.
     int Notify(int flag) override;
+    // Dispatches CAbstractESDoc::kRoundWithoutPing on the calling thread.
+    void NotifyRoundWithoutPing() override;
     void SetHold(bool hold) override { m_hold.store(hold); }
     bool IsHeld() const { return m_hold.load(); }
 

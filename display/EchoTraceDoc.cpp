@@ -151,7 +151,7 @@ void CEchoTraceDoc::UpdateHistogram(const SingleTargetRecord& table, double star
 
 void CEchoTraceDoc::OnSourceUpdate(int flag)
 {
-    if (flag == 0 || !m_access)
+    if (flag == 0 || flag == kRoundWithoutPing || !m_access)
         return;
     if (m_access->GetSingleTargets(m_table) == 0)
         return;

@@ -593,7 +593,7 @@ void CEchogramDoc::OnSourceUpdate(int flag)
     IEchogramHost& host = m_context.EchogramHost();
     std::unique_lock lock(m_settingsLock);
     m_partner = nullptr;
-    if (m_frozen)
+    if (m_frozen || flag == kRoundWithoutPing)
         return;
     // A channel whose unit made no ping in this round holds its last ping:
     // it takes no column, rather than the last one drawn again.

@@ -148,7 +148,7 @@ bool CPrinterDoc::GetPrinterDefaults(bool landscape)
 
 void CPrinterDoc::OnSourceUpdate(int flag)
 {
-    if (!flag)
+    if (flag == 0 || flag == kRoundWithoutPing)
         return;
     if (m_pingCounter.fetch_add(1) + 1 < SpeedDivisor())
         return;

@@ -645,8 +645,15 @@ bool CEchoSounder::ProcessPing(std::uint64_t pingTime)
         }
         NoteUnitChange();
     }
-    if (!made)
+    if (!made) {
+        // A lone lost unit makes no round with a ping: its depth rows learn
+        // of the loss from a round without one.
+        const bool lost =
+            std::any_of(m_transceivers.begin(), m_transceivers.end(), [](const auto& t) { return t->IsLost(); });
+        if (lost && m_documents)
+            m_documents->NotifyRoundWithoutPing();
         return false;
+    }
     if (m_recorder)
         m_recorder->WritePing();
     for (int i = 0, n = GetChannelCount(); i < n; ++i) {

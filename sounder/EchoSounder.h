@@ -60,6 +60,10 @@ public:
     virtual int Notify(int flag) = 0;
     // While held, a dispatch stops before its next document.
     virtual void SetHold(bool hold) = 0;
+    // A round in which no channel took a ping while a unit is lost: what
+    // shows the channels' state now (the depth rows) follows it; nothing
+    // takes a ping of it. Runs on the calling thread.
+    virtual void NotifyRoundWithoutPing() {}
 };
 
 // The recorder of a running sounder. The program makes it (the recording

@@ -18,8 +18,11 @@
 #include "app/ui/MainFrame.h"
 #include "app/ui/StatusBarWidget.h"
 #include "base/AppIds.h"
+#include "display/DepthDoc.h"
 #include "display/EchogramDoc.h"
+#include "display/ui/DepthView.h"
 #include "display/ui/EchogramView.h"
+#include "engine/Channel.h"
 #include "program/tests/ProgramChild.h"
 #include "program/tests/UserRoad.h"
 #include "recording/tests/StoreFixture.h"
@@ -351,6 +354,31 @@ void LoseTheUnit(CRoad& road, app::CProgram& program, const std::function<void()
     hand.EndLine();
     CheckTheLine(check, hand.Line(), gone, returned);
     road.Stop(program);
+}
+
+// What the depth rows of a unit's channels show now.
+std::vector<CDepthDoc::SShownDepth> DepthRows(app::CProgram& program, const CTransceiver& unit)
+{
+    std::vector<CDepthDoc::SShownDepth> rows;
+    for (CDepthView* view : program.Frame()->findChildren<CDepthView*>())
+        if (CDepthDoc* doc = view->GetDocument();
+            doc && doc->GetChannel() && doc->GetChannel()->GetTransceiver() == &unit && doc->Shown().number)
+            rows.push_back(doc->Shown());
+    return rows;
+}
+
+bool RowsShowBottom(app::CProgram& program, const CTransceiver& unit)
+{
+    const auto rows = DepthRows(program, unit);
+    return rows.size() == static_cast<std::size_t>(unit.GetChannelCount()) &&
+           std::all_of(rows.begin(), rows.end(), [](const auto& r) { return r.bottomFound && r.depth > 0.0; });
+}
+
+bool RowsShowNoDepth(app::CProgram& program, const CTransceiver& unit)
+{
+    const auto rows = DepthRows(program, unit);
+    return rows.size() == static_cast<std::size_t>(unit.GetChannelCount()) &&
+           std::all_of(rows.begin(), rows.end(), [](const auto& r) { return !r.bottomFound && r.depth == 0.0; });
 }
 
 }  // namespace lostunit

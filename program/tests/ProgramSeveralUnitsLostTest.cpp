@@ -7,8 +7,6 @@
 // (a new instance on the same address) its channels record new pings.
 #include "program/tests/LostUnitLine.h"
 
-#include "display/DepthDoc.h"
-#include "display/ui/DepthView.h"
 #include "engine/Channel.h"
 #include "transceivers/GEO.h"
 #include "transceivers/HXU.h"
@@ -149,31 +147,6 @@ std::size_t InventedOf(const SLine& line, const std::vector<unsigned>& channels)
             for (std::size_t i = 0; i < it->second.size(); ++i)
                 n += it->second[i] == 0 || (i > 0 && it->second[i] <= it->second[i - 1]) ? 1 : 0;
     return n;
-}
-
-// What the depth rows of a unit's channels show now.
-std::vector<CDepthDoc::SShownDepth> DepthRows(app::CProgram& program, const CTransceiver& unit)
-{
-    std::vector<CDepthDoc::SShownDepth> rows;
-    for (CDepthView* view : program.Frame()->findChildren<CDepthView*>())
-        if (CDepthDoc* doc = view->GetDocument();
-            doc && doc->GetChannel() && doc->GetChannel()->GetTransceiver() == &unit && doc->Shown().number)
-            rows.push_back(doc->Shown());
-    return rows;
-}
-
-bool RowsShowBottom(app::CProgram& program, const CTransceiver& unit)
-{
-    const auto rows = DepthRows(program, unit);
-    return rows.size() == static_cast<std::size_t>(unit.GetChannelCount()) &&
-           std::all_of(rows.begin(), rows.end(), [](const auto& r) { return r.bottomFound && r.depth > 0.0; });
-}
-
-bool RowsShowNoDepth(app::CProgram& program, const CTransceiver& unit)
-{
-    const auto rows = DepthRows(program, unit);
-    return rows.size() == static_cast<std::size_t>(unit.GetChannelCount()) &&
-           std::all_of(rows.begin(), rows.end(), [](const auto& r) { return !r.bottomFound && r.depth == 0.0; });
 }
 
 // Two units' simulators, the program with both units installed through

@@ -234,6 +234,9 @@ int RunLoneGeoLost()
           "the loss told: \"Lost contact with GEO transceiver\" in the status bar");
     check(WaitFor([&] { return shown() == "0.0 Hz"; }, 30000),
           "the rate pane falls to no rate while the unit is gone: \"" + shown() + "\"");
+    const CTransceiver* unit = sounder->GetTransceiver(0);
+    check(unit && WaitFor([&] { return RowsShowNoDepth(*program, *unit); }, 30000),
+          "the lost unit's depth rows show 0.00 without a bottom");
     road.Stop(*program);
     return check.failures;
 }
