@@ -117,7 +117,9 @@ bool CNetworkUnit::HasPingData()
 
 int CNetworkUnit::Trigger(int kind)
 {
-    if (m_stop.load() || !TakesTriggers() || !m_ring)
+    // A lost unit gave its ping up in Start: a trigger would reach it in the
+    // middle of its set-up, which it then never completes.
+    if (m_stop.load() || IsLost() || !TakesTriggers() || !m_ring)
         return 0;
     const auto slot = m_ring->GetPingRecord(m_ring->GetWriteSlot());
     if (Send(m_traits.triggerPath, netunit::Trigger(kind != 0, slot.samplesRequested)))
