@@ -719,6 +719,13 @@ bool CChannel::ProcessPing(double* depth, double* levelDb)
     return found;
 }
 
+bool CChannel::GetProcessedBottom(double& depth) const
+{
+    Lock lock(m_lock);
+    depth = m_bottomDepth.load(std::memory_order_relaxed);
+    return m_found;
+}
+
 bool CChannel::ProcessPingLocked(std::optional<DepthReport>& report)
 {
     if (m_processed || !m_hasPing)

@@ -34,8 +34,11 @@ void CEchogramViewChannelAccess::GetColorScale(CColorScaleSettings& scale)
 
 bool CEchogramViewChannelAccess::GetDepth(double& depth)
 {
+    // The column drawn is of a ping the ping-data thread has processed; the
+    // channel may hold the next one already, which is that thread's to
+    // process and hand on.
     CChannel* channel = Channel();
-    return channel && channel->ProcessPing(&depth);
+    return channel && channel->GetProcessedBottom(depth);
 }
 
 bool CEchogramViewChannelAccess::IsSkipping()

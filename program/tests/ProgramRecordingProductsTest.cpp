@@ -145,6 +145,23 @@ protected:
         COperationControl::PostStartWithFiles(&list);
         ASSERT_TRUE(WaitFor([&] { return RunningReplay() != nullptr; }, 10000));
     }
+    // A replay saving data that waits for a step before each ping.
+    CEchoSounder* ReplayStepping(const fs::path& file)
+    {
+        CReplayFileList list;
+        list.AddTail(file.string());
+        list.m_loop = 0;
+        list.m_saveData = 1;
+        SOperationDialogValues values = program->Operation().OperationDialogValues();
+        values.mode = CEchoSounder::kReplay;
+        values.rate = CEchoSounder::kSingleStep;
+        values.files = list;
+        values.newFiles = true;
+        program->Operation().ApplyOperationDialog(values);
+        if (!WaitFor([&] { return RunningReplay() != nullptr; }, 10000))
+            return nullptr;
+        return program->Operation().GetEchoSounder();
+    }
     void StopSounder()
     {
         program->Application().Operation().PostStop(0);
@@ -178,8 +195,23 @@ TEST_F(ProgramRecordingProductsTest, AReplaySavingDataWritesEveryProductOfTheSce
     ASSERT_TRUE(generator.Write(recording.string(), nullptr, &error)) << error;
     SwitchProductsOn();
     Start();
-    Replay(recording, true);
-    CEchoSounder* sounder = program->Operation().GetEchoSounder();
+    // The replay starts paused at its first ping, as "Operation..." with
+    // "Single step" starts it, and plays on at the maximum rate once the
+    // echogram views have drawn that ping: the geographic history keeps
+    // positions only from when the views have given it a length, and the
+    // new layout resets it. Played at once, a loaded machine draws the
+    // first column (and makes the layout) some pings into the file.
+    CEchoSounder* sounder = ReplayStepping(recording);
+    ASSERT_NE(sounder, nullptr);
+    ASSERT_TRUE(sounder->IsStepEnabled());
+    sounder->OnStep();
+    ASSERT_TRUE(WaitFor([&] { return program->GeographicInfo().GetHistoryLength() > 0; }, 20000))
+        << "the echogram views sized the history at the first ping";
+    SOperationDialogValues values = program->Operation().OperationDialogValues();
+    values.rate = CEchoSounder::kMaximumRate;
+    values.newFiles = false;
+    program->Operation().ApplyOperationDialog(values);
+    ASSERT_EQ(program->Operation().GetEchoSounder(), sounder) << "the replay plays on";
     ASSERT_TRUE(WaitFor([&] { return RunningReplay()->IsStopped() && sounder->GetPingCount() >= kPings; }, 60000));
 
     // The object position of the ping before the last, in both forms: the
@@ -320,10 +352,9 @@ TEST_F(ProgramRecordingProductsTest, AReplaySavingDataWritesEveryProductOfTheSce
     EXPECT_EQ(xtf.programName, "QY310");
     EXPECT_EQ(xtf.channelCount, 0);  // no side-looking echogram
     ASSERT_EQ(xtf.pings.size(), std::size_t(kPings - first));
-    // The history holds positions once the echogram views have sized it;
-    // the views, on the user-interface thread, may be some pings behind
-    // the recorder. From the first ping with a position on, every ping
-    // before the fixes stop has the scene's.
+    // The first ping, and the next whose fix was read with it, came before
+    // the views sized the history. From the first ping with a position on,
+    // every ping before the fixes stop has the scene's.
     std::size_t sized = 0;
     while (sized < xtf.pings.size() && xtf.pings[sized].shipY == 0.0)
         ++sized;
