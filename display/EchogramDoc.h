@@ -300,6 +300,9 @@ public:
     };
     // The ping the views draw now. User-interface thread only.
     const SShownPing& Shown() const { return m_shown; }
+    // The columns made so far, drawn or on their way to the views; any
+    // thread.
+    std::uint64_t GetColumnsMade() const { return m_results.Newest(); }
     // The scale's ends of the ping shown; before the first one, those of
     // the settings (a partner that shows no ping yet is drawn as set).
     // User-interface thread only.

@@ -249,13 +249,14 @@ public:
         return false;
     }
 
-    // The most columns an echogram has taken.
+    // The most columns an echogram has made, drawn or on their way to its
+    // views (which take them later on a busy machine).
     std::uint64_t EchogramColumns() const
     {
         std::uint64_t most = 0;
         for (CEchogramView* view : m_program.Frame()->findChildren<CEchogramView*>())
             if (view->GetDocument())
-                most = std::max(most, view->GetDocument()->Shown().number);
+                most = std::max(most, view->GetDocument()->GetColumnsMade());
         return most;
     }
 
@@ -319,7 +320,7 @@ void LoseTheUnit(CRoad& road, app::CProgram& program, const std::function<void()
     // The steps while the unit is gone run on a timer: a network unit is
     // waited for in the program's search dialog, whose loop a wait of the
     // test would sit under until the unit is back.
-    enum class Step { LossTold, Rounds, Done } step = Step::LossTold;
+    enum class Step { LossTold, Settled, Rounds, Done } step = Step::LossTold;
     std::uint64_t columns = 0, columnsAfter = 0, from = 0;
     FileTime returned = 0;
     bool isBack = !back;
@@ -327,6 +328,12 @@ void LoseTheUnit(CRoad& road, app::CProgram& program, const std::function<void()
     steps.setInterval(20);
     QObject::connect(&steps, &QTimer::timeout, [&] {
         if (step == Step::LossTold && hand.Showing(loss)) {
+            from = sounder->GetPingCount();
+            step = Step::Settled;
+        }
+        // The unit's last ping may be in the round under way when its loss
+        // is told: the columns are counted from the round after it.
+        if (step == Step::Settled && (rounds == 0 || sounder->GetPingCount() > from)) {
             columns = hand.EchogramColumns();
             from = sounder->GetPingCount();
             step = Step::Rounds;
