@@ -1,8 +1,9 @@
 // A line recorded while a unit goes, read back as a person would check it:
 // the unit timings of such a run, the line's raw and txt files read with the
-// recorder's own reader, what a person does and sees while it records, and the
-// shared run of a unit lost while a line records. A test target that includes
-// it defines ZVREG_PATH, as UserRoad.h asks.
+// recorder's own reader, what a person does and sees while it records, the
+// shared run of a unit lost while a line records, and a sounder of several
+// units installed on the user's road. A test target that includes it defines
+// ZVREG_PATH and ZELVAR_QY42_UNIT_REG, as UserRoad.h asks.
 #pragma once
 
 #include "recording/DatagramReader.h"
@@ -13,6 +14,9 @@
 #include "sim/qy42/QY42Simulator.h"
 #include "sounder/EchoSounder.h"
 #include "sounder/OperationControl.h"
+#include "transceivers/GEO.h"
+#include "transceivers/HXU.h"
+#include "transceivers/QY42.h"
 #include "transceivers/TransceiverInstallation.h"
 
 #include "app/ui/MainFrame.h"
@@ -40,11 +44,13 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -387,5 +393,205 @@ bool RowsShowNoDepth(app::CProgram& program, const CTransceiver& unit)
     return rows.size() == static_cast<std::size_t>(unit.GetChannelCount()) &&
            std::all_of(rows.begin(), rows.end(), [](const auto& r) { return !r.bottomFound && r.depth == 0.0; });
 }
+
+// The units of a sounder of several, each on an address of its own; the
+// HXU unit shares the broadcast port with the deck unit of the road's
+// address.
+enum class EUnit { Geo, Hxu, QY42 };
+
+constexpr std::uint32_t kHxuAddress = 0x7F000003;   // 127.0.0.3
+constexpr std::uint32_t kQY42Address = 0x7F000004;  // 127.0.0.4
+
+const char* Name(EUnit unit)
+{
+    switch (unit) {
+    case EUnit::Geo:
+        return "GEO";
+    case EUnit::Hxu:
+        return "HXU";
+    case EUnit::QY42:
+        return "QY42";
+    }
+    return "";
+}
+
+const char* LossText(EUnit unit)
+{
+    switch (unit) {
+    case EUnit::Geo:
+        return "Lost contact with GEO transceiver";
+    case EUnit::Hxu:
+        return "Lost contact with HXU transceiver";
+    case EUnit::QY42:
+        return "Lost contact with the network transceiver";
+    }
+    return "";
+}
+
+// The lines "Transceiver..." lists of a unit.
+int Lines(EUnit unit)
+{
+    return unit == EUnit::Geo ? 4 : unit == EUnit::Hxu ? 2 : 1;
+}
+
+CHxuSimulator::Settings HxuBeside()
+{
+    CHxuSimulator::Settings settings = ReadmeHxuUnit();
+    settings.address = kHxuAddress;
+    return settings;
+}
+
+// The QY42 unit's bottom is its own: its 200 kHz depth rows are told from
+// the GEO tow fish's by their depth.
+constexpr double kQY42BottomDepth = 20.0;
+
+CQY42Simulator::Settings QY42Beside()
+{
+    CQY42Simulator::Settings settings;
+    settings.address = kQY42Address;
+    settings.bottomDepth = kQY42BottomDepth;
+    return settings;
+}
+
+// The README's QY42 channel, entered with zvreg as it imports it, on the
+// address of the QY42 unit beside the other.
+bool ImportQY42ChannelBeside(CRoad& road)
+{
+    std::ifstream in(ZELVAR_QY42_UNIT_REG);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string entry = text.str();
+    const std::string road42 = "\"HXUIPAddress\"=dword:7f000002";
+    const auto at = entry.find(road42);
+    if (!road.check(at != std::string::npos, "the unit address in the README's QY42 entry"))
+        return false;
+    char address[9];
+    std::snprintf(address, sizeof address, "%08x", kQY42Address);
+    entry.replace(at, road42.size(), std::string("\"HXUIPAddress\"=dword:") + address);
+    const fs::path file = road.env.Root() / "qy42-beside.reg";
+    std::ofstream(file) << entry;
+    return road.check(Zvreg("import '" + file.string() + "'"), "zvreg import of the QY42 unit's channel");
+}
+
+template <typename Unit>
+Unit* UnitOf(CEchoSounder& sounder)
+{
+    for (int i = 0; i < sounder.GetTransceiverCount(); ++i)
+        if (auto* unit = dynamic_cast<Unit*>(sounder.GetTransceiver(i)))
+            return unit;
+    return nullptr;
+}
+
+// The line's channel numbers of a unit's channels.
+std::vector<unsigned> LineChannels(const CTransceiver& unit)
+{
+    std::vector<unsigned> numbers;
+    for (int i = 0; i < unit.GetChannelCount(); ++i)
+        numbers.push_back(static_cast<unsigned>(unit.GetChannelId(i)->GetChannelId() + 1));
+    return numbers;
+}
+
+// Units' simulators, the program with the units installed through
+// "Transceiver..." (a QY42 unit's channel entered with zvreg first, the
+// GEO unit's deck unit enabled in the dialog) and pinging, and, with Up, a
+// line recording.
+struct SUnits
+{
+    CRoad road;
+    // The sounder's wait for an internal trigger, in 100 ns; 0 for its own.
+    std::int64_t internalTriggerTimeout = 0;
+    std::optional<CGeoSimulator> geoSim;
+    std::optional<CHxuSimulator> hxuSim;
+    std::optional<CQY42Simulator> qy42Sim;
+    std::unique_ptr<app::CProgram> program;
+    std::optional<CByHand> hand;
+    CEchoSounder* sounder = nullptr;
+
+    bool StartSimulator(EUnit unit)
+    {
+        switch (unit) {
+        case EUnit::Geo:
+            return road.check(geoSim.emplace(RoadUnit<CGeoSimulator>()).Start(), "GEO simulator on 127.0.0.2");
+        case EUnit::Hxu:
+            return road.check(hxuSim.emplace(HxuBeside()).Start(), "HXU simulator on 127.0.0.3");
+        case EUnit::QY42:
+            return road.check(qy42Sim.emplace(QY42Beside()).Start(), "QY42 simulator on 127.0.0.4");
+        }
+        return false;
+    }
+
+    void StopSimulator(EUnit unit)
+    {
+        switch (unit) {
+        case EUnit::Geo:
+            geoSim.reset();
+            break;
+        case EUnit::Hxu:
+            hxuSim.reset();
+            break;
+        case EUnit::QY42:
+            qy42Sim.reset();
+            break;
+        }
+    }
+
+    CTransceiver* Unit(EUnit unit) const
+    {
+        switch (unit) {
+        case EUnit::Geo:
+            return UnitOf<CGEO>(*sounder);
+        case EUnit::Hxu:
+            return UnitOf<CHXU>(*sounder);
+        case EUnit::QY42:
+            return UnitOf<CQY42>(*sounder);
+        }
+        return nullptr;
+    }
+
+    // The units installed and pinging, the status messages shown.
+    bool Pinging(const std::vector<EUnit>& units)
+    {
+        Checks& check = road.check;
+        for (EUnit unit : units)
+            if (!StartSimulator(unit))
+                return false;
+        const auto has = [&](EUnit u) { return std::find(units.begin(), units.end(), u) != units.end(); };
+        if (has(EUnit::QY42) && !ImportQY42ChannelBeside(road))
+            return false;
+        auto options = TestProgramOptions({"QY310"});
+        options.unitTimings = LostUnitTimings();
+        if (internalTriggerTimeout)
+            options.triggerTimeouts.internal = internalTriggerTimeout;
+        program = road.Start(std::move(options), "QY310 started");
+        if (!program)
+            return false;
+        // The deck unit enabled first; the line of a QY42 unit listed then
+        // gets its transducer too, or the dialog's OK drops it.
+        if (has(EUnit::Geo))
+            CProgramChild::InstallFromTheMenu(*program, [](CTransceiverInstallDlg& dialog) {
+                CProgramChild::FirstTransducerOnEveryLine(dialog);
+                EnableTheDeckUnit(dialog);
+            });
+        int lines = 0;
+        std::string names;
+        for (EUnit unit : units) {
+            lines += Lines(unit);
+            names += std::string(names.empty() ? "the " : " and the ") + Name(unit);
+        }
+        check.Equal(CProgramChild::InstallFromTheMenu(*program, CProgramChild::FirstTransducerOnEveryLine), lines,
+                    names + " unit's lines listed");
+        sounder = PingingSounder(*program, 5);
+        if (!check(sounder != nullptr, "pinging"))
+            return false;
+        for (EUnit unit : units)
+            if (!check(Unit(unit) != nullptr, std::string("a ") + Name(unit) + " unit in the sounder"))
+                return false;
+        hand.emplace(road, *program);
+        return hand->ShowStatusMessages();
+    }
+
+    // Two units pinging and a line recording.
+    bool Up(EUnit a, EUnit b) { return Pinging({a, b}) && hand->StartLine(); }
+};
 
 }  // namespace lostunit

@@ -7,119 +7,24 @@
 // (a new instance on the same address) its channels record new pings.
 #include "program/tests/LostUnitLine.h"
 
-#include "engine/Channel.h"
 #include "transceivers/GEO.h"
 #include "transceivers/HXU.h"
-#include "transceivers/QY42.h"
 
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
 using namespace lostunit;
 
-enum class EUnit { Geo, Hxu, QY42 };
-
-// Each unit on an address of its own; the HXU unit shares the broadcast
-// port with the deck unit of the road's address.
-constexpr std::uint32_t kHxuAddress = 0x7F000003;   // 127.0.0.3
-constexpr std::uint32_t kQY42Address = 0x7F000004;  // 127.0.0.4
 // Loss texts of the lost HXU unit counted through (six silent waits each).
 constexpr std::uint64_t kLossTexts = 4;
 // Rounds of the sounder counted through while a lost QY42 unit is not set
 // up again: a sounder held by it makes none.
 constexpr std::uint64_t kRoundsWhileLost = 20;
-
-const char* Name(EUnit unit)
-{
-    switch (unit) {
-    case EUnit::Geo:
-        return "GEO";
-    case EUnit::Hxu:
-        return "HXU";
-    case EUnit::QY42:
-        return "QY42";
-    }
-    return "";
-}
-
-const char* LossText(EUnit unit)
-{
-    switch (unit) {
-    case EUnit::Geo:
-        return "Lost contact with GEO transceiver";
-    case EUnit::Hxu:
-        return "Lost contact with HXU transceiver";
-    case EUnit::QY42:
-        return "Lost contact with the network transceiver";
-    }
-    return "";
-}
-
-// The lines "Transceiver..." lists of a unit.
-int Lines(EUnit unit)
-{
-    return unit == EUnit::Geo ? 4 : unit == EUnit::Hxu ? 2 : 1;
-}
-
-CHxuSimulator::Settings HxuBeside()
-{
-    CHxuSimulator::Settings settings = ReadmeHxuUnit();
-    settings.address = kHxuAddress;
-    return settings;
-}
-
-CQY42Simulator::Settings QY42Beside()
-{
-    CQY42Simulator::Settings settings;
-    settings.address = kQY42Address;
-    return settings;
-}
-
-// The README's QY42 channel, entered with zvreg as it imports it, on the
-// address of the QY42 unit beside the other.
-bool ImportQY42ChannelBeside(CRoad& road)
-{
-    std::ifstream in(ZELVAR_QY42_UNIT_REG);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string entry = text.str();
-    const std::string road42 = "\"HXUIPAddress\"=dword:7f000002";
-    const auto at = entry.find(road42);
-    if (!road.check(at != std::string::npos, "the unit address in the README's QY42 entry"))
-        return false;
-    char address[9];
-    std::snprintf(address, sizeof address, "%08x", kQY42Address);
-    entry.replace(at, road42.size(), std::string("\"HXUIPAddress\"=dword:") + address);
-    const fs::path file = road.env.Root() / "qy42-beside.reg";
-    std::ofstream(file) << entry;
-    return road.check(Zvreg("import '" + file.string() + "'"), "zvreg import of the QY42 unit's channel");
-}
-
-template <typename Unit>
-Unit* UnitOf(CEchoSounder& sounder)
-{
-    for (int i = 0; i < sounder.GetTransceiverCount(); ++i)
-        if (auto* unit = dynamic_cast<Unit*>(sounder.GetTransceiver(i)))
-            return unit;
-    return nullptr;
-}
-
-// The line's channel numbers of a unit's channels.
-std::vector<unsigned> LineChannels(const CTransceiver& unit)
-{
-    std::vector<unsigned> numbers;
-    for (int i = 0; i < unit.GetChannelCount(); ++i)
-        numbers.push_back(static_cast<unsigned>(unit.GetChannelId(i)->GetChannelId() + 1));
-    return numbers;
-}
 
 // The fewest pings of a unit's channels with times after `from` and before `to`.
 std::size_t FewestBetween(const SLine& line, const std::vector<unsigned>& channels, FileTime from, FileTime to)
@@ -148,91 +53,6 @@ std::size_t InventedOf(const SLine& line, const std::vector<unsigned>& channels)
                 n += it->second[i] == 0 || (i > 0 && it->second[i] <= it->second[i - 1]) ? 1 : 0;
     return n;
 }
-
-// Two units' simulators, the program with both units installed through
-// "Transceiver..." (a QY42 unit's channel entered with zvreg first, the
-// GEO unit's deck unit enabled in the dialog) and pinging, and a line
-// recording.
-struct SUnits
-{
-    CRoad road;
-    std::optional<CGeoSimulator> geoSim;
-    std::optional<CHxuSimulator> hxuSim;
-    std::optional<CQY42Simulator> qy42Sim;
-    std::unique_ptr<app::CProgram> program;
-    std::optional<CByHand> hand;
-    CEchoSounder* sounder = nullptr;
-
-    bool StartSimulator(EUnit unit)
-    {
-        switch (unit) {
-        case EUnit::Geo:
-            return road.check(geoSim.emplace(RoadUnit<CGeoSimulator>()).Start(), "GEO simulator on 127.0.0.2");
-        case EUnit::Hxu:
-            return road.check(hxuSim.emplace(HxuBeside()).Start(), "HXU simulator on 127.0.0.3");
-        case EUnit::QY42:
-            return road.check(qy42Sim.emplace(QY42Beside()).Start(), "QY42 simulator on 127.0.0.4");
-        }
-        return false;
-    }
-
-    void StopSimulator(EUnit unit)
-    {
-        switch (unit) {
-        case EUnit::Geo:
-            geoSim.reset();
-            break;
-        case EUnit::Hxu:
-            hxuSim.reset();
-            break;
-        case EUnit::QY42:
-            qy42Sim.reset();
-            break;
-        }
-    }
-
-    CTransceiver* Unit(EUnit unit) const
-    {
-        switch (unit) {
-        case EUnit::Geo:
-            return UnitOf<CGEO>(*sounder);
-        case EUnit::Hxu:
-            return UnitOf<CHXU>(*sounder);
-        case EUnit::QY42:
-            return UnitOf<CQY42>(*sounder);
-        }
-        return nullptr;
-    }
-
-    bool Up(EUnit a, EUnit b)
-    {
-        Checks& check = road.check;
-        if (!StartSimulator(a) || !StartSimulator(b))
-            return false;
-        if ((a == EUnit::QY42 || b == EUnit::QY42) && !ImportQY42ChannelBeside(road))
-            return false;
-        program = road.StartProgram("QY310", LostUnitTimings());
-        if (!program)
-            return false;
-        // The deck unit enabled first; the line of a QY42 unit listed then
-        // gets its transducer too, or the dialog's OK drops it.
-        if (a == EUnit::Geo || b == EUnit::Geo)
-            CProgramChild::InstallFromTheMenu(*program, [](CTransceiverInstallDlg& dialog) {
-                CProgramChild::FirstTransducerOnEveryLine(dialog);
-                EnableTheDeckUnit(dialog);
-            });
-        check.Equal(CProgramChild::InstallFromTheMenu(*program, CProgramChild::FirstTransducerOnEveryLine),
-                    Lines(a) + Lines(b),
-                    std::string("the ") + Name(a) + " and the " + Name(b) + " unit's lines listed");
-        sounder = PingingSounder(*program, 5);
-        if (!check(sounder != nullptr, "pinging"))
-            return false;
-        if (!check(Unit(a) && Unit(b), std::string("a ") + Name(a) + " and a " + Name(b) + " unit in the sounder"))
-            return false;
-        hand.emplace(road, *program);
-        return hand->ShowStatusMessages() && hand->StartLine();
-    }
-};
 
 // A unit lost beside a living one, and what the living one records while
 // the lost one is told lost: from the first loss text until the lost unit

@@ -1,87 +1,27 @@
 // A sounder of several units, one of them lost while a line records: a GEO
-// deck unit beside a QY42 unit, each installed under its own name, inside a
+// deck unit beside a QY42 unit, both installed on the user's road, inside a
 // network namespace of the test's own. The GEO unit goes silent; the QY42
-// unit pings on. Nothing is recorded or drawn for the GEO unit's channel
+// unit pings on. Nothing is recorded or drawn for the GEO unit's channels
 // while it is gone (its last ping is not taken again), the txt depth rows
-// keep its place with no depth, and every row carries the time of a ping
+// keep their place with no depth, and every row carries the time of a ping
 // that was made. A GEO unit alone that goes silent leaves the rate pane at
 // no rate.
 #include "program/tests/LostUnitLine.h"
 
-#include "base/RegistrySupport.h"
-#include "engine/Channel.h"
-#include "testsupport/qy42/QY42LinkFixture.h"
-
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 
 namespace {
 
 using namespace lostunit;
 
-constexpr std::uint32_t kGeoAddress = 0x7F000002;   // 127.0.0.2
-constexpr std::uint32_t kQY42Address = 0x7F000003;  // 127.0.0.3
 // Rounds the QY42 unit makes while the GEO unit is gone.
 constexpr std::uint64_t kRoundsWhileGone = 10;
-
-// The GEO unit's one channel, at 38 kHz; the QY42 unit's is at 200 kHz.
-CTrList GeoEntry()
-{
-    CTrList e;
-    e.channelNo = 1;
-    e.unitAddress = kGeoAddress;
-    e.frequencyKHz = 38.0;
-    e.frequency = 38000.0;
-    e.txPower = 1000.0;
-    e.minMedMaxTxPower = "100 500 1000";
-    e.sampleInterval = "0.0001";
-    e.minMedMaxPulseLength = "0.0001 0.0002 0.0004 0.0008 0.0016";
-    e.gain = "26";
-    e.transceiverId = "GEO";
-    e.type = TransceiverType::GEO;
-    // Listed by description: before the QY42 unit's "QY42 200 kHz 1".
-    std::string description = "GEO 38 kHz 1";
-    e.FormatDescription(&description, e.type);
-    return e;
-}
-
-// The GEO unit first, so that its channel is the sounder's first; the QY42
-// unit beside it when `beside`.
-void InstallUnits(bool beside)
-{
-    CRegistrySupport reg;
-    if (!reg.OpenRootKeys("Zelvar\\EchoSounder\\QY310\\1.0\\"))
-        return;
-    CTransceiverInstallation installation;
-    installation.Initialize();
-    HKEY key = installation.OpenChannelsKey();
-    installation.WriteChannelEntry(GeoEntry(), key);
-    if (beside)
-        installation.WriteChannelEntry(zv::test::QY42ChannelEntry(kQY42Address), key);
-    reg.CloseKey(key);
-    reg.CloseRootKeys();
-}
-
-CGeoSimulator::Settings GeoUnit()
-{
-    CGeoSimulator::Settings geo;
-    geo.address = kGeoAddress;
-    geo.channels = 1;
-    geo.beginAnswer = "GEOSIM deck unit\r\nVersion: 2.3\r\nSerial no. 4711\r\nEthernet: 02-00-00-00-12-67\r\n"
-                      "Frequency: 38.000 kHz\r\n";
-    return geo;
-}
-
-std::unique_ptr<app::CProgram> StartTheProgram(CRoad& road)
-{
-    auto options = TestProgramOptions({"QY310"});
-    options.unitTimings = LostUnitTimings();
-    // The silent GEO unit is given up once the sounder has waited for its
-    // trigger as long as it would for an internal one.
-    options.triggerTimeouts.internal = 8000000;  // 0.8 s
-    return road.Start(std::move(options), "QY310 started");
-}
+// The silent GEO unit is given up once the sounder has waited for its
+// trigger as long as it would for an internal one.
+constexpr std::int64_t kInternalTriggerTimeout = 8000000;  // 0.8 s
 
 // The txt file's depth rows: time of day, depth text and kHz.
 struct STxtRow
@@ -114,61 +54,60 @@ std::vector<STxtRow> ReadTxtRows(const fs::path& folder)
     return rows;
 }
 
-// The columns the echogram of a channel has taken.
-std::uint64_t ColumnsOf(app::CProgram& program, const CChannel* channel)
+// The columns the echograms of a unit's channels have made, drawn or on
+// their way to the views: the most of each channel's views, summed.
+std::uint64_t ColumnsOf(app::CProgram& program, const CTransceiver& unit)
 {
-    std::uint64_t most = 0;
+    std::map<const CChannel*, std::uint64_t> most;
     for (CEchogramView* view : program.Frame()->findChildren<CEchogramView*>())
-        if (view->GetDocument() && view->GetDocument()->GetChannel() == channel)
-            most = std::max(most, view->GetDocument()->Shown().number);
-    return most;
+        if (CEchogramDoc* doc = view->GetDocument();
+            doc && doc->GetChannel() && doc->GetChannel()->GetTransceiver() == &unit)
+            most[doc->GetChannel()] = std::max(most[doc->GetChannel()], doc->GetColumnsMade());
+    std::uint64_t columns = 0;
+    for (const auto& entry : most)
+        columns += entry.second;
+    return columns;
 }
 
 int RunGeoLostBesideQY42()
 {
-    CRoad road;
-    Checks& check = road.check;
-    CQY42Simulator::Settings qy42;
-    qy42.address = kQY42Address;
-    if (!road.StartSimulator<CQY42Simulator>(qy42, "QY42 unit on 127.0.0.3"))
+    SUnits units;
+    units.internalTriggerTimeout = kInternalTriggerTimeout;
+    Checks& check = units.road.check;
+    if (!units.Up(EUnit::Geo, EUnit::QY42))
         return check.failures;
-    CGeoSimulator* geo = road.StartSimulator<CGeoSimulator>(GeoUnit(), "GEO unit on 127.0.0.2");
-    if (!geo)
-        return check.failures;
-    InstallUnits(true);
-    auto program = StartTheProgram(road);
-    if (!program)
-        return check.failures;
-    CEchoSounder* sounder = road.WaitForPings(*program, 5, "pings of both units", 60000,
-                                              [](CEchoSounder& s) { return s.GetChannelCount() == 2; });
-    if (!sounder)
-        return check.failures;
-    CChannel* geoChannel = sounder->GetChannel(0);
-    CChannel* qy42Channel = sounder->GetChannel(1);
-    if (!check(geoChannel && qy42Channel && geoChannel->GetTransceiver() &&
-                   geoChannel->GetTransceiver()->GetTypeCode() == TransceiverType::GEO,
-               "the GEO unit's channel is the first"))
+    app::CProgram& program = *units.program;
+    CByHand& hand = *units.hand;
+    CEchoSounder& sounder = *units.sounder;
+    const CTransceiver& geo = *units.Unit(EUnit::Geo);
+    const CTransceiver& qy42 = *units.Unit(EUnit::QY42);
+    const std::vector<unsigned> geoChannels = LineChannels(geo);
+    const std::vector<unsigned> qy42Channels = LineChannels(qy42);
+    if (!check.Equal(sounder.GetChannelCount(), int(geoChannels.size() + qy42Channels.size()),
+                     "the sounder's channels: the GEO unit's and the QY42 unit's") ||
+        !check.Equal(qy42Channels.size(), 1u, "the QY42 unit's one channel"))
         return check.failures;
 
-    CByHand hand(road, *program);
-    if (!hand.ShowStatusMessages() || !hand.StartLine())
-        return check.failures;
-
-    geo->SetFault(CGeoSimulator::Fault::Silent);
-    check(WaitFor([&] { return hand.Showing("Lost contact with GEO transceiver"); }, 30000),
-          "the loss told: \"Lost contact with GEO transceiver\" in the status bar");
+    units.geoSim->SetFault(CGeoSimulator::Fault::Silent);
+    check(WaitFor([&] { return hand.Showing(LossText(EUnit::Geo)); }, 30000),
+          "the loss told: \"" + std::string(LossText(EUnit::Geo)) + "\" in the status bar");
     const FileTime told = CFileTime::Now();
-    const std::uint64_t geoColumns = ColumnsOf(*program, geoChannel);
-    const std::uint64_t qy42Columns = ColumnsOf(*program, qy42Channel);
+    // The GEO unit's last ping may be in the round under way when its loss
+    // is told: the columns are counted from the round after it.
+    const auto roundTold = sounder.GetPingCount();
+    check(WaitFor([&] { return sounder.GetPingCount() > roundTold; }, 30000), "a round after the loss told");
+    const std::uint64_t geoColumns = ColumnsOf(program, geo);
+    const std::uint64_t qy42Columns = ColumnsOf(program, qy42);
+    CChannel* qy42Channel = sounder.GetChannel(int(qy42Channels.front()) - 1);
     const int qy42Pings = qy42Channel->GetPingCount();
     check(WaitFor([&] { return qy42Channel->GetPingCount() >= qy42Pings + int(kRoundsWhileGone); }, 60000),
           "the QY42 unit pings on: " + std::to_string(qy42Channel->GetPingCount() - qy42Pings) + " pings");
-    check.Equal(ColumnsOf(*program, geoChannel), geoColumns, "the GEO channel's echogram columns while it is gone");
-    check.AtLeast(ColumnsOf(*program, qy42Channel), qy42Columns + kRoundsWhileGone / 2,
+    check.Equal(ColumnsOf(program, geo), geoColumns, "the GEO channels' echogram columns while the unit is gone");
+    check.AtLeast(ColumnsOf(program, qy42), qy42Columns + kRoundsWhileGone / 2,
                   "the QY42 channel's echogram columns while the GEO unit is gone");
     const fs::path folder = [&] {
         std::string raw;
-        program->Recorder().With([&](zv::recording::CStore& s) { raw = s.GetFilePath(); });
+        program.Recorder().With([&](zv::recording::CStore& s) { raw = s.GetFilePath(); });
         return fs::path(raw).parent_path();
     }();
     hand.EndLine();
@@ -176,68 +115,68 @@ int RunGeoLostBesideQY42()
     const SLine line = hand.Line();
     check.Equal(line.skippedBytes, 0u, "the raw file holds whole datagrams only");
     check.Equal(line.Invented(), 0u, "records of pings that were not made (a copy of a channel's ping, or time 0)");
-    check.Equal(line.Between(1, told, UINT64_MAX), 0u, "the GEO channel's pings recorded while it is gone");
-    check.AtLeast(line.Between(2, told, UINT64_MAX), std::size_t(kRoundsWhileGone / 2),
+    for (unsigned c : geoChannels)
+        check.Equal(line.Between(c, told, UINT64_MAX), 0u,
+                    "the GEO channel " + std::to_string(c) + "'s pings recorded while it is gone");
+    check.AtLeast(line.Between(qy42Channels.front(), told, UINT64_MAX), std::size_t(kRoundsWhileGone / 2),
                   "the QY42 channel's pings recorded while the GEO unit is gone");
 
-    // Each round's rows keep the GEO channel's place: no depth for it while
-    // it is gone, at the time of the QY42 unit's ping, not at its own last.
+    // Each round's rows keep the GEO channels' places: no depth for them
+    // while the unit is gone, at the time of the QY42 unit's ping, not at
+    // their own last. All channels are at 200 kHz; the QY42 unit's rows are
+    // told by its bottom, shallower than the GEO unit's.
     const std::vector<STxtRow> rows = ReadTxtRows(folder);
-    std::size_t geoRows = 0, qy42Rows = 0, geoWithout = 0;
+    const double between = (kQY42BottomDepth + RoadUnit<CGeoSimulator>().bottomDepth) / 2;
+    std::size_t geoRows = 0, qy42Rows = 0, geoWithout = 0, elsewhere = 0;
     std::set<std::string> timesWithout;
     for (const STxtRow& r : rows) {
-        geoRows += r.khz == 38 ? 1 : 0;
-        qy42Rows += r.khz == 200 ? 1 : 0;
-        if (r.khz == 38 && r.depth == "0.00") {
+        const double depth = std::atof(r.depth.c_str());
+        if (r.khz != 200)
+            ++elsewhere;
+        else if (r.depth == "0.00") {
+            ++geoRows;
             ++geoWithout;
             timesWithout.insert(r.time);
-        }
+        } else
+            ++(depth > between ? geoRows : qy42Rows);
     }
-    check.Equal(geoRows, qy42Rows, "a txt depth row of each channel in every round");
+    check.Equal(elsewhere, 0u, "txt depth rows at a frequency of neither unit");
+    check.Equal(geoRows, geoChannels.size() * qy42Rows, "a txt depth row of each channel in every round");
     // The last rounds' rows: each at its own ping's time.
     std::set<std::string> lastTimes;
-    for (std::size_t i = rows.size() > 2 * kRoundsWhileGone ? rows.size() - 2 * kRoundsWhileGone : 0; i < rows.size();
-         ++i)
+    const std::size_t lastRows = std::min<std::size_t>(rows.size(), kRoundsWhileGone * (geoChannels.size() + 1));
+    for (std::size_t i = rows.size() - lastRows; i < rows.size(); ++i)
         lastTimes.insert(rows[i].time);
     check.AtLeast(lastTimes.size(), std::size_t(kRoundsWhileGone / 2),
                   "the times of the last rounds' rows: those of pings made, not one frozen");
-    check.AtLeast(geoWithout, std::size_t(kRoundsWhileGone / 2), "the GEO channel's rows without a depth");
+    check.AtLeast(geoWithout, geoChannels.size() * (kRoundsWhileGone / 2), "the GEO channels' rows without a depth");
     check.AtLeast(timesWithout.size(), std::size_t(kRoundsWhileGone / 2),
-                  "the times of the GEO channel's rows without a depth: those of pings made, not one frozen");
-    road.Stop(*program);
+                  "the times of the GEO channels' rows without a depth: those of pings made, not one frozen");
+    units.road.Stop(program);
     return check.failures;
 }
 
 int RunLoneGeoLost()
 {
-    CRoad road;
-    Checks& check = road.check;
-    CGeoSimulator* geo = road.StartSimulator<CGeoSimulator>(GeoUnit(), "GEO unit on 127.0.0.2");
-    if (!geo)
+    SUnits units;
+    units.internalTriggerTimeout = kInternalTriggerTimeout;
+    Checks& check = units.road.check;
+    if (!units.Pinging({EUnit::Geo}))
         return check.failures;
-    InstallUnits(false);
-    auto program = StartTheProgram(road);
-    if (!program)
-        return check.failures;
-    CEchoSounder* sounder = road.WaitForPings(*program, 10, "pings of the GEO unit", 60000, CRoad::WithChannels);
-    if (!sounder)
-        return check.failures;
-    QLabel* rate = program->Frame()->StatusBarWidget()->PaneLabel(app::ids::PING_RATE);
+    app::CProgram& program = *units.program;
+    QLabel* rate = program.Frame()->StatusBarWidget()->PaneLabel(app::ids::PING_RATE);
     const auto shown = [&] { return rate ? rate->text().trimmed().toStdString() : std::string(); };
     check(WaitFor([&] { return !shown().empty() && shown() != "0.0 Hz"; }, 20000),
           "the rate pane shows the unit's rate: \"" + shown() + "\"");
-    CByHand hand(road, *program);
-    if (!hand.ShowStatusMessages())
-        return check.failures;
-    geo->SetFault(CGeoSimulator::Fault::Silent);
-    check(WaitFor([&] { return hand.Showing("Lost contact with GEO transceiver"); }, 30000),
-          "the loss told: \"Lost contact with GEO transceiver\" in the status bar");
+    units.geoSim->SetFault(CGeoSimulator::Fault::Silent);
+    check(WaitFor([&] { return units.hand->Showing(LossText(EUnit::Geo)); }, 30000),
+          "the loss told: \"" + std::string(LossText(EUnit::Geo)) + "\" in the status bar");
     check(WaitFor([&] { return shown() == "0.0 Hz"; }, 30000),
           "the rate pane falls to no rate while the unit is gone: \"" + shown() + "\"");
-    const CTransceiver* unit = sounder->GetTransceiver(0);
-    check(unit && WaitFor([&] { return RowsShowNoDepth(*program, *unit); }, 30000),
+    const CTransceiver& unit = *units.Unit(EUnit::Geo);
+    check(WaitFor([&] { return RowsShowNoDepth(program, unit); }, 30000),
           "the lost unit's depth rows show 0.00 without a bottom");
-    road.Stop(*program);
+    units.road.Stop(program);
     return check.failures;
 }
 
