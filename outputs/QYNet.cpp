@@ -46,8 +46,9 @@ constexpr CSettingsTable<S> kTable(kRows);
 
 }  // namespace
 
-CQYNet::CQYNet(HKEY root, const CQYNetPort::Links& links, const TRoleLink<IGeoFile>& geoFile)
-    : m_root(root), m_geoFile(geoFile), m_port(links)
+CQYNet::CQYNet(HKEY root, const CQYNetPort::Links& links, const TRoleLink<IGeoFile>& geoFile,
+               std::function<CSvpProfileQueue::Clock::time_point()> profileClock)
+    : m_root(root), m_geoFile(geoFile), m_port(links, std::move(profileClock))
 {
     LoadSettings();
     const Settings s = GetSettings();

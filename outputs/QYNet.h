@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -89,9 +90,11 @@ public:
     // Reads the settings under root\QYNet (null root: defaults only) and
     // opens the sending socket; the receiving socket is made by CreateSocket.
     // links: what the receiving socket feeds; geoFile: where the object
-    // positions sent are written too.
+    // positions sent are written too; profileClock: the clock of the
+    // received profiles' bounds (tests).
     explicit CQYNet(HKEY root = nullptr, const CQYNetPort::Links& links = {},
-                    const TRoleLink<IGeoFile>& geoFile = NullLink<IGeoFile, CNoGeoFile>());
+                    const TRoleLink<IGeoFile>& geoFile = NullLink<IGeoFile, CNoGeoFile>(),
+                    std::function<CSvpProfileQueue::Clock::time_point()> profileClock = CSvpProfileQueue::Clock::now);
     ~CQYNet() override;
     CQYNet(const CQYNet&) = delete;
     CQYNet& operator=(const CQYNet&) = delete;

@@ -192,6 +192,7 @@ void CProgram::FillSensorTable()
         .geoFile = m_geoFileLink,
         .lobeQueries = m_lobeQueriesLink,
         .rawDataConfigurationPeriodMs = m_options.rawDataConfigurationPeriodMs,
+        .receivedProfileClock = m_options.receivedProfileClock,
         .channels = m_channelLinks,
         .navigation = m_navigationLink,
         .trawlUnits = m_sounderHost.TransceiverServices().TrawlLink(),

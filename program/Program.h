@@ -94,6 +94,7 @@
 #include "transceivers/UnitTimings.h"
 #include "transceivers/ui/TransceiverDialogs.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -148,6 +149,9 @@ public:
         std::string unitSoftwareFolder;
         // The raw-data output's period of configuration datagrams.
         unsigned rawDataConfigurationPeriodMs = CQYTriton::kConfigPeriodMs;
+        // The clock by which the network input bounds the profiles it
+        // receives and ends a burst of drops (tests drive their own).
+        std::function<std::chrono::steady_clock::time_point()> receivedProfileClock = std::chrono::steady_clock::now;
         // The survey control exchange's ports, announcement destination and
         // cycle.
         CHBX::Options hbx;

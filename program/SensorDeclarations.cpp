@@ -299,7 +299,7 @@ constexpr TSensorDeclaration<CQYNet> kNetworkOutput{
         [](const SSensorInputs& in, SounderModel) {
             return std::make_shared<CQYNet>(CRegistrySupport::UserRootKey(),
                                             CQYNetPort::Links{in.replaying, in.networkTelegrams, in.receivedProfiles},
-                                            in.geoFile);
+                                            in.geoFile, in.receivedProfileClock);
         },
     .outputSlot = [](const SSensorInputs& in) -> COutputSlot& { return in.networkOutput; },
     // Its reader calls into the program: it ends before the object goes.

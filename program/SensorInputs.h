@@ -15,6 +15,8 @@
 #include "sensors/SensorHost.h"
 #include "sensors/SvpProfileImport.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 class CEnvironment;
@@ -56,6 +58,8 @@ struct SSensorInputs
     const TRoleLink<IGeoFile>& geoFile;
     const TRoleLink<ILobeQueries>& lobeQueries;
     unsigned rawDataConfigurationPeriodMs;
+    // The clock of the network input's received-profile bounds.
+    const std::function<std::chrono::steady_clock::time_point()>& receivedProfileClock;
 
     // Where the objects provide their roles.
     CProgramChannelLinks& channels;

@@ -76,8 +76,7 @@ bool CSvpProfileQueue::Push(const CSvpProfile& profile, std::uint32_t sender)
         m_lastRefill = now;
         if (allowance.profiles < 1.0 || m_byteAllowance < bytes || m_waiting.size() >= kCapacity) {
             ++m_dropped;
-            // The burst's end is told by the worker's own clock.
-            m_lastDrop = Clock::now();
+            m_lastDrop = now;
             firstDrop = m_burst++ == 0;
         } else {
             allowance.profiles -= 1.0;
@@ -146,14 +145,17 @@ void CSvpProfileQueue::Run()
                 m_idle.notify_all();
             continue;
         }
-        if (m_burst > 0 && (m_stop || Clock::now() - m_lastDrop >= kQuiet)) {
+        const Clock::duration quiet = m_burst > 0 ? m_now() - m_lastDrop : Clock::duration::zero();
+        if (m_burst > 0 && (m_stop || quiet >= kQuiet)) {
             ReportBurst(lock);
             continue;
         }
         if (m_stop)
             return;
+        // The quiet is the queue's clock's, which need not be the system's:
+        // looked at again at least once a quiet's length.
         if (m_burst > 0)
-            m_wake.wait_until(lock, m_lastDrop + kQuiet);
+            m_wake.wait_for(lock, std::clamp<Clock::duration>(kQuiet - quiet, std::chrono::milliseconds(1), kQuiet));
         else
             m_wake.wait(lock);
     }

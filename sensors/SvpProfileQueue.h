@@ -19,7 +19,8 @@
 // while the table is full of busy senders the further ones share one
 // allowance.
 // Each burst of drops is counted in one event-log record, written once no
-// profile has been dropped for a second (or when the queue ends).
+// profile has been dropped for a second of the queue's clock (or when the
+// queue ends).
 //
 // Threads: Push from any thread; the store function runs on the worker.
 #pragma once
@@ -50,7 +51,7 @@ public:
 
     // store: writes and announces one profile (answers whether it did);
     // source: names the input in the event log; now: the clock of the
-    // bounds (tests).
+    // bounds and of the bursts' ends (tests).
     CSvpProfileQueue(std::function<bool(const CSvpProfile&)> store, std::string source,
                      std::function<Clock::time_point()> now = Clock::now);
     ~CSvpProfileQueue();

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -58,10 +59,13 @@ protected:
         program.reset();
         SetMessageBoxPresenter({});
     }
-    // The program of a model with its network input on a free port.
-    void Start()
+    // The program of a model with its network input on a free port; its
+    // received profiles bounded by the system's clock, or by the test's.
+    void Start(std::function<CSvpProfileQueue::Clock::time_point()> profileClock = CSvpProfileQueue::Clock::now)
     {
-        program = MakeProgram(TestProgramOptions({"QY310"}));
+        app::CProgram::Options options = TestProgramOptions({"QY310"});
+        options.receivedProfileClock = std::move(profileClock);
+        program = MakeProgram(std::move(options));
         ASSERT_TRUE(program->Start());
         CQYNet* net = program->Application().Sensor<CQYNet>(app::SensorId::NetworkOutput);
         ASSERT_NE(net, nullptr);
@@ -194,14 +198,20 @@ TEST_F(ProgramFaultsTest, AFloodOfProfilesAsksOneQuestionAtATimeAndAppliesTheNew
 }
 
 // Valid casts of about 0.9 MB, each in 20 datagrams, as fast as the input
-// takes them: the store keeps what its bounds allow however many come (so
-// many profiles and bytes together, then so many a minute and bytes an
-// hour), and the rest are counted in one event-log record. Files and bytes
+// takes them, five a second of the bounds' clock: the store keeps what its
+// bounds allow however many come (so many profiles and bytes together, then
+// so many a minute and bytes an hour), and the rest are counted in one
+// event-log record once the clock has been quiet for a second. The test
+// drives that clock by the casts it sends, so that a reader slowed by a busy
+// machine neither widens the bounds nor splits the burst. Files and bytes
 // are counted in the model's profile folder, where the store puts them
 // while no sounder runs.
 TEST_F(ProgramFaultsTest, HostileTwoLargeCastsOnTheNetworkInputStayWithinTheStoresBounds)
 {
-    Start();
+    using Clock = CSvpProfileQueue::Clock;
+    std::atomic<Clock::time_point> clock{Clock::now()};
+    const Clock::time_point begin = clock.load();
+    Start([&] { return clock.load(); });
     SetMessageBoxPresenter([](HWND, const std::string& text, const std::string&, UINT) {
         return text.find("Apply it now") != std::string::npos ? IDNO : IDOK;
     });
@@ -209,8 +219,9 @@ TEST_F(ProgramFaultsTest, HostileTwoLargeCastsOnTheNetworkInputStayWithinTheStor
     ASSERT_EQ(zv::test::ProfileFilesAndBytes(folder).first, 0u);
     constexpr int kCasts = 300;
     constexpr int kRows = 60000;
-    const auto start = std::chrono::steady_clock::now();
+    constexpr auto kCastStep = std::chrono::milliseconds(200);
     for (int n = 0; n < kCasts; ++n) {
+        clock = begin + n * kCastStep;
         const std::vector<std::string> datagrams = zv::test::CalcCastDatagrams(n, kRows, 45000);
         ASSERT_EQ(datagrams.size(), 20u);
         for (const std::string& d : datagrams) {
@@ -228,17 +239,27 @@ TEST_F(ProgramFaultsTest, HostileTwoLargeCastsOnTheNetworkInputStayWithinTheStor
             return zv::test::ProfileFilesAndBytes(folder).first + net->Port().DroppedProfiles() == kCasts;
         },
         10000));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(clock.load() - begin).count();
     const auto [files, bytes] = zv::test::ProfileFilesAndBytes(folder);
-    const std::string seen = std::to_string(files) + " files of " + std::to_string(bytes) + " bytes from " +
-                             std::to_string(kCasts) + " casts in " + std::to_string(seconds) + " s";
+    const std::string seen = std::to_string(files) + " files of " + std::to_string(bytes) + " bytes, " +
+                             std::to_string(net->Port().DroppedProfiles()) + " dropped, from " +
+                             std::to_string(kCasts) + " casts in " + std::to_string(seconds) + " s of the clock";
     EXPECT_GE(files, 1u) << seen;
     EXPECT_LE(files,
               CSvpProfileQueue::kMostTogether + static_cast<std::size_t>(seconds * CSvpProfileQueue::kPerMinute / 60.0))
         << seen;
     EXPECT_LE(bytes, CSvpProfileQueue::kMostBytesTogether + seconds * CSvpProfileQueue::kBytesPerHour / 3600.0) << seen;
+    EXPECT_GT(net->Port().DroppedProfiles(), 0u) << seen;
+    // The drops came a fifth of a second apart: the burst is open until the
+    // clock has been quiet for a second, then it is one record.
+    EXPECT_EQ(zv::test::ProfileDropRecords(env.EventLog()), 0u) << env.EventLog();
+    clock = clock.load() + std::chrono::seconds(2);
     EXPECT_TRUE(WaitFor([&] { return zv::test::ProfileDropRecords(env.EventLog()) > 0; }, 10000)) << env.EventLog();
     EXPECT_EQ(zv::test::ProfileDropRecords(env.EventLog()), 1u) << env.EventLog();
+    EXPECT_NE(env.EventLog().find(": " + std::to_string(net->Port().DroppedProfiles()) +
+                                  " received sound velocity profile(s) dropped"),
+              std::string::npos)
+        << env.EventLog();
 }
 
 // Settings that cannot be written at the close are not passed off as

@@ -37,6 +37,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -352,12 +353,25 @@ int RunMotion()
         // the wrong sign is metres off); heave taken at the sensor, at one
         // time only (the echo's 40 ms move it 2 cm at the median) or
         // without the lever arm (centimetres of roll) would put the median
-        // beyond.
+        // beyond. The unit's analog inputs are sampled on its own clock,
+        // from its transmit instant, while the program dates the ping by
+        // the arrival of its first samples, later by what holds the unit's
+        // and the program's threads off the processor: an analog ping's
+        // motion is the sea's from the unit's transmit instant, the latest
+        // at the ping's time (voltages given to another ping would be a
+        // ping's length off).
+        const std::vector<std::uint64_t> transmits = simulator->GetTransmitTimes();
+        const auto unitTime = [&](std::uint64_t time) {
+            if (phase.kind)
+                return time;
+            const auto after = std::upper_bound(transmits.begin(), transmits.end(), time + 10'000);
+            return after == transmits.begin() ? time : *std::prev(after);
+        };
         Errors heaveErrors, liveErrors, angleErrors;
         for (const RecordedPing& p : rec.pings) {
             if (p.time < from + 5'000'000 || p.soundVelocity <= 0.0)
                 continue;
-            const auto e = Expected(p.time, p.soundVelocity, transducer, phase.remote);
+            const auto e = Expected(unitTime(p.time), p.soundVelocity, transducer, phase.remote);
             heaveErrors.Add(p.heave - e[0]);
             angleErrors.Add(std::max({std::abs(p.roll1 - e[1]), std::abs(p.pitch1 - e[2]), std::abs(p.roll2 - e[3]),
                                       std::abs(p.pitch2 - e[4])}));

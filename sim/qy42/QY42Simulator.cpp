@@ -227,6 +227,12 @@ std::vector<std::string> CQY42Simulator::GetReceivedCodes() const
     return m_codes;
 }
 
+std::vector<std::uint64_t> CQY42Simulator::GetTransmitTimes() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_transmits;
+}
+
 float CQY42Simulator::GetTransmitFrequency() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -385,6 +391,10 @@ void CQY42Simulator::Ping(std::uint32_t samples)
         return static_cast<std::uint32_t>(std::lround(sample * m_settings.sampleInterval / analogPeriod));
     };
     const std::uint64_t transmit = CFileTime::Now();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_transmits.push_back(transmit);
+    }
     const auto motionAt = [&](std::uint32_t count) {
         const auto offset = static_cast<std::uint64_t>(count * analogPeriod * 1e7);
         const std::array<float, 3> v = m_settings.motionVolts(transmit + offset);

@@ -126,6 +126,9 @@ public:
 
     int BottomSample() const;
     std::uint64_t GetTriggers() const { return m_triggers.load(); }
+    // The file time of each ping's transmit instant, in order: the time of
+    // its motion voltages' first sample.
+    std::vector<std::uint64_t> GetTransmitTimes() const;
     std::uint64_t GetDatagramsSent() const { return m_sent.load(); }
     std::uint64_t GetDatagramsDropped() const { return m_dropped.load(); }
     std::uint64_t GetSetups() const { return m_setups.load(); }
@@ -188,6 +191,7 @@ private:
     std::uint32_t m_sampleNumber = 1000;
     mutable std::mutex m_lock;
     std::vector<std::string> m_codes;
+    std::vector<std::uint64_t> m_transmits;
     SocketAddress m_program;
     float m_frequency = 0.0f, m_amplitude = 0.0f, m_pulseLength = 0.0f, m_configuredPulseLength = 0.0f;
 };
