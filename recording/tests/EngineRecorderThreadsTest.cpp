@@ -27,6 +27,7 @@
 #include <mutex>
 #include <set>
 #include <utility>
+#include <vector>
 
 using namespace zv::recording;
 using namespace zv::recording::test;
@@ -141,25 +142,23 @@ protected:
         return seen.size();
     }
 
-    // A live unit of the test suite with the given channels, installed as
-    // the only transceiver.
-    CEchoSounder::Context LiveContext(int channels)
+    // Live units of the test suite, each named with its count of channels,
+    // installed in this order; the host makes no transceiver yet.
+    CEchoSounder::Context LiveUnits(const std::vector<std::pair<std::string, int>>& units)
     {
         installation = std::make_unique<CTransceiverInstallation>();
         installation->Initialize();
-        unit.name = "A";
-        unit.channels = channels;
-        unit.seed = 5;
         HKEY channelsKey = installation->OpenChannelsKey();
-        for (int ch = 1; ch <= unit.channels; ++ch) {
-            CTrList e;
-            e.transceiverId = unit.name;
-            e.channelNo = ch;
-            e.type = TransceiverType::HXU;
-            const std::string description = "A " + std::to_string(ch);
-            e.FormatDescription(&description, TransceiverType::HXU);
-            installation->WriteChannelEntry(e, channelsKey);
-        }
+        for (const auto& [name, channels] : units)
+            for (int ch = 1; ch <= channels; ++ch) {
+                CTrList e;
+                e.transceiverId = name;
+                e.channelNo = ch;
+                e.type = TransceiverType::HXU;
+                const std::string description = name + " " + std::to_string(ch);
+                e.FormatDescription(&description, TransceiverType::HXU);
+                installation->WriteChannelEntry(e, channelsKey);
+            }
         reg.CloseKey(channelsKey);
         host = CTestEchoSounderHost{};
         CEchoSounder::Context context;
@@ -167,6 +166,17 @@ protected:
         context.installation = installation.get();
         context.model = SounderModel::QY310;
         context.workerStartDelayMs = 0;
+        return context;
+    }
+
+    // A live unit of the test suite with the given channels, installed as
+    // the only transceiver.
+    CEchoSounder::Context LiveContext(int channels)
+    {
+        unit.name = "A";
+        unit.channels = channels;
+        unit.seed = 5;
+        CEchoSounder::Context context = LiveUnits({{unit.name, channels}});
         host.createTransceiver = [this](TransceiverType, int, const InstalledTransceiverInfo&, HKEY) {
             return std::unique_ptr<CTransceiver>(std::make_unique<CTestTransceiver>(unit));
         };
@@ -369,25 +379,7 @@ TEST_F(EngineRecorderThreadsTest, SeveralUnitsAChannelWhoseUnitMadeNoPingIsLeftO
 {
     constexpr int kFirstUnitPings = 3;
     constexpr std::size_t kRounds = 12;
-    installation = std::make_unique<CTransceiverInstallation>();
-    installation->Initialize();
-    HKEY channelsKey = installation->OpenChannelsKey();
-    for (const char* name : {"A", "B"}) {
-        CTrList e;
-        e.transceiverId = name;
-        e.channelNo = 1;
-        e.type = TransceiverType::HXU;
-        const std::string description = std::string(name) + " 1";
-        e.FormatDescription(&description, TransceiverType::HXU);
-        installation->WriteChannelEntry(e, channelsKey);
-    }
-    reg.CloseKey(channelsKey);
-    host = CTestEchoSounderHost{};
-    CEchoSounder::Context context;
-    context.host = &host;
-    context.installation = installation.get();
-    context.model = SounderModel::QY310;
-    context.workerStartDelayMs = 0;
+    CEchoSounder::Context context = LiveUnits({{"A", 1}, {"B", 1}});
     CTestTransceiver::Options stopping, pinging;
     stopping.name = "A";
     stopping.seed = 5;
