@@ -79,9 +79,15 @@ public:
     SChannelRoles roles{.DepthOutputs = m_depthLink, .ExternalDepth = m_externalLink};
 };
 
+struct SWideBandRun;
+
 class EchoSounderRun : public ::testing::Test
 {
 protected:
+    // A wide-band sounder on a tracing unit that pings `pings` times (0:
+    // always); false when it did not start.
+    bool StartWideBand(SWideBandRun& wideBand, int pings);
+
     void SetUp() override
     {
         ASSERT_TRUE(reg.OpenRootKeys("Zelvar\\EchoSounder\\QY310\\1.0\\"));
@@ -187,53 +193,96 @@ TEST_F(EchoSounderRun, SavedChannelSettingsAreLoadedBeforeTheFirstPingStarts)
     sounder.reset();
 }
 
-TEST_F(EchoSounderRun, WideBandRateRingTakesTheFirstChannelsTraceRateEachTriggerRound)
+namespace {
+
+// A wide-band unit whose first channel counts 8 trace steps per ping for a
+// trace value of 40, handed with each ping as the wide-band unit hands its
+// traces: a rate of 5. After `pings` of its pings (0: never) it makes no
+// more: its channel takes neither traces nor a ping.
+class CTracingTransceiver : public CTestTransceiver
 {
-    // The unit's first channel counts 8 trace steps per ping for a trace
-    // value of 40, handed with each ping as the wide-band unit hands its
-    // traces: a rate of 5, which the trigger thread averages over five
-    // rounds, the first ones with the zeros the ring starts with.
-    class CTracingTransceiver : public CTestTransceiver
+public:
+    CTracingTransceiver(const Options& options, int pings) : CTestTransceiver(Closing(options, this)), m_pings(pings) {}
+    void ProcessPing(std::uint64_t pingTime) override
     {
-    public:
-        using CTestTransceiver::CTestTransceiver;
-        void ProcessPing(std::uint64_t pingTime) override
-        {
+        ++m_rounds;
+        if (Pinging()) {
             CChannel* first = GetChannelId(0);
             const float traces[3] = {1.0f, 2.0f, 3.0f};
             const std::uint32_t counter[3] = {m_counter, 0, 0};
             first->AddFloatSamples(traces, traces, counter, 40.0f, 3, 0.0);
-            CTestTransceiver::ProcessPing(pingTime);
             m_counter += 8;
         }
-        std::uint32_t m_counter = 100;
-    };
+        CTestTransceiver::ProcessPing(pingTime);
+    }
+    bool Pinging() const { return m_pings == 0 || m_rounds.load() <= m_pings; }
+    int Rounds() const { return m_rounds.load(); }
+
+private:
+    // The unit closes its ping only while it pings.
+    static Options Closing(Options options, const CTracingTransceiver* self)
+    {
+        options.closesPing = [self] { return self->Pinging(); };
+        return options;
+    }
+
+    const int m_pings;
+    std::atomic<int> m_rounds{0};
+    std::uint32_t m_counter = 100;
+};
+
+// A wide-band sounder on such a unit, and the rate text each trigger round
+// starts with: what the rounds before made of it.
+struct SWideBandRun
+{
+    std::mutex lock;
+    std::vector<std::string> texts;
+    CTracingTransceiver* unit = nullptr;
+    std::unique_ptr<CEchoSounder> sounder = std::make_unique<CEchoSounder>();
+
+    std::vector<std::string> Texts()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return texts;
+    }
+};
+
+}  // namespace
+
+bool EchoSounderRun::StartWideBand(SWideBandRun& wideBand, int pings)
+{
     CTestTransceiver::Options a;
     a.name = "A";
     AddUnit(a, TransceiverType::NVU);
     auto context = MakeContext();
     context.model = SounderModel::QYNVU;
-    auto sounder = std::make_unique<CEchoSounder>();
-    // The text each round starts with: what the rounds before made of it.
-    std::mutex lock;
-    std::vector<std::string> texts;
-    units[0].onStart = [&, s = sounder.get()] {
-        std::lock_guard<std::mutex> hold(lock);
-        texts.push_back(s->GetPingRateText());
+    units[0].onStart = [&wideBand, s = wideBand.sounder.get()] {
+        std::lock_guard<std::mutex> hold(wideBand.lock);
+        wideBand.texts.push_back(s->GetPingRateText());
     };
-    host.createTransceiver = [&](TransceiverType, int, const InstalledTransceiverInfo&, HKEY) {
-        return std::unique_ptr<CTransceiver>(std::make_unique<CTracingTransceiver>(units[0]));
+    host.createTransceiver = [this, &wideBand, pings](TransceiverType, int, const InstalledTransceiverInfo&, HKEY) {
+        auto t = std::make_unique<CTracingTransceiver>(units[0], pings);
+        wideBand.unit = t.get();
+        return std::unique_ptr<CTransceiver>(std::move(t));
     };
-    ASSERT_TRUE(
-        sounder->Create({.context = context, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
+    return wideBand.sounder->Create(
+        {.context = context, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate});
+}
+
+// The trigger thread averages the first channel's trace rate over five
+// rounds, the first ones with the zeros the ring starts with.
+TEST_F(EchoSounderRun, WideBandRateRingTakesTheFirstChannelsTraceRateEachTriggerRound)
+{
+    SWideBandRun run;
+    ASSERT_TRUE(StartWideBand(run, 0));
     EXPECT_TRUE(zv::test::WaitUntil([&] {
-        std::lock_guard<std::mutex> hold(lock);
+        const auto texts = run.Texts();
         return !texts.empty() && texts.back() == " 5.0 Hz";
-    })) << sounder->GetPingRateText();
-    sounder.reset();
+    })) << run.sounder->GetPingRateText();
+    run.sounder.reset();
     // Each rate's round added a fifth of it to the mean.
     std::vector<std::string> rising;
-    for (const std::string& t : texts)
+    for (const std::string& t : run.Texts())
         if (!t.empty() && t != " 0.0 Hz" && (rising.empty() || rising.back() != t))
             rising.push_back(t);
     rising.resize(std::min<std::size_t>(rising.size(), 5));
@@ -243,59 +292,21 @@ TEST_F(EchoSounderRun, WideBandRateRingTakesTheFirstChannelsTraceRateEachTrigger
 // The wide-band unit's first channel makes no pings after its eighth: its
 // traces are its last ping's, and the rate falls to nothing instead of
 // showing their rate for as long as it lasts.
-constexpr int kWideBandPings = 8;
-
 TEST_F(EchoSounderRun, SeveralUnitsTheWideBandRateFallsToNothingWhileTheFirstChannelMakesNoPings)
 {
-    class CStoppingTransceiver : public CTestTransceiver
-    {
-    public:
-        using CTestTransceiver::CTestTransceiver;
-        void ProcessPing(std::uint64_t pingTime) override
-        {
-            if (++m_rounds <= kWideBandPings) {
-                CChannel* first = GetChannelId(0);
-                const float traces[3] = {1.0f, 2.0f, 3.0f};
-                const std::uint32_t counter[3] = {m_counter, 0, 0};
-                first->AddFloatSamples(traces, traces, counter, 40.0f, 3, 0.0);
-                m_counter += 8;
-            }
-            CTestTransceiver::ProcessPing(pingTime);
-        }
-        std::atomic<int> m_rounds{0};
-        std::uint32_t m_counter = 100;
-    };
-    CTestTransceiver::Options a;
-    a.name = "A";
-    CStoppingTransceiver* unit = nullptr;
-    a.closesPing = [&unit] { return unit && unit->m_rounds.load() <= kWideBandPings; };
-    AddUnit(a, TransceiverType::NVU);
-    auto context = MakeContext();
-    context.model = SounderModel::QYNVU;
-    auto sounder = std::make_unique<CEchoSounder>();
-    std::mutex lock;
-    std::vector<std::string> texts;
-    units[0].onStart = [&, s = sounder.get()] {
-        std::lock_guard<std::mutex> hold(lock);
-        texts.push_back(s->GetPingRateText());
-    };
-    host.createTransceiver = [&](TransceiverType, int, const InstalledTransceiverInfo&, HKEY) {
-        auto t = std::make_unique<CStoppingTransceiver>(units[0]);
-        unit = t.get();
-        return std::unique_ptr<CTransceiver>(std::move(t));
-    };
-    ASSERT_TRUE(
-        sounder->Create({.context = context, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
+    constexpr int kWideBandPings = 8;
+    SWideBandRun run;
+    ASSERT_TRUE(StartWideBand(run, kWideBandPings));
     const auto showing = [&](const std::string& text) {
-        std::lock_guard<std::mutex> hold(lock);
+        const auto texts = run.Texts();
         return std::find(texts.begin(), texts.end(), text) != texts.end();
     };
-    EXPECT_TRUE(zv::test::WaitUntil([&] { return showing(" 5.0 Hz"); })) << sounder->GetPingRateText();
+    EXPECT_TRUE(zv::test::WaitUntil([&] { return showing(" 5.0 Hz"); })) << run.sounder->GetPingRateText();
     EXPECT_TRUE(zv::test::WaitUntil([&] {
-        std::lock_guard<std::mutex> hold(lock);
-        return unit->m_rounds.load() > kWideBandPings && texts.back() == " 0.0 Hz";
-    })) << sounder->GetPingRateText();
-    sounder.reset();
+        const auto texts = run.Texts();
+        return run.unit->Rounds() > kWideBandPings && !texts.empty() && texts.back() == " 0.0 Hz";
+    })) << run.sounder->GetPingRateText();
+    run.sounder.reset();
 }
 
 TEST_F(EchoSounderRun, EveryPingTakesTheFixedRoad)
