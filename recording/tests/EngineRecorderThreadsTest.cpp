@@ -255,15 +255,29 @@ protected:
     const CEchoSounder* running = nullptr;
 };
 
-TEST_F(EngineRecorderThreadsTest, RecordingDuringReplayWritesARawFileThatReplaysToTheSamePings)
+namespace {
+
+// The generated recording both replay tests start from: kPings pings of
+// two channels.
+constexpr int kPings = 12;
+
+zv::recgen::SRecGenScene TwoChannelScene()
 {
-    constexpr int kPings = 12;
     zv::recgen::SRecGenScene scene;
     std::string error;
     for (const char* s : {"pings=12", "channels=38,120", "samples=300"})
-        ASSERT_TRUE(zv::recgen::ApplySetting(scene, s, &error)) << error;
+        EXPECT_TRUE(zv::recgen::ApplySetting(scene, s, &error)) << error;
+    return scene;
+}
+
+}  // namespace
+
+TEST_F(EngineRecorderThreadsTest, RecordingDuringReplayWritesARawFileThatReplaysToTheSamePings)
+{
+    const zv::recgen::SRecGenScene scene = TwoChannelScene();
     const zv::recgen::CRecordingGenerator generator(scene);
     const fs::path source = dir.path / "source.raw";
+    std::string error;
     ASSERT_TRUE(zv::recgen::CRecordingGenerator(scene).Write(source.string(), nullptr, &error)) << error;
 
     // The replay-extract switch goes on before the first ping, through the
@@ -313,11 +327,8 @@ TEST_F(EngineRecorderThreadsTest, RecordingDuringReplayWritesARawFileThatReplays
 // the second channel, nor a copy of its last one.
 TEST_F(EngineRecorderThreadsTest, SeveralUnitsAPingWithoutAChannelsRecordReplaysWithoutIt)
 {
-    constexpr int kPings = 12;
-    zv::recgen::SRecGenScene scene;
+    const zv::recgen::SRecGenScene scene = TwoChannelScene();
     std::string error;
-    for (const char* s : {"pings=12", "channels=38,120", "samples=300"})
-        ASSERT_TRUE(zv::recgen::ApplySetting(scene, s, &error)) << error;
     const fs::path whole = dir.path / "whole.raw";
     ASSERT_TRUE(zv::recgen::CRecordingGenerator(scene).Write(whole.string(), nullptr, &error)) << error;
     std::set<FileTime> gone;
