@@ -102,14 +102,13 @@ public:
     }
 
     int GetRateMode() const override { return 0; }
-    std::uint64_t UpdatePingTime(std::uint64_t) override
+    void PingAnswered(CTransceiver&, const SPingAnswer& answer) override
     {
+        if (!answer.made)
+            return;
         ++pings;
         pings.notify_all();
-        return 0;
     }
-    void UnlockSemaphore() override {}
-    void SetSkip() override {}
     int GetStep(int) const override { return 0; }
     std::optional<double> GetMultiPulseScaledDepth() const override { return std::nullopt; }
     std::optional<double> GetPingerScaledParameter() const override { return m_pinger; }

@@ -583,8 +583,7 @@ void CReplay::HandOver()
     // channels: the ping-data thread may start on it at once.
     if (r.sawSample) {
         m_pingTime = r.pingTime;
-        if (ITransceiverOwner* sounder = GetEchoSounder())
-            sounder->UpdatePingTime(r.pingTime);
+        HandOverPing(r.pingTime);
         m_roles.pings->PingReady(r.pingTime);
     }
     m_roles.environment->AfterPing();

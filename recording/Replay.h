@@ -66,6 +66,9 @@ public:
     int GetChannelDepths(double* depths, int trackerState) override;
     TransceiverType GetTypeCode() override { return TransceiverType::HXU; }
     bool IsReady() override { return true; }
+    // A replay waits for the operator (a pause, a file dialog, the end of
+    // the files): the engine never gives its ping up.
+    std::optional<std::int64_t> GetAnswerBound(std::int64_t) override { return std::nullopt; }
     // 2 while a ping handed on or staged is not yet with the channels, or
     // while the trigger must wait for the ping-data thread (a new file, a
     // move in the file); else 0.

@@ -267,20 +267,20 @@ CTransceiver* CEchoSounder::GetTransceiver(int index) const
     return m_transceivers[static_cast<std::size_t>(index)].get();
 }
 
-std::uint64_t CEchoSounder::UpdatePingTime(std::uint64_t time)
+void CEchoSounder::PingAnswered(CTransceiver&, const SPingAnswer&)
 {
-    std::uint64_t first;
-    {
-        std::lock_guard<std::mutex> lock(m_pingTimeLock);
-        m_pingTime = time;
-        if (m_firstPingTime == 0)
-            m_firstPingTime = time;
-        first = m_firstPingTime;
-    }
-    m_pingReady.Release();
+    NoteRoundChange();
     // A unit's buffer drains as it completes a ping.
     NoteUnitChange();
-    return first;
+}
+
+void CEchoSounder::NoteRoundChange()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_roundLock);
+        ++m_roundChanges;
+    }
+    m_roundCv.notify_all();
 }
 
 int CEchoSounder::GetStep(int index) const
@@ -530,7 +530,7 @@ void CEchoSounder::StopThreads()
     }
     m_sleepCv.notify_all();
     m_unitChangeCv.notify_all();
-    m_pingReady.Cancel();
+    NoteRoundChange();
     m_stepGate.Cancel();
     // A worker may be waiting for this thread (a document update sent to
     // the main frame): keep handling this thread's messages until both end.
@@ -565,11 +565,12 @@ void CEchoSounder::PingDataThread()
         }
         if (!WaitForPings())
             break;
-        if (m_skip.load()) {
+        bool passedOver = false;
+        const std::uint64_t pingTime = TakeAnswers(passedOver);
+        if (passedOver) {
             RequestNextPings();
             continue;
         }
-        const std::uint64_t pingTime = GetPingTime();
         const bool made = ProcessPing(pingTime);
         TrackMultiPulse();
         FollowPinger();
@@ -603,10 +604,78 @@ std::int64_t CEchoSounder::SimplePingerInterval() const
 
 bool CEchoSounder::WaitForPings()
 {
-    for (std::size_t i = 0; i < m_transceivers.size(); ++i)
-        if (m_stop.load() || !m_pingReady.Acquire())
+    for (;;) {
+        // Noted before the look, so that an answer during it ends the wait
+        // below at once instead of being missed.
+        std::uint64_t seen = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_roundLock);
+            seen = m_roundChanges;
+        }
+        if (m_stop.load())
             return false;
-    return !m_stop.load();
+        // A unit that neither answers nor tells its loss would hold every
+        // other unit for ever: past its bound it is told lost and its ping
+        // given up, so that the living units ping on.
+        bool awaited = false;
+        const std::int64_t deadline = GiveUpOverdueUnits([&](CTransceiver& t) {
+            const bool open = t.IsPingAwaited();
+            awaited = awaited || open;
+            return open;
+        });
+        if (!awaited)
+            return true;
+        std::unique_lock<std::mutex> lock(m_roundLock);
+        const auto changed = [&] { return m_stop.load() || m_roundChanges != seen; };
+        if (deadline == 0)
+            m_roundCv.wait(lock, changed);
+        else
+            m_roundCv.wait_for(
+                lock, std::chrono::microseconds(std::max<std::int64_t>(deadline - Monotonic(), 0) / 10 + 1), changed);
+    }
+}
+
+template <typename Holds>
+std::int64_t CEchoSounder::GiveUpOverdueUnits(Holds holds)
+{
+    std::int64_t nearest = 0;
+    const std::int64_t now = Monotonic();
+    for (auto& t : m_transceivers) {
+        if (!holds(*t))
+            continue;
+        const std::int64_t since = t->GetUnansweredSince();
+        const std::optional<std::int64_t> bound = t->GetAnswerBound(m_triggerTimeout.load());
+        if (since == 0 || !bound)
+            continue;
+        const std::int64_t due = since + *bound;
+        if (due <= now)
+            t->GiveUpOverdue(since);
+        else
+            nearest = nearest == 0 ? due : std::min(nearest, due);
+    }
+    return nearest;
+}
+
+std::uint64_t CEchoSounder::TakeAnswers(bool& passedOver)
+{
+    // The round's time is that of a ping made in it by one rule, whichever
+    // unit answered last: the latest of the units' ping times, and never
+    // before the round before, so that no product of a round steps back in
+    // time at a loss or a return.
+    std::uint64_t time = 0;
+    m_unitMade.assign(m_transceivers.size(), false);
+    for (std::size_t i = 0; i < m_transceivers.size(); ++i)
+        if (const std::optional<SPingAnswer> a = m_transceivers[i]->TakeAnswer()) {
+            passedOver = passedOver || a->passedOver;
+            m_unitMade[i] = a->made;
+            if (a->made)
+                time = std::max(time, a->time);
+        }
+    std::lock_guard<std::mutex> lock(m_pingTimeLock);
+    if (time != 0 && time <= m_lastPingTime)
+        time = m_lastPingTime + 1;
+    m_pingTime = time;
+    return time;
 }
 
 void CEchoSounder::RequestNextPings()
@@ -624,8 +693,10 @@ bool CEchoSounder::ProcessPing(std::uint64_t pingTime)
     // their last one, which the history, the recorder, the views, the
     // outputs and the xtf file would take again as a new ping. Only the
     // channels that took a ping of the round are processed and handed on.
-    for (auto& t : m_transceivers)
-        t->ProcessPing(pingTime);
+    // Only a unit that made a ping of the round closes it on its channels.
+    for (std::size_t i = 0; i < m_transceivers.size(); ++i)
+        if (m_unitMade[i])
+            m_transceivers[i]->ProcessPing(pingTime);
     bool made = false;
     for (int i = 0, n = GetChannelCount(); i < n && !made; ++i)
         made = GetChannel(i)->HasNewPing();
@@ -819,26 +890,27 @@ bool CEchoSounder::WaitForTransceivers()
         // the alarm must not wait for that.
         TakeLinkLost();
         bool wait = false;
-        for (auto& t : m_transceivers) {
-            if (!t->IsReady()) {
-                wait = true;
-                continue;
-            }
+        // A unit held back by a ping it was triggered for and never answers
+        // is given up past its bound, as the ping-data thread does.
+        const std::int64_t deadline = GiveUpOverdueUnits([&](CTransceiver& t) {
             // A unit that reports -1 never says when its buffer drains; it
             // must not hold the others back.
-            const int buffered = t->GetBufferedPings();
-            if (buffered >= 2 && buffered <= 6)
-                wait = true;
-        }
+            const int buffered = t.IsReady() ? t.GetBufferedPings() : 2;
+            const bool holds = buffered >= 2 && buffered <= 6;
+            wait = wait || holds;
+            return holds;
+        });
         if (!wait)
             break;
         // A unit becomes ready when a ping is taken, completed or given up,
         // or when it tells of a change: wake then, not on a clock. The bound
         // is only the deadline for a change nobody told of.
+        std::int64_t pass = std::max<std::int64_t>(m_context.transceiverPassTicks, 1);
+        if (deadline != 0)
+            pass = std::clamp<std::int64_t>(deadline - Monotonic() + 1, 1, pass);
         std::unique_lock<std::mutex> lock(m_sleepLock);
-        m_unitChangeCv.wait_for(
-            lock, std::chrono::microseconds(std::max<std::int64_t>(m_context.transceiverPassTicks, 1) / 10),
-            [&] { return m_stop.load() || m_unitChanges != taken; });
+        m_unitChangeCv.wait_for(lock, std::chrono::microseconds((pass + 9) / 10),
+                                [&] { return m_stop.load() || m_unitChanges != taken; });
     }
     for (auto& t : m_transceivers)
         if (t->IsReady())
@@ -873,7 +945,6 @@ void CEchoSounder::TriggerThread()
             break;
         const bool external = m_trigger.load() == kTriggerExternal;
         m_triggerTimeout = external ? m_context.triggerTimeouts.external : m_context.triggerTimeouts.internal;
-        m_skip = false;
         {
             std::lock_guard<std::mutex> lock(m_sequenceLock);
             if (m_sequence && m_sequence->IsRunning())
@@ -926,11 +997,14 @@ void CEchoSounder::StartUnits()
     std::int64_t largest = 0;
     for (auto& t : m_transceivers) {
         std::int64_t d = 0;
-        t->Start(d);
+        t->StartPing(d);
         largest = std::max(largest, d);
     }
     m_largestMinimumPeriod = largest;
     m_previousTrigger = Monotonic();
+    // The units started now count their answers' bound from here: the
+    // ping-data thread's wait takes up the deadline.
+    NoteRoundChange();
 }
 
 void CEchoSounder::TriggerUnits(bool external)

@@ -96,7 +96,6 @@ public:
     static constexpr DWORD kTriggerInternal = 0x2000;
     static constexpr DWORD kTriggerExternal = 0x2001;
     static constexpr WORD kTriggerPort = 12345;
-    static constexpr int kPingReadyMaximum = 255;
     static constexpr std::int64_t kDefaultTriggerTimeout = 50000000;  // 5 s
     // How long a ping's trigger is waited for, by the trigger in force
     // (100-ns units); every unit is handed it as it prepares the ping.
@@ -172,7 +171,10 @@ public:
     bool AreThreadsRunning() const { return m_threadsRunning; }
     int GetMode() const { return m_mode; }
 
-    std::uint64_t UpdatePingTime(std::uint64_t time) override;
+    // A unit answered the request for its ping of the round: the ping-data
+    // thread, which waits for every unit's answer, looks again.
+    void PingAnswered(CTransceiver& unit, const SPingAnswer& answer) override;
+    // The round's time while its ping is processed, 0 between rounds.
     std::uint64_t GetPingTime() const;
     // The current ping's time, or between two pings (when the current one is
     // cleared) the last ping's; 0 before the first ping.
@@ -195,13 +197,6 @@ public:
     // Set at creation: the sounder paces its own pings, and the echogram
     // wheel may shift them (AddTimingCorrection).
     bool IsSimplePinger() const { return m_simplePinger; }
-    void SetSkip() override { m_skip = true; }
-    // A release of the ping-ready semaphore without a ping time.
-    void UnlockSemaphore() override
-    {
-        m_pingReady.Release();
-        NoteUnitChange();
-    }
     void UnitReadinessChanged() override { NoteUnitChange(); }
     // 0 (the channel pings) while no sequence runs.
     int GetStep(int index) const override;
@@ -281,8 +276,18 @@ private:
     void PingDataThread();
     // The steps of one ping on the ping-data thread.
     void TakeClockRequest();
-    // False when the sounder stops first.
+    // Waits for every unit's answer to the round's request, giving up the
+    // units whose answer is overdue. False when the sounder stops first.
     bool WaitForPings();
+    // Takes every unit's answer: the round's time (0: no ping made in it),
+    // and whether a unit passed its ping over half way.
+    std::uint64_t TakeAnswers(bool& passedOver);
+    // The units holding a wait (`holds`) whose answer is overdue are given
+    // up; returns the nearest deadline of those still held (monotonic
+    // 100-ns ticks), 0 for none.
+    template <typename Holds>
+    std::int64_t GiveUpOverdueUnits(Holds holds);
+    void NoteRoundChange();
     // Whether a ping was made in the round: some channel took one.
     bool ProcessPing(std::uint64_t pingTime);
     void TrackMultiPulse();
@@ -330,16 +335,18 @@ private:
     std::atomic<std::int32_t> m_timingCorrection{0};
     CPingPacer m_pacer;
     std::atomic<std::int64_t> m_triggerTimeout{kDefaultTriggerTimeout};
-    std::atomic<bool> m_skip{false};
     std::atomic<int> m_pendingChannelState{-1};  // -1: none
     std::atomic<bool> m_linkLost{false};
     int m_saveData = 0;
 
-    CCancellableSemaphore m_pingReady{kPingReadyMaximum};
     CCancellableSemaphore m_stepGate{1};
+    // Counts the units' answers and starts, under m_roundLock, so that the
+    // ping-data thread's wait for the round ends on them and not on a clock.
+    std::mutex m_roundLock;
+    std::condition_variable m_roundCv;
+    std::uint64_t m_roundChanges = 0;
     mutable std::mutex m_pingTimeLock;
     std::uint64_t m_pingTime = 0;
-    std::uint64_t m_firstPingTime = 0;
     std::uint64_t m_lastPingTime = 0;
     std::uint64_t m_previousPingTime = 0;
     // Whether the first channel pinged in the last round done: the trigger
@@ -350,6 +357,8 @@ private:
     std::atomic<bool> m_pcClockPending{false};
 
     std::vector<std::unique_ptr<CTransceiver>> m_transceivers;
+    // Which units made a ping of the round in hand (ping-data thread).
+    std::vector<bool> m_unitMade;
     std::unique_ptr<CSequenceControl> m_sequence;
     std::unique_ptr<CMultiPulse> m_multiPulse;
     mutable std::mutex m_sequenceLock;

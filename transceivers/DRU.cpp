@@ -379,13 +379,22 @@ void CDRU::Fault(bool alarm)
 
 void CDRU::Release(bool skip)
 {
-    ITransceiverOwner* owner = GetEchoSounder();
-    if (!owner)
-        return;
     // A ping given up half way is passed over, not processed.
-    if (skip)
-        owner->SetSkip();
-    owner->UnlockSemaphore();
+    GiveUpPing(skip);
+}
+
+void CDRU::TellLoss()
+{
+    SetLost(true);
+    m_services.PostUnitStatus(app::ids::DRU_LOST_CONTACT, false);
+    m_intake.Clear();
+}
+
+std::optional<std::int64_t> CDRU::GetAnswerBound(std::int64_t triggerTimeout)
+{
+    // A ping past its limit (the trigger's time-out) is told lost at the
+    // next read, which ends within the read time-out; one more besides.
+    return triggerTimeout + 2 * static_cast<std::int64_t>(std::max(m_timings.druReadTimeoutMs, 1)) * 10000;
 }
 
 // ---------------------------------------------------------------------------
@@ -465,10 +474,11 @@ void CDRU::RunCard()
                                                        static_cast<int>(report.motion.size()));
         if (report.complete) {
             ++m_pingsCompleted;
-            m_pingMade = true;
             SetLost(false);
-            if (ITransceiverOwner* owner = GetEchoSounder())
-                owner->UpdatePingTime(report.pingTime);
+            // Only a ping the engine takes is closed on the channels.
+            const auto handOver = LockHandOver();
+            m_pingMade = IsPingAwaited();
+            Answer(handOver, {.made = true, .time = report.pingTime});
         }
         if (report.lost) {
             // Told lost: its channels' depths are none until it pings again.

@@ -114,6 +114,7 @@ public:
     // ping's time limit; the card is triggered on its own.
     void PrepareTrigger(int& useSharedTrigger, int* triggerValue) override;
     int Trigger(int kind) override;
+    std::optional<std::int64_t> GetAnswerBound(std::int64_t triggerTimeout) override;
     void ProcessPing(std::uint64_t pingTime) override;
     // The multipulse tracker's depths, as the general-purpose unit gives
     // them.
@@ -169,6 +170,8 @@ private:
     bool ReadBlocks(std::vector<BYTE>& buffer, int blocks, std::uint64_t& when);
     void WatchReads();
     void Release(bool skip);
+    // The engine's bound passed: the card is told lost as at 45097.
+    void TellLoss() override;
     void RunDebugDialog();
 
     InstalledTransceiverInfo m_info;

@@ -137,14 +137,14 @@ void CGEO::Start(std::int64_t& duration)
         GiveUpPing();
         return;
     }
-    // The unit's silence is counted from the first trigger it leaves
-    // unanswered.
+    // The unit's silence is counted from the first trigger it has not
+    // answered with a whole ping.
     std::uint64_t none = 0;
     if (m_unansweredSince.compare_exchange_strong(none, std::max<std::uint64_t>(CFileTime::MonotonicMs(), 1)))
         m_wake.Wake();  // the receive thread takes up the silence deadline
     if (IsLost()) {
         // Out of contact: the ping is given up at once. The trigger still
-        // goes out, and the unit's answer brings the contact back.
+        // goes out, and the unit's next whole ping brings the contact back.
         GiveUpPing();
         return;
     }
@@ -180,11 +180,12 @@ int CGEO::Trigger(int)
 
 void CGEO::SetPingRequest(int flag)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_waitLock);
-        m_pingRequest = flag;
-        if (flag)
-            m_pingStored = false;
+    if (flag) {
+        m_pingStored = false;
+        // The deadline is the request's: a trigger started while the engine
+        // was still busy with the round before counts from now.
+        if (std::uint64_t since = m_unansweredSince.load(); since != 0)
+            m_unansweredSince.compare_exchange_strong(since, std::max<std::uint64_t>(CFileTime::MonotonicMs(), 1));
     }
     m_wake.Wake();
 }
@@ -271,27 +272,13 @@ bool CGEO::TakeReceived(int n, const BYTE* data)
         return false;
     if (n < 0)
         return true;
-    // Whatever the unit sends tells that it is there.
-    m_unansweredSince = 0;
-    SetLost(false);
+    // Only a whole ping answers a trigger, or brings a lost unit back (the
+    // hand-over thread's): a text telegram or a part of a ping does not.
     m_port.OnReceive(data, static_cast<std::size_t>(n), CFileTime::Now());
     // The hand-over thread wakes once a ping is in every channel.
     if (AllPresentHaveData())
         m_wake.Wake();
     return true;
-}
-
-void CGEO::GiveUpPing()
-{
-    std::lock_guard<std::mutex> handOver(m_handOverLock);
-    {
-        std::lock_guard<std::mutex> lock(m_waitLock);
-        if (m_pingRequest.load() == 0)
-            return;  // this request was answered already
-        m_pingRequest = 0;
-    }
-    if (ITransceiverOwner* owner = GetEchoSounder())
-        owner->UnlockSemaphore();
 }
 
 std::uint64_t CGEO::SilenceDeadlineMs() const
@@ -303,17 +290,35 @@ std::uint64_t CGEO::SilenceDeadlineMs() const
     return std::max(static_cast<std::uint64_t>(std::max(m_timings.geoSilenceMs, 0)), sounderWait);
 }
 
+std::optional<std::int64_t> CGEO::GetAnswerBound(std::int64_t)
+{
+    // Its own deadline tells its loss; one wait of its socket more.
+    return static_cast<std::int64_t>(SilenceDeadlineMs() +
+                                     static_cast<std::uint64_t>(std::max(m_timings.receiveWaitMs, 0))) *
+           10000;
+}
+
 void CGEO::CheckSilence()
 {
-    std::uint64_t since = m_unansweredSince.load();
-    if (since == 0 || CFileTime::MonotonicMs() - since < SilenceDeadlineMs())
+    // The silence counts while the engine waits for the unit's ping, and
+    // while it is lost (each deadline calls it back).
+    if (!IsPingAwaited() && !IsLost())
         return;
-    if (!m_unansweredSince.compare_exchange_strong(since, 0))
-        return;  // heard meanwhile
+    std::uint64_t since = m_unansweredSince.load();
+    const std::uint64_t now = CFileTime::MonotonicMs();
+    if (since == 0 || now - since < SilenceDeadlineMs())
+        return;
+    if (!m_unansweredSince.compare_exchange_strong(since, std::max<std::uint64_t>(now, 1)))
+        return;  // answered meanwhile
+    TellLoss();
+    GiveUpPing();
+}
+
+void CGEO::TellLoss()
+{
     SetLost(true);
     ++m_contactLosses;
     m_services.PostUnitStatus(app::ids::GEO_LOST_CONTACT, false);
-    GiveUpPing();
     // A unit that restarts learns where to send, and its channels' set-ups,
     // only from the start datagram: without it again it is never heard.
     m_port.SendStart();
@@ -333,7 +338,9 @@ void CGEO::HandOverThread()
         return;
     while (!m_stop.load()) {
         CheckSilence();
-        if (m_pingRequest.load() == 0 || !AllPresentHaveData()) {
+        // A lost unit's whole ping brings it back, though no request waits
+        // for it: its buffers are looked at too.
+        if ((!IsPingAwaited() && !IsLost()) || !AllPresentHaveData()) {
             // Woken by a ping in every channel, a ping request or a trigger;
             // a trigger not yet answered has its silence deadline besides.
             const std::uint64_t since = m_unansweredSince.load();
@@ -347,8 +354,8 @@ void CGEO::HandOverThread()
             continue;
         }
         // A ping given up since is not handed over as well.
-        std::lock_guard<std::mutex> handOver(m_handOverLock);
-        if (m_pingRequest.load() == 0)
+        const auto handOver = LockHandOver();
+        if (!IsPingAwaited() && !IsLost())
             continue;
         // The newest ping any channel holds; older ones are passed over.
         std::int32_t target = -1;
@@ -377,17 +384,31 @@ void CGEO::HandOverThread()
             ++m_pingsDropped;
             continue;
         }
+        if (!IsPingAwaited()) {
+            // Lost, and heard with a whole ping: the unit is back, and its
+            // next ping goes to the engine. This one was given up.
+            m_unansweredSince = 0;
+            SetLost(false);
+            continue;
+        }
         for (int i = 0; i < geo::kMaxChannels; ++i) {
             Slot& s = m_slots[static_cast<std::size_t>(i)];
             if (s.present)
-                StoreChannelData(s.bytes.data(), static_cast<std::uint32_t>(s.bytes.size()), i, s.readSequence,
-                                 s.readTime);
+                StoreChannel(handOver, s.bytes.data(), static_cast<std::uint32_t>(s.bytes.size()), i, s.readSequence,
+                             s.readTime);
         }
     }
 }
 
 void CGEO::StoreChannelData(const std::uint8_t* samples, std::uint32_t count, int channel, std::int32_t sequence,
                             std::uint64_t time)
+{
+    const auto handOver = LockHandOver();
+    StoreChannel(handOver, samples, count, channel, sequence, time);
+}
+
+void CGEO::StoreChannel(const std::unique_lock<std::mutex>& handOver, const std::uint8_t* samples, std::uint32_t count,
+                        int channel, std::int32_t sequence, std::uint64_t time)
 {
     if (channel < 0 || channel >= geo::kMaxChannels)
         return;
@@ -422,11 +443,9 @@ void CGEO::StoreChannelData(const std::uint8_t* samples, std::uint32_t count, in
         o.block = 0;
     }
     ++m_pingsCompleted;
-    {
-        std::lock_guard<std::mutex> lock(m_waitLock);
-        m_pingRequest = 0;
-        m_pingStored = true;
-    }
-    if (ITransceiverOwner* owner = GetEchoSounder())
-        owner->UpdatePingTime(newest);
+    // A whole ping answers the unit's triggers and ends a loss.
+    m_unansweredSince = 0;
+    SetLost(false);
+    m_pingStored = true;
+    Answer(handOver, {.made = true, .time = newest});
 }

@@ -82,6 +82,7 @@ public:
     // Always: a unit that cannot ping gives its pings up in Start.
     bool IsReady() override { return true; }
     void SetPingRequest(int flag) override;
+    std::optional<std::int64_t> GetAnswerBound(std::int64_t triggerTimeout) override;
     // Keeps the sounder's ping mode in every channel slot.
     int SetPingMode(int mode) override;
     bool HasPingData() override { return m_pingStored.load(); }
@@ -100,7 +101,8 @@ public:
 
     bool IsRunning() const { return m_running; }
     // Silent past the deadline after a trigger (at least as long as the
-    // sounder waits for the trigger); heard again, it is not.
+    // sounder waits for the trigger), or only text and parts of pings; a
+    // whole ping again ends it.
     bool IsContactLost() const { return IsLost(); }
     std::uint64_t GetContactLosses() const { return m_contactLosses.load(); }
     // The deadline (ms after the first unanswered trigger): the unit's own
@@ -155,12 +157,14 @@ private:
     void HandOverThread();
     bool Pause(int ms);
     bool AllPresentHaveData() const;
-    // Gives up the ping the engine waits for, once per request: the engine
-    // goes on without this unit's samples.
-    void GiveUpPing();
+    // The samples of a channel's ping, the hand-over lock held.
+    void StoreChannel(const std::unique_lock<std::mutex>& handOver, const std::uint8_t* samples, std::uint32_t count,
+                      int channel, std::int32_t sequence, std::uint64_t time);
     // A trigger left unanswered past the deadline loses the contact, and
     // the unit is told again where to send (off the sounder's threads).
     void CheckSilence();
+    // The lost contact told, and the unit called back.
+    void TellLoss() override;
 
     IGeoServices& m_geoServices;
     CQYNetPortGeo m_port{*this};
@@ -168,15 +172,8 @@ private:
     std::string m_waitText;
 
     bool m_running = false;
-    // Guards the ping request against the hand-over and the give-up.
-    std::mutex m_waitLock;
-
-    std::atomic<int> m_pingRequest{1};
-    // Held while a ping is handed to the engine or given up, so that the
-    // engine hears of each of its requests once.
-    std::mutex m_handOverLock;
-    // When the first trigger the unit has not answered yet was started
-    // (monotonic ms), 0 when it answered; whether it is out of contact.
+    // When the first trigger the unit has not answered with a whole ping was
+    // started, or the request since opened (monotonic ms); 0 when answered.
     std::atomic<std::uint64_t> m_unansweredSince{0};
     std::atomic<std::uint64_t> m_contactLosses{0};
     std::atomic<bool> m_pingStored{false};

@@ -269,7 +269,7 @@ void CHXU::Start(std::int64_t& duration)
         // gives up takes no time of theirs. A lost one is sent nothing: the
         // receive thread calls it back on its silence.
         duration = 0;
-        Release();
+        GiveUpPing();
         return;
     }
     const ITransceiverOwner* owner = GetEchoSounder();
@@ -493,16 +493,24 @@ bool CHXU::CountSilence()
     if (++m_silent < kSilentWaits)
         return true;
     m_silent = 0;
+    // Lost before the round is let go: the next Start gives its ping up.
+    LoseContact();
+    GiveUpPing();
+    return CallBack();
+}
+
+void CHXU::LoseContact()
+{
     m_services.PostUnitStatus(app::ids::HXU_LOST_CONTACT, false);
-    bool busy = false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        busy = m_intake.Clear();
+        m_intake.Clear();
     }
-    // Lost before the round is let go: the next Start gives its ping up.
     SetLost(true);
-    if (busy)
-        Release();
+}
+
+bool CHXU::CallBack()
+{
     if (!SendConnect())
         return false;
     // The unit pings only on a mode set: one back from a restart is heard
@@ -517,10 +525,22 @@ bool CHXU::CountSilence()
     return true;
 }
 
-void CHXU::Release()
+void CHXU::TellLoss()
 {
-    if (ITransceiverOwner* owner = GetEchoSounder())
-        owner->UnlockSemaphore();
+    if (!m_link || !IsRunning()) {
+        SetLost(true);
+        return;
+    }
+    LoseContact();
+    CallBack();
+}
+
+std::optional<std::int64_t> CHXU::GetAnswerBound(std::int64_t triggerTimeout)
+{
+    // A ping may start as late as the trigger's time-out (its ping limit);
+    // its loss is told after six silent waits; one wait more besides.
+    return triggerTimeout +
+           static_cast<std::int64_t>(kSilentWaits + 1) * std::max(m_timings.hxuReceiveWaitMs, 1) * 10000;
 }
 
 bool CHXU::TakeReceived(int n, const BYTE* data)
@@ -536,8 +556,11 @@ bool CHXU::TakeReceived(int n, const BYTE* data)
     if (n < 0)
         return true;  // someone else's datagram
     m_silent = 0;
-    // Heard again: the next round's ping is its own again.
-    SetLost(false);
+    // Heard again with its ping data (a unit that answers with anything
+    // else stays lost, and holds no round): the next round's ping is its
+    // own again.
+    if (n >= 4 && hxu::KindOf(data, static_cast<std::size_t>(n)) == hxu::Kind::Samples)
+        SetLost(false);
     if (n >= 4)
         OnDatagram(data, static_cast<std::size_t>(n));
     ++m_received;
@@ -582,7 +605,7 @@ void CHXU::OnUnitError(const std::string& text)
         busy = m_intake.Clear();
     }
     if (busy)
-        Release();
+        GiveUpPing();
     ::PostMessage(::GetMainWindow(), app::WM_ES_OPERATIONCOMMAND, app::OC_STOP, 0);
 }
 
@@ -606,7 +629,7 @@ void CHXU::OnFragment(const hxu::Fragment& f)
     }
     PostStatusCommands(outcome);
     TakeSensorWords(f, now, outcome);
-    HandOverPing(outcome, now);
+    AnswerOutcome(outcome, now);
 }
 
 void CHXU::TakeStatusBits(BYTE status, FragmentOutcome& outcome)
@@ -709,18 +732,15 @@ void CHXU::TakeSensorWords(const hxu::Fragment& f, std::uint64_t now, const Frag
         m_services.PostUnitStatus(app::ids::HXU_LOST_SAMPLES, false);
 }
 
-void CHXU::HandOverPing(const FragmentOutcome& outcome, std::uint64_t now)
+void CHXU::AnswerOutcome(const FragmentOutcome& outcome, std::uint64_t now)
 {
-    ITransceiverOwner* owner = GetEchoSounder();
     if (outcome.lost) {
-        if (owner) {
-            owner->SetSkip();
-            owner->UnlockSemaphore();
-        }
+        GiveUpPing(true);
     } else if (outcome.complete) {
         ++m_pingsCompleted;
-        m_pingMade = true;
-        if (owner)
-            owner->UpdatePingTime(outcome.pingStart != 0 ? outcome.pingStart : now);
+        // Only a ping the engine takes is closed on the channels.
+        const auto handOver = LockHandOver();
+        m_pingMade = IsPingAwaited();
+        Answer(handOver, {.made = true, .time = outcome.pingStart != 0 ? outcome.pingStart : now});
     }
 }

@@ -74,6 +74,7 @@ public:
     void SetUp(int timeout) override;
     // The unit pings by itself on the mode set: nothing is sent.
     int Trigger(int kind) override;
+    std::optional<std::int64_t> GetAnswerBound(std::int64_t triggerTimeout) override;
     bool IsReady() override { return !m_fatal.load(); }
     void ProcessPing(std::uint64_t pingTime) override;
     int GetChannelDepths(double* depths, int trackerState) override;
@@ -162,13 +163,19 @@ private:
     // The steps after it.
     void PostStatusCommands(const FragmentOutcome& outcome);
     void TakeSensorWords(const hxu::Fragment& f, std::uint64_t now, const FragmentOutcome& outcome);
-    void HandOverPing(const FragmentOutcome& outcome, std::uint64_t now);
+    // The ping whole, or passed over: the engine's answer.
+    void AnswerOutcome(const FragmentOutcome& outcome, std::uint64_t now);
     void OnUnitError(const std::string& text);
     bool PingAwaited() const;
     // A silent wait: counted while a ping is awaited, and all along while
     // the unit is lost; false ends the receive thread.
     bool CountSilence();
-    void Release();
+    // The lost contact told: the ping awaited dropped, the unit lost.
+    void LoseContact();
+    // "C", then the last mode set, on which a unit back pings; false when
+    // the link cannot send.
+    bool CallBack();
+    void TellLoss() override;
     void RunDebugDialog();
 
     const int m_index;

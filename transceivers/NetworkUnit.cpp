@@ -88,15 +88,6 @@ void CNetworkUnit::TakeVersionAnswer(bool refused)
     m_wake.Notify();
 }
 
-void CNetworkUnit::GiveUpPing()
-{
-    std::lock_guard<std::mutex> lock(m_handOverLock);
-    if (m_dataPending.exchange(0) == 0)
-        return;  // this request was answered already
-    if (ITransceiverOwner* owner = GetEchoSounder())
-        owner->UnlockSemaphore();
-}
-
 int CNetworkUnit::GetBufferedPings()
 {
     // Pings left in the ring of a unit that cannot ping, or is lost, are
@@ -165,11 +156,12 @@ void CNetworkUnit::DataThread()
         const std::optional<Clock::time_point> due = TendLink();
         if (m_stop.load())
             break;
-        if (TakesSamples() && m_dataPending.load()) {
-            // Once the unit refused, its pings are given up, not handed on.
-            std::lock_guard<std::mutex> lock(m_handOverLock);
-            if (!m_refused.load())
-                CompletePing();
+        if (TakesSamples() && IsPingAwaited()) {
+            // Once the unit refused, its pings are given up, not handed on;
+            // a request given up meanwhile takes no samples.
+            const auto handOver = LockHandOver();
+            if (!m_refused.load() && IsPingAwaited())
+                CompletePing(handOver);
         }
         if (!due)
             m_wake.WaitForWork();
@@ -178,7 +170,7 @@ void CNetworkUnit::DataThread()
     }
 }
 
-void CNetworkUnit::CompletePing()
+void CNetworkUnit::CompletePing(const std::unique_lock<std::mutex>& handOver)
 {
     const int slot = m_ring->GetReadSlot();
     const auto r = m_ring->GetPingRecord(slot);
@@ -214,20 +206,16 @@ void CNetworkUnit::CompletePing()
     if (int empty = slot; m_emptySlot.compare_exchange_strong(empty, -1)) {
         // Nothing of it came: no ping, and no time for one.
         m_ring->SetReadSlot(slot + 1);
-        m_dataPending = 0;
-        if (ITransceiverOwner* owner = GetEchoSounder())
-            owner->UnlockSemaphore();
+        Answer(handOver, {});
         return;
     }
     const std::uint64_t start = PingStart();
     EndPing(slot, start);
     m_ring->SetReadSlot(slot + 1);
-    m_dataPending = 0;
     m_pingMade = true;
     ++m_pingsCompleted;
     // The ping's start time, handed over once the ping is whole.
-    if (ITransceiverOwner* owner = GetEchoSounder())
-        owner->UpdatePingTime(start);
+    Answer(handOver, {.made = true, .time = start});
 }
 
 // ---------------------------------------------------------------------------
@@ -238,6 +226,8 @@ bool CNetworkUnit::BeforeReceive()
     // A unit that refused is never spoken to again.
     if (m_refused.load())
         return false;
+    if (m_lossOverdue.exchange(false) && m_ring)
+        LoseLink(m_ring->GetPingRecord(m_ring->GetWriteSlot()), true);
     if (m_waiting.load())
         SendCommand(netunit::VersionRequest(RandomToken()));
     return true;
@@ -333,25 +323,46 @@ void CNetworkUnit::CountSilence(bool timeout)
         ++m_placeholders;
         m_wake.Wake();
     }
-    if (m_silence > 10) {
-        if ((timeout || m_traits.noteEverySilence) && !m_timings.timeoutLogPath.empty()) {
-            if (FILE* f = std::fopen(CPaths::InDataRoot(m_timings.timeoutLogPath).c_str(), "a")) {
-                std::fprintf(f, "Sample requsted %i recived %i\n", static_cast<int>(slot.samplesRequested),
-                             static_cast<int>(slot.samplesReceived));
-                std::fclose(f);
-            }
+    if (m_silence > 10)
+        LoseLink(slot, timeout);
+}
+
+void CNetworkUnit::LoseLink(const CSampleRingBuffer::PingRecord& slot, bool timeout)
+{
+    if ((timeout || m_traits.noteEverySilence) && !m_timings.timeoutLogPath.empty()) {
+        if (FILE* f = std::fopen(CPaths::InDataRoot(m_timings.timeoutLogPath).c_str(), "a")) {
+            std::fprintf(f, "Sample requsted %i recived %i\n", static_cast<int>(slot.samplesRequested),
+                         static_cast<int>(slot.samplesReceived));
+            std::fclose(f);
         }
-        OnLinkLost(slot, timeout);
-        // Told by its silence: the unit gives its pings up at once until it
-        // is set up again, and holds the sounder's other units no more.
-        SetLost(true);
-        AbandonPingInFlight();
-        m_wake.Wake();
-        ++m_linkLosses;
-        // The owner's trigger thread raises the alarm; the data thread sets
-        // the unit up again once it answers.
-        if (ITransceiverOwner* owner = GetEchoSounder())
-            owner->SetLinkLost();
-        m_silence = 0;
     }
+    OnLinkLost(slot, timeout);
+    // Told by its silence: the unit gives its pings up at once until it
+    // is set up again, and holds the sounder's other units no more.
+    SetLost(true);
+    AbandonPingInFlight();
+    m_wake.Wake();
+    ++m_linkLosses;
+    // The owner's trigger thread raises the alarm; the data thread sets
+    // the unit up again once it answers.
+    if (ITransceiverOwner* owner = GetEchoSounder())
+        owner->SetLinkLost();
+    m_silence = 0;
+}
+
+void CNetworkUnit::TellLoss()
+{
+    SetLost(true);
+    AbandonPingInFlight();
+    m_lossOverdue = true;
+    m_wake.Wake();
+}
+
+std::optional<std::int64_t> CNetworkUnit::GetAnswerBound(std::int64_t triggerTimeout)
+{
+    // Its loss is told after more than ten silent waits while a ping is on
+    // its way (or the ping is ended with zeros after nine); a unit on a slow
+    // trigger is waited for as long as the trigger; one wait more besides.
+    const std::int64_t wait = static_cast<std::int64_t>(std::max(m_timings.receiveWaitMs, 1)) * 10000;
+    return std::max(11 * wait, triggerTimeout) + wait;
 }

@@ -69,7 +69,6 @@ public:
     {
         if (flag)
             m_pingMade = false;
-        m_dataPending = flag;
         m_wake.Wake();
     }
     int SetPingMode(int mode) override
@@ -78,6 +77,7 @@ public:
         return mode;
     }
     int GetBufferedPings() override;
+    std::optional<std::int64_t> GetAnswerBound(std::int64_t triggerTimeout) override;
     bool HasPingData() override;
     // Sends the trigger ("TE" for kind non-zero, else "TI") with the
     // samples the write slot asks for; 0 when not sent, and then nothing
@@ -158,9 +158,6 @@ protected:
     // Marks the version answer; a refusing unit is never used again (beeps
     // once). Wakes the waits.
     void TakeVersionAnswer(bool refused);
-    // Gives up the ping the engine waits for, once per request: the engine
-    // goes on without this unit's samples.
-    void GiveUpPing();
     // Whether the unit handed the engine a ping since its last request, once:
     // only such a ping is closed on the channels (ping-data thread).
     bool TakePingMade() { return m_pingMade.exchange(false); }
@@ -193,13 +190,24 @@ protected:
     // only, as the counting of silences is.
     void ResetSilence() { m_silence = 0; }
 
+    // A ping triggered before the last answer is still to come into the
+    // ring: the engine's bound runs on.
+    bool HasPingOnItsWay() override { return PingInFlight(); }
+    // The engine's bound passed: the unit is lost at once (it gives its pings
+    // up and is ready), and the receive thread loses the link as its silence
+    // would have, so that the unit is set up again.
+    void TellLoss() override;
+
 private:
     bool BeforeReceive() override;
     void DataThread();
     void HandleDatagram(const BYTE* data, std::size_t size);
     void HandleSamples(const BYTE* data, std::size_t size);
     void TransmitStarted();
-    void CompletePing();
+    void CompletePing(const std::unique_lock<std::mutex>& handOver);
+    // The link lost after the unit's silence or the engine's bound (receive
+    // thread): noted, the type's loss, the unit lost, the owner told.
+    void LoseLink(const CSampleRingBuffer::PingRecord& slot, bool timeout);
     // A silent wait, or a datagram after a second without samples (timeout
     // false): the 9th in a row while a ping is on its way writes the
     // placeholder, more than 10 lose the link.
@@ -216,15 +224,14 @@ private:
     std::atomic<bool> m_answered{false};
     std::atomic<bool> m_waiting{false};  // the search wait is on
     std::atomic<int> m_pingMode{0};
-    // Held while a ping is handed to the engine or given up, so that the
-    // engine hears of each of its requests once.
-    std::mutex m_handOverLock;
-    // The channel's input is free for the next ping's samples; it is from
-    // the start. Until the engine has taken a completed ping, later pings
-    // wait in the ring, a re-link included: their samples would otherwise
-    // join that ping and leave their own empty.
-    std::atomic<int> m_dataPending{1};
+    // The channel's input is free for the next ping's samples while the
+    // engine's request is open (IsPingAwaited); it is from the start. Until
+    // the engine has taken a completed ping, later pings wait in the ring, a
+    // re-link included: their samples would otherwise join that ping and
+    // leave their own empty.
     std::atomic<bool> m_pingMade{false};
+    // The engine's bound passed: the receive thread loses the link.
+    std::atomic<bool> m_lossOverdue{false};
     std::atomic<std::uint64_t> m_pingStartTime{0};
     std::atomic<std::uint64_t> m_pingsCompleted{0};
     std::atomic<std::uint64_t> m_placeholders{0};

@@ -7,6 +7,7 @@
 #include "engine/Channel.h"
 #include "engine/ChannelParameters.h"
 #include "platform/ByteWriter.h"
+#include "platform/FileTime.h"
 #include "sensors/TrawlSource.h"
 #include "transceivers/ChannelSettings.h"
 #include "transceivers/TransceiverChannelDialogs.h"
@@ -17,6 +18,16 @@
 #include <cmath>
 #include <optional>
 #include <utility>
+
+namespace {
+
+// A monotonic time that is never the 0 meaning "none".
+std::int64_t MonotonicStamp()
+{
+    return std::max<std::int64_t>(static_cast<std::int64_t>(CFileTime::Monotonic()), 1);
+}
+
+}  // namespace
 
 CTransceiver::CTransceiver() = default;
 
@@ -266,6 +277,9 @@ void CTransceiver::NoteReadinessChanged()
 bool CTransceiver::SetLost(bool lost)
 {
     const bool was = m_lost.exchange(lost);
+    // A unit heard again owes nothing of the triggers it missed meanwhile.
+    if (was && !lost)
+        m_unansweredSince = 0;
     if (was != lost)
         NoteReadinessChanged();
     return was;
@@ -273,17 +287,84 @@ bool CTransceiver::SetLost(bool lost)
 
 void CTransceiver::RequestNextPing()
 {
+    {
+        const auto handOver = LockHandOver();
+        m_request = ERequest::Open;
+        ++m_requestNumber;
+        m_requestOpen = true;
+    }
     ITransceiverOwner* owner = m_echoSounder.load();
     const bool stepping = owner && owner->GetRateMode() == 1;
     // The units that hand each ping straight to their channels start the
     // next only once this one was taken; the others keep pings ahead in
     // their rings.
-    if (!Traits().pingsTakenOneByOne && !stepping) {
-        SetPingRequest(1);
-        return;
-    }
-    m_pingConsumed = 1;
+    if (Traits().pingsTakenOneByOne || stepping)
+        m_pingConsumed = 1;
     SetPingRequest(1);
+    // The trigger thread may have started this round's ping before the
+    // request opened: a lost unit gives it up here then.
+    if (IsLost())
+        GiveUpPing();
+}
+
+void CTransceiver::StartPing(std::int64_t& duration)
+{
+    if (IsLost()) {
+        GiveUpPing();
+    } else {
+        std::int64_t none = 0;
+        m_unansweredSince.compare_exchange_strong(none, MonotonicStamp());
+    }
+    Start(duration);
+}
+
+std::optional<SPingAnswer> CTransceiver::TakeAnswer()
+{
+    const auto handOver = LockHandOver();
+    if (m_request != ERequest::Answered)
+        return std::nullopt;
+    m_request = ERequest::Taken;
+    return m_answer;
+}
+
+bool CTransceiver::Answer(const std::unique_lock<std::mutex>&, SPingAnswer answer)
+{
+    ITransceiverOwner* owner = m_echoSounder.load();
+    if (!owner || m_request != ERequest::Open)
+        return false;
+    answer.request = m_requestNumber;
+    m_answer = answer;
+    m_request = ERequest::Answered;
+    m_requestOpen = false;
+    m_unansweredSince = HasPingOnItsWay() ? MonotonicStamp() : 0;
+    owner->PingAnswered(*this, answer);
+    return true;
+}
+
+bool CTransceiver::HandOverPing(std::uint64_t time)
+{
+    const auto handOver = LockHandOver();
+    return Answer(handOver, {.made = true, .time = time});
+}
+
+bool CTransceiver::GiveUpPing(bool passedOver)
+{
+    const auto handOver = LockHandOver();
+    return Answer(handOver, {.passedOver = passedOver});
+}
+
+std::optional<std::int64_t> CTransceiver::GetAnswerBound(std::int64_t triggerTimeout)
+{
+    return triggerTimeout + 10000000;
+}
+
+bool CTransceiver::GiveUpOverdue(std::int64_t since)
+{
+    if (since == 0 || !m_unansweredSince.compare_exchange_strong(since, 0))
+        return false;
+    TellLoss();
+    GiveUpPing();
+    return true;
 }
 
 const TransceiverTraits& CTransceiver::Traits()

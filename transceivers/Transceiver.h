@@ -7,6 +7,7 @@
 
 #include "platform/Registry.h"
 #include "platform/WinTypes.h"
+#include "transceivers/TransceiverOwner.h"
 #include "transceivers/TransceiverRecords.h"
 #include "transceivers/TransceiverTraits.h"
 
@@ -22,7 +23,6 @@ class CModalSession;
 namespace app {
 struct CCmdUI;
 }
-class ITransceiverOwner;
 class ITransceiverServices;
 class ITransceiverDialogs;
 struct SChannelRoles;
@@ -266,7 +266,39 @@ public:
     // (2a / (a + b))^2 x b: the part of the unit's output a load of a ohms
     // takes against the reference b.
     static double SensitivityFactor(double a, double b);
+    // The engine's side of each ping, the same for every type ----------------
+    //
+    // The engine requests each unit's next ping once it is done with the
+    // round; the unit answers each request once, with a ping made or without
+    // one, through HandOverPing or GiveUpPing, the only road of a ping to
+    // the owner. An answer without an open request (late, or twice) is
+    // dropped, so that no round is completed by another round's answer.
+
+    // Opens the request for the next ping and tells the type
+    // (SetPingRequest). A lost unit's ping is given up at once: whether the
+    // request or the unit's start comes first, the round never waits for it.
     void RequestNextPing();
+    // The trigger thread starts the unit's ping (the type's Start); a lost
+    // unit gives up the ping requested of it.
+    void StartPing(std::int64_t& duration);
+    // The request is open: the engine waits for the unit's answer.
+    bool IsPingAwaited() const { return m_requestOpen.load(); }
+    // The unit's answer to the engine's request, taken once; none while the
+    // request is open or once taken.
+    std::optional<SPingAnswer> TakeAnswer();
+    // When the oldest trigger the unit has not answered yet was started
+    // (monotonic 100-ns ticks); 0: none.
+    std::int64_t GetUnansweredSince() const { return m_unansweredSince.load(); }
+    // The longest the unit takes from a trigger to its answer or to telling
+    // its loss by itself, with a margin (100-ns units), under the trigger
+    // time-out in force; none: the engine never gives the unit up (a
+    // replay, which waits for the operator). A type that does not say takes
+    // the trigger time-out and a second.
+    virtual std::optional<std::int64_t> GetAnswerBound(std::int64_t triggerTimeout);
+    // The engine's bound for the trigger started at `since` has passed: the
+    // unit is told lost through its own loss path and its ping given up.
+    // False, and nothing done, when it answered or was given up since.
+    bool GiveUpOverdue(std::int64_t since);
     void RequestPosition(int position);
     // The window the transceiver keeps open beside the program; a new one
     // ends the one before.
@@ -295,6 +327,26 @@ protected:
     // Whoever waits for the unit looks again when the state changes; returns
     // the state before.
     bool SetLost(bool lost);
+
+    // Held while a ping is made ready for the engine or given up, so that a
+    // give-up and a hand-over of the same request never cross.
+    std::unique_lock<std::mutex> LockHandOver() const { return std::unique_lock<std::mutex>(m_handOverLock); }
+    // Answers the open request, the caller holding the hand-over lock; false
+    // when none is open (or no owner listens), and then nothing is told.
+    bool Answer(const std::unique_lock<std::mutex>& handOver, SPingAnswer answer);
+    // The ping is in the unit's channels, made at `time` (a file time).
+    bool HandOverPing(std::uint64_t time);
+    // No ping for the open request: lost, cannot ping, or (passedOver) a
+    // ping begun and passed over half way.
+    bool GiveUpPing(bool passedOver = false);
+    // The engine's bound passed: the type's own loss path, as its silence
+    // would have told it (text, alarm, call-back, set-up again). Called on
+    // one of the sounder's threads.
+    virtual void TellLoss() { SetLost(true); }
+    // Whether a ping the unit was triggered for is still on its way once it
+    // has answered (a unit that keeps pings ahead): the engine's bound then
+    // runs on from the answer.
+    virtual bool HasPingOnItsWay() { return false; }
 
     // A unit of the program (services set; its channels' roles are theirs)
     // or a transceiver with its channels' roles alone (services null).
@@ -404,6 +456,15 @@ private:
     const ITemperatureSource* m_temperature = nullptr;
     std::atomic<int> m_pingConsumed{1};
     std::atomic<bool> m_lost{false};
+    // The engine's request: open, answered (the answer kept for the engine),
+    // or taken by the engine until the next request opens.
+    enum class ERequest { Open, Answered, Taken };
+    mutable std::mutex m_handOverLock;
+    ERequest m_request = ERequest::Open;
+    std::uint64_t m_requestNumber = 1;
+    SPingAnswer m_answer;
+    std::atomic<bool> m_requestOpen{true};
+    std::atomic<std::int64_t> m_unansweredSince{0};
     mutable std::mutex m_recordLock;
     // The open channel and advanced dialogs (user-interface thread), ended
     // with -1 when the transceiver goes.

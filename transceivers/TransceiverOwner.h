@@ -6,6 +6,21 @@
 #include <cstdint>
 #include <optional>
 
+class CTransceiver;
+
+// A unit's answer to the engine's request for its next ping.
+struct SPingAnswer
+{
+    // The request answered: the unit's requests are counted from 1.
+    std::uint64_t request = 0;
+    // A ping was made and handed to the unit's channels, at `time` (a file
+    // time); otherwise the unit has none for this round.
+    bool made = false;
+    std::uint64_t time = 0;
+    // The ping was passed over half way: the round is passed over.
+    bool passedOver = false;
+};
+
 class ITransceiverOwner
 {
 public:
@@ -14,15 +29,12 @@ public:
     // The owner's rate mode; 1 is single step, where the next ping waits
     // until the last one was taken.
     virtual int GetRateMode() const = 0;
-    // A ping is complete: its time goes to the owner, which wakes its
-    // ping-data thread. Returns the ping time the owner has pending.
-    virtual std::uint64_t UpdatePingTime(std::uint64_t time) = 0;
-    // The unit gave up its ping (lost, or passed over): the owner's
-    // ping-data thread goes on without a new ping time.
-    virtual void UnlockSemaphore() = 0;
-    // The ping released next is passed over by the ping-data thread; the
-    // trigger thread clears the mark before each trigger.
-    virtual void SetSkip() = 0;
+    // The unit answered the owner's request for its next ping: with a ping
+    // made (its time), or without one (given up, or passed over half way).
+    // Each request is answered once, and only through CTransceiver's
+    // hand-over, which also keeps the answer for the owner to take; the
+    // call wakes whoever waits for it. Under the unit's hand-over lock.
+    virtual void PingAnswered(CTransceiver& unit, const SPingAnswer& answer) = 0;
     // The ping sequence's step flag of a channel (its position counted over
     // the units, two per unit); 1: the channel is silent this ping.
     virtual int GetStep(int index) const = 0;

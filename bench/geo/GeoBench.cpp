@@ -46,7 +46,7 @@ void BM_GeoIntake(benchmark::State& state)
         const int before = owner.pings.load();
         std::int64_t duration = 0;
         unit.Start(duration);
-        unit.SetPingRequest(1);
+        unit.RequestNextPing();
         for (const auto& d : ping)
             road->Push(&d);
         owner.WaitPast(before);

@@ -126,7 +126,7 @@ void BM_QY42Threads(benchmark::State& state)
     }
     Measure(state, threads, pinging, [&] {
         const int before = owner.pings.load();
-        unit.SetPingRequest(1);
+        unit.RequestNextPing();
         std::int64_t duration = 0;
         unit.Start(duration);
         unit.Trigger(0);
@@ -196,7 +196,7 @@ void BM_NvuThreads(benchmark::State& state)
     }
     Measure(state, threads, pinging, [&] {
         const int before = owner.pings.load();
-        unit.SetPingRequest(1);
+        unit.RequestNextPing();
         std::int64_t duration = 0;
         unit.Start(duration);
         unit.Trigger(0);
@@ -233,7 +233,7 @@ void BM_GeoThreads(benchmark::State& state)
         const int before = owner.pings.load();
         std::int64_t duration = 0;
         unit.Start(duration);
-        unit.SetPingRequest(1);
+        unit.RequestNextPing();
         for (auto& d : sim.EncodePing(++sequence))
             road->Push(std::move(d));
         const bool done = WaitFor([&] { return owner.pings.load() > before; });

@@ -401,7 +401,7 @@ TEST_F(EchoSounderRun, ARoundEveryUnitGaveUpIsNoPing)
             if (++m_triggers % 2 == 1)
                 return CTestTransceiver::Trigger(kind);
             m_log.Add("A.given up");
-            GetEchoSounder()->UnlockSemaphore();
+            GiveUpPing();
             return 0;
         }
 
@@ -425,13 +425,13 @@ TEST_F(EchoSounderRun, ARoundEveryUnitGaveUpIsNoPing)
     };
     // Four pings, and two rounds besides.
     EXPECT_TRUE(zv::test::WaitUntil(
-        [&] { return count("documents") >= 4 && count("A.process") >= count("documents") + 2; }, 20s));
+        [&] { return count("documents") >= 4 && count("A.request") >= count("documents") + 2; }, 20s));
     sounder.reset();
 
     const std::vector<std::string> ping = {"A.process",       "geo",       "store",   "channel.ping A1",
                                            "channel.data A1", "lx750",     "network", "remote",
                                            "serial",          "documents", "xtf",     "A.request"};
-    const std::vector<std::string> givenUp = {"A.process", "A.request"};
+    const std::vector<std::string> givenUp = {"A.request"};
     const auto all = log.Entries();
     ASSERT_GE(std::count(all.begin(), all.end(), "A.given up"), 2);
     // Each round is one or the other, and both came.
@@ -495,7 +495,7 @@ TEST_F(EchoSounderRun, SeveralUnitsTheRateFallsToNothingWhileNoUnitPings)
         {
             if (++m_triggers <= 4)
                 return CTestTransceiver::Trigger(kind);
-            GetEchoSounder()->UnlockSemaphore();
+            GiveUpPing();
             return 0;
         }
         std::atomic<int> m_triggers{0};
@@ -536,6 +536,131 @@ TEST_F(EchoSounderRun, SeveralUnitsTheRateFallsToNothingWhileNoUnitPings)
     sounder.reset();
     EXPECT_EQ(texts.size(), 4u) << "pings made";
     EXPECT_EQ(shown, " 0.0 Hz");
+}
+
+// ---------------------------------------------------------------------------
+// A sounder of several units never stops for one that is lost or does not
+// answer: no round waits for ever.
+
+// A unit that hands each ping straight to its channels (the HXU's way, one
+// ping at a time) beside one that keeps pings ahead and is lost (a network
+// unit's way). The lost unit's ping of a round is given up whatever the
+// order of its request and its start: here the ping-data thread is held
+// between the two units' requests until the trigger thread, freed by the
+// first unit's request, has started the lost unit's ping of the next round
+// (a latch that also opens once the sounder stops, or when the start does
+// not come, so that a mended sounder never hangs the test).
+TEST_F(EchoSounderRun, NeverStopsALostUnitsPingIsGivenUpWhateverTheOrderOfRequestAndStart)
+{
+    struct SLatch
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool holding = false;
+        bool started = false;
+        bool released = false;
+        int interleaved = 0;
+    };
+    auto latch = std::make_shared<SLatch>();
+    CTestTransceiver::Options a;
+    a.name = "A";
+    a.traits = &StandardTransceiverTraits(TransceiverType::HXU);
+    a.onRequest = [latch] {
+        std::unique_lock<std::mutex> lock(latch->lock);
+        latch->holding = true;
+        latch->started = false;
+        if (latch->changed.wait_for(lock, 5s, [&] { return latch->started || latch->released; }) && latch->started)
+            ++latch->interleaved;
+        latch->holding = false;
+    };
+    AddUnit(a);
+    CTestTransceiver::Options b;
+    b.name = "B";
+    b.traits = &StandardTransceiverTraits(TransceiverType::QY42);
+    b.bufferedPings = 0;
+    // Its own loss is told; the engine's bound is not what frees the round.
+    b.answerBound = 0;
+    b.onStart = [latch] {
+        std::lock_guard<std::mutex> lock(latch->lock);
+        if (latch->holding) {
+            latch->started = true;
+            latch->changed.notify_all();
+        }
+    };
+    AddUnit(b);
+    auto sounder = std::make_unique<CEchoSounder>();
+    ASSERT_TRUE(sounder->Create(
+        {.context = MakeContext(), .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
+    made[1]->MakeLost(true);
+    constexpr std::uint64_t kRounds = 10;
+    const bool rounds = zv::test::WaitUntil([&] { return sounder->GetPingCount() >= kRounds; }, 30s);
+    const std::uint64_t count = sounder->GetPingCount();
+    {
+        std::lock_guard<std::mutex> lock(latch->lock);
+        latch->released = true;
+    }
+    latch->changed.notify_all();
+    sounder.reset();
+    EXPECT_TRUE(rounds) << count << " rounds of " << kRounds;
+    std::lock_guard<std::mutex> lock(latch->lock);
+    EXPECT_GE(latch->interleaved, 2) << "rounds whose next start came between the two requests";
+}
+
+// A unit that never answers and never tells its loss (a fault of its own)
+// holds no round longer than its bound: past it, the sounder tells it lost
+// and gives its ping up, and the living unit's rounds go on; alone, the
+// rounds go on without a ping, and the rate and the depth rows show the
+// loss as for a loss the unit told itself.
+class NeverStopsSilentUnit : public EchoSounderRun
+{
+protected:
+    void Run(bool beside)
+    {
+        if (beside) {
+            CTestTransceiver::Options a;
+            a.name = "A";
+            a.traits = &StandardTransceiverTraits(TransceiverType::HXU);
+            AddUnit(a);
+        }
+        CTestTransceiver::Options b;
+        b.name = "B";
+        b.answers = [] { return false; };
+        b.answerBound = 2000000;  // 0.2 s
+        AddUnit(b);
+        auto context = MakeContext();
+        std::atomic<int> withoutPing{0};
+        host.documentsRoundWithoutPing = [&] { ++withoutPing; };
+        auto sounder = std::make_unique<CEchoSounder>();
+        ASSERT_TRUE(sounder->Create(
+            {.context = context, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
+        CTestTransceiver* silent = made.back();
+        constexpr std::uint64_t kRounds = 8;
+        const bool rounds = zv::test::WaitUntil([&] { return sounder->GetPingCount() >= kRounds; }, 30s);
+        const std::string rate = sounder->GetPingRateText();
+        const std::uint64_t count = sounder->GetPingCount();
+        const bool lost = silent->IsLost();
+        sounder.reset();
+        EXPECT_TRUE(rounds) << count << " rounds of " << kRounds;
+        EXPECT_TRUE(lost) << "told lost past its bound";
+        const auto all = log.Entries();
+        if (beside) {
+            EXPECT_GE(std::count(all.begin(), all.end(), "channel.ping A1"), static_cast<long>(kRounds) - 1);
+            EXPECT_EQ(std::count(all.begin(), all.end(), "channel.ping B1"), 0) << "nothing of the unit's pings";
+        } else {
+            EXPECT_EQ(rate, " 0.0 Hz");
+            EXPECT_GE(withoutPing.load(), static_cast<int>(kRounds) - 2) << "the depth rows told of the loss";
+        }
+    }
+};
+
+TEST_F(NeverStopsSilentUnit, BesideALivingUnitItsRoundsGoOn)
+{
+    Run(true);
+}
+
+TEST_F(NeverStopsSilentUnit, AloneTheRoundsGoOnWithoutAPing)
+{
+    Run(false);
 }
 
 // A clock telegram's request is taken by the ping-data thread between pings:

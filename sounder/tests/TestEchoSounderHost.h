@@ -20,6 +20,8 @@ public:
     // A document list that calls this once a ping, unless createDocuments
     // is set.
     std::function<void()> documentsNotify;
+    // A round without a ping while a unit is lost, as the depth rows take it.
+    std::function<void()> documentsRoundWithoutPing;
     // A recorder made of these, when any is set and createRecorder is not.
     std::function<void()> storeWritePing;
     std::function<bool()> storeIsRecordingPing;
@@ -101,6 +103,7 @@ private:
             return 0;
         }
         void SetHold(bool) override {}
+        void NotifyRoundWithoutPing() override { Call(m_host.documentsRoundWithoutPing); }
 
     private:
         CTestEchoSounderHost& m_host;

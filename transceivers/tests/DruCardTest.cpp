@@ -148,10 +148,11 @@ struct Driven
     {
         for (int slot : {CDruIntake::kLow, CDruIntake::kHigh})
             unit->GetSlotChannel(slot)->RequestRange(range);
+        RequestNextPingOnceAnswered(*unit);
         int shared = 0;
         unit->PrepareTrigger(shared, &timeLimit);
         std::int64_t d = 0;
-        unit->Start(d);
+        unit->StartPing(d);
         unit->Trigger(0);
     }
     // Pings until one comes whole: while the card restarts, each ping is

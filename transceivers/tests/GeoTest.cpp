@@ -21,6 +21,7 @@
 #include "transceivers/TransceiverInstallation.h"
 #include "transceivers/TransceiverTypeTable.h"
 #include "transceivers/tests/TestInstallation.h"
+#include "transceivers/tests/TestTransceiver.h"
 #include "transceivers/tests/TestTransceiverOwner.h"
 #include "transceivers/tests/TestTransceiverServices.h"
 
@@ -402,11 +403,13 @@ TEST(GeoPing, IdleUnitsReceiveThreadSleepsUntilThereIsWork)
     EXPECT_LE(unit.GetDataThreadWaits() - waits, 1u);
 }
 
-// A unit that sends nothing after its trigger: at the silence deadline the
-// ping is given up with the lost contact posted, and the channels are left
-// alone; out of contact each ping is given up at once, until the unit is
-// heard again and its pings are handed over as before.
-TEST(GeoPing, SilentUnitGivesItsPingUpAtTheDeadlineAndLosesContactUntilItIsHeard)
+// A unit that sends no whole ping after its trigger (text, and a ping whose
+// channels carry different sequences, are no answer): at the silence
+// deadline the ping is given up with the lost contact posted, and the
+// channels are left alone; out of contact each ping is given up at once,
+// whatever it sends but a whole ping, until a whole ping brings it back and
+// its pings are handed over as before.
+TEST(GeoPing, SilentUnitGivesItsPingUpAtTheDeadlineAndLosesContactUntilAWholePing)
 {
     using namespace std::chrono_literals;
     CTestTransceiverServices services;
@@ -416,7 +419,7 @@ TEST(GeoPing, SilentUnitGivesItsPingUpAtTheDeadlineAndLosesContactUntilItIsHeard
     timings.geoSilenceMs = 500;
     auto road = std::make_unique<CFeedRoad>();
     CFeedRoad* feed = road.get();
-    CGEO unit(GeoInfo(), GeoChannels(1), nullptr, services, services, timings, std::move(road));
+    CGEO unit(GeoInfo(), GeoChannels(2), nullptr, services, services, timings, std::move(road));
     ASSERT_TRUE(unit.IsRunning());
     CTestTransceiverOwner owner;
     unit.SetEchoSounder(&owner);
@@ -424,11 +427,21 @@ TEST(GeoPing, SilentUnitGivesItsPingUpAtTheDeadlineAndLosesContactUntilItIsHeard
         const auto status = services.GetFed().status;
         return std::count(status.begin(), status.end(), app::ids::GEO_LOST_CONTACT);
     };
+    CGeoSimulator::Settings settings;
+    settings.channels = 2;
+    settings.samples = 200;
+    CGeoSimulator sim(settings);
 
     const auto triggered = std::chrono::steady_clock::now();
     std::int64_t duration = 0;
-    unit.Start(duration);
+    unit.StartPing(duration);
+    const std::vector<std::vector<std::uint8_t>> first = sim.EncodePing(1), second = sim.EncodePing(2);
+    std::vector<std::vector<std::uint8_t>> mixed(first.begin(), first.begin() + static_cast<long>(first.size() / 2));
+    mixed.insert(mixed.end(), second.begin() + static_cast<long>(second.size() / 2), second.end());
+    feed->Feed({CGeoSimulator::EncodeTextHeader("$SDDBT,98.4,f,30.0,M,16.4,F*00")});
+    feed->Feed(mixed);
     ASSERT_TRUE(zv::test::WaitUntil([&] { return owner.unlocks.load() == 1; }));
+    EXPECT_EQ(unit.GetPingsDropped(), 1u) << "the ping of two sequences passed over";
     // Not before the deadline (which the unit counts in whole milliseconds).
     EXPECT_GE(std::chrono::steady_clock::now() - triggered, 499ms);
     EXPECT_EQ(lostPosted(), 1);
@@ -437,24 +450,118 @@ TEST(GeoPing, SilentUnitGivesItsPingUpAtTheDeadlineAndLosesContactUntilItIsHeard
     unit.ProcessPing(CFileTime::Now());
     EXPECT_EQ(unit.GetSlotChannel(0)->GetPingCount(), 0);
 
-    unit.SetPingRequest(1);
-    unit.Start(duration);
-    EXPECT_EQ(owner.unlocks.load(), 2) << "out of contact, given up at once";
+    RequestNextPingOnceAnswered(unit);
+    EXPECT_EQ(owner.unlocks.load(), 2) << "out of contact, given up as it is asked for";
+    unit.StartPing(duration);
+    EXPECT_EQ(owner.unlocks.load(), 2) << "and once";
 
     feed->Feed({CGeoSimulator::EncodeTextHeader("$SDDBT,98.4,f,30.0,M,16.4,F*00")});
-    ASSERT_TRUE(zv::test::WaitUntil([&] { return !unit.IsContactLost(); }));
-    unit.SetPingRequest(1);
-    unit.Start(duration);
-    EXPECT_EQ(owner.unlocks.load(), 2) << "heard again, the ping waits for the unit";
-    CGeoSimulator::Settings settings;
-    settings.channels = 1;
-    settings.samples = 200;
-    CGeoSimulator sim(settings);
-    feed->Feed(sim.EncodePing(1));
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return services.GetFed().telegrams.size() == 2; }));
+    EXPECT_TRUE(unit.IsContactLost()) << "a text telegram is no answer";
+    feed->Feed(sim.EncodePing(3));
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return !unit.IsContactLost(); })) << "a whole ping brings it back";
+    EXPECT_EQ(owner.pingTimes.load(), 0) << "the ping that brought it back was given up with its round";
+    RequestNextPingOnceAnswered(unit);
+    unit.StartPing(duration);
+    EXPECT_EQ(owner.unlocks.load(), 2) << "back, the ping waits for the unit";
+    feed->Feed(sim.EncodePing(4));
     ASSERT_TRUE(zv::test::WaitUntil([&] { return owner.pingTimes.load() == 1; }));
     EXPECT_EQ(owner.unlocks.load(), 2);
     unit.ProcessPing(CFileTime::Now());
     EXPECT_EQ(unit.GetSlotChannel(0)->GetPingCount(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// The GEO unit on a road the test feeds, beside a unit that hands each ping
+// straight to its channels (the HXU's way), in a sounder of the test's own.
+// After its trigger the GEO unit sends a text telegram and a ping whose
+// channels carry different sequences: neither answers the ping, so its
+// deadline runs on, and at it the unit is told lost and its ping given up;
+// the other unit's rounds go on, and a whole ping takes the GEO unit back.
+
+TEST(GeoEngine, NeverStopsOnTextOrAPingThatIsNotWhole)
+{
+    using namespace std::chrono_literals;
+    CTempHives hives;
+    CRegistrySupport reg;
+    ASSERT_TRUE(reg.OpenRootKeys("Zelvar\\EchoSounder\\QY310\\1.0\\"));
+    CTransceiverInstallation installation;
+    installation.Initialize();
+    InstallTestChannels(installation, "G", 2, TransceiverType::GEO);
+    InstallTestChannels(installation, "H", 1, TransceiverType::HXU);
+    CTestTransceiverServices services;
+    UnitTimings timings;
+    timings.receiveWaitMs = 20;
+    timings.geoStartPauseMs = 0;
+    timings.geoSilenceMs = 300;
+    CFeedRoad* feed = nullptr;
+    CGEO* geo = nullptr;
+    std::atomic<int> hxuPings{0};
+    CTestEchoSounderHost host;
+    host.createTransceiver = [&](TransceiverType, int index, const InstalledTransceiverInfo&,
+                                 HKEY) -> std::unique_ptr<CTransceiver> {
+        if (index == 0) {
+            auto road = std::make_unique<CFeedRoad>();
+            feed = road.get();
+            auto unit = std::make_unique<CGEO>(GeoInfo(), GeoChannels(2), nullptr, services, services, timings,
+                                               std::move(road));
+            geo = unit.get();
+            return unit;
+        }
+        CTestTransceiver::Options h;
+        h.name = "H";
+        h.traits = &StandardTransceiverTraits(TransceiverType::HXU);
+        h.onPingComplete = [&] { ++hxuPings; };
+        return std::make_unique<CTestTransceiver>(h);
+    };
+    CEchoSounder::Request request{.mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate};
+    request.context.host = &host;
+    request.context.installation = &installation;
+    request.context.workerStartDelayMs = 0;
+    // The unit pings on the trigger broadcast: it goes to loopback here.
+    request.context.triggerDestination = "127.0.0.1";
+    // The GEO unit's deadline is its own silence, not the trigger's wait.
+    request.context.triggerTimeouts.internal = 3000000;
+    auto sounder = std::make_unique<CEchoSounder>();
+    ASSERT_TRUE(sounder->Create(request));
+    ASSERT_NE(geo, nullptr);
+    ASSERT_TRUE(geo->IsRunning());
+
+    // The first trigger is out: the unit answers it with text, and a ping of
+    // two sequences.
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return sounder->GetTriggerCount() >= 1; }));
+    CGeoSimulator::Settings settings;
+    settings.channels = 2;
+    settings.samples = 100;
+    CGeoSimulator sim(settings);
+    const std::vector<std::vector<std::uint8_t>> first = sim.EncodePing(1), second = sim.EncodePing(2);
+    ASSERT_EQ(first.size() % 2, 0u);
+    std::vector<std::vector<std::uint8_t>> mixed(first.begin(), first.begin() + static_cast<long>(first.size() / 2));
+    mixed.insert(mixed.end(), second.begin() + static_cast<long>(second.size() / 2), second.end());
+    feed->Feed({CGeoSimulator::EncodeTextHeader("$SDDBT,98.4,f,30.0,M,16.4,F*00")});
+    feed->Feed(mixed);
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return services.GetFed().telegrams.size() == 1; }));
+
+    constexpr std::uint64_t kRounds = 12;
+    const bool rounds = zv::test::WaitUntil([&] { return sounder->GetPingCount() >= kRounds; }, 30s);
+    EXPECT_TRUE(rounds) << sounder->GetPingCount() << " rounds of " << kRounds;
+    EXPECT_GE(geo->GetContactLosses(), 1u) << "told lost at its deadline";
+    EXPECT_GE(geo->GetPingsDropped(), 1u) << "the ping of two sequences was passed over";
+    EXPECT_EQ(geo->GetPingsCompleted(), 0u);
+    EXPECT_GE(hxuPings.load(), static_cast<int>(kRounds) - 1) << "the other unit pinged on";
+
+    // A whole ping takes it back, and its next ones are its rounds' again.
+    feed->Feed(sim.EncodePing(3));
+    EXPECT_TRUE(zv::test::WaitUntil([&] { return !geo->IsContactLost(); }, 30s));
+    for (std::int32_t sequence = 4; sequence < 40 && geo->GetPingsCompleted() == 0; ++sequence) {
+        const std::uint64_t triggers = sounder->GetTriggerCount();
+        feed->Feed(sim.EncodePing(sequence));
+        zv::test::WaitUntil([&] { return geo->GetPingsCompleted() > 0 || sounder->GetTriggerCount() > triggers + 1; },
+                            30s);
+    }
+    EXPECT_GE(geo->GetPingsCompleted(), 1u) << "handed over once back";
+    sounder.reset();
+    reg.CloseRootKeys();
 }
 
 // ---------------------------------------------------------------------------
@@ -647,7 +754,7 @@ TEST(GeoLastParts, ChannelDepthsHandEachChannelTheTrackersState)
             EXPECT_DOUBLE_EQ(depths[c], unit.GetSlotChannel(c)->GetBottomDepth()) << "channel " << c;
         }
         EXPECT_EQ(depths[2], -1.0) << "no place for the absent slots";
-        unit.SetPingRequest(1);
+        unit.RequestNextPing();
     }
     for (int c = 0; c < 2; ++c)
         EXPECT_NEAR(depths[c], 15.0, 0.15) << "channel " << c << ": the bottom the unit put in its samples";

@@ -543,11 +543,12 @@ struct Driven
         // The echogram asks for its range every ping.
         for (int slot : {0, 2})
             unit->GetSlotChannel(slot)->RequestRange(60.0);
+        RequestNextPingOnceAnswered(*unit);
         int shared = 0;
         unit->PrepareTrigger(shared, &timeLimit);
         unit->SetUp(timeLimit);
         std::int64_t d = 0;
-        unit->Start(d);
+        unit->StartPing(d);
     }
     int Count(unsigned id) const
     {

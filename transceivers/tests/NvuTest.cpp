@@ -1334,14 +1334,15 @@ class CCountingOwner final : public ITransceiverOwner
 {
 public:
     int GetRateMode() const override { return 0; }
-    std::uint64_t UpdatePingTime(std::uint64_t time) override
+    void PingAnswered(CTransceiver&, const SPingAnswer& answer) override
     {
+        if (!answer.made) {
+            ++unlocked;
+            return;
+        }
         std::lock_guard<std::mutex> hold(lock);
-        times.push_back(time);
-        return time;
+        times.push_back(answer.time);
     }
-    void UnlockSemaphore() override { ++unlocked; }
-    void SetSkip() override {}
     int GetStep(int) const override { return 0; }
     std::optional<double> GetMultiPulseScaledDepth() const override { return std::nullopt; }
     std::optional<double> GetPingerScaledParameter() const override { return std::nullopt; }
@@ -1821,7 +1822,7 @@ TEST(NvuLinkFaults, UnitRefusingWhileItRunsGivesItsPingsUpAndLeavesItsChannelAlo
     EXPECT_EQ(owner.unlocks.load(), 1);
     unit.ProcessPing(CFileTime::Now());
     EXPECT_EQ(unit.GetUnitChannel(0)->GetPingCount(), 0);
-    unit.SetPingRequest(1);
+    unit.RequestNextPing();
     unit.Start(duration);
     EXPECT_EQ(owner.unlocks.load(), 2);
     EXPECT_EQ(owner.pingTimes.load(), 0);

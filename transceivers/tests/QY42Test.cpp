@@ -881,7 +881,7 @@ TEST(QY42Link, UnitRefusingWhilePingingGivesItsPingsUpAndLeavesItsChannelAlone)
     EXPECT_EQ(owner.pingTimes.load(), 0);
     unit.ProcessPing(CFileTime::Now());
     EXPECT_EQ(unit.GetChannel()->GetPingCount(), 0);
-    unit.SetPingRequest(1);
+    unit.RequestNextPing();
     unit.Start(duration);
     EXPECT_EQ(owner.unlocks.load(), 2);
     EXPECT_EQ(unit.Trigger(0), 0);

@@ -161,6 +161,17 @@ int CTestTransceiver::GetBufferedPings()
 void CTestTransceiver::SetPingRequest(int flag)
 {
     Log("request");
+    if (m_options.onRequest)
+        m_options.onRequest();
+}
+
+std::optional<std::int64_t> CTestTransceiver::GetAnswerBound(std::int64_t triggerTimeout)
+{
+    if (m_options.answerBound < 0)
+        return CTransceiver::GetAnswerBound(triggerTimeout);
+    if (m_options.answerBound == 0)
+        return std::nullopt;
+    return m_options.answerBound;
 }
 
 void CTestTransceiver::ProcessPing(std::uint64_t pingTime)
@@ -294,6 +305,6 @@ void CTestTransceiver::DeliverPing(int ping)
     }
     if (m_options.onPingComplete)
         m_options.onPingComplete();
-    if (ITransceiverOwner* owner = GetEchoSounder())
-        owner->UpdatePingTime(CFileTime::Now());
+    if (!m_options.answers || m_options.answers())
+        HandOverPing(CFileTime::Now());
 }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +70,15 @@ public:
         // Whether ProcessPing closes a ping on the channels (a unit that
         // made none this round closes none); empty: always.
         std::function<bool()> closesPing;
+        // Whether a ping delivered is handed to the engine (a unit that
+        // never answers); empty: always.
+        std::function<bool()> answers;
+        // Called as the engine requests the next ping, on its ping-data
+        // thread.
+        std::function<void()> onRequest;
+        // What GetAnswerBound answers (100-ns units); -1: the base's, 0:
+        // none.
+        std::int64_t answerBound = -1;
     };
 
     explicit CTestTransceiver(const Options& options);
@@ -82,6 +92,9 @@ public:
     void SetPingRequest(int flag) override;
     void ProcessPing(std::uint64_t pingTime) override;
     int GetChannelDepths(double* depths, int trackerState) override;
+    std::optional<std::int64_t> GetAnswerBound(std::int64_t triggerTimeout) override;
+    // Tells the unit's loss as a type does by its silence, or hears it again.
+    void MakeLost(bool lost) { SetLost(lost); }
 
     // What the unit answers to SupportsTestMode.
     int testMode = 0;

@@ -20,14 +20,17 @@ public:
     std::atomic<int> skips{0};
     std::atomic<std::uint64_t> lastPingTime{0};
     int GetRateMode() const override { return 0; }
-    std::uint64_t UpdatePingTime(std::uint64_t time) override
+    // Counted by kind: a ping made (its time kept), given up, passed over.
+    void PingAnswered(CTransceiver&, const SPingAnswer& answer) override
     {
-        lastPingTime = time;
-        ++pingTimes;
-        return 0;
+        if (answer.made) {
+            lastPingTime = answer.time;
+            ++pingTimes;
+            return;
+        }
+        skips += answer.passedOver ? 1 : 0;
+        ++unlocks;
     }
-    void UnlockSemaphore() override { ++unlocks; }
-    void SetSkip() override { ++skips; }
     // The step flag, and multipulse's and pinger mode's scaled values.
     int step = 0;
     std::optional<double> tracked;
@@ -38,6 +41,17 @@ public:
     void SetLinkLost() override {}
     bool IsStopping() const override { return false; }
 };
+
+// The ping-data thread's part between two pings of a unit driven by a
+// test: the answer taken and the next ping requested, once the unit has
+// answered the request before.
+inline void RequestNextPingOnceAnswered(CTransceiver& unit)
+{
+    if (unit.IsPingAwaited())
+        return;
+    unit.TakeAnswer();
+    unit.RequestNextPing();
+}
 
 // A unit that cannot ping, started as the trigger thread starts it: it
 // answers ready and gives each ping up in Start, taking no time and handing
@@ -53,7 +67,7 @@ inline void ExpectEachPingGivenUpOncePerRequest(CTransceiver& unit, const CTestT
     // The engine has not asked for the next ping yet.
     unit.Start(duration);
     EXPECT_EQ(owner.unlocks.load(), before + 1);
-    unit.SetPingRequest(1);
+    unit.RequestNextPing();
     unit.Start(duration);
     EXPECT_EQ(owner.unlocks.load(), before + 2);
     EXPECT_EQ(owner.pingTimes.load(), 0);
