@@ -89,22 +89,26 @@ struct SLine
     std::size_t zeroTimeRows = 0;  // of them at the file time 0
     std::size_t skippedBytes = 0;  // not a whole datagram
 
-    // Records of no ping: a ping time of 0, or a channel's ping again; of
-    // every channel, or of the channels given (a unit's).
-    std::size_t Invented() const
+    // Records of no ping: a ping time of 0, or a channel's ping again (at a
+    // time not after its last one), each as its channel and its place among
+    // the channel's pings; of every channel, or their count of every channel
+    // or of the channels given (a unit's).
+    std::vector<std::pair<unsigned, std::size_t>> InventedRecords() const
     {
-        std::size_t n = 0;
-        for (const auto& entry : pings)
-            n += InventedIn(entry.second);
-        return n;
+        std::vector<std::pair<unsigned, std::size_t>> invented;
+        for (const auto& [channel, times] : pings)
+            for (std::size_t i = 0; i < times.size(); ++i)
+                if (times[i] == 0 || (i > 0 && times[i] <= times[i - 1]))
+                    invented.emplace_back(channel, i);
+        return invented;
     }
+    std::size_t Invented() const { return InventedRecords().size(); }
     std::size_t Invented(const std::vector<unsigned>& channels) const
     {
-        std::size_t n = 0;
-        for (unsigned c : channels)
-            if (auto it = pings.find(c); it != pings.end())
-                n += InventedIn(it->second);
-        return n;
+        const auto invented = InventedRecords();
+        return static_cast<std::size_t>(std::count_if(invented.begin(), invented.end(), [&](const auto& record) {
+            return std::find(channels.begin(), channels.end(), record.first) != channels.end();
+        }));
     }
     // Pings of a channel at times after `from` and before `to`.
     std::size_t Between(unsigned channel, FileTime from, FileTime to) const
@@ -145,15 +149,6 @@ struct SLine
         for (const auto& entry : pings)
             fewest = std::min(fewest, Between(entry.first, from, UINT64_MAX));
         return fewest;
-    }
-
-private:
-    static std::size_t InventedIn(const std::vector<FileTime>& times)
-    {
-        std::size_t n = 0;
-        for (std::size_t i = 0; i < times.size(); ++i)
-            n += times[i] == 0 || (i > 0 && times[i] <= times[i - 1]) ? 1 : 0;
-        return n;
     }
 };
 

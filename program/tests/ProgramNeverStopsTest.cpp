@@ -187,6 +187,25 @@ int LoseOverAndOver(EUnit other)
     hand.EndLine();
     const SLine& line = hand.Line();
     CheckNothingInvented(check, line);
+    // The first records of no ping, and where they lie among the losses.
+    const std::vector<unsigned> geoChannels = LineChannels(*units.Unit(EUnit::Geo));
+    const auto invented = line.InventedRecords();
+    for (std::size_t r = 0; r < std::min<std::size_t>(invented.size(), 5); ++r) {
+        const auto& [channel, i] = invented[r];
+        const FileTime time = line.pings.at(channel)[i];
+        const FileTime last = i > 0 ? line.pings.at(channel)[i - 1] : 0;
+        std::string where = "before the first loss";
+        for (std::size_t k = 0; k < losses.size() && losses[k].told != 0 && losses[k].told <= time; ++k)
+            where = time < losses[k].back ? "while loss " + std::to_string(k + 1) + " was told"
+                                          : std::to_string((time - losses[k].back) / 10000) + " ms after loss " +
+                                                std::to_string(k + 1) + "'s return";
+        const bool geo = std::find(geoChannels.begin(), geoChannels.end(), channel) != geoChannels.end();
+        check(false, "channel " + std::to_string(channel) + " (the " + Name(geo ? EUnit::Geo : other) +
+                         " unit's) records a ping " +
+                         (time == 0 ? std::string("at the time 0")
+                                    : "not after its last one (" + std::to_string((last - time) / 10) + " us before)") +
+                         ", " + where);
+    }
     for (std::size_t i = 0; i < losses.size(); ++i) {
         const SLoss& l = losses[i];
         const std::string what = "loss " + std::to_string(i + 1) + ", the " + Name(l.unit) + " unit";
