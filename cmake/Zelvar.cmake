@@ -76,7 +76,7 @@ endfunction()
 set(ZELVAR_TEST_ENVIRONMENT
   QT_QPA_PLATFORM=offscreen ZELVAR_TEST=1 "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
 
-# zelvar_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [LOAD <suite>.<case> ...])
+# zelvar_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [LOAD <suite>.<case> ...] [TIMEOUT <s>])
 # One GoogleTest executable. Each of its cases is a test of CTest named
 # <name>.<suite>.<case>, run in a process of its own, so a failure names its
 # case and the long cases of one binary run side by side. It links the
@@ -85,7 +85,8 @@ set(ZELVAR_TEST_ENVIRONMENT
 # those under ThreadSanitizer as well. Label "ui" marks Qt widget tests.
 # The cases named after LOAD also carry the label "load": floods and
 # exchanges at a real pace, which take many seconds each. A plain ctest
-# runs them with the rest; `ctest -LE load` leaves them out.
+# runs them with the rest; `ctest -LE load` leaves them out. Each case may
+# take 300 s, or TIMEOUT seconds.
 #
 # CTest lists the cases when it starts, by running the binary, and the
 # listing runs in the cases' environment too: a script read before it sets
@@ -93,7 +94,10 @@ set(ZELVAR_TEST_ENVIRONMENT
 # cases their environment, time-out and labels (the properties of
 # gtest_discover_tests cannot carry a list such as the environment).
 function(zelvar_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;LOAD" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;LOAD" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zv_testsupport GTest::gtest GTest::gmock GTest::gtest_main
     Threads::Threads)
@@ -119,7 +123,7 @@ function(zelvar_test name)
   string(APPEND after
     "if(${name}_TESTS)\n"
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
-    "    ENVIRONMENT [==[${ZELVAR_TEST_ENVIRONMENT}]==] TIMEOUT 300 LABELS [==[${ARG_LABELS}]==])\n"
+    "    ENVIRONMENT [==[${ZELVAR_TEST_ENVIRONMENT}]==] TIMEOUT ${ARG_TIMEOUT} LABELS [==[${ARG_LABELS}]==])\n"
     "endif()\n")
   foreach(case IN LISTS ARG_LOAD)
     string(APPEND after

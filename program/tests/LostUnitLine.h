@@ -89,14 +89,26 @@ struct SLine
     std::size_t zeroTimeRows = 0;  // of them at the file time 0
     std::size_t skippedBytes = 0;  // not a whole datagram
 
-    // A record of no ping: a ping time of 0, or a channel's ping again.
-    std::size_t Invented() const
+    // Records of no ping: a ping time of 0, or a channel's ping again (at a
+    // time not after its last one), each as its channel and its place among
+    // the channel's pings; of every channel, or their count of every channel
+    // or of the channels given (a unit's).
+    std::vector<std::pair<unsigned, std::size_t>> InventedRecords() const
     {
-        std::size_t n = 0;
+        std::vector<std::pair<unsigned, std::size_t>> invented;
         for (const auto& [channel, times] : pings)
             for (std::size_t i = 0; i < times.size(); ++i)
-                n += times[i] == 0 || (i > 0 && times[i] <= times[i - 1]) ? 1 : 0;
-        return n;
+                if (times[i] == 0 || (i > 0 && times[i] <= times[i - 1]))
+                    invented.emplace_back(channel, i);
+        return invented;
+    }
+    std::size_t Invented() const { return InventedRecords().size(); }
+    std::size_t Invented(const std::vector<unsigned>& channels) const
+    {
+        const auto invented = InventedRecords();
+        return static_cast<std::size_t>(std::count_if(invented.begin(), invented.end(), [&](const auto& record) {
+            return std::find(channels.begin(), channels.end(), record.first) != channels.end();
+        }));
     }
     // Pings of a channel at times after `from` and before `to`.
     std::size_t Between(unsigned channel, FileTime from, FileTime to) const
@@ -114,6 +126,22 @@ struct SLine
             n += Between(entry.first, from, to);
         return n;
     }
+    // Pings of the channels (a unit's) at times after `from` and before `to`:
+    // in all, and of the channel with the fewest.
+    std::size_t Between(const std::vector<unsigned>& channels, FileTime from, FileTime to) const
+    {
+        std::size_t n = 0;
+        for (unsigned c : channels)
+            n += Between(c, from, to);
+        return n;
+    }
+    std::size_t FewestBetween(const std::vector<unsigned>& channels, FileTime from, FileTime to) const
+    {
+        std::size_t fewest = channels.empty() ? 0 : SIZE_MAX;
+        for (unsigned c : channels)
+            fewest = std::min(fewest, Between(c, from, to));
+        return fewest;
+    }
     // The fewest pings of a channel after `from`.
     std::size_t FewestAfter(FileTime from) const
     {
@@ -124,34 +152,83 @@ struct SLine
     }
 };
 
+// A line read as it is recorded: each read takes only what its files have
+// gained since the last, up to their last whole datagram and row, so that a
+// long line is followed without reading it all again. Bytes after the last
+// whole datagram count as skipped until a datagram completes them.
+class CLineReader
+{
+public:
+    explicit CLineReader(fs::path folder) : m_folder(std::move(folder)) {}
+
+    const SLine& Read()
+    {
+        m_line.skippedBytes = 0;
+        for (const fs::path& raw : zv::recording::test::FilesWith(m_folder, ".raw")) {
+            SFile& file = m_files[raw];
+            const std::vector<std::uint8_t> bytes = From(raw, file.done);
+            zv::recording::CDatagramReader reader(bytes.data(), bytes.size());
+            zv::recording::SDatagramView v;
+            std::size_t end = 0, skipped = 0;
+            while (reader.Next(v)) {
+                end = reader.Offset();
+                skipped = reader.SkippedBytes();
+                zv::recording::SSampleView sample;
+                if (v.type != zv::recording::kTypeRAW0 || !zv::recording::CDatagramReader::ParseSample(v, sample))
+                    continue;
+                m_line.pings[sample.header.channel].push_back(v.time);
+                ++m_line.samples;
+            }
+            file.done += end;
+            file.skipped += skipped;
+            m_line.skippedBytes += file.skipped + (bytes.size() - end);
+        }
+        for (const fs::path& txt : zv::recording::test::FilesWith(m_folder, ".txt")) {
+            SFile& file = m_files[txt];
+            const std::vector<std::uint8_t> bytes = From(txt, file.done);
+            std::size_t start = 0;
+            for (std::size_t end; (end = Find(bytes, '\n', start)) != bytes.size(); start = end + 1) {
+                const std::string row(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                                      bytes.begin() + static_cast<std::ptrdiff_t>(end));
+                // "ddMMyyyy\t\t\tHHmmss.cc\t\t\t,depth,kHz"; the received
+                // sentences between them are left out.
+                if (row.find("\t\t\t,") == std::string::npos)
+                    continue;
+                ++m_line.rows;
+                m_line.zeroTimeRows += row.rfind("01011601", 0) == 0 ? 1 : 0;
+            }
+            file.done += start;
+        }
+        return m_line;
+    }
+
+private:
+    struct SFile
+    {
+        std::size_t done = 0;     // bytes read and counted
+        std::size_t skipped = 0;  // of them not a whole datagram
+    };
+
+    static std::vector<std::uint8_t> From(const fs::path& path, std::size_t offset)
+    {
+        std::ifstream in(path, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(offset));
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static std::size_t Find(const std::vector<std::uint8_t>& bytes, std::uint8_t byte, std::size_t from)
+    {
+        const auto at = std::find(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(), byte);
+        return static_cast<std::size_t>(at - bytes.begin());
+    }
+
+    fs::path m_folder;
+    std::map<fs::path, SFile> m_files;
+    SLine m_line;
+};
+
 SLine ReadLine(const fs::path& folder)
 {
-    SLine line;
-    for (const fs::path& raw : zv::recording::test::FilesWith(folder, ".raw")) {
-        const std::vector<std::uint8_t> bytes = zv::recording::test::ReadBytes(raw);
-        zv::recording::CDatagramReader reader(bytes.data(), bytes.size());
-        zv::recording::SDatagramView v;
-        while (reader.Next(v)) {
-            zv::recording::SSampleView sample;
-            if (v.type != zv::recording::kTypeRAW0 || !zv::recording::CDatagramReader::ParseSample(v, sample))
-                continue;
-            line.pings[sample.header.channel].push_back(v.time);
-            ++line.samples;
-        }
-        line.skippedBytes += reader.SkippedBytes();
-    }
-    for (const fs::path& txt : zv::recording::test::FilesWith(folder, ".txt")) {
-        std::ifstream in(txt, std::ios::binary);
-        for (std::string row; std::getline(in, row);) {
-            // "ddMMyyyy\t\t\tHHmmss.cc\t\t\t,depth,kHz"; the received
-            // sentences between them are left out.
-            if (row.find("\t\t\t,") == std::string::npos)
-                continue;
-            ++line.rows;
-            line.zeroTimeRows += row.rfind("01011601", 0) == 0 ? 1 : 0;
-        }
-    }
-    return line;
+    return CLineReader(folder).Read();
 }
 
 // What a person does and sees while a line records.
@@ -231,8 +308,8 @@ public:
             20000);
         if (!check()(!raw.empty(), "a raw file opened"))
             return false;
-        m_folder = fs::path(raw).parent_path();
-        return check()(WaitFor([&] { return ReadLine(m_folder).FewestAfter(0) >= kPingsRecorded; }, 30000),
+        m_line = CLineReader(fs::path(raw).parent_path());
+        return check()(WaitFor([&] { return Line().FewestAfter(0) >= kPingsRecorded; }, 30000),
                        "pings of every channel recorded");
     }
 
@@ -267,19 +344,13 @@ public:
     }
 
     // The line as it is on disk now.
-    SLine Line() const { return ReadLine(m_folder); }
+    const SLine& Line() { return m_line.Read(); }
 
     // Waits until every channel has kPingsRecorded pings after `from`.
     bool PingsAfter(FileTime from, const std::string& what)
     {
-        SLine line;
-        return check()(WaitFor(
-                           [&] {
-                               line = Line();
-                               return line.FewestAfter(from) >= kPingsRecorded;
-                           },
-                           60000),
-                       what + ": " + std::to_string(line.FewestAfter(from)) + " pings of a channel");
+        return check()(WaitFor([&] { return Line().FewestAfter(from) >= kPingsRecorded; }, 60000),
+                       what + ": " + std::to_string(Line().FewestAfter(from)) + " pings of a channel");
     }
 
 private:
@@ -292,19 +363,26 @@ private:
 
     CRoad& m_road;
     app::CProgram& m_program;
-    fs::path m_folder;
+    CLineReader m_line{fs::path()};
 };
 
-// What the finished line holds: no record of a ping the unit did not make,
+// What any finished line holds: whole datagrams, no record of a ping that
+// was not made, no txt depth row at the time 0.
+void CheckNothingInvented(Checks& check, const SLine& line)
+{
+    check.Equal(line.skippedBytes, 0u, "the raw file holds whole datagrams only");
+    check.Equal(line.Invented(), 0u, "records of pings that were not made (a copy of a channel's ping, or time 0)");
+    check.Equal(line.zeroTimeRows, 0u, "txt depth rows at the time 0");
+}
+
+// What the finished line of a unit lost holds: no record of a ping the unit did not make,
 // none of any ping while it was gone (from `gone` to `back`), a txt depth
 // row for each recorded ping of a channel, at its time.
 void CheckTheLine(Checks& check, const SLine& line, FileTime gone, FileTime back)
 {
-    check.Equal(line.skippedBytes, 0u, "the raw file holds whole datagrams only");
-    check.Equal(line.Invented(), 0u, "records of pings that were not made (a copy of a channel's ping, or time 0)");
+    CheckNothingInvented(check, line);
     check.Equal(line.Between(gone, back), 0u, "pings recorded while the unit was gone");
     check.Equal(line.rows, line.samples, "a txt depth row for each channel's ping");
-    check.Equal(line.zeroTimeRows, 0u, "txt depth rows at the time 0");
 }
 
 // The part every unit shares, after its installation: recording on, the
@@ -498,8 +576,12 @@ std::vector<unsigned> LineChannels(const CTransceiver& unit)
 struct SUnits
 {
     CRoad road;
+    // The units' waits the program starts with.
+    UnitTimings timings = LostUnitTimings();
     // The sounder's wait for an internal trigger, in 100 ns; 0 for its own.
     std::int64_t internalTriggerTimeout = 0;
+    // The GEO unit's simulator as each start makes it.
+    CGeoSimulator::Settings geoSettings = RoadUnit<CGeoSimulator>();
     std::optional<CGeoSimulator> geoSim;
     std::optional<CHxuSimulator> hxuSim;
     std::optional<CQY42Simulator> qy42Sim;
@@ -511,7 +593,7 @@ struct SUnits
     {
         switch (unit) {
         case EUnit::Geo:
-            return road.check(geoSim.emplace(RoadUnit<CGeoSimulator>()).Start(), "GEO simulator on 127.0.0.2");
+            return road.check(geoSim.emplace(geoSettings).Start(), "GEO simulator on 127.0.0.2");
         case EUnit::Hxu:
             return road.check(hxuSim.emplace(HxuBeside()).Start(), "HXU simulator on 127.0.0.3");
         case EUnit::QY42:
@@ -559,7 +641,7 @@ struct SUnits
         if (has(EUnit::QY42) && !ImportQY42ChannelBeside(road))
             return false;
         auto options = TestProgramOptions({"QY310"});
-        options.unitTimings = LostUnitTimings();
+        options.unitTimings = timings;
         if (internalTriggerTimeout)
             options.triggerTimeouts.internal = internalTriggerTimeout;
         program = road.Start(std::move(options), "QY310 started");

@@ -26,34 +26,6 @@ constexpr std::uint64_t kLossTexts = 4;
 // up again: a sounder held by it makes none.
 constexpr std::uint64_t kRoundsWhileLost = 20;
 
-// The fewest pings of a unit's channels with times after `from` and before `to`.
-std::size_t FewestBetween(const SLine& line, const std::vector<unsigned>& channels, FileTime from, FileTime to)
-{
-    std::size_t fewest = channels.empty() ? 0 : SIZE_MAX;
-    for (unsigned c : channels)
-        fewest = std::min(fewest, line.Between(c, from, to));
-    return fewest;
-}
-
-std::size_t PingsBetween(const SLine& line, const std::vector<unsigned>& channels, FileTime from, FileTime to)
-{
-    std::size_t n = 0;
-    for (unsigned c : channels)
-        n += line.Between(c, from, to);
-    return n;
-}
-
-// Records of the channels of no ping: at the time 0, or a channel's ping again.
-std::size_t InventedOf(const SLine& line, const std::vector<unsigned>& channels)
-{
-    std::size_t n = 0;
-    for (unsigned c : channels)
-        if (auto it = line.pings.find(c); it != line.pings.end())
-            for (std::size_t i = 0; i < it->second.size(); ++i)
-                n += it->second[i] == 0 || (i > 0 && it->second[i] <= it->second[i - 1]) ? 1 : 0;
-    return n;
-}
-
 // A unit lost beside a living one, and what the living one records while
 // the lost one is told lost: from the first loss text until the lost unit
 // is told lost again as its type tells it (the HXU kLossTexts times more,
@@ -164,13 +136,13 @@ int LoseBeside(const SCase& c)
     const SLine line = hand.Line();
     const std::vector<unsigned> lostChannels = LineChannels(lost);
     if (counted) {
-        const std::size_t livingPings = FewestBetween(line, LineChannels(living), toldAt, countedAt);
+        const std::size_t livingPings = line.FewestBetween(LineChannels(living), toldAt, countedAt);
         check(livingPings >= c.livingPings,
               std::string("the ") + Name(c.living) + " unit's pings recorded on each " + "channel while " + name +
                   " was told lost: " + std::to_string(livingPings) + " of " + std::to_string(c.livingPings));
     }
-    check.Equal(PingsBetween(line, lostChannels, gone, back), 0u, name + "'s pings recorded while it was gone");
-    check.Equal(InventedOf(line, lostChannels), 0u,
+    check.Equal(line.Between(lostChannels, gone, back), 0u, name + "'s pings recorded while it was gone");
+    check.Equal(line.Invented(lostChannels), 0u,
                 name + "'s records of pings that were not made (a copy of a channel's ping, or time 0)");
     units.road.Stop(program);
     return check.failures;
