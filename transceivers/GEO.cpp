@@ -183,8 +183,10 @@ void CGEO::SetPingRequest(int flag)
     if (flag) {
         m_pingStored = false;
         // The deadline is the request's: a trigger started while the engine
-        // was still busy with the round before counts from now.
-        if (std::uint64_t since = m_unansweredSince.load(); since != 0)
+        // was still busy with the round before counts from now. A lost
+        // unit's deadline is its call-back's, which the rounds of the other
+        // units must not put off.
+        if (std::uint64_t since = m_unansweredSince.load(); since != 0 && !IsLost())
             m_unansweredSince.compare_exchange_strong(since, std::max<std::uint64_t>(CFileTime::MonotonicMs(), 1));
     }
     m_wake.Wake();

@@ -549,6 +549,10 @@ TEST(GeoEngine, NeverStopsOnTextOrAPingThatIsNotWhole)
     EXPECT_GE(geo->GetPingsDropped(), 1u) << "the ping of two sequences was passed over";
     EXPECT_EQ(geo->GetPingsCompleted(), 0u);
     EXPECT_GE(hxuPings.load(), static_cast<int>(kRounds) - 1) << "the other unit pinged on";
+    // Lost, it is called back at every deadline, however often the other
+    // unit's rounds ask for its ping meanwhile.
+    EXPECT_TRUE(zv::test::WaitUntil([&] { return geo->GetContactLosses() >= 3; }, 30s))
+        << geo->GetContactLosses() << " call-backs";
 
     // A whole ping takes it back, and its next ones are its rounds' again.
     feed->Feed(sim.EncodePing(3));
