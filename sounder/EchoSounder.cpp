@@ -565,12 +565,7 @@ void CEchoSounder::PingDataThread()
         }
         if (!WaitForPings())
             break;
-        bool passedOver = false;
-        const std::uint64_t pingTime = TakeAnswers(passedOver);
-        if (passedOver) {
-            RequestNextPings();
-            continue;
-        }
+        const std::uint64_t pingTime = TakeAnswers();
         const bool made = ProcessPing(pingTime);
         TrackMultiPulse();
         FollowPinger();
@@ -656,7 +651,7 @@ std::int64_t CEchoSounder::GiveUpOverdueUnits(Holds holds)
     return nearest;
 }
 
-std::uint64_t CEchoSounder::TakeAnswers(bool& passedOver)
+std::uint64_t CEchoSounder::TakeAnswers()
 {
     // The round's time is that of a ping made in it by one rule, whichever
     // unit answered last: the latest of the units' ping times, and never
@@ -666,7 +661,6 @@ std::uint64_t CEchoSounder::TakeAnswers(bool& passedOver)
     m_unitMade.assign(m_transceivers.size(), false);
     for (std::size_t i = 0; i < m_transceivers.size(); ++i)
         if (const std::optional<SPingAnswer> a = m_transceivers[i]->TakeAnswer()) {
-            passedOver = passedOver || a->passedOver;
             m_unitMade[i] = a->made;
             if (a->made)
                 time = std::max(time, a->time);

@@ -279,9 +279,10 @@ private:
     // Waits for every unit's answer to the round's request, giving up the
     // units whose answer is overdue. False when the sounder stops first.
     bool WaitForPings();
-    // Takes every unit's answer: the round's time (0: no ping made in it),
-    // and whether a unit passed its ping over half way.
-    std::uint64_t TakeAnswers(bool& passedOver);
+    // Takes every unit's answer: the round's time (0: no ping made in it).
+    // A unit that gave its ping up, or passed it over half way, takes no
+    // part in the round; the others' pings of it are processed.
+    std::uint64_t TakeAnswers();
     // The units holding a wait (`holds`) whose answer is overdue are given
     // up; returns the nearest deadline of those still held (monotonic
     // 100-ns ticks), 0 for none.

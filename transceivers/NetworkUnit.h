@@ -148,6 +148,8 @@ protected:
     void StartReceiving(const char* receiveName);
     void StartDataThread(const char* dataName);
     bool Send(IDatagramLink::Path path, const netunit::Bytes& telegram);
+    // A telegram on the command road, beside the interface's own SendCommand.
+    using CTransceiver::SendCommand;
     bool SendCommand(const netunit::Bytes& telegram) { return Send(IDatagramLink::kCommand, telegram); }
     // Waits out ms; false once stopped.
     bool Pause(int ms) { return m_wake.Pause(ms); }

@@ -17,7 +17,8 @@ struct SPingAnswer
     // time); otherwise the unit has none for this round.
     bool made = false;
     std::uint64_t time = 0;
-    // The ping was passed over half way: the round is passed over.
+    // The ping was begun and passed over half way (its unit's channels take
+    // no part in the round).
     bool passedOver = false;
 };
 

@@ -663,6 +663,116 @@ TEST_F(NeverStopsSilentUnit, AloneTheRoundsGoOnWithoutAPing)
     Run(false);
 }
 
+// Two units that date their pings each its own way (one by its samples'
+// late arrival, one by its start reckoned back), and the late one lost for
+// some rounds and back: every round carries one time, that of a ping made
+// in it by one rule (the latest of the units' ping times), and no round's
+// time comes before the round before, at the loss and the return too.
+TEST_F(EchoSounderRun, LostUnitRoadsARoundHasOneTimeThatNeverGoesBack)
+{
+    const std::uint64_t base = CFileTime::Now();
+    constexpr std::uint64_t kMs = 10000;
+    // A round every 100 ms of the units' clock; the late unit dates its
+    // pings 150 ms after the other's (later than the other's next ping),
+    // and makes none in rounds 4 to 6.
+    CTestTransceiver::Options late;
+    late.name = "L";
+    late.pingTime = [base](int ping) -> std::optional<std::uint64_t> {
+        if (ping >= 4 && ping <= 6)
+            return std::nullopt;
+        return base + static_cast<std::uint64_t>(ping) * 100 * kMs + 150 * kMs;
+    };
+    AddUnit(late);
+    CTestTransceiver::Options early;
+    early.name = "E";
+    early.pingTime = [base](int ping) -> std::optional<std::uint64_t> {
+        return base + static_cast<std::uint64_t>(ping) * 100 * kMs;
+    };
+    AddUnit(early);
+    auto context = MakeContext();
+    struct SRound
+    {
+        std::uint64_t time;
+        std::vector<std::uint64_t> channels;  // the times of the channels that pinged in it
+    };
+    std::vector<SRound> rounds;
+    std::mutex roundLock;
+    CEchoSounder* running = nullptr;
+    host.documentsNotify = [&] {
+        std::lock_guard<std::mutex> lock(roundLock);
+        if (!running)
+            return;
+        SRound r{running->GetPingTime(), {}};
+        for (int i = 0; i < running->GetChannelCount(); ++i) {
+            if (running->GetChannel(i)->HasNewPing())
+                r.channels.push_back(running->GetChannel(i)->GetPingTime());
+        }
+        rounds.push_back(r);
+    };
+    auto sounder = std::make_unique<CEchoSounder>();
+    {
+        std::lock_guard<std::mutex> lock(roundLock);
+        running = sounder.get();
+    }
+    ASSERT_TRUE(
+        sounder->Create({.context = context, .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
+    EXPECT_TRUE(zv::test::WaitUntil(
+        [&] {
+            std::lock_guard<std::mutex> lock(roundLock);
+            return rounds.size() >= 10;
+        },
+        20s));
+    {
+        std::lock_guard<std::mutex> lock(roundLock);
+        running = nullptr;
+    }
+    sounder.reset();
+    ASSERT_GE(rounds.size(), 10u);
+    for (std::size_t i = 0; i < rounds.size(); ++i) {
+        const SRound& r = rounds[i];
+        EXPECT_EQ(r.channels.size(), i >= 4 && i <= 6 ? 1u : 2u) << "round " << i;
+        for (std::uint64_t t : r.channels) {
+            EXPECT_EQ(t, r.time) << "round " << i << ": each channel carries the round's time";
+        }
+        if (i > 0) {
+            EXPECT_GT(r.time, rounds[i - 1].time) << "round " << i << " comes after the round before";
+        }
+    }
+    // The rule: the latest ping made, the late unit's while it pings.
+    EXPECT_EQ(rounds[2].time, base + 350 * kMs);
+}
+
+// A unit that passes a ping over half way (its samples begun, the ping
+// given up) passes over its own channels' ping of the round only: the other
+// unit's ping of that round is processed and handed on.
+TEST_F(EchoSounderRun, LostUnitRoadsAPingPassedOverHalfWayPassesOverOnlyItsOwnChannels)
+{
+    CTestTransceiver::Options a;
+    a.name = "A";
+    a.pingTime = [](int ping) -> std::optional<std::uint64_t> {
+        if (ping % 2 == 1)
+            return std::nullopt;
+        return CFileTime::Now();
+    };
+    AddUnit(a);
+    CTestTransceiver::Options b;
+    b.name = "B";
+    AddUnit(b);
+    auto sounder = std::make_unique<CEchoSounder>();
+    ASSERT_TRUE(sounder->Create(
+        {.context = MakeContext(), .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
+    const auto count = [&](const std::string& entry) {
+        const auto all = log.Entries();
+        return std::count(all.begin(), all.end(), entry);
+    };
+    EXPECT_TRUE(zv::test::WaitUntil([&] { return count("B.request") >= 8; }, 20s));
+    sounder.reset();
+    const long rounds = count("B.request");
+    EXPECT_GE(count("channel.ping B1"), rounds) << "B's ping of every round";
+    EXPECT_LE(count("channel.ping A1"), (rounds + 1) / 2 + 1) << "A's only where it made one";
+    EXPECT_GE(count("channel.ping A1"), rounds / 2);
+}
+
 // A clock telegram's request is taken by the ping-data thread between pings:
 // the clock is set there once, with the times the decoder handed over, and
 // the request stays pending until it is done.

@@ -161,6 +161,11 @@ int CTestTransceiver::GetBufferedPings()
 void CTestTransceiver::SetPingRequest(int flag)
 {
     Log("request");
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++m_requests;
+    }
+    m_cv.notify_all();
     if (m_options.onRequest)
         m_options.onRequest();
 }
@@ -180,11 +185,6 @@ void CTestTransceiver::ProcessPing(std::uint64_t pingTime)
     if (!m_options.closesPing || m_options.closesPing())
         for (auto& c : m_channelObjects)
             c->AddPing(pingTime);
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        ++m_processed;
-    }
-    m_cv.notify_all();
 }
 
 int CTestTransceiver::GetChannelDepths(double* depths, int)
@@ -238,9 +238,10 @@ void CTestTransceiver::ReceiveThread()
             ++m_triggers;
         }
         DeliverPing(ping);
-        // The channels take the next ping only after this one was processed.
+        // The channels take the next ping only once the engine is done with
+        // this one and asks for the next.
         std::unique_lock<std::mutex> lock(m_lock);
-        m_cv.wait(lock, [&] { return m_stop || m_processed > ping; });
+        m_cv.wait(lock, [&] { return m_stop || m_requests > ping; });
         if (m_stop)
             return;
     }
@@ -305,6 +306,12 @@ void CTestTransceiver::DeliverPing(int ping)
     }
     if (m_options.onPingComplete)
         m_options.onPingComplete();
-    if (!m_options.answers || m_options.answers())
-        HandOverPing(CFileTime::Now());
+    if (m_options.answers && !m_options.answers())
+        return;
+    const std::optional<std::uint64_t> time =
+        m_options.pingTime ? m_options.pingTime(ping) : std::optional<std::uint64_t>(CFileTime::Now());
+    if (time)
+        HandOverPing(*time);
+    else
+        GiveUpPing(true);
 }

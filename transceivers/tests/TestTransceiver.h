@@ -73,6 +73,9 @@ public:
         // Whether a ping delivered is handed to the engine (a unit that
         // never answers); empty: always.
         std::function<bool()> answers;
+        // The time each ping (counted from 0) is handed over at; none: the
+        // ping is passed over half way. Empty: the time it is handed over.
+        std::function<std::optional<std::uint64_t>(int ping)> pingTime;
         // Called as the engine requests the next ping, on its ping-data
         // thread.
         std::function<void()> onRequest;
@@ -130,7 +133,7 @@ private:
     int m_pendingTriggers = 0;
     int m_triggers = 0;
     int m_delivered = 0;
-    int m_processed = 0;
+    int m_requests = 0;
     bool m_stop = false;
     std::vector<std::string> m_datagrams;
     std::uint32_t m_sampleNumber = 1000;
