@@ -6,6 +6,7 @@
 #include "platform/NetworkAdapters.h"
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
+#include "platform/Socket.h"
 #include "transceivers/DRU.h"
 #include "transceivers/TransceiverTraits.h"
 #include "transceivers/UnitDiscovery.h"
@@ -14,6 +15,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <strings.h>
 
 namespace {
 
@@ -23,6 +26,30 @@ std::atomic<bool> s_initializedOne{false};
 
 const char* const kInstallationKey = "TransceiverInstallation";
 const char* const kChannelsKey = "Installed Transceiver Channels";
+
+bool Chosen(const std::unique_ptr<CTrList>& e)
+{
+    return e && e->transducerName != "NONE";
+}
+
+// Two channels the installation would keep as one, the later replacing the
+// earlier without a word: one registry key (whose names compare without
+// case), or one slot of the transceiver table.
+bool HeldAsOne(const CTrList& a, const CTrList& b)
+{
+    return strcasecmp(a.description.c_str(), b.description.c_str()) == 0 ||
+           (a.transceiverId == b.transceiverId && a.channelNo == b.channelNo);
+}
+
+// A channel and its unit as the operator tells them apart: the card by its
+// transceiver id, a unit on the network by its id and address.
+std::string ChannelOfUnit(const CTrList& e)
+{
+    std::string text = e.description + " of " + e.transceiverId;
+    if (!StandardTransceiverTraits(e.type).IsCard())
+        text += " at " + SocketAddress::IpText(e.unitAddress);
+    return text;
+}
 
 }  // namespace
 
@@ -278,12 +305,24 @@ CTransceiverInstallation::CommitChannels(std::vector<std::unique_ptr<CTrList>>& 
 {
     m_enableDeckUnit = enableDeckUnit;
     m_deckUnitIp = deckUnitIp;
-    const auto chosen =
-        std::count_if(entries.begin(), entries.end(), [](const auto& e) { return e && e->transducerName != "NONE"; });
+    const auto chosen = std::count_if(entries.begin(), entries.end(), Chosen);
     if (chosen > kMaxChannels) {
         MessageBox(0, "Max. number of transceiver channels = " + std::to_string(kMaxChannels), "",
                    MB_OK | MB_ICONEXCLAMATION);
         return kTooManyChannels;
+    }
+    for (auto a = entries.begin(); a != entries.end(); ++a) {
+        if (!Chosen(*a))
+            continue;
+        for (auto b = std::next(a); b != entries.end(); ++b)
+            if (Chosen(*b) && HeldAsOne(**a, **b)) {
+                MessageBox(0,
+                           ChannelOfUnit(**a) + "\nand " + ChannelOfUnit(**b) +
+                               "\nwould be installed as one channel.\n\nEach unit needs its own Ethernet address and "
+                               "TransceiverID. The installation is not changed.",
+                           "", MB_OK | MB_ICONEXCLAMATION);
+                return kChannelClash;
+            }
     }
     if (MessageBox(0, "Do you really want to change the installation?", "", MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return kCancelled;

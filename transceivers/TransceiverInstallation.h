@@ -99,9 +99,10 @@ public:
 
     // Writes the channels chosen in the installation dialog: every entry
     // with a transducer replaces the installed channels. Refused (nothing
-    // written) with more than eight chosen channels or when the operator
-    // does not confirm.
-    enum CommitResult { kCommitted, kTooManyChannels, kCancelled };
+    // written) with more than eight chosen channels, with two chosen
+    // channels it would hold as one (the same name, or the same channel of
+    // the same transceiver), or when the operator does not confirm.
+    enum CommitResult { kCommitted, kTooManyChannels, kChannelClash, kCancelled };
     CommitResult CommitChannels(std::vector<std::unique_ptr<CTrList>>& entries, DWORD enableDeckUnit,
                                 const std::string& deckUnitIp);
 

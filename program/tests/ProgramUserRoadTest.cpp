@@ -117,10 +117,11 @@ void CheckOnlyTheQuestion(Checks& check)
 // listed, then the pings on it, the channels as the operator sees them, the
 // installation's question the only box, and the stop.
 void InstallAndPing(CRoad& road, app::CProgram& program, int lines, const std::function<double(int)>& unitDepth,
-                    const std::function<void(CEchoSounder&)>& more = {})
+                    const std::function<void(CEchoSounder&)>& more = {},
+                    const Choose& choose = CProgramChild::FirstTransducerOnEveryLine)
 {
     Checks& check = road.check;
-    const int listed = CProgramChild::InstallFromTheMenu(program, CProgramChild::FirstTransducerOnEveryLine);
+    const int listed = CProgramChild::InstallFromTheMenu(program, choose);
     check.Equal(listed, lines, std::to_string(lines) + " lines listed, not " + std::to_string(listed));
     CEchoSounder* sounder = PingingSounder(program, 20);
     if (check(sounder != nullptr, "pinging") &&
@@ -311,6 +312,128 @@ int RunQY42()
         road.check.Equal(channel->beamWidthAlongship, 7.0, "the transducer's beam width installed");
     }
     return road.check.failures;
+}
+
+// The README's QY42 unit and a second one of its own, the two entered as
+// the README says: both listed with their own names, both installed by OK,
+// both pinging, each with its own bottom.
+constexpr std::uint32_t kSecondQY42Address = 0x7F000005;  // 127.0.0.5
+
+CQY42Simulator::Settings SecondQY42Unit()
+{
+    CQY42Simulator::Settings settings;
+    settings.address = kSecondQY42Address;
+    settings.ethernet = {0x02, 0x00, 0x00, 0x00, 0x42, 0x02};
+    settings.bottomDepth = 20.0;
+    return settings;
+}
+
+// The dialog's lines, one after the other with " | " between them.
+std::string ListedLines(CTransceiverInstallDlg& dialog)
+{
+    auto* list = Control<QListWidget>(dialog, CTransceiverInstallDlg::kChannelListId);
+    std::string lines;
+    for (int row = 0; row < list->count(); ++row)
+        lines += (row ? " | " : "") + list->item(row)->text().toStdString();
+    return lines;
+}
+
+// Every installed channel and its unit, one after the other with " | "
+// between them.
+std::string InstalledChannels(CTransceiverInstallation& installation)
+{
+    std::string channels;
+    for (int t = 0; t < installation.GetTransceiverCount(); ++t) {
+        const auto unit = installation.GetTransceiverInfo(t);
+        for (int c = 0; unit && c < unit->channelCount; ++c)
+            if (const auto channel = installation.GetTransceiverChannel(t, c))
+                channels += (channels.empty() ? "" : " | ") + channel->description + " of " + unit->transceiverId +
+                            " at " + SocketAddress::IpText(unit->unitAddress);
+    }
+    return channels;
+}
+
+// The road with the README's QY42 unit and a second one, both answering,
+// the README's channel entered.
+struct STwoQY42Road
+{
+    CRoad road;
+    CQY42Simulator first{RoadUnit<CQY42Simulator>()};
+    CQY42Simulator second{SecondQY42Unit()};
+    bool entered = road.check(first.Start(), "QY42 simulator on 127.0.0.2") &&
+                   road.check(second.Start(), "QY42 simulator on 127.0.0.5") && ImportQY42Channel(road);
+};
+
+int RunTwoQY42Units()
+{
+    STwoQY42Road two;
+    CRoad& road = two.road;
+    Checks& check = road.check;
+    if (!two.entered || !ImportOwnQY42Channel(road, {"QY42 2", kSecondQY42Address, "020000004202"}))
+        return check.failures;
+    auto program = road.StartProgram("QY310", NetworkUnitTimings());
+    if (!program)
+        return check.failures;
+    std::string lines;
+    // The channels come in the order of their keys' names: 127.0.0.2's first.
+    InstallAndPing(
+        road, *program, 2, [](int channel) { return channel == 0 ? 30.0 : 20.0; }, {},
+        [&](CTransceiverInstallDlg& dialog) {
+            CProgramChild::FirstTransducerOnEveryLine(dialog);
+            lines = ListedLines(dialog);
+        });
+    check.Equal(lines, std::string("QY42 200 kHz 020000004201 1 T200-7 | QY42 200 kHz 020000004202 1 T200-7"),
+                "each line with its own name");
+    check.Equal(InstalledChannels(program->Installation()),
+                std::string("QY42 200 kHz 020000004201 1 T200-7 of QY42 1 at 127.0.0.2 | "
+                            "QY42 200 kHz 020000004202 1 T200-7 of QY42 2 at 127.0.0.5"),
+                "both units installed");
+    return check.failures;
+}
+
+// The README's QY42 unit installed, then a second unit's copy of its file
+// that keeps the first unit's Ethernet address: given the same transducer,
+// the two channels would be one, so OK refuses with a box naming both, and
+// the installation stays as it was, its unit pinging.
+int RunTwoQY42ChannelsOfOneName()
+{
+    STwoQY42Road two;
+    CRoad& road = two.road;
+    Checks& check = road.check;
+    if (!two.entered)
+        return check.failures;
+    if (auto program = road.StartProgram("QY310", NetworkUnitTimings()))
+        InstallAndPing(road, *program, 1, [](int) { return 30.0; });
+    if (!ImportOwnQY42Channel(road, {"QY42 2", kSecondQY42Address, "020000004201"}))
+        return check.failures;
+    auto program = road.StartProgram("QY310", NetworkUnitTimings());
+    if (!program)
+        return check.failures;
+    // The entered channel's key name comes first.
+    const std::string before = InstalledChannels(program->Installation());
+    check.Equal(before,
+                std::string("QY42 200 kHz 020000004201 1 of QY42 2 at 127.0.0.5 | "
+                            "QY42 200 kHz 020000004201 1 T200-7 of QY42 1 at 127.0.0.2"),
+                "the unit installed and the second one entered");
+    ClearMessageBoxRecord();
+    check.Equal(CProgramChild::InstallFromTheMenu(*program, CProgramChild::FirstTransducerOnEveryLine), 2,
+                "both listed");
+    std::string boxes;
+    for (const MessageBoxEntry& box : MessageBoxRecord())
+        boxes += "[" + box.text + "]";
+    check.Equal(boxes,
+                std::string("[QY42 200 kHz 020000004201 1 T200-7 of QY42 2 at 127.0.0.5\n"
+                            "and QY42 200 kHz 020000004201 1 T200-7 of QY42 1 at 127.0.0.2\n"
+                            "would be installed as one channel.\n\n"
+                            "Each unit needs its own Ethernet address and TransceiverID. The installation is not "
+                            "changed.]"),
+                "the refusal, and no question");
+    check.Equal(InstalledChannels(program->Installation()), before, "the installation as it was");
+    CEchoSounder* sounder = PingingSounder(*program, 20);
+    if (check(sounder != nullptr, "pinging after the refusal"))
+        check.Equal(sounder->GetChannelCount(), 2, "both units ping");
+    road.Stop(*program);
+    return check.failures;
 }
 
 // An echogram view the operator sees, with its scale strip.
@@ -560,6 +683,16 @@ TEST(UserRoad, IsaCardInstalledFromTheMenuPingsAndMultipulseLocks)
 TEST(UserRoad, QY42UnitEnteredByHandThenGivenItsTransducerPings)
 {
     nettest::RunNamespaceTest([] { return RunQY42(); });
+}
+
+TEST(NeverStops, TwoQY42UnitsOfTheirOwnInstallAsTwo)
+{
+    nettest::RunNamespaceTest([] { return RunTwoQY42Units(); });
+}
+
+TEST(NeverStops, TwoQY42ChannelsOfOneNameAreRefused)
+{
+    nettest::RunNamespaceTest([] { return RunTwoQY42ChannelsOfOneName(); });
 }
 
 TEST(UserRoad, AMissingListIsSaidWithWhereTheShippedListLies)

@@ -24,11 +24,14 @@
 #include <QSpinBox>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
 
 namespace shelltest {
 
@@ -118,6 +121,41 @@ inline bool ImportQY42Channel(CRoad& road)
 {
     const std::filesystem::path entry = ZELVAR_QY42_UNIT_REG;
     return road.check(Zvreg("import '" + entry.string() + "'"), "zvreg import of the unit's channel");
+}
+
+// A QY42 unit of one's own entered as the README says: a copy of the
+// README's file given the unit's TransceiverID, address and Ethernet
+// address (in the key's name too), imported with zvreg.
+struct SOwnQY42Unit
+{
+    std::string id;
+    std::uint32_t address = 0;
+    std::string ethernet;  // 12 hexadecimal digits
+};
+
+inline bool ImportOwnQY42Channel(CRoad& road, const SOwnQY42Unit& unit)
+{
+    std::ifstream in(ZELVAR_QY42_UNIT_REG);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string entry = text.str();
+    char address[9];
+    std::snprintf(address, sizeof address, "%08x", unit.address);
+    const std::pair<std::string, std::string> own[] = {
+        {"kHz 020000004201 1]", "kHz " + unit.ethernet + " 1]"},
+        {"\"TransceiverID\"=sz:\"QY42 1\"", "\"TransceiverID\"=sz:\"" + unit.id + "\""},
+        {"\"HXUIPAddress\"=dword:7f000002", std::string("\"HXUIPAddress\"=dword:") + address},
+        {"\"EthernetAddress\"=sz:\"020000004201\"", "\"EthernetAddress\"=sz:\"" + unit.ethernet + "\""},
+    };
+    for (const auto& [file, copy] : own) {
+        const std::size_t at = entry.find(file);
+        if (!road.check(at != std::string::npos, "the README's QY42 entry holds " + file))
+            return false;
+        entry.replace(at, file.size(), copy);
+    }
+    const std::filesystem::path copy = road.env.Root() / (unit.id + ".reg");
+    std::ofstream(copy) << entry;
+    return road.check(Zvreg("import '" + copy.string() + "'"), "zvreg import of " + unit.id + "'s channel");
 }
 
 // In the installation dialog: "Enable deck unit" with the road's unit

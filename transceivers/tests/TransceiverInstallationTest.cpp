@@ -284,3 +284,73 @@ TEST_F(Installation, CommitOfNineChannelsOrWithoutConsentWritesNothing)
     EXPECT_EQ(inst.CommitChannels(eight, 0, "1.2.3.4"), CTransceiverInstallation::kCommitted);
     EXPECT_EQ(inst.GetTransceiverCount(), 2);
 }
+
+// Two chosen channels the installation would keep as one: the commit names
+// both and their units and writes nothing, so that neither is dropped.
+TEST_F(Installation, CommitOfTwoChannelsHeldAsOneWritesNothing)
+{
+    auto qy42 = [](const std::string& ethernet, const std::string& id, std::uint32_t address,
+                   const std::string& transducer) {
+        auto e = std::make_unique<CTrList>();
+        e->type = TransceiverType::QY42;
+        e->transceiverId = id;
+        e->unitAddress = address;
+        e->channelNo = 1;
+        e->frequency = 200000.0;
+        e->ethernetAddress = ethernet;
+        e->transducerName = transducer;
+        e->FormatDescription(nullptr, e->type);
+        return e;
+    };
+    const std::string advice = "\nwould be installed as one channel.\n\nEach unit needs its own Ethernet address and "
+                               "TransceiverID. The installation is not changed.";
+    struct Case
+    {
+        const char* what;
+        const char* firstEthernet;
+        const char* secondEthernet;
+        const char* secondId;
+        const char* secondTransducer;
+        std::string refusal;  // empty: both committed
+        int units;            // installed after the commit
+    };
+    const Case cases[] = {
+        {"no Ethernet addresses", "", "", "UNIT-2", "T200",
+         "QY42 200 kHz  1 T200 of UNIT-1 at 127.0.0.2\nand QY42 200 kHz  1 T200 of UNIT-2 at 127.0.0.5" + advice, 1},
+        {"names that differ in case only", "0A0000004201", "0a0000004201", "UNIT-2", "T200",
+         "QY42 200 kHz 0A0000004201 1 T200 of UNIT-1 at 127.0.0.2\nand QY42 200 kHz 0a0000004201 1 T200 of UNIT-2 at "
+         "127.0.0.5" +
+             advice,
+         1},
+        {"one transceiver id", "0A0000004201", "0A0000004202", "UNIT-1", "T200",
+         "QY42 200 kHz 0A0000004201 1 T200 of UNIT-1 at 127.0.0.2\nand QY42 200 kHz 0A0000004202 1 T200 of UNIT-1 at "
+         "127.0.0.5" +
+             advice,
+         1},
+        {"one name, one of them without a transducer", "", "", "UNIT-2", "NONE", "", 1},
+        {"two units of their own", "0A0000004201", "0A0000004202", "UNIT-2", "T200", "", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTransceiverInstallation inst;
+        inst.Initialize();
+        Install(inst, "OLD", 1);
+        std::vector<std::unique_ptr<CTrList>> list;
+        list.push_back(qy42(c.firstEthernet, "UNIT-1", 0x7F000002, "T200"));
+        list.push_back(qy42(c.secondEthernet, c.secondId, 0x7F000005, c.secondTransducer));
+        ClearMessageBoxRecord();
+        const auto result = inst.CommitChannels(list, 0, "1.2.3.4");
+        ASSERT_FALSE(MessageBoxRecord().empty());
+        EXPECT_EQ(inst.GetTransceiverCount(), c.units);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(result, CTransceiverInstallation::kCommitted);
+            EXPECT_EQ(MessageBoxRecord()[0].text, "Do you really want to change the installation?");
+            continue;
+        }
+        EXPECT_EQ(result, CTransceiverInstallation::kChannelClash);
+        ASSERT_EQ(MessageBoxRecord().size(), 1u) << "no question after the refusal";
+        EXPECT_EQ(MessageBoxRecord()[0].text, c.refusal);
+        EXPECT_EQ(inst.GetTransceiverInfo(0)->transceiverId, "OLD");
+        EXPECT_EQ(list.size(), 2u) << "the dialog's entries as they were";
+    }
+}
