@@ -1592,9 +1592,14 @@ TEST(NvuAdapterSearch, FindsTheAdapterTheUnitAnswersOnAndKeepsIt)
     CNvuSimulator sim(settings);
     ASSERT_TRUE(sim.Start());
     const SocketAddress unit(kUnitAddress, sim.GetPort());
-    EXPECT_EQ(CNVU::ReceiveReply({"127.0.0.3", "not an address", "127.0.0.4", "127.0.0.5"}, unit, 200), "127.0.0.4");
-    EXPECT_EQ(CNVU::ReceiveReply({"127.0.0.3", "127.0.0.5"}, unit, 200), "");
-    EXPECT_EQ(CNVU::ReceiveReply({}, unit, 200), "");
+    // The unit's answer is awaited as long as the product awaits it; where
+    // no adapter can be answered on, the silence may end soon.
+    const int answerWait = UnitTimings{}.adapterWaitMs;
+    constexpr int kSilenceWait = 200;
+    EXPECT_EQ(CNVU::ReceiveReply({"127.0.0.3", "not an address", "127.0.0.4", "127.0.0.5"}, unit, answerWait),
+              "127.0.0.4");
+    EXPECT_EQ(CNVU::ReceiveReply({"127.0.0.3", "127.0.0.5"}, unit, kSilenceWait), "");
+    EXPECT_EQ(CNVU::ReceiveReply({}, unit, kSilenceWait), "");
 
     // The installation's adapter is gone: the unit is searched for through
     // the PC's adapters and the one it answers on is kept.
@@ -1615,7 +1620,7 @@ TEST(NvuAdapterSearch, FindsTheAdapterTheUnitAnswersOnAndKeepsIt)
     services.softwareFolder = software.path.string();
     UnitTimings timings = FastTimings(sim.GetTftpPort());
     timings.unitPort = sim.GetPort();
-    timings.adapterWaitMs = 200;
+    timings.adapterWaitMs = answerWait;
     const auto info = installation.GetTransceiverInfo(0);
     ASSERT_TRUE(info);
     {
@@ -1631,6 +1636,7 @@ TEST(NvuAdapterSearch, FindsTheAdapterTheUnitAnswersOnAndKeepsIt)
     CNvuSimulator deaf(settings);
     ASSERT_TRUE(deaf.Start());
     timings.unitPort = deaf.GetPort();
+    timings.adapterWaitMs = kSilenceWait;
     key = installation.OpenChannelsKey();
     installation.WriteChannelEntry(entry, key);
     reg.CloseKey(key);
