@@ -640,7 +640,9 @@ TEST(HBXHostileTwo, AStreamFromOneHostLeavesAnothersCommandsAnsweredWithinAFewCy
                                                                std::to_string(few) + " cycles");
             };
             std::vector<std::uint8_t> buffer(70000);
-            for (int round = 0; round < kRounds; ++round) {
+            // Each ask unanswered costs a long wait: the rounds end at the
+            // first.
+            for (int round = 0; round < kRounds && answered == asked; ++round) {
                 const int p = round % 2;
                 CSocket& peer = peers[p];
                 const std::uint16_t port = peer.LocalAddress().port;
