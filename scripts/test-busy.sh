@@ -74,6 +74,8 @@ grep -E '^(100% tests passed|[0-9]+% tests passed|Total Test time)' "$scratch/ct
 if [ "$status" -ne 0 ]; then
   sed -n '/^The following tests FAILED:/,$p' "$scratch/ctest.log"
   echo "test-busy: output of the failed tests:"
-  grep -E -B2 -A25 '\*\*\*(Failed|Timeout|Exception)|Failure$' "$scratch/ctest.log" | head -n 400
+  awk '/\*\*\*(Failed|Timeout|Exception|Not Run)/ { out = 1; print; next }
+       out && (/^ *[0-9]+\/[0-9]+ Test +#/ || /^ +Start +[0-9]+:/) { out = 0 }
+       out' "$scratch/ctest.log" | head -n 600
 fi
 exit "$status"
