@@ -47,10 +47,11 @@ for ((i = 0; i < 2 * jobs; ++i)); do
 done
 
 # The compile: configured once, then built, cleaned and built again for as
-# long as the tests run.
+# long as the tests run; without debugging information, which would take
+# the disk's room and no more of the processors' time.
 export CCACHE_DISABLE=1
 setsid bash -c '
-  cmake -S . -B "$1" -G Ninja -DZELVAR_BUILD_BENCH=OFF >"$2" 2>&1 || exit 1
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVAR_BUILD_BENCH=OFF >"$2" 2>&1 || exit 1
   while :; do
     cmake --build "$1" -j"$3" >>"$2" 2>&1
     cmake --build "$1" --target clean >>"$2" 2>&1
