@@ -73,7 +73,7 @@ CStandardESLayout::CStandardESLayout(SounderModel model, LayoutSource source,
                                      const TRoleLink<ILayoutFrameFactory>& factory,
                                      const TRoleLink<ILayoutChannels>& channels,
                                      const TRoleLink<ILayoutHistory>& history)
-    : CSkjerm(model, history), m_model(model), m_source(std::move(source)), m_factory(factory), m_channels(channels)
+    : CSkjerm(model, history), m_source(std::move(source)), m_factory(factory), m_channels(channels)
 {}
 
 int CStandardESLayout::FrameKindFor(SounderModel model, int channelAttribute)

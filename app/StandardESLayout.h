@@ -59,7 +59,6 @@ public:
     static int FrameKindFor(SounderModel model, int channelAttribute);
 
 private:
-    SounderModel m_model;
     LayoutSource m_source;
     const TRoleLink<ILayoutFrameFactory>& m_factory;
     const TRoleLink<ILayoutChannels>& m_channels;

@@ -81,7 +81,7 @@ public:
     // The set-up dialog with the period and pulse length of "Pinger.dta";
     // OK starts acquiring and writes the file back. False (inactive) when
     // cancelled.
-    bool Synchronise();
+    bool Synchronise() override;
     // One ping of the pinger's channel (raw power words); the count of
     // samples the channel keeps, 0 when the ping is not used. The samples
     // may be moved so that they start at the pinger.

@@ -228,24 +228,44 @@ bool CHBX::OpenSockets()
     return true;
 }
 
+void CHBX::Step(std::uint64_t n)
+{
+    std::unique_lock lock(m_lock);
+    if (!m_running || !m_options.stepped)
+        return;
+    m_cyclesLet = std::max(m_cyclesLet, m_cycles) + n;
+    m_wake.notify_all();
+    m_cycleDone.wait(lock, [this] { return m_cycles >= m_cyclesLet || !m_running; });
+}
+
 void CHBX::Run()
 {
     for (;;) {
         {
             std::unique_lock lock(m_lock);
-            if (m_wake.wait_for(lock, std::chrono::milliseconds(m_options.cycleMs), [this] { return m_stop; }))
+            if (m_options.stepped)
+                m_wake.wait(lock, [this] { return m_stop || m_cycles < m_cyclesLet; });
+            else
+                m_wake.wait_for(lock, std::chrono::milliseconds(m_options.cycleMs), [this] { return m_stop; });
+            if (m_stop)
                 break;
         }
         Cycle();
-        std::lock_guard lock(m_lock);
-        ++m_cycles;
+        {
+            std::lock_guard lock(m_lock);
+            ++m_cycles;
+        }
+        m_cycleDone.notify_all();
     }
     ReportDropped();
     m_receive.Close();
     m_send.Close();
     m_announce.Close();
-    std::lock_guard lock(m_lock);
-    m_running = false;
+    {
+        std::lock_guard lock(m_lock);
+        m_running = false;
+    }
+    m_cycleDone.notify_all();
 }
 
 void CHBX::Cycle()

@@ -116,6 +116,9 @@ public:
         // Off: no sockets and no worker; datagrams come only through
         // HandleDatagram (their replies go nowhere).
         bool worker = true;
+        // On: the worker begins a cycle only when Step lets it, instead of
+        // every cycleMs, so that a test paces the cycles itself.
+        bool stepped = false;
     };
 
     // The commands of the survey program.
@@ -151,6 +154,9 @@ public:
     bool IsRunning() const;
     // The cycles done so far (tests wait on it).
     std::uint64_t Cycles() const;
+    // With stepped cycles: lets the worker do n more cycles and returns once
+    // they are done; at once when the worker does not run.
+    void Step(std::uint64_t n = 1);
 
 private:
     void Run();
@@ -179,9 +185,11 @@ private:
 
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
+    std::condition_variable m_cycleDone;
     bool m_stop = false;
     bool m_running = false;
     std::uint64_t m_cycles = 0;
+    std::uint64_t m_cyclesLet = 0;  // with stepped cycles: how many Step let it do
 
     // The worker's own.
     bool m_forceSingleStep = true;

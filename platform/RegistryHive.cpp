@@ -20,7 +20,6 @@ namespace {
 // Marks a database file as one of our hives, so that a stray file at a
 // hive's path is refused instead of being written over.
 constexpr int kApplicationId = 0x5A565247;  // "ZVRG"
-constexpr std::int64_t kRootId = 1;
 constexpr int kBusyTimeoutMs = 10000;
 
 // One prepared statement, reset after each use.
@@ -366,8 +365,10 @@ CRegistryHive::Node* CRegistryHive::AddNode(std::int64_t id, Node* parent, const
 
 void CRegistryHive::ResetToEmptyRoot()
 {
+    // The root key is node 1; the stored keys come below it.
+    const std::int64_t root = 1;
     nodes_.clear();
-    AddNode(kRootId, nullptr, "", "");
+    AddNode(root, nullptr, "", "");
 }
 
 bool CRegistryHive::Reload()

@@ -72,7 +72,6 @@ private:
     const TRoleLink<IChannelDepths>& m_channelDepths;
     mutable std::mutex m_lock;
     std::array<SourceEntry, kSources> m_entries;
-    std::array<std::uint8_t, kSources> m_flags{};
     double m_currentDepth = 0.0;
     std::array<double, kSources> m_nameDepths{};
     std::array<std::string, kSources> m_names;

@@ -5,6 +5,8 @@
 #include "sim/hbx/HbxCodec.h"
 #include "sounder/EchoSounder.h"
 #include "testsupport/NetNamespace.h"
+#include "testsupport/ThreadNames.h"
+#include "testsupport/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +226,23 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
+// Whether a datagram of `socket` meets `answer` before the socket has been
+// silent for as long as a loaded machine may take to deliver one. With the
+// worker's cycles stepped and none running meanwhile, an answer that comes
+// was sent in the cycles stepped before.
+bool Answered(CSocket& socket, const std::function<bool(const hbxsim::SDatagram&)>& answer)
+{
+    std::vector<std::uint8_t> buffer(70000);
+    for (;;) {
+        const int n =
+            socket.ReceiveFrom(buffer.data(), buffer.size(), nullptr, static_cast<int>(zv::test::kWaitTimeout.count()));
+        if (n < 0)
+            return false;
+        if (answer(hbxsim::Decode(std::span(buffer.data(), static_cast<std::size_t>(n)))))
+            return true;
+    }
+}
+
 class HBXWorker : public ::testing::Test
 {
 protected:
@@ -247,7 +266,7 @@ protected:
                   static_cast<int>(datagram.size()));
     }
     // The next datagram of a socket, decoded; Bad when none comes.
-    hbxsim::SDatagram Next(CSocket& socket, int timeoutMs = 5000)
+    hbxsim::SDatagram Next(CSocket& socket, int timeoutMs = static_cast<int>(zv::test::kWaitTimeout.count()))
     {
         std::vector<std::uint8_t> buffer(70000);
         const int n = socket.ReceiveFrom(buffer.data(), buffer.size(), nullptr, timeoutMs);
@@ -397,29 +416,26 @@ TEST_F(HBXWorker, OneDatagramPerCycle)
     EXPECT_GE(hbx.Cycles(), start + 2);
 }
 
-// The stop wakes the worker from its sleep: the destructor returns long
-// before the cycle it interrupts would have ended.
+// The stop wakes the worker from its sleep: with cycles a day long, the
+// destructor of a worker asleep returns at once, not at the end of the day.
 TEST_F(HBXWorker, DestructionWakesTheCycleSleep)
 {
-    options.cycleMs = CHBX::Options{}.cycleMs;
-    ASSERT_EQ(options.cycleMs, 990u);
-    auto hbx = std::make_unique<CHBX>(host, sounder, SounderModel::QY310, options);
+    options.cycleMs = 24u * 3600u * 1000u;
+    auto hbx = std::make_shared<CHBX>(host, sounder, SounderModel::QY310, options);
     ASSERT_TRUE(hbx->IsRunning());
-    // The count goes up just before the sleep begins: the last time it was
-    // seen unchanged is a moment before the sleep began.
-    const std::uint64_t start = hbx->Cycles();
-    auto unchanged = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitUntil([&] {
-        const auto now = std::chrono::steady_clock::now();
-        if (hbx->Cycles() > start)
-            return true;
-        unchanged = now;
-        return false;
-    }));
-    hbx.reset();
-    const auto elapsed = std::chrono::steady_clock::now() - unchanged;
-    EXPECT_LT(elapsed, std::chrono::milliseconds(options.cycleMs))
-        << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms";
+    ASSERT_TRUE(zv::test::WaitUntil([] { return zv::test::ThreadSleeps("hbx"); })) << "the worker asleep";
+    auto destroyed = std::make_shared<std::atomic<bool>>(false);
+    std::thread destroying([hbx = std::move(hbx), destroyed]() mutable {
+        hbx.reset();
+        *destroyed = true;
+    });
+    if (zv::test::WaitUntil([&] { return destroyed->load(); })) {
+        destroying.join();
+        return;
+    }
+    ADD_FAILURE() << "the destructor still waits for the end of the cycle";
+    // The worker sleeps on; the process ends before it would wake.
+    destroying.detach();
 }
 
 // A send that fails is told on the status bar once, not every cycle while
@@ -472,7 +488,8 @@ TEST_F(HBXWorker, PortInUseEndsTheWorker)
 // read each cycle and only the newest few are kept, so a query sent behind
 // 300 datagrams is answered within a few cycles, not 300. A normal peer's
 // commands sent together are all handled, and the burst's drops make one
-// event-log record. In a namespace of its own, on the real port.
+// event-log record. The test steps the worker's cycles. In a namespace of
+// its own, on the real port.
 TEST(HBXBurst, SurveyControlBurstLeavesALaterQueryAnsweredWithinAFewCycles)
 {
     const std::string events = ::testing::TempDir() + "hbx-burst-events-" + std::to_string(::getpid()) + ".log";
@@ -490,53 +507,40 @@ TEST(HBXBurst, SurveyControlBurstLeavesALaterQueryAnsweredWithinAFewCycles)
         check(sender.Create(CSocket::Udp), "sender");
         CHBX::Options options;
         options.announcement = SocketAddress(SocketAddress::kLoopback, announcements.LocalAddress().port);
-        options.cycleMs = 20;
+        options.stepped = true;
         CHBX hbx(host, sounder, SounderModel::QY310, options);
         if (!check(hbx.IsRunning(), "worker running on 2012"))
             return check.failures;
         const auto send = [&](const std::vector<std::uint8_t>& d) {
             sender.SendTo(d.data(), d.size(), SocketAddress(SocketAddress::kLoopback, options.receivePort));
         };
-        // The cycle in which a query reply reaches the status socket; 0 when
-        // none has come by the given cycle.
-        const auto answeredBy = [&](std::uint64_t lastCycle) -> std::uint64_t {
-            std::vector<std::uint8_t> buffer(70000);
-            while (hbx.Cycles() <= lastCycle) {
-                const int n = status.ReceiveFrom(buffer.data(), buffer.size(), nullptr, 50);
-                if (n > 0 && hbxsim::Decode(std::span(buffer.data(), static_cast<std::size_t>(n))).kind ==
-                                 hbxsim::SDatagram::EKind::QueryReply)
-                    return hbx.Cycles();
-            }
-            return 0;
+        const auto queryReply = [](const hbxsim::SDatagram& d) {
+            return d.kind == hbxsim::SDatagram::EKind::QueryReply;
         };
-        check(WaitUntil([&] { return host.With([&] { return host.requests.size(); }) == 1; }), "single step");
+        hbx.Step();
+        check.Equal(host.With([&] { return host.requests.size(); }), 1u, "single step");
 
-        // A normal peer registers, gives its ports and asks, all at once.
-        std::uint64_t start = hbx.Cycles();
+        // A normal peer registers, gives its ports and asks, all at once:
+        // one command a cycle.
         send(hbxsim::Command("P00"));
         send(hbxsim::Ports(status.LocalAddress().port, replies.LocalAddress().port));
         send(hbxsim::Command("P03"));
-        check(answeredBy(start + 20) != 0, "the peer's query answered");
+        hbx.Step(3);
+        check(Answered(status, queryReply), "the peer's query answered");
 
-        // 300 datagrams, then a query behind them.
-        start = hbx.Cycles();
+        // 300 datagrams, then a query behind them, sent once the worker has
+        // had a cycle at the burst (the socket's queue may have been full
+        // before).
         for (int i = 0; i < 300; ++i)
             send(hbxsim::Command("P30"));
-        // Sent once the worker has had a cycle at the burst (the socket's
-        // queue may have been full before).
-        check(WaitUntil([&] { return hbx.Cycles() >= start + 2; }), "a cycle at the burst");
-        const std::uint64_t asked = hbx.Cycles();
+        hbx.Step();
         send(hbxsim::Command("P03"));
-        const std::uint64_t answered = answeredBy(asked + 60);
-        check(answered != 0, "query behind the burst answered in cycle " + std::to_string(answered) + ", asked in " +
-                                 std::to_string(asked));
-        check.AtMost(answered, asked + CHBX::kBacklog + 3,
-                     "query behind the burst answered in cycle " + std::to_string(answered) + ", asked in " +
-                         std::to_string(asked));
+        hbx.Step(CHBX::kBacklog + 3);
+        check(Answered(status, queryReply),
+              "query behind the burst answered within " + std::to_string(CHBX::kBacklog + 3) + " cycles");
 
         // The burst is over: one record of what it dropped.
-        const std::uint64_t after = hbx.Cycles();
-        check(WaitUntil([&] { return hbx.Cycles() >= after + 3; }), "cycles after the burst");
+        hbx.Step(3);
         std::ifstream in(events);
         int records = 0;
         for (std::string line; std::getline(in, line);)
@@ -553,9 +557,9 @@ TEST(HBXBurst, SurveyControlBurstLeavesALaterQueryAnsweredWithinAFewCycles)
 // query are each answered within a few cycles, whether the stream carries
 // datagrams that do nothing (dropped without taking the cycle's turn, and
 // counted in one event-log record once it ends) or commands of its own
-// (the two hosts take turns). Counted in the worker's cycles, with the
-// stream paced by them too. In a namespace of its own, on the real port,
-// with the hosts on addresses of their own.
+// (the two hosts take turns). The test steps the worker's cycles and sends
+// the stream's datagrams for each cycle before it. In a namespace of its
+// own, on the real port, with the hosts on addresses of their own.
 TEST(HBXHostileTwo, AStreamFromOneHostLeavesAnothersCommandsAnsweredWithinAFewCycles)
 {
     const std::string events = ::testing::TempDir() + "hbx-hostile-events-" + std::to_string(::getpid()) + ".log";
@@ -598,82 +602,66 @@ TEST(HBXHostileTwo, AStreamFromOneHostLeavesAnothersCommandsAnsweredWithinAFewCy
                     check(peers[i].Bind(SocketAddress(kPeerHosts[i], 0)), "peer socket");
             CHBX::Options options;
             options.announcement = SocketAddress(SocketAddress::kLoopback, announcements.LocalAddress().port);
-            options.cycleMs = 100;
+            options.stepped = true;
             CHBX hbx(host, sounder, SounderModel::QY310, options);
             if (!check(hbx.IsRunning(), "worker running on 2012"))
                 return check.failures;
             const SocketAddress to(SocketAddress::kLoopback, options.receivePort);
             // Survey control went on: what waited before is dropped.
-            check(WaitUntil([&] { return host.With([&] { return host.requests.size(); }) == 1; }), "single step");
+            hbx.Step();
+            check.Equal(host.With([&] { return host.requests.size(); }), 1u, "single step");
 
-            // The stream: kPerCycle datagrams every cycle, from the start.
-            std::atomic<bool> streaming{true};
-            std::atomic<int> streamed{0};
-            std::thread pacer([&] {
-                std::uint64_t seen = hbx.Cycles();
-                for (std::size_t i = 0; streaming.load();) {
-                    if (hbx.Cycles() == seen) {
-                        std::this_thread::sleep_for(1ms);
-                        continue;
-                    }
-                    seen = hbx.Cycles();
-                    for (int k = 0; k < kPerCycle; ++k, ++i) {
-                        const auto& d = c.stream[i % c.stream.size()];
-                        streamed += stream.SendTo(d.data(), d.size(), to) == static_cast<int>(d.size());
-                    }
+            // One cycle of the stream: kPerCycle datagrams, then the cycle.
+            int streamed = 0;
+            std::size_t next = 0;
+            const auto streamCycle = [&] {
+                for (int k = 0; k < kPerCycle; ++k, ++next) {
+                    const auto& d = c.stream[next % c.stream.size()];
+                    streamed += stream.SendTo(d.data(), d.size(), to) == static_cast<int>(d.size());
                 }
-            });
-
-            // The cycle count once a datagram from `socket` meets `answer`;
-            // 0 when none has by 40 cycles after `asked`.
-            std::vector<std::uint8_t> buffer(70000);
-            const auto answeredBy = [&](CSocket& socket, std::uint64_t asked,
-                                        const std::function<bool(const hbxsim::SDatagram&)>& answer) -> std::uint64_t {
-                while (hbx.Cycles() <= asked + 40) {
-                    const int n = socket.ReceiveFrom(buffer.data(), buffer.size(), nullptr, 20);
-                    if (n > 0 && answer(hbxsim::Decode(std::span(buffer.data(), static_cast<std::size_t>(n)))))
-                        return hbx.Cycles();
-                }
-                return 0;
-            };
-            const auto send = [&](CSocket& from, const std::vector<std::uint8_t>& d) {
-                check.Equal(from.SendTo(d.data(), d.size(), to), static_cast<int>(d.size()), "peer's command sent");
+                hbx.Step();
             };
             const std::uint64_t few = c.doesNothing ? 4 : 5;
             int answered = 0, asked = 0;
+            // The command goes, then `few` cycles of the stream; what it
+            // does shows in what those cycles sent, or, for a command whose
+            // effect shows in the next cycle's datagrams (its registration
+            // in the announcement, its ports in the status), in the cycle
+            // after them, before that cycle takes a command.
             const auto ask = [&](const std::string& what, CSocket& from, const std::vector<std::uint8_t>& command,
-                                 CSocket& watch, const std::function<bool(const hbxsim::SDatagram&)>& answer) {
+                                 bool showsNextCycle, CSocket& watch,
+                                 const std::function<bool(const hbxsim::SDatagram&)>& answer) {
                 ++asked;
-                const std::uint64_t at = hbx.Cycles();
-                send(from, command);
-                const std::uint64_t by = answeredBy(watch, at, answer);
-                const std::string seen = std::string(c.name) + ": " + what + " asked in cycle " + std::to_string(at) +
-                                         ", answered in " + std::to_string(by);
-                answered += check(by != 0, seen) && check.AtMost(by, at + few, seen);
+                check.Equal(from.SendTo(command.data(), command.size(), to), static_cast<int>(command.size()),
+                            "peer's command sent");
+                for (std::uint64_t k = 0; k < few + (showsNextCycle ? 1 : 0); ++k)
+                    streamCycle();
+                answered += check(Answered(watch, answer), std::string(c.name) + ": " + what + " answered within " +
+                                                               std::to_string(few) + " cycles");
             };
-            for (int round = 0; round < kRounds; ++round) {
+            std::vector<std::uint8_t> buffer(70000);
+            // Each ask unanswered costs a long wait: the rounds end at the
+            // first.
+            for (int round = 0; round < kRounds && answered == asked; ++round) {
                 const int p = round % 2;
                 CSocket& peer = peers[p];
                 const std::uint16_t port = peer.LocalAddress().port;
-                ask("P00", peer, hbxsim::Command("P00"), announcements,
+                ask("P00", peer, hbxsim::Command("P00"), true, announcements,
                     [&](const hbxsim::SDatagram& d) { return d.surveyAddress == kPeerHosts[p]; });
                 // Status output went off with the registration: what came
                 // before is stale.
                 while (peer.ReceiveFrom(buffer.data(), buffer.size(), nullptr, 0) >= 0) {
                 }
-                ask("PU0", peer, hbxsim::Ports(port, port), peer,
+                ask("PU0", peer, hbxsim::Ports(port, port), true, peer,
                     [](const hbxsim::SDatagram& d) { return d.kind == hbxsim::SDatagram::EKind::Status; });
-                ask("P03", peer, hbxsim::Command("P03"), peer,
+                ask("P03", peer, hbxsim::Command("P03"), false, peer,
                     [](const hbxsim::SDatagram& d) { return d.kind == hbxsim::SDatagram::EKind::QueryReply; });
             }
             check.Equal(answered, asked, std::string(c.name) + ": the peer's asks answered within a few cycles");
 
-            streaming = false;
-            pacer.join();
             // The stream is over: its drops make one record, which counts
             // every datagram that did nothing.
-            const std::uint64_t after = hbx.Cycles();
-            check(WaitUntil([&] { return hbx.Cycles() >= after + 3; }), "cycles after the stream");
+            hbx.Step(3);
             std::ifstream in(events);
             std::vector<std::string> records;
             for (std::string line; std::getline(in, line);)
@@ -681,9 +669,8 @@ TEST(HBXHostileTwo, AStreamFromOneHostLeavesAnothersCommandsAnsweredWithinAFewCy
                     records.push_back(line);
             if (check.Equal(records.size(), 1u, std::string(c.name) + ": one event-log record of the stream") &&
                 c.doesNothing)
-                check(records[0].find(std::to_string(streamed.load()) + " did nothing") != std::string::npos,
-                      std::string(c.name) + ": the record counts all " + std::to_string(streamed.load()) + ": " +
-                          records[0]);
+                check(records[0].find(std::to_string(streamed) + " did nothing") != std::string::npos,
+                      std::string(c.name) + ": the record counts all " + std::to_string(streamed) + ": " + records[0]);
         }
         return check.failures;
     });

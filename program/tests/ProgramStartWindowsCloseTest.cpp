@@ -106,8 +106,7 @@ int RunRow(const Row& row)
     CRoad road;
     Checks& check = road.check;
     const char* model = row.unit == Unit::WideBand ? "QYNVU" : "QY310";
-    UnitTimings timings = NetworkUnitTimings();
-    timings.hxuAnswerWaitMs = 500;
+    const UnitTimings timings = NetworkUnitTimings();
 
     // The unit as the README starts it, and how it goes quiet.
     std::function<void()> quieten;
@@ -167,6 +166,10 @@ int RunRow(const Row& row)
     ScopedEnv socketName("ZELVAR_INSTANCE_SOCKET", socket.c_str());
     auto options = TestProgramOptions({model});
     options.unitTimings = timings;
+    // Stopped, the HXU unit is silent for certain: its answer's wait may
+    // end soon. One that answers is awaited as long as the product waits.
+    if (row.unit == Unit::HxuSilent)
+        options.unitTimings.hxuAnswerWaitMs = 500;
     options.exitOnSignals = true;
     options.singleInstance = true;
     if (row.unit == Unit::HxuSoftware)

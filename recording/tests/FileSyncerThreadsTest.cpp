@@ -17,12 +17,16 @@ using namespace std::chrono_literals;
 TEST(FileSyncerThreads, TheIntervalRunsOnlyWhileAFileIsOpen)
 {
     std::atomic<int> collects{0};
+    std::atomic<int> foundNone{0};  // collects that found no file open
     std::atomic<bool> open{false};
     CFileSyncer syncer(
         1ms,
         [&](std::vector<CFileSyncer::SHandle>&) {
             ++collects;
-            return open.load();
+            if (open.load())
+                return true;
+            ++foundNone;
+            return false;
         },
         [](int, const std::string&) {});
     // A hundred intervals' time with no file: with a collect each interval
@@ -35,10 +39,7 @@ TEST(FileSyncerThreads, TheIntervalRunsOnlyWhileAFileIsOpen)
     EXPECT_TRUE(zv::test::WaitUntil([&] { return collects.load() > 5; }));
     // ... and rests after the collect that finds none open.
     open = false;
-    EXPECT_TRUE(zv::test::WaitUntil([&] {
-        const int before = collects.load();
-        return !zv::test::WaitUntil([&] { return collects.load() > before; }, 20ms);
-    }));
+    EXPECT_TRUE(zv::test::WaitUntil([&] { return foundNone.load() > 0; }));
     const int rested = collects.load();
     EXPECT_FALSE(zv::test::WaitUntil([&] { return collects.load() > rested; }, 100ms));
 }

@@ -68,7 +68,7 @@ std::string MotionAscii(const SSensorScene& s)
 {
     char text[64];
     const auto field = [](double v) {
-        char f[8];
+        char f[16];
         const int w = std::clamp(Word(v), -9999, 9999);
         std::snprintf(f, sizeof f, "%c%04d", w < 0 ? '-' : ' ', std::abs(w));
         return std::string(f);

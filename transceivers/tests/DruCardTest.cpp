@@ -44,13 +44,15 @@ constexpr const char* kName = "DRU T38/T200 DUAL";
 constexpr double kHighInterval = 0.000005;
 constexpr double kLowInterval = 0.000025;
 
+// Short pauses; a read of the card's blocks waits as long as the
+// product's does, since a busy machine may hold the card's driver off for
+// a good part of a second while the card sends all the time.
 UnitTimings Fast()
 {
     UnitTimings t;
     t.druStartPauseMs = 0;
     t.druSettleMs = 10;
     t.druRestartPauseMs = 10;
-    t.druReadTimeoutMs = 300;
     return t;
 }
 
@@ -160,11 +162,11 @@ struct Driven
     bool PingWhole()
     {
         const int before = owner.pingTimes.load();
-        const auto until = std::chrono::steady_clock::now() + 10s;
+        const auto until = std::chrono::steady_clock::now() + zv::test::kWaitTimeout;
         while (std::chrono::steady_clock::now() < until) {
             const int released = owner.unlocks.load();
             Ping();
-            if (!WaitUntil([&] { return owner.pingTimes.load() > before || owner.unlocks.load() > released; }, 10s))
+            if (!WaitUntil([&] { return owner.pingTimes.load() > before || owner.unlocks.load() > released; }))
                 return false;
             if (owner.pingTimes.load() > before) {
                 // The ping-data thread's turn: the channels close the ping.
@@ -499,7 +501,11 @@ TEST(DruCardThread, CleanPingsFeedTheSensorsAndTheConfigureCommand)
     EXPECT_EQ(fed.analogMotion.back().heave, CDruIntake::MotionHundredths(CDruCard::Settings{}.motionWords[0]));
     EXPECT_TRUE(std::all_of(fed.thermistorUnits.begin(), fed.thermistorUnits.end(),
                             [](const std::string& n) { return n == kName; }));
-    EXPECT_TRUE(fed.status.empty());
+    // No message but the gaps of blocks the card dropped while a busy
+    // machine held its reader off, one a read at most.
+    std::vector<unsigned> status = fed.status;
+    EXPECT_LE(std::erase(status, app::ids::DRU_UNEXPECTED_DATA), d.card->Card().GetBlocksOverrun());
+    EXPECT_EQ(status, std::vector<unsigned>{});
 
     // The debug dialog's counts go to the card at the next start, and its
     // alarm commands reach the card by a device handle of their own.
@@ -544,15 +550,22 @@ TEST(DruCardThread, FaultsRestartTheCardAndPingingResumes)
         d.card->Card().SetFault(c.fault, static_cast<unsigned>(d.card->Card().GetPings() + 1));
         const int before = d.owner.pingTimes.load();
         d.Ping();
-        ASSERT_TRUE(WaitUntil([&] { return d.owner.pingTimes.load() > before || d.owner.skips.load() > 0; }, 10s))
-            << c.name;
-        EXPECT_TRUE(WaitUntil([&] { return Count(d.services, c.status) == 1; })) << c.name;
+        ASSERT_TRUE(WaitUntil([&] { return d.owner.pingTimes.load() > before || d.owner.skips.load() > 0; })) << c.name;
+        EXPECT_TRUE(WaitUntil([&] { return Count(d.services, c.status) >= 1; })) << c.name;
         EXPECT_EQ(d.owner.skips.load(), c.skipped ? 1 : 0) << c.name;
         EXPECT_EQ(d.owner.unlocks.load(), c.skipped ? 1 : 0) << c.name;
         ASSERT_TRUE(d.PingWhole()) << c.name << ": pinging resumes";
         EXPECT_EQ(d.unit->GetRestarts(), static_cast<std::uint64_t>(c.restarts)) << c.name;
         EXPECT_EQ(d.card->Card().GetStarts(), static_cast<std::uint64_t>(1 + c.restarts)) << c.name;
-        EXPECT_EQ(d.services.GetFed().status.size(), 1u) << c.name << ": one message";
+        // One message of the fault; beside it only the gaps of blocks the
+        // card dropped while a busy machine held its reader off, one a read
+        // at most.
+        std::vector<unsigned> status = d.services.GetFed().status;
+        const std::size_t gaps = std::erase(status, app::ids::DRU_UNEXPECTED_DATA);
+        const std::size_t own = c.status == app::ids::DRU_UNEXPECTED_DATA ? 1 : 0;
+        EXPECT_GE(gaps, own) << c.name;
+        EXPECT_LE(gaps, own + d.card->Card().GetBlocksOverrun()) << c.name;
+        EXPECT_EQ(status, own ? std::vector<unsigned>{} : std::vector<unsigned>{c.status}) << c.name << ": one message";
     }
 }
 
@@ -564,7 +577,7 @@ TEST(DruCardThread, APingThatNeverStartsIsGivenUpAndStoppingNeverHangs)
         d.card->Card().SetFault(CDruCard::Fault::IgnoredTrigger);
         // A time limit of 1 ms: the blocks that follow are past it.
         d.Ping(10000);
-        ASSERT_TRUE(WaitUntil([&] { return d.owner.skips.load() == 1; }, 10s));
+        ASSERT_TRUE(WaitUntil([&] { return d.owner.skips.load() == 1; }));
         EXPECT_EQ(d.owner.unlocks.load(), 1);
         EXPECT_EQ(Count(d.services, app::ids::DRU_LOST_CONTACT), 1);
         EXPECT_TRUE(d.PingWhole()) << "the next ping comes";

@@ -45,15 +45,22 @@ using zv::test::WaitUntil;
 
 constexpr const char* kName = "HXU-H 1";
 
+// The unit's answers are awaited as long as the product awaits them; only
+// the waits that pass in silence are short.
 UnitTimings Fast()
 {
     UnitTimings t;
-    t.hxuAnswerWaitMs = 300;
     t.hxuReceiveWaitMs = 100;
-    t.hxuBlockWaitMs = 500;
-    t.hxuLastBlockWaitMs = 500;
     t.hxuDownloadPauseMs = 10;
     t.hxuStartPauseMs = 0;
+    return t;
+}
+
+// For a unit that is silent for certain: its silences end soon.
+UnitTimings Silent()
+{
+    UnitTimings t = Fast();
+    t.hxuAnswerWaitMs = 300;
     return t;
 }
 
@@ -299,9 +306,12 @@ TEST(HxuStartUp, ContactIdentityAndFatalState)
         std::vector<unsigned> beeps;
         services.beep = [&](unsigned hz, unsigned ms) { beeps.push_back(hz * 10000 + ms); };
         ClearMessageBoxRecord();
-        CHXU unit(Info(c.identity == "HXU-S 1" ? c.identity : kName), Channels(), nullptr, services, services, Fast(),
-                  LinkTo(sim), 0, "");
+        CHXU unit(Info(c.identity == "HXU-S 1" ? c.identity : kName), Channels(), nullptr, services, services,
+                  c.silent ? Silent() : Fast(), LinkTo(sim), 0, "");
         EXPECT_EQ(unit.GetStartState(), c.state) << c.legend;
+        // A silent unit counts the queries it hears without answering them.
+        EXPECT_TRUE(WaitUntil([&] { return sim.GetVersionQueries() >= static_cast<std::uint64_t>(c.queries); }))
+            << c.legend;
         EXPECT_EQ(sim.GetVersionQueries(), static_cast<std::uint64_t>(c.queries)) << c.legend;
         EXPECT_EQ(unit.GetChannelCount(), c.state == CHXU::StartState::Running ? 2 : 0) << c.legend;
         const auto fed = services.GetFed();

@@ -490,10 +490,12 @@ InstalledTransceiverInfo UnitInfo(int channels, std::uint32_t address = kUnitAdd
     return info;
 }
 
+// Short steps; the unit's datagrams are awaited as long as the product
+// awaits them, so that a busy machine never makes a living unit's ping end
+// in silence or its link be lost.
 UnitTimings FastTimings(std::uint16_t tftpPort)
 {
     UnitTimings o;
-    o.receiveWaitMs = 50;
     o.stepDelayMs = 2;
     o.setupDelayMs = 20;
     o.transmitDelayMs = 2;
@@ -509,6 +511,10 @@ UnitTimings FastTimings(std::uint16_t tftpPort)
     o.tftpPort = tftpPort;
     return o;
 }
+
+// For a test whose unit falls silent for certain: its silent waits end
+// soon, nine of them standing in for its ping and eleven losing its link.
+constexpr int kSilentWaitMs = 50;
 
 // What the driver sent the unit, in order, each with the time it went.
 class CSendLog
@@ -784,8 +790,9 @@ TEST(NvuLink, IdleUnitsProcessThreadSleepsUntilThereIsWork)
     ASSERT_TRUE(simulated.sim.Start());
     DataFolders data;
     simulated.services.transceiverListFolder = data.trList.string();
-    CNVU unit(UnitInfo(1), {Capability(0)}, nullptr, simulated.services, simulated.services, simulated.Timings(),
-              simulated.Link());
+    UnitTimings timings = simulated.Timings();
+    timings.receiveWaitMs = kSilentWaitMs;
+    CNVU unit(UnitInfo(1), {Capability(0)}, nullptr, simulated.services, simulated.services, timings, simulated.Link());
     ASSERT_TRUE(zv::test::WaitUntil([&] { return unit.IsReady() && unit.GetSetupMask() == CNVU::kSetupComplete; }));
     // The set-up's last answers may still be on their way.
     const std::uint64_t settled = unit.GetSilentWaits();
@@ -801,6 +808,7 @@ TEST(NvuLinkFaults, SilentUnitGivesPlaceholderAndLostLinkThenReconnects)
     CNvuSimulator sim(SimSettings(2));
     ASSERT_TRUE(sim.Start());
     Sounder run(sim, 2);
+    run.timings.receiveWaitMs = kSilentWaitMs;
     ASSERT_TRUE(run.Begin());
     ASSERT_TRUE(zv::test::WaitUntil([&] { return run.pings.load() >= 3; }, 60s));
     sim.SilenceDuringNextPing();
@@ -869,6 +877,11 @@ TEST(NvuLinkFaults, RetriggeredAndDroppedPingsEndOnceAndKeepTheLink)
         CNvuSimulator sim(settings);
         ASSERT_TRUE(sim.Start());
         Sounder run(sim, 2);
+        // Lost datagrams leave a silence the unit stands in for after nine
+        // silent waits; the next ping's datagrams must come before the
+        // eleventh, so the waits are not as short as a silent unit's.
+        if (row.dropEvery > 0)
+            run.timings.receiveWaitMs = 4 * kSilentWaitMs;
         ASSERT_TRUE(run.Begin());
         ASSERT_TRUE(zv::test::WaitUntil([&] { return run.pings.load() >= 10; }, 60s)) << run.pings.load();
         EXPECT_EQ(run.unit->GetLinkLosses(), 0u);
@@ -1296,6 +1309,7 @@ TEST(NvuLink, AnalogInputsReachTheSensorsAndTheEventKeyPostsOneEventPerPress)
     ASSERT_TRUE(sim.Start());
     {
         Sounder run(sim, 1);
+        run.timings.receiveWaitMs = kSilentWaitMs;
         ASSERT_TRUE(run.Begin());
         ASSERT_TRUE(zv::test::WaitUntil([&] { return run.pings.load() >= 6; }, 60s));
         // Once a silent ping has been stood in for, every input before it
@@ -1593,9 +1607,14 @@ TEST(NvuAdapterSearch, FindsTheAdapterTheUnitAnswersOnAndKeepsIt)
     CNvuSimulator sim(settings);
     ASSERT_TRUE(sim.Start());
     const SocketAddress unit(kUnitAddress, sim.GetPort());
-    EXPECT_EQ(CNVU::ReceiveReply({"127.0.0.3", "not an address", "127.0.0.4", "127.0.0.5"}, unit, 200), "127.0.0.4");
-    EXPECT_EQ(CNVU::ReceiveReply({"127.0.0.3", "127.0.0.5"}, unit, 200), "");
-    EXPECT_EQ(CNVU::ReceiveReply({}, unit, 200), "");
+    // The unit's answer is awaited as long as the product awaits it; where
+    // no adapter can be answered on, the silence may end soon.
+    const int answerWait = UnitTimings{}.adapterWaitMs;
+    constexpr int kSilenceWait = 200;
+    EXPECT_EQ(CNVU::ReceiveReply({"127.0.0.3", "not an address", "127.0.0.4", "127.0.0.5"}, unit, answerWait),
+              "127.0.0.4");
+    EXPECT_EQ(CNVU::ReceiveReply({"127.0.0.3", "127.0.0.5"}, unit, kSilenceWait), "");
+    EXPECT_EQ(CNVU::ReceiveReply({}, unit, kSilenceWait), "");
 
     // The installation's adapter is gone: the unit is searched for through
     // the PC's adapters and the one it answers on is kept.
@@ -1616,7 +1635,7 @@ TEST(NvuAdapterSearch, FindsTheAdapterTheUnitAnswersOnAndKeepsIt)
     services.softwareFolder = software.path.string();
     UnitTimings timings = FastTimings(sim.GetTftpPort());
     timings.unitPort = sim.GetPort();
-    timings.adapterWaitMs = 200;
+    timings.adapterWaitMs = answerWait;
     const auto info = installation.GetTransceiverInfo(0);
     ASSERT_TRUE(info);
     {
@@ -1632,6 +1651,7 @@ TEST(NvuAdapterSearch, FindsTheAdapterTheUnitAnswersOnAndKeepsIt)
     CNvuSimulator deaf(settings);
     ASSERT_TRUE(deaf.Start());
     timings.unitPort = deaf.GetPort();
+    timings.adapterWaitMs = kSilenceWait;
     key = installation.OpenChannelsKey();
     installation.WriteChannelEntry(entry, key);
     reg.CloseKey(key);
