@@ -203,10 +203,8 @@ TEST(QYNetPortLastEdges, AStreamFromOneAddressLeavesAnothersCastsStored)
     });
 }
 
-// Casts whose text marks no end, each in three pieces two seconds apart,
-// with another sender's cast that lost its end line and a position feed
-// between them: stored whole once their sender has been quiet for more
-// than five seconds, and the cast without its end line dropped then.
+// The port on a clock of the test's own (its profile bounds' and its
+// senders' quiet), its event log in a file.
 class QYNetPortInputEdges : public EventLogFixture
 {
 protected:
@@ -214,6 +212,10 @@ protected:
     std::atomic<Clock::time_point> now{Clock::time_point{} + std::chrono::hours(24)};
 };
 
+// Casts whose text marks no end, each in three pieces two seconds apart,
+// with another sender's cast that lost its end line and a position feed
+// between them: stored whole once their sender has been quiet for more
+// than five seconds, and the cast without its end line dropped then.
 TEST_F(QYNetPortInputEdges, CastsWithoutEndMarkAreStoredWholeAfterTheirSendersQuiet)
 {
     using namespace std::chrono_literals;
