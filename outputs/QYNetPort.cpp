@@ -4,7 +4,14 @@
 #include "platform/FileTime.h"
 #include "platform/ThreadName.h"
 
-#include <utility>
+#include <optional>
+
+namespace {
+
+// How often the reader looks at the quiet of open casts' senders.
+constexpr int kQuietLookMs = 1000;
+
+}  // namespace
 
 CQYNetPort::~CQYNetPort()
 {
@@ -28,10 +35,15 @@ void CQYNetPort::StartReader()
     m_reader = std::thread([this] {
         SetCurrentThreadName("qynet-rx");
         for (;;) {
-            const int r = m_socket.WaitReadable(-1);
+            // While a cast is open, its sender's quiet is looked at a few
+            // times a quiet spell.
+            const int r = m_socket.WaitReadable(m_casts.IsGathering() ? kQuietLookMs : -1);
             if (r == CSocket::kStopped || r == CSocket::kError)
                 return;
-            OnReceive(0);
+            if (r == CSocket::kTimeout)
+                FinishQuietCasts();
+            else
+                OnReceive(0);
         }
     });
 }
@@ -58,6 +70,7 @@ bool CQYNetPort::OnReceive(int timeoutMs)
 
 void CQYNetPort::OnDatagram(const std::string& text, std::uint64_t received, std::uint32_t sender)
 {
+    FinishQuietCasts();
     if (m_links.replay->IsReplaying())
         return;
     if (!ParseSvpDatagram(text, sender))
@@ -76,33 +89,21 @@ int CQYNetPort::Import(int format, const std::string& text, std::uint32_t sender
 int CQYNetPort::ParseSvpDatagram(const std::string& text, std::uint32_t sender)
 {
     // A whole profile in one datagram: "SV,<count>,<depth>,<velocity>,..."
-    const std::string first = GetField(text, ",", 0);
-    // It leaves a cast being gathered, maybe another sender's, as it was.
-    if (first == "SV")
+    // It leaves a cast being gathered, maybe the same sender's, as it was.
+    if (GetField(text, ",", 0) == "SV")
         return Import(CSvpProfile::FormatZelvarA, text + "\r\n", sender);
-    // Other profiles come in pieces. Only a recognised start opens the
-    // buffer, so that telegrams between profiles are never taken for profile
-    // text, and a profile whose end never comes is dropped at a bound.
-    if (m_buffer.empty()) {
-        const bool s10 =
-            !text.empty() && text[0] == '$' && first.size() >= 3 &&
-            (first.compare(first.size() - 3, 3, "S10") == 0 || first.compare(first.size() - 3, 3, "S00") == 0);
-        const bool start = s10 || text.rfind("CALC", 0) == 0 || text.find("SvPlus") != std::string::npos ||
-                           text.find("PROFILE_HEADER") != std::string::npos;
-        if (!start)
-            return 0;
-    }
-    m_buffer += text;
-    m_buffer += "\r\n";
-    if (m_buffer.find('\\') != std::string::npos)
-        return Import(CSvpProfile::FormatS10, std::exchange(m_buffer, {}), sender);
-    if (m_buffer.find("0  0  0") != std::string::npos)
-        return Import(CSvpProfile::FormatCalc, std::exchange(m_buffer, {}), sender);
-    if (m_buffer.find("SvPlus") != std::string::npos)
-        return Import(CSvpProfile::FormatSbe, std::exchange(m_buffer, {}), sender);
-    if (m_buffer.find("PROFILE_HEADER") != std::string::npos)
-        return Import(CSvpProfile::FormatXbt, std::exchange(m_buffer, {}), sender);
-    if (m_buffer.size() > kMaxProfileText)
-        m_buffer.clear();
-    return 0;
+    // Other profiles come in pieces, gathered per sender.
+    const std::optional<CSvpCastPieces::SCast> ended = m_casts.Take(text, sender, m_now());
+    return ended ? Import(ended->format, ended->text, sender) : 0;
+}
+
+void CQYNetPort::FinishQuietCasts()
+{
+    if (!m_casts.IsGathering())
+        return;
+    // Nothing is taken while a recording is replayed.
+    const bool replaying = m_links.replay->IsReplaying();
+    for (const CSvpCastPieces::SCast& cast : m_casts.TakeQuiet(m_now()))
+        if (!replaying)
+            Import(cast.format, cast.text, cast.sender);
 }

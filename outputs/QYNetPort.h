@@ -3,8 +3,13 @@
 // datagram goes to the profile parser or, when that does not take it, to the
 // common telegram decoder with the network source codes.
 //
+// Profiles in pieces are gathered per sender address, so that another
+// host's datagrams (a position feed on the same port among them) neither
+// spoil nor end a cast; a cast whose text marks no end is ended once its
+// sender has been quiet for a while.
+//
 // Threads: OnReceive runs on one thread at a time (the port's reader, or the
-// caller in tests); the profile buffer is that thread's alone. Imported
+// caller in tests); the casts being gathered are that thread's alone. Imported
 // profiles are stored by the profile queue's worker, never on the reader:
 // the port's other telegrams must not wait for a disk.
 #pragma once
@@ -13,6 +18,7 @@
 #include "platform/Socket.h"
 #include "sensors/NmeaTelegrams.h"
 #include "sensors/SensorHost.h"
+#include "sensors/SvpCastPieces.h"
 #include "sensors/SvpProfile.h"
 #include "sensors/SvpProfileImport.h"
 #include "sensors/SvpProfileQueue.h"
@@ -41,15 +47,15 @@ class CQYNetPort
 {
 public:
     static constexpr std::size_t kReceiveBuffer = 50000;
-    // A profile that has not ended within this much text is no profile.
-    static constexpr std::size_t kMaxProfileText = 1 << 20;
 
     using Links = SQYNetPortLinks;
 
-    // now: the clock of the profile bounds (tests).
+    // now: the clock of the profile bounds and of the senders' quiet
+    // (tests).
     explicit CQYNetPort(const Links& links = {},
                         std::function<CSvpProfileQueue::Clock::time_point()> now = CSvpProfileQueue::Clock::now)
         : m_links(links),
+          m_now(now),
           m_profiles([this](const CSvpProfile& profile) { return m_links.profiles->StoreAndAnnounce(profile); },
                      "Network input", std::move(now))
     {}
@@ -73,12 +79,14 @@ public:
     // while replaying.
     void OnDatagram(const std::string& text, std::uint64_t received, std::uint32_t sender = 0);
 
-    // Gathers profile text; 1 when this datagram completed a profile that
-    // was taken for storing, 0 otherwise (none, or dropped in a flood). A
-    // profile counts against the allowance of the sender whose datagram
-    // completed it.
+    // Gathers the sender's profile text; 1 when this datagram completed a
+    // profile that was taken for storing, 0 otherwise (none, or dropped in a
+    // flood). A profile counts against its sender's allowance.
     int ParseSvpDatagram(const std::string& text, std::uint32_t sender = 0);
-    bool IsGathering() const { return !m_buffer.empty(); }
+    // Ends the casts whose senders have been quiet long enough (the reader
+    // looks while a cast is open, and at every datagram).
+    void FinishQuietCasts();
+    bool IsGathering() const { return m_casts.IsGathering(); }
     // Waits until every profile taken has been stored.
     void WaitStored() { m_profiles.Drain(); }
     std::uint64_t DroppedProfiles() const { return m_profiles.Dropped(); }
@@ -87,11 +95,12 @@ private:
     int Import(int format, const std::string& text, std::uint32_t sender);
 
     const Links m_links;
+    const std::function<CSvpProfileQueue::Clock::time_point()> m_now;
     CSocket m_socket;
     std::thread m_reader;
     std::vector<char> m_receive = std::vector<char>(kReceiveBuffer + 1);
     CSvpProfile m_profile;
-    std::string m_buffer;
+    CSvpCastPieces m_casts;
     // Last: its worker ends before the links it calls.
     CSvpProfileQueue m_profiles;
 };

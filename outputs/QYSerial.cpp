@@ -13,9 +13,6 @@
 
 namespace {
 
-// A gathered profile longer than this is no profile: it is dropped.
-constexpr std::size_t kMaxProfileText = 1 << 20;
-
 using S = CQYSerial::Settings;
 constexpr CSettingsTable<S>::Row kRows[] = {
     {"Termination", &S::Termination},
@@ -62,11 +59,9 @@ bool Contains(const std::string& text, const char* part)
     return text.find(part) != std::string::npos;
 }
 
-bool EndsWith(const std::string& text, const char* tail)
-{
-    const std::string t(tail);
-    return text.size() >= t.size() && text.compare(text.size() - t.size(), t.size(), t) == 0;
-}
+// A cast's lines are timed by the profile timer's ticks: one without end
+// mark ends at the first tick that saw none of them.
+static_assert(CSvpCastPieces::kQuiet == std::chrono::milliseconds(CQYSerial::kProfileTimerMs));
 
 }  // namespace
 
@@ -444,68 +439,37 @@ void CQYSerial::ParseSvpLine(const std::string& text)
         return;
     }
 
-    const std::string line = text + "\r\n";
     std::lock_guard lock(m_ParseLock);
-    if (!m_gathering) {
-        if (!s.SVPInput)
-            return;
-        const bool starts = line.rfind("CALC", 0) == 0 ||
-                            (line[0] == '$' && (EndsWith(first, "S10") || EndsWith(first, "S00"))) ||
-                            Contains(line, "SvPlus") || Contains(line, "PROFILE_HEADER") || first == "SV";
-        if (!starts)
-            return;
-        m_gathering = true;
-        m_buffer.clear();
-    }
-    // The first line is looked at as every other: an S10 cast on one line
-    // holds its end mark, and waiting for another line would swallow that
-    // line (the start of the next cast) into this one.
-    m_buffer += line;
-    m_lineSinceTick = true;
-    if (Contains(m_buffer, "\\")) {
-        ImportAndStore(1, m_buffer);
-    } else if (Contains(m_buffer, "0  0  0")) {
-        ImportAndStore(0, m_buffer);
-    } else if (m_buffer.size() > kMaxProfileText) {
-        m_buffer.clear();
-        m_gathering = false;
-    }
+    if (!s.SVPInput && !m_casts.IsGathering())
+        return;
+    if (const auto ended = m_casts.Take(text, 0, TickTime()))
+        ImportAndStore(ended->format, ended->text);
+}
+
+CSvpCastPieces::Clock::time_point CQYSerial::TickTime() const
+{
+    return CSvpCastPieces::Clock::time_point{} + m_ticks * std::chrono::milliseconds(kProfileTimerMs);
 }
 
 void CQYSerial::ImportAndStore(int format, const std::string& text)
 {
-    const std::string gathered = text;
-    m_buffer.clear();
-    m_gathering = false;
     if (!GetSettings().SVPInput)
         return;
-    if (m_profile.Import(format, gathered) > 0)
+    if (m_profile.Import(format, text) > 0)
         m_profileQueue.Push(m_profile);
 }
 
 void CQYSerial::StoreSvpProfile()
 {
     std::lock_guard lock(m_ParseLock);
-    if (!m_gathering)
-        return;
-    // A cast still arriving is not cut at a tick: it is finished at the
-    // first tick that saw none of its lines.
-    if (m_lineSinceTick) {
-        m_lineSinceTick = false;
-        return;
-    }
-    if (Contains(m_buffer, "PROFILE_HEADER"))
-        ImportAndStore(6, m_buffer);
-    else if (Contains(m_buffer, "SvPlus"))
-        ImportAndStore(5, m_buffer);
-    else if (Contains(m_buffer, "SV"))
-        ImportAndStore(2, m_buffer);
-    m_buffer.clear();
-    m_gathering = false;
+    // A cast still arriving is not cut at a tick.
+    ++m_ticks;
+    for (const CSvpCastPieces::SCast& cast : m_casts.TakeQuiet(TickTime()))
+        ImportAndStore(cast.format, cast.text);
 }
 
 bool CQYSerial::IsGathering()
 {
     std::lock_guard lock(m_ParseLock);
-    return m_gathering;
+    return m_casts.IsGathering();
 }

@@ -21,6 +21,7 @@
 #include "base/RoleLink.h"
 #include "outputs/Output.h"
 #include "sensors/SerialSensor.h"
+#include "sensors/SvpCastPieces.h"
 #include "sensors/SvpProfile.h"
 #include "sensors/SvpProfileImport.h"
 #include "sensors/SvpProfileQueue.h"
@@ -131,6 +132,7 @@ private:
     // Imports the gathered text in a format and hands it to the profile
     // queue (under the parse lock).
     void ImportAndStore(int format, const std::string& text);
+    CSvpCastPieces::Clock::time_point TickTime() const;
     void StartTimer();
     void StopTimer();
 
@@ -154,12 +156,11 @@ private:
     double m_fzDepth = 0.0;
     double m_fzTransducerDepth = 0.0;
 
-    // The profile being gathered (under m_ParseLock).
+    // The profile being gathered (under m_ParseLock), its lines timed by
+    // the profile timer's ticks.
     CSvpProfile m_profile;
-    std::string m_buffer;
-    bool m_gathering = false;
-    // A line of the profile came since the last tick.
-    bool m_lineSinceTick = false;
+    CSvpCastPieces m_casts;
+    std::int64_t m_ticks = 0;
     bool m_timerOn = false;
     // Last: its worker ends before the members it calls.
     CSvpProfileQueue m_profileQueue{

@@ -15,9 +15,9 @@ constexpr auto kQuiet = std::chrono::seconds(1);
 
 CSvpProfileQueue::CSvpProfileQueue(std::function<bool(const CSvpProfile&)> store, std::string source,
                                    std::function<Clock::time_point()> now)
-    : m_store(std::move(store)), m_source(std::move(source)), m_now(std::move(now)), m_lastRefill(m_now())
+    : m_store(std::move(store)), m_source(std::move(source)), m_now(std::move(now)), m_dayStart(m_now())
 {
-    m_otherSenders.refilled = m_lastRefill;
+    m_otherSenders.refilled = m_dayStart;
 }
 
 CSvpProfileQueue::~CSvpProfileQueue()
@@ -31,11 +31,24 @@ CSvpProfileQueue::~CSvpProfileQueue()
         m_worker.join();
 }
 
+std::size_t CSvpProfileQueue::DiskBytes(const CSvpProfile& profile)
+{
+    const std::size_t text = profile.AsvpText().size();
+    return std::max<std::size_t>(1, (text + kBlock - 1) / kBlock) * kBlock;
+}
+
 void CSvpProfileQueue::SAllowance::Refill(Clock::time_point now)
 {
     const double seconds = std::max(0.0, std::chrono::duration<double>(now - refilled).count());
     profiles = std::min<double>(kMostTogether, profiles + seconds * kPerMinute / 60.0);
+    bytes = std::min<double>(static_cast<double>(kMostBytesTogether),
+                             bytes + seconds * static_cast<double>(kBytesPerHour) / 3600.0);
     refilled = now;
+}
+
+bool CSvpProfileQueue::SAllowance::IsWhole() const
+{
+    return profiles >= kMostTogether && bytes >= static_cast<double>(kMostBytesTogether);
 }
 
 CSvpProfileQueue::SAllowance& CSvpProfileQueue::AllowanceOf(std::uint32_t sender, Clock::time_point now)
@@ -46,41 +59,55 @@ CSvpProfileQueue::SAllowance& CSvpProfileQueue::AllowanceOf(std::uint32_t sender
         // A sender whose allowance is whole again is as one never seen.
         for (auto entry = m_senders.begin(); entry != m_senders.end();) {
             entry->second.Refill(now);
-            entry = entry->second.profiles >= kMostTogether ? m_senders.erase(entry) : std::next(entry);
+            entry = entry->second.IsWhole() ? m_senders.erase(entry) : std::next(entry);
         }
         if (m_senders.size() >= kMostSenders)
             return m_otherSenders;
     }
-    return m_senders.emplace(sender, SAllowance{kMostTogether, now}).first->second;
+    return m_senders.emplace(sender, SAllowance{.refilled = now}).first->second;
+}
+
+bool CSvpProfileQueue::DayHasRoom(std::size_t bytes, Clock::time_point now)
+{
+    if (now - m_dayStart >= kDay) {
+        m_dayStart += (now - m_dayStart) / kDay * kDay;
+        m_dayFiles = 0;
+        m_dayBytes = 0;
+        m_dayFull = false;
+    }
+    if (m_dayFiles < kFilesADay && m_dayBytes + bytes <= kBytesADay)
+        return true;
+    m_dayFullToTell = m_dayFullToTell || !m_dayFull;
+    m_dayFull = true;
+    return false;
 }
 
 bool CSvpProfileQueue::Push(const CSvpProfile& profile, std::uint32_t sender)
 {
-    // What the profile's file will take on the disk.
-    const double bytes = static_cast<double>(profile.AsvpText().size());
+    const std::size_t bytes = DiskBytes(profile);
     bool taken = false;
-    bool firstDrop = false;
+    bool wake = false;
     {
         std::lock_guard lock(m_lock);
         if (m_stop)
             return false;
-        // Buckets of profiles (one a sender) and of bytes, each full at its
-        // "together" and refilled at its rate: a probe's few casts an hour,
-        // or a few profiles together now and then, never run them dry.
+        // Buckets of profiles and bytes (one of each a sender), each full at
+        // its "together" and refilled at its rate: a probe's few casts an
+        // hour, or a few profiles together now and then, never run them dry.
         const Clock::time_point now = m_now();
         SAllowance& allowance = AllowanceOf(sender, now);
         allowance.Refill(now);
-        const double seconds = std::max(0.0, std::chrono::duration<double>(now - m_lastRefill).count());
-        m_byteAllowance = std::min<double>(static_cast<double>(kMostBytesTogether),
-                                           m_byteAllowance + seconds * static_cast<double>(kBytesPerHour) / 3600.0);
-        m_lastRefill = now;
-        if (allowance.profiles < 1.0 || m_byteAllowance < bytes || m_waiting.size() >= kCapacity) {
+        if (allowance.profiles < 1.0 || allowance.bytes < static_cast<double>(bytes) || m_waiting.size() >= kCapacity ||
+            !DayHasRoom(bytes, now)) {
             ++m_dropped;
             m_lastDrop = now;
-            firstDrop = m_burst++ == 0;
+            // The worker learns of a burst to time its record.
+            wake = m_burst++ == 0 || m_dayFullToTell;
         } else {
             allowance.profiles -= 1.0;
-            m_byteAllowance -= bytes;
+            allowance.bytes -= static_cast<double>(bytes);
+            ++m_dayFiles;
+            m_dayBytes += bytes;
             m_waiting.push_back(profile);
             // Started with the first profile: most inputs never receive one.
             if (!m_worker.joinable())
@@ -88,11 +115,10 @@ bool CSvpProfileQueue::Push(const CSvpProfile& profile, std::uint32_t sender)
                     SetCurrentThreadName("svpqueue");
                     Run();
                 });
-            taken = true;
+            taken = wake = true;
         }
     }
-    // The worker learns of a burst to time its record.
-    if (taken || firstDrop)
+    if (wake)
         m_wake.notify_one();
     return taken;
 }
@@ -109,21 +135,27 @@ std::uint64_t CSvpProfileQueue::Dropped() const
     return m_dropped;
 }
 
+void CSvpProfileQueue::Report(const std::string& text, std::unique_lock<std::mutex>& lock)
+{
+    lock.unlock();
+    if (HEVENTSOURCE log = RegisterEventSource("Ostrival")) {
+        ReportEvent(log, EVENTLOG_WARNING_TYPE, 0, 0, {m_source + ": " + text});
+        DeregisterEventSource(log);
+    }
+    lock.lock();
+}
+
 void CSvpProfileQueue::ReportBurst(std::unique_lock<std::mutex>& lock)
 {
     const std::uint64_t dropped = m_burst;
     m_burst = 0;
-    lock.unlock();
-    if (HEVENTSOURCE log = RegisterEventSource("Ostrival")) {
-        ReportEvent(log, EVENTLOG_WARNING_TYPE, 0, 0,
-                    {m_source + ": " + std::to_string(dropped) +
-                     " received sound velocity profile(s) dropped, beyond " + std::to_string(kMostTogether) +
-                     " profiles a sender and " + std::to_string(kMostBytesTogether >> 20) + " MiB together, " +
-                     std::to_string(kPerMinute) + " a minute a sender, " + std::to_string(kBytesPerHour >> 20) +
-                     " MiB an hour, or " + std::to_string(kCapacity) + " waiting to be stored"});
-        DeregisterEventSource(log);
-    }
-    lock.lock();
+    Report(std::to_string(dropped) + " received sound velocity profile(s) dropped, beyond " +
+               std::to_string(kMostTogether) + " profiles and " + std::to_string(kMostBytesTogether >> 20) +
+               " MiB together a sender, " + std::to_string(kPerMinute) + " a minute and " +
+               std::to_string(kBytesPerHour >> 20) + " MiB an hour a sender, " + std::to_string(kFilesADay) +
+               " profiles and " + std::to_string(kBytesADay >> 20) + " MiB a day, or " + std::to_string(kCapacity) +
+               " waiting to be stored",
+           lock);
 }
 
 void CSvpProfileQueue::Run()
@@ -143,6 +175,14 @@ void CSvpProfileQueue::Run()
             m_busy = false;
             if (m_waiting.empty())
                 m_idle.notify_all();
+            continue;
+        }
+        if (m_dayFullToTell) {
+            m_dayFullToTell = false;
+            Report("the day's bound of " + std::to_string(kFilesADay) + " received sound velocity profiles or " +
+                       std::to_string(kBytesADay >> 20) +
+                       " MiB is reached: every further profile is dropped until the next day begins",
+                   lock);
             continue;
         }
         const Clock::duration quiet = m_burst > 0 ? m_now() - m_lastDrop : Clock::duration::zero();

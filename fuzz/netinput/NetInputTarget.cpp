@@ -4,8 +4,10 @@
 // settings. Each is handed over as the port's reader hands it: cut to the
 // receive buffer, with its sender's address (three senders in turn, so
 // that their profile allowances and a cast gathered across them are
-// reached). A profile that is taken is stored as an .asvp file and read
-// back, as the environment reads it.
+// reached). An empty datagram, which the port's reader never hands on,
+// stands for a quiet minute, so that the senders' casts without end mark
+// end; the input ends with one. A profile that is taken is stored as an
+// .asvp file and read back, as the environment reads it.
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInput.h"
 #include "fuzz/support/FuzzNmeaHost.h"
@@ -16,8 +18,10 @@
 #include "platform/Socket.h"
 #include "sensors/NmeaDecoder.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -36,12 +40,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } store;
     const TFixedLink<INmeaTelegrams> telegrams(decoder);
     const TFixedLink<ISvpProfileImport> profiles(store);
-    CQYNetPort port({.telegrams = telegrams, .profiles = profiles});
+    // The clock of the profile bounds and of the senders' quiet: a second
+    // a datagram.
+    CSvpProfileQueue::Clock::time_point now{};
+    CQYNetPort port({.telegrams = telegrams, .profiles = profiles}, [&] { return now; });
     const std::uint64_t start = CFileTime::Now();
     std::uint64_t received = start;
-    for (std::uint32_t datagram = 0; !in.Empty(); received += 1'000'000, ++datagram)
-        port.OnDatagram(std::string(in.Until('\0').substr(0, CQYNetPort::kReceiveBuffer)), received,
+    for (std::uint32_t datagram = 0; !in.Empty(); received += 1'000'000, ++datagram) {
+        const std::string_view text = in.Until('\0');
+        if (text.empty()) {
+            now += std::chrono::minutes(1);
+            port.FinishQuietCasts();
+            continue;
+        }
+        now += std::chrono::seconds(1);
+        port.OnDatagram(std::string(text.substr(0, CQYNetPort::kReceiveBuffer)), received,
                         SocketAddress::kLoopback + datagram % 3);
+    }
+    now += std::chrono::minutes(1);
+    port.FinishQuietCasts();
     host.QueryHistory(start, received);
     return 0;
 }

@@ -2,11 +2,17 @@
 // profiles of several senders.
 #include "outputs/QYNetPort.h"
 
+#include "platform/tests/EventLogFixture.h"
 #include "testsupport/NetNamespace.h"
+#include "testsupport/Wait.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <tuple>
@@ -22,12 +28,13 @@ std::string Fixture(const char* name)
 }
 
 // What the port feeds, as the test keeps it: the replay switch, the
-// decoded telegrams and each stored profile's point count.
+// decoded telegrams and each stored profile's point count and profile text.
 struct CPortPeer final : ISensorHost, INmeaTelegrams, ISvpProfileImport
 {
     bool replaying = false;
     std::vector<std::string> decoded;
     std::vector<int> stored;
+    std::vector<std::string> profiles;
     SNmeaSource source{};
     bool IsReplaying() const override { return replaying; }
     void ParseNmeaTelegram(const std::string& t, std::uint64_t, SNmeaSource s) override
@@ -38,6 +45,7 @@ struct CPortPeer final : ISensorHost, INmeaTelegrams, ISvpProfileImport
     bool StoreAndAnnounce(const CSvpProfile& p) override
     {
         stored.push_back(p.GetCount());
+        profiles.push_back(p.FormatProfile());
         return true;
     }
 };
@@ -126,7 +134,7 @@ TEST(QYNetPortBuffer, TelegramsNeverFillTheProfileBuffer)
     port.ParseSvpDatagram("CALC");
     EXPECT_TRUE(port.IsGathering());
     const std::string line(1000, '1');
-    for (std::size_t n = 0; n <= CQYNetPort::kMaxProfileText / line.size(); ++n)
+    for (std::size_t n = 0; n <= CSvpCastPieces::kMostText / line.size(); ++n)
         port.ParseSvpDatagram(line);
     EXPECT_FALSE(port.IsGathering());
 }
@@ -193,6 +201,139 @@ TEST(QYNetPortLastEdges, AStreamFromOneAddressLeavesAnothersCastsStored)
         check.AtMost(streamStored, 30, "the stream held to its own allowance");
         return check.failures;
     });
+}
+
+// The port on a clock of the test's own (its profile bounds' and its
+// senders' quiet), its event log in a file.
+class QYNetPortInputEdges : public EventLogFixture
+{
+protected:
+    using Clock = CSvpProfileQueue::Clock;
+    std::atomic<Clock::time_point> now{Clock::time_point{} + std::chrono::hours(24)};
+};
+
+// Casts whose text marks no end, each in three pieces two seconds apart,
+// with another sender's cast that lost its end line and a position feed
+// between them: stored whole once their sender has been quiet for more
+// than five seconds, and the cast without its end line dropped then.
+TEST_F(QYNetPortInputEdges, CastsWithoutEndMarkAreStoredWholeAfterTheirSendersQuiet)
+{
+    using namespace std::chrono_literals;
+    constexpr std::uint32_t kProbe = 0x7F000002, kFeed = 0x7F000003, kOther = 0x7F000004;
+    for (const char* name : {"svplus.txt", "xbt_sonar2090.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string cast = Fixture(name);
+        CSvpProfile whole;
+        ASSERT_GT(whole.Import(
+                      cast.find("SvPlus") != std::string::npos ? CSvpProfile::FormatSbe : CSvpProfile::FormatXbt, cast),
+                  0);
+        // Three pieces, each ending at a line.
+        std::vector<std::string> pieces;
+        std::istringstream lines(cast);
+        const std::size_t perPiece = (std::count(cast.begin(), cast.end(), '\n') + 2) / 3;
+        std::size_t n = 0;
+        for (std::string line; std::getline(lines, line); ++n) {
+            if (n % perPiece == 0)
+                pieces.emplace_back();
+            else
+                pieces.back() += "\n";
+            pieces.back() += line;
+        }
+        ASSERT_EQ(pieces.size(), 3u);
+
+        CPortPeer peer;
+        const TFixedLink<INmeaTelegrams> telegrams{peer};
+        const TFixedLink<ISvpProfileImport> profiles{peer};
+        CQYNetPort port({.telegrams = telegrams, .profiles = profiles}, [&] { return now.load(); });
+        const Clock::time_point start = now.load();
+        const std::string position = "$GPGGA,120000,5957.1,N,01045.6,E,1,08,0.9,10.0,M";
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            now = start + static_cast<int>(k) * 2s;
+            port.OnDatagram(pieces[k], 0, kProbe);
+            port.OnDatagram(position, 0, kFeed);
+            if (k == 0)
+                port.OnDatagram("CALC cast\r\nDEPTH (M)   VELOCITY (M/S)\r\n1.0 1500.0", 0, kOther);
+        }
+        port.WaitStored();
+        EXPECT_TRUE(peer.stored.empty());
+        now = start + 4s + 5s;
+        port.FinishQuietCasts();
+        port.WaitStored();
+        EXPECT_TRUE(peer.stored.empty()) << "ended before five seconds of quiet";
+        EXPECT_TRUE(port.IsGathering());
+        now = start + 4s + 5s + 1ms;
+        port.FinishQuietCasts();
+        port.WaitStored();
+        EXPECT_EQ(peer.profiles, std::vector<std::string>{whole.FormatProfile()});
+        EXPECT_FALSE(port.IsGathering());
+        EXPECT_EQ(std::count(peer.decoded.begin(), peer.decoded.end(), position), 3);
+    }
+}
+
+// 64 addresses each send a small profile every six seconds, as often as
+// each address's own allowance lets, for a day of the profile bounds'
+// clock. The port keeps no more files, and no more bytes allocated on the
+// disk, than its day's bound, and says so once in the event log; the next
+// day it takes profiles again. The store writes each file's text, measures
+// what the disk gave it and removes it.
+TEST_F(QYNetPortInputEdges, SixtyFourAddressesForADayStayWithinThePortsDayBound)
+{
+    using namespace std::chrono_literals;
+    using Q = CSvpProfileQueue;
+    struct CDiskStore final : ISvpProfileImport
+    {
+        explicit CDiskStore(std::filesystem::path f) : folder(std::move(f))
+        {
+            std::filesystem::create_directories(folder);
+        }
+        ~CDiskStore() override { std::filesystem::remove_all(folder); }
+        bool StoreAndAnnounce(const CSvpProfile& profile) override
+        {
+            const std::string path = (folder / "received.asvp").string();
+            std::ofstream(path, std::ios::binary) << profile.AsvpText();
+            struct stat st
+            {};
+            if (::stat(path.c_str(), &st) != 0)
+                return false;
+            allocated += static_cast<std::uint64_t>(st.st_blocks) * 512;
+            ++files;
+            std::filesystem::remove(path);
+            return true;
+        }
+        const std::filesystem::path folder;
+        std::atomic<std::uint64_t> files{0}, allocated{0};
+    } store(path_.string() + ".profiles");
+    const TFixedLink<ISvpProfileImport> profiles{store};
+    {
+        CQYNetPort port({.profiles = profiles}, [&] { return now.load(); });
+        const Clock::time_point start = now.load();
+        const std::string profile = "SV,120000,2,0.0,1500.0,10.0,1490.0";
+        for (auto t = 0s; t < Q::kDay && store.files <= Q::kFilesADay; t += 6s) {
+            now = start + t;
+            for (std::uint32_t address = 0x0A000001; address <= 0x0A000040; ++address)
+                port.OnDatagram(profile, 0, address);
+            port.WaitStored();
+        }
+        EXPECT_LE(store.files.load(), Q::kFilesADay);
+        EXPECT_LE(store.allocated.load(), Q::kBytesADay);
+        // The day's bound, not the addresses' allowances, held them.
+        EXPECT_EQ(store.files.load(), Q::kFilesADay);
+        EXPECT_GT(port.DroppedProfiles(), 0u);
+        EXPECT_TRUE(zv::test::WaitUntil([&] {
+            const auto lines = Lines();
+            return std::any_of(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.find("the day's bound") != std::string::npos; });
+        }));
+        // The next day begins.
+        now = start + Q::kDay;
+        port.OnDatagram(profile, 0, 0x0A000001);
+        port.WaitStored();
+        EXPECT_EQ(store.files.load(), Q::kFilesADay + 1);
+    }
+    const auto lines = Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("the day's bound") != std::string::npos; }),
+              1);
 }
 
 }  // namespace

@@ -620,6 +620,27 @@ TEST_F(QYSerialTest, ProfilesFromTheLine)
     EXPECT_EQ(stored.size(), 5u);
 }
 
+// A CALC cast with a navigation sentence, a heading and an annotation
+// between its lines keeps every row of its own and no other.
+TEST_F(QYSerialTest, InputEdgesACalcCastKeepsItsRowsAcrossStraySentences)
+{
+    Set([](CQYSerial::Settings& s) { s.SVPInput = 1; });
+    const std::string cast = Fixture("calc_cast.txt");
+    CSvpProfile whole;
+    ASSERT_GT(whole.Import(CSvpProfile::FormatCalc, cast), 0);
+    const char* strays[] = {"$GPGGA,120000,5957.1,N,01045.6,E,1,08,0.9,10.0,M", "$HEHDT,10.0,T", "CS,buoy 4"};
+    std::istringstream in(cast);
+    std::string line;
+    for (std::size_t n = 0; std::getline(in, line); ++n) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        hub.ParseSvpLine(line);
+        hub.ParseSvpLine(strays[n % std::size(strays)]);
+    }
+    hub.WaitStored();
+    EXPECT_EQ(stored, std::vector<std::string>{whole.FormatProfile()});
+}
+
 // PE lines go to the decoder only while remote commands are accepted; TIDE
 // lines always; ATS and CS lines with a text become annotations while they
 // are accepted.

@@ -1,5 +1,6 @@
 // The assembled program under faults from outside: on its network input
-// port a refused profile followed by telegrams, and a flood of profiles;
+// port a refused profile followed by telegrams, a flood of profiles, and
+// casts in pieces among other hosts' datagrams;
 // at its close a settings folder where nothing can be written. The port is
 // opened on a free port and spoken to over loopback only.
 #include "app/tests/ShellTestSupport.h"
@@ -30,9 +31,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace shelltest;
@@ -260,6 +263,103 @@ TEST_F(ProgramFaultsTest, HostileTwoLargeCastsOnTheNetworkInputStayWithinTheStor
                                   " received sound velocity profile(s) dropped"),
               std::string::npos)
         << env.EventLog();
+}
+
+// A probe sends a CALC cast of 200 rows in 12 datagrams while a position
+// source on another host sends a GGA between each two, and a third host
+// sends forged rows, a forged end line and other text between them; then
+// an SvPlus cast in three datagrams, the GGA going on. Both are stored as
+// they were sent, row for row: the CALC cast at its end line, the SvPlus
+// cast once its probe has been quiet for five seconds of the profile clock.
+TEST_F(ProgramFaultsTest, InputEdgesCastsInPiecesBesideAPositionFeedAndAnotherHostAreStoredWhole)
+{
+    using Clock = CSvpProfileQueue::Clock;
+    std::atomic<Clock::time_point> clock{Clock::now()};
+    Start([&] { return clock.load(); });
+    std::mutex lock;
+    std::vector<std::string> boxes;
+    SetMessageBoxPresenter([&](HWND, const std::string& text, const std::string&, UINT) {
+        if (text.find("Apply it now") != std::string::npos)
+            return IDNO;
+        std::lock_guard<std::mutex> guard(lock);
+        boxes.push_back(text);
+        return IDOK;
+    });
+    const std::filesystem::path folder = CPaths::MapWindowsPath(CSvpProfile::GetFolder(SounderModel::QY310));
+    ASSERT_EQ(zv::test::ProfileFilesAndBytes(folder).first, 0u);
+    CSocket probe, feed, other;
+    ASSERT_TRUE(probe.Create(CSocket::Udp) && probe.Bind(SocketAddress(0x7F000002, 0)));  // 127.0.0.2
+    ASSERT_TRUE(feed.Create(CSocket::Udp) && feed.Bind(SocketAddress(0x7F000003, 0)));
+    ASSERT_TRUE(other.Create(CSocket::Udp) && other.Bind(SocketAddress(0x7F000004, 0)));
+    const auto send = [&](CSocket& from, const std::string& text) {
+        // Paced to the reader, so that the kernel drops none.
+        return WaitFor([&] { return nettest::WaitingOnUdpPort(to.port) == 0; }, 10000) &&
+               from.SendTo(text.data(), text.size(), to) == static_cast<int>(text.size());
+    };
+    const std::string position = "$GPGGA,120000,5957.1000,N,01045.6000,E,1,08,0.9,10.0,M,40.0,M,,";
+    const std::vector<std::string> forged = {"1.0 1400.0\r\n2.0 1400.0", "0  0  0", "hello"};
+    const auto joined = [](const std::vector<std::string>& pieces) {
+        std::string text;
+        for (const std::string& piece : pieces)
+            text += piece + "\r\n";
+        return text;
+    };
+
+    std::vector<std::string> calc;
+    for (std::size_t piece = 200; calc.size() != 12; piece += 10)
+        calc = zv::test::CalcCastDatagrams(7, 200, piece);
+    for (std::size_t k = 0; k < calc.size(); ++k) {
+        clock = clock.load() + std::chrono::milliseconds(100);
+        ASSERT_TRUE(send(probe, calc[k]));
+        ASSERT_TRUE(send(feed, position));
+        if (k < forged.size()) {
+            ASSERT_TRUE(send(other, forged[k]));
+        }
+    }
+    ASSERT_TRUE(WaitFor([&] { return zv::test::ProfileFilesAndBytes(folder).first == 1; }, 10000));
+
+    std::vector<std::string> svplus = {"SvPlus probe export\r\nSvPlus 3000 serial 42\r\n"
+                                       "Date Time Depth P1 P2 Sound T1 T2"};
+    for (int row = 1; row <= 30; ++row) {
+        if (row % 10 == 1 && row > 1)
+            svplus.emplace_back();
+        else
+            svplus.back() += "\r\n";
+        svplus.back() += "17/05/24 13:45:" + std::to_string(10 + row) + " " + std::to_string(row * 20) + " 0 0 " +
+                         std::to_string(150000 - row * 20) + " 0 0";
+    }
+    svplus.back() += "\r\n17/05/24 13:46:00 0 0 0 0 0 0";
+    ASSERT_EQ(svplus.size(), 3u);
+    for (const std::string& piece : svplus) {
+        clock = clock.load() + std::chrono::seconds(1);
+        ASSERT_TRUE(send(probe, piece));
+        ASSERT_TRUE(send(feed, position));
+    }
+    CQYNet* net = program->Application().Sensor<CQYNet>(app::SensorId::NetworkOutput);
+    net->Port().WaitStored();
+    EXPECT_EQ(zv::test::ProfileFilesAndBytes(folder).first, 1u) << "the SvPlus cast was stored before its end";
+    clock = clock.load() + std::chrono::seconds(6);
+    ASSERT_TRUE(WaitFor([&] { return zv::test::ProfileFilesAndBytes(folder).first == 2; }, 10000));
+
+    std::vector<std::string> expected;
+    const std::pair<int, std::vector<std::string>> sent[] = {{CSvpProfile::FormatCalc, calc},
+                                                             {CSvpProfile::FormatSbe, svplus}};
+    for (const auto& [format, pieces] : sent) {
+        CSvpProfile cast;
+        ASSERT_GT(cast.Import(format, joined(pieces)), 0);
+        expected.push_back(cast.AsvpText());
+    }
+    ASSERT_EQ(std::count(expected[0].begin(), expected[0].end(), '\n'), 201);
+    std::vector<std::string> stored;
+    for (const std::filesystem::path& file : zv::test::ProfileFiles(folder)) {
+        std::ifstream in(file, std::ios::binary);
+        stored.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::sort(stored.begin(), stored.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(stored, expected);
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 // Settings that cannot be written at the close are not passed off as

@@ -113,4 +113,41 @@ TEST(SvpProfileQueueLastEdges, OneSendersStreamLeavesAnothersCastsKept)
     queue.Drain();
 }
 
+// Fourteen addresses send 14 MB of large profiles, ten each; then one
+// address sends a profile of 14.5 kB every five seconds beside an honest
+// sender's cast of 28.9 kB every five minutes, for half an hour of the
+// queue's clock. The
+// bytes are kept per sender as the count is: the stream is held to its own
+// allowance, and every honest cast is kept.
+TEST(SvpProfileQueueInputEdges, OneAddressesLargeProfilesLeaveAnHonestSendersCastsKept)
+{
+    using Q = CSvpProfileQueue;
+    constexpr std::uint32_t kStream = 0x7F000002, kHonest = 0x7F000003;
+    const CSvpProfile large = Profile(44'000), medium = Profile(2'930), stream = Profile(1'110), cast = Profile(2'140);
+    ASSERT_GT(large.AsvpText().size(), 640'000u);
+    ASSERT_NEAR(static_cast<double>(medium.AsvpText().size()), 40'000, 1'000);
+    ASSERT_NEAR(static_cast<double>(stream.AsvpText().size()), 14'500, 1'000);
+    ASSERT_NEAR(static_cast<double>(cast.AsvpText().size()), 28'900, 2'000);
+    std::atomic<Q::Clock::time_point> now{Q::Clock::time_point{} + 24h};
+    Q queue([](const CSvpProfile&) { return true; }, "Test", [&] { return now.load(); });
+    for (std::uint32_t address = 0x0A000001; address <= 0x0A00000E; ++address) {
+        EXPECT_TRUE(queue.Push(large, address));
+        for (int i = 1; i < Q::kMostTogether; ++i)
+            EXPECT_TRUE(queue.Push(medium, address));
+        queue.Drain();
+    }
+    int streamTaken = 0, castsTaken = 0, casts = 0;
+    for (int step = 1; step <= 360; ++step, now = now.load() + 5s) {
+        streamTaken += queue.Push(stream, kStream) ? 1 : 0;
+        if (step % 60 == 0) {
+            ++casts;
+            castsTaken += queue.Push(cast, kHonest) ? 1 : 0;
+        }
+        queue.Drain();
+    }
+    EXPECT_EQ(casts, 6);
+    EXPECT_EQ(castsTaken, casts);
+    EXPECT_LE(streamTaken, Q::kMostTogether + 30 * Q::kPerMinute);
+}
+
 }  // namespace

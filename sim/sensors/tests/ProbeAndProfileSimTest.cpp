@@ -11,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -74,8 +76,9 @@ TEST(ProbeSimulator, AnswersPollsAndLowersItsCast)
 }
 
 // Each kind of profile text, cut into datagrams as a sender cuts it, is
-// taken once by the network input when its last part arrives, with every
-// point of the water it was written from.
+// taken once by the network input, with every point of the water it was
+// written from: when its last part arrives, or, for a kind whose text marks
+// no end, once its sender has been quiet for five seconds.
 TEST(ProfileTexts, EachKindIsTakenOnceByTheNetworkInput)
 {
     SProbeScene water;
@@ -103,14 +106,16 @@ TEST(ProfileTexts, EachKindIsTakenOnceByTheNetworkInput)
     std::vector<CSvpProfile>& stored = peer.stored;
     const TFixedLink<INmeaTelegrams> telegrams(peer);
     const TFixedLink<ISvpProfileImport> profiles(peer);
-    CQYNetPort port({.telegrams = telegrams, .profiles = profiles});
+    std::atomic<CSvpProfileQueue::Clock::time_point> now{};
+    CQYNetPort port({.telegrams = telegrams, .profiles = profiles}, [&] { return now.load(); });
     ASSERT_TRUE(port.Create(0, SocketAddress::kLoopback));
 
-    // Kinds and the datagrams they go in when asked for four.
-    const std::pair<const char*, std::size_t> kinds[] = {
-        {"S10", 4}, {"CALC", 4}, {"SvPlus", 1}, {"PROFILE_HEADER", 1}, {"SV", 1}};
+    // Kinds, the datagrams they go in when asked for four, and whether the
+    // last one ends the profile.
+    const std::tuple<const char*, std::size_t, bool> kinds[] = {
+        {"S10", 4, true}, {"CALC", 4, true}, {"SvPlus", 1, false}, {"PROFILE_HEADER", 1, false}, {"SV", 1, true}};
     ASSERT_EQ(std::size(kinds), ProfileKinds().size());
-    for (const auto& [kind, count] : kinds) {
+    for (const auto& [kind, count, endMarked] : kinds) {
         SCOPED_TRACE(kind);
         stored.clear();
         const auto text = EncodeProfileText(kind, points);
@@ -127,8 +132,11 @@ TEST(ProfileTexts, EachKindIsTakenOnceByTheNetworkInput)
         for (std::size_t i = 0; i < datagrams.size(); ++i) {
             ASSERT_TRUE(port.OnReceive(5000));
             port.WaitStored();
-            EXPECT_EQ(stored.size(), i + 1 == datagrams.size() ? 1u : 0u) << "after datagram " << i;
+            EXPECT_EQ(stored.size(), i + 1 == datagrams.size() && endMarked ? 1u : 0u) << "after datagram " << i;
         }
+        now = now.load() + std::chrono::seconds(6);
+        port.FinishQuietCasts();
+        port.WaitStored();
         ASSERT_EQ(stored.size(), 1u);
         const std::vector<_svpPair>& got = stored[0].Points();
         // The readers that keep positive depths only drop the surface row.
