@@ -15,7 +15,10 @@ class CChannelAccess final : public IDepthChannel
 {
 public:
     explicit CChannelAccess(CChannel& channel) : m_channel(channel) {}
-    bool GetBottom(double& depth) override { return m_channel.ProcessPing(&depth); }
+    // The ping-data thread processes each ping before it hands it on: a
+    // document that processed one itself would hand its depth to the
+    // outputs out of turn with the other channels'.
+    bool GetBottom(double& depth) override { return m_channel.GetProcessedBottom(depth); }
     bool GetCorrectedDepth(double& depth) override { return m_channel.GetCorrectedBottomDepth(depth); }
     bool IsDepthFilterOn() const override { return m_channel.GetDepthFilter() != 0; }
     bool IsUnitLost() const override
@@ -85,8 +88,13 @@ bool CDepthDoc::ChannelLost()
     return m_lostAtPing.has_value();
 }
 
-void CDepthDoc::OnSourceUpdate(int)
+void CDepthDoc::OnSourceUpdate(int flag)
 {
+    // A display tick of the asynchronous modes brings no ping: the row keeps
+    // what the last one showed, and the median and alarms take each ping
+    // once, from the ping-data thread.
+    if (flag == 0)
+        return;
     IDepthHost& host = m_context.DepthHost();
     if (ChannelLost()) {
         // The channel's last bottom is no depth of now: the row shows none,

@@ -28,7 +28,8 @@ class IDepthChannel
 {
 public:
     virtual ~IDepthChannel() = default;
-    // Bottom found in this ping, with its depth (m).
+    // Bottom found in this ping, with its depth (m), as the ping-data
+    // thread processed it.
     virtual bool GetBottom(double& depth) = 0;
     // Whether the real-time profile is in use, with the corrected depth.
     virtual bool GetCorrectedDepth(double& depth) = 0;

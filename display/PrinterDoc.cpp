@@ -2,13 +2,16 @@
 
 #include "base/AppIds.h"
 #include "base/RegistrySupport.h"
+#include "display/EchogramDoc.h"
 #include "display/HistoryFolder.h"
 #include "display/PrintedEchogram.h"
+#include "engine/Channel.h"
 #include "platform/MessageDispatcher.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -150,14 +153,46 @@ void CPrinterDoc::OnSourceUpdate(int flag)
 {
     if (flag == 0 || flag == kRoundWithoutPing)
         return;
+    NoteRound();
     if (m_pingCounter.fetch_add(1) + 1 < SpeedDivisor())
         return;
     m_pingCounter.store(0);
+    SPrintedRound round = std::exchange(m_pending, {});
     // Without a job no view copies anything: the ping is not handed over.
     if (!m_jobsRunning.load())
         return;
     // The columns are copied where the echogram views live.
+    m_rounds.Push(std::move(round));
     m_context.ViewUpdates().UpdateViews(*this);
+}
+
+void CPrinterDoc::NoteRound()
+{
+    std::lock_guard lk(m_printedLock);
+    for (const CEchogramDoc* doc : m_printed) {
+        const CChannel* channel = doc->GetChannel();
+        if (!channel || !channel->HasNewPing())
+            continue;
+        // The time of a ping made, for a page that begins with it.
+        m_pending.time = channel->GetPingTime();
+        if (!m_pending.Pinged(doc))
+            m_pending.pinged.push_back(doc);
+    }
+}
+
+bool CPrinterDoc::SPrintedRound::Pinged(const CEchogramDoc* doc) const
+{
+    return std::find(pinged.begin(), pinged.end(), doc) != pinged.end();
+}
+
+std::uint64_t CPrinterDoc::NewestResult() const
+{
+    return m_rounds.Newest();
+}
+
+bool CPrinterDoc::TakeResult(std::uint64_t upTo)
+{
+    return m_rounds.TakeUpTo(upTo, m_round);
 }
 
 // ---------------------------------------------------------------------------
@@ -269,15 +304,25 @@ void CPrinterDoc::ClearViewList()
 {
     m_viewList.clear();
     DetachFromSource();
+    std::lock_guard lk(m_printedLock);
+    m_printed.clear();
 }
 
 void CPrinterDoc::CollectEchogramViews(CESDocList* documents, const std::vector<IPrintedEchogram*>& echograms)
 {
     // A layout is collected once: a second call replaces the first.
     m_viewList.clear();
+    std::vector<const CEchogramDoc*> printed;
     for (IPrintedEchogram* echogram : echograms)
-        if (echogram)
+        if (echogram) {
             m_viewList.push_back(SViewAndRange{echogram, {}, {}});
+            if (const CEchogramDoc* doc = echogram->GetPrintedDocument())
+                printed.push_back(doc);
+        }
+    {
+        std::lock_guard lk(m_printedLock);
+        m_printed = std::move(printed);
+    }
     SetSource(documents);
     AttachToSource();
 }

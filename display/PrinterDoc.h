@@ -9,7 +9,9 @@
 // Threads: a printed ping reaches the views like any document's result,
 // posted to the main window and run on the user-interface thread after the
 // echogram views drew the same ping, where the columns are copied from
-// them; the ping-data thread only counts.
+// them; the ping-data thread only counts, and notes which of the printed
+// echograms' channels made a ping of the round (a channel whose unit made
+// none holds its last ping, which is not to be printed again).
 // Start, stop and settings are the user-interface thread's; texts come from
 // any thread. One lock (PageLock) guards every view's page and the history
 // file list and number; a finished page is handed over whole to the one
@@ -23,16 +25,19 @@
 #include "display/HistoryPrinting.h"
 #include "display/PrinterWorker.h"
 #include "display/PrintingShell.h"
+#include "display/ResultQueue.h"
 #include "platform/Registry.h"
 #include "platform/WinTypes.h"
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+class CEchogramDoc;
 class IPrintedEchogram;
 
 // A view of the printing document as the document drives it: the paper
@@ -158,6 +163,20 @@ public:
     // while a paper or history job runs.
     void OnSourceUpdate(int flag) override;
 
+    // A round the views print: the printed echograms whose channel made a
+    // ping since the round printed before (the others hold a ping already
+    // printed), and the time of such a ping (0: none made one).
+    struct SPrintedRound
+    {
+        // Counts the rounds handed to the views from 1.
+        std::uint64_t number = 0;
+        std::vector<const CEchogramDoc*> pinged;
+        std::uint64_t time = 0;
+        bool Pinged(const CEchogramDoc* doc) const;
+    };
+    // The round the views print now. User-interface thread only.
+    const SPrintedRound& Round() const { return m_round; }
+
     // ICommandTarget: "Print...".
     bool OnCommand(unsigned id) override;
     bool OnUpdateCommand(app::CCmdUI& ui) override;
@@ -207,7 +226,15 @@ public:
     CPrinterWorker& Worker() { return m_worker; }
     std::vector<SViewAndRange>& ViewList() { return m_viewList; }
 
+protected:
+    bool QueuesResults() const override { return true; }
+    std::uint64_t NewestResult() const override;
+    bool TakeResult(std::uint64_t upTo) override;
+
 private:
+    // Which printed echograms' channels made a ping of the round in hand,
+    // added to those since the round printed before (ping-data thread).
+    void NoteRound();
     void PostHistoryState(bool on, int number);
     // The switches the texts read on any thread, after a settings change.
     void PublishSwitches();
@@ -234,6 +261,14 @@ private:
     std::atomic<int> m_navigationTg{60};
     std::vector<SViewAndRange> m_viewList;
     std::vector<IPrinterPageView*> m_views;
+    // The documents of the collected echograms, for the ping-data thread.
+    std::mutex m_printedLock;
+    std::vector<const CEchogramDoc*> m_printed;
+    // The rounds since the one printed before (ping-data thread), the
+    // rounds on their way to the views, and the one they print.
+    SPrintedRound m_pending;
+    CResultQueue<SPrintedRound> m_rounds{kMaxWaitingResults};
+    SPrintedRound m_round;
 
     mutable std::mutex m_pageLock;
     bool m_folderKnown = false;

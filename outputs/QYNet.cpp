@@ -203,14 +203,15 @@ CQYNet::PingChannels CQYNet::GatherChannels(IQYNetPingSource& ping)
     // round, the first's that did (the first one's is of a ping long past).
     // Without any, the datagrams carry the time they are sent, as the ping
     // telegram does.
-    std::uint64_t pingTime = p.count > 0 && p.found[0] ? p.ch[0].pingTime : CFileTime::Now();
-    if (p.count > 0 && p.found[0] && !p.ch[0].processed)
-        for (std::size_t i = 1; i < p.ch.size(); ++i)
+    if (p.count > 0 && p.found[0]) {
+        p.timeChannel = 0;
+        for (std::size_t i = 1; !p.ch[0].processed && i < p.ch.size(); ++i)
             if (p.found[i] && p.ch[i].processed) {
-                pingTime = p.ch[i].pingTime;
+                p.timeChannel = static_cast<int>(i);
                 break;
             }
-    p.time = TimeText(pingTime);
+    }
+    p.time = TimeText(p.timeChannel >= 0 ? p.ch[static_cast<std::size_t>(p.timeChannel)].pingTime : CFileTime::Now());
     return p;
 }
 
@@ -228,9 +229,11 @@ void CQYNet::SendPingDatagrams(IQYNetPingSource& ping)
     SendEchograms(ping, p, s);
     if (s.EchoTraceDatagram)
         SendEchoTraces(ping, p);
-    if (s.MotionSensorDatagram && p.count > 0) {
+    // The motion of the ping whose time it carries, as the serial one.
+    if (s.MotionSensorDatagram && p.timeChannel >= 0) {
         std::vector<std::uint8_t> b(24, 0);
-        P::Head(b, "MS,", p.time).Array(12, std::span<const float>(p.ch[0].motion));
+        P::Head(b, "MS,", p.time)
+            .Array(12, std::span<const float>(p.ch[static_cast<std::size_t>(p.timeChannel)].motion));
         SendDatagram(b.data(), b.size());
     }
     double celsius = 0.0;

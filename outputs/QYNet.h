@@ -152,6 +152,9 @@ private:
         std::vector<SQYNetChannelPing> ch;
         std::vector<char> found;
         std::string time;
+        // The channel whose ping gives the time, and the motion of the
+        // motion datagram; -1 without one (the time they are sent).
+        int timeChannel = -1;
     };
     static PingChannels GatherChannels(IQYNetPingSource& ping);
     // The steps of a ping, in the order they are sent.

@@ -87,6 +87,9 @@ struct Echogram
         view->OnInitialUpdate();
         doc.OnSourceUpdate(1);
     }
+    // A round in which the channel pings, and its end.
+    void Ping(std::uint64_t time) { channel->AddPing(time); }
+    void EndRound() { channel->ClearNewPing(); }
     std::unique_ptr<CChannel> channel;
     RampChannel samples;
     RampViewChannel levels;
@@ -126,12 +129,17 @@ void BM_PrintedPingOfFourEchograms(benchmark::State& state)
         double longest = 0.0, longestCpu = 0.0, pageEnds = 0.0;
         std::int64_t pings = 0;
         for (auto _ : state) {
+            for (auto& e : echograms)
+                e->Ping(static_cast<std::uint64_t>(pings) + 1);
             const auto start = std::chrono::steady_clock::now();
             const double cpuStart = ThreadCpuMicroseconds();
-            printer.UpdateAllViews();
+            // The round's note and the views' column, here at once.
+            printer.OnSourceUpdate(1);
             const double cpu = ThreadCpuMicroseconds() - cpuStart;
             const double us =
                 std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+            for (auto& e : echograms)
+                e->EndRound();
             longest = std::max(longest, us);
             longestCpu = std::max(longestCpu, cpu);
             if ((pings + 1) % 960 == 0)
@@ -197,18 +205,24 @@ void BM_PingThreadWaitWithPrinting(benchmark::State& state)
     bool pageEnded = false;
     std::thread pings([&] {
         int lastColumn = 0;
+        std::uint64_t round = 0;
         while (true) {
             while (!go.load() && !quit.load())
                 std::this_thread::yield();
             if (quit.load())
                 return;
             go.store(false);
+            ++round;
+            for (auto& e : echograms)
+                e->Ping(round);
             const auto start = std::chrono::steady_clock::now();
             for (auto& e : echograms)
                 e->doc.OnSourceUpdate(1);
             if (mode > 0)
                 printer.OnSourceUpdate(1);
             wait = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            for (auto& e : echograms)
+                e->EndRound();
             const int column = historyView.GetCurrentColumn();
             pageEnded = column < lastColumn;
             lastColumn = column;

@@ -1,11 +1,14 @@
 #include "display/DepthDoc.h"
 
 #include "base/Archive.h"
+#include "display/ESDocList.h"
 #include "display/tests/TestDisplayContext.h"
 #include "engine/Channel.h"
+#include "testsupport/Wait.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -161,6 +164,8 @@ TEST(DepthDocChannel, MedianWhileTheChannelsSwitchIsOn)
     auto ping = [&] {
         channel.AddPowerSamples(samples.data(), static_cast<int>(samples.size()), 0);
         channel.AddPing(++time);
+        // The ping-data thread processes the ping, then hands it on.
+        channel.ProcessPing();
         doc.OnSourceUpdate(1);
         return doc.GetDepth();
     };
@@ -173,6 +178,56 @@ TEST(DepthDocChannel, MedianWhileTheChannelsSwitchIsOn)
     EXPECT_DOUBLE_EQ(ping(), 12.0) << "12, 50 and 10";
     channel.SetDepthFilter(0);
     EXPECT_DOUBLE_EQ(ping(), 11.0);
+}
+
+// The display timer of the asynchronous modes ("Async 1 s", "Async fast")
+// runs the documents on the document list's worker. A tick that comes while
+// the channel holds a ping the ping-data thread has not processed yet
+// leaves the ping to that thread, which hands the channels' depths on in
+// turn; the row shows the depth that thread found, once.
+TEST(LostUnitRoads, TheDepthRowLeavesEachPingToThePingDataThreadOnTheAsynchronousTicks)
+{
+    CChannel::Construction cc;
+    cc.Parameters.SampleDistance = 0.1;
+    cc.Parameters.SampleInterval = 0.2 / 1500.0;
+    CChannel channel(cc);
+    channel.SetBottomDetector(std::make_unique<ListedBottoms>(std::vector<double>{30.0, 10.0}));
+    CESDocList list;
+    CTestDisplayContext program;
+    CDepthDoc doc(program.Context());
+    doc.SetChannel(&channel);
+    doc.SetSource(&list);
+    doc.AttachToSource();
+    // Runs after the row in every dispatch: a tick has passed the row once
+    // it has come here.
+    struct CTicks final : CAbstractESDoc
+    {
+        std::atomic<int> ticks{0};
+        void OnSourceUpdate(int flag) override { ticks += flag == 0 ? 1 : 0; }
+    } after;
+    after.SetSource(&list);
+    after.AttachToSource();
+    const std::vector<std::int16_t> samples(2000, -3000);
+
+    for (int ping = 1; ping <= 2; ++ping) {
+        SCOPED_TRACE(ping);
+        channel.AddPowerSamples(samples.data(), static_cast<int>(samples.size()), 0);
+        channel.AddPing(static_cast<std::uint64_t>(ping));
+        ASSERT_EQ(list.Notify(0), 1);
+        ASSERT_TRUE(zv::test::WaitUntil([&] { return after.ticks.load() == ping; }));
+        double depth = 0.0;
+        EXPECT_FALSE(channel.GetProcessedBottom(depth) && depth == (ping == 1 ? 30.0 : 10.0))
+            << "the tick processed the ping in hand";
+        EXPECT_EQ(program.updates, ping - 1) << "a tick brings the row no ping";
+
+        // The ping-data thread's round.
+        channel.ProcessPing();
+        list.Notify(1);
+        EXPECT_TRUE(doc.IsBottomFound());
+        EXPECT_DOUBLE_EQ(doc.GetDepth(), ping == 1 ? 30.0 : 10.0);
+        EXPECT_EQ(program.updates, ping);
+        channel.ClearNewPing();
+    }
 }
 
 TEST(DepthDocSettings, RoundTripWithTheChannelsSettingsAndNoNumbersRefused)

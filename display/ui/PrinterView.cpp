@@ -331,19 +331,23 @@ void CPrinterView::OnUpdate()
 void CPrinterView::ColumnLocked()
 {
     const CPrinterDoc::SSettings settings = m_document.GetSettings();
+    const CPrinterDoc::SPrintedRound& round = m_document.Round();
     const int header = m_history ? CPageRenderer::kHeaderHeight : 0;
     int sum = 0;
     const std::vector<SStrip> strips = CollectStripsLocked(sum);
     const int available = m_page.Height() - 4 - 4 * static_cast<int>(strips.size()) - header;
-    // Nothing to print, or no room: no column.
-    if (strips.empty() || sum <= 0 || available <= 0)
+    // Nothing to print, or no room: no column. Nor when no echogram's
+    // channel made a ping since the last column: each would be the last
+    // one again.
+    if (strips.empty() || sum <= 0 || available <= 0 ||
+        std::none_of(strips.begin(), strips.end(), [&](const SStrip& s) { return round.Pinged(s.doc); }))
         return;
     const double scale = static_cast<double>(available) / sum;
     if (m_column == FirstColumn() || m_newPage)
-        StampPageStartLocked(*strips.front().doc);
+        StampPageStartLocked(round.time);
     int row = 4;
     for (const SStrip& strip : strips)
-        row = PrintStripLocked(strip, row, scale, settings);
+        row = PrintStripLocked(strip, round.Pinged(strip.doc), row, scale, settings);
     if (++m_column >= m_page.Width())
         FinishPageLocked();
 }
@@ -364,23 +368,26 @@ std::vector<CPrinterView::SStrip> CPrinterView::CollectStripsLocked(int& sum)
     return strips;
 }
 
-void CPrinterView::StampPageStartLocked(CEchogramDoc& first)
+void CPrinterView::StampPageStartLocked(std::uint64_t pingTime)
 {
     m_newPage = false;
-    CChannel* channel = first.GetChannel();
-    m_pageStart = channel ? channel->GetPingTime() : CFileTime::Now();
-    if (m_pageStart == 0)
-        m_pageStart = CFileTime::Now();
+    m_pageStart = pingTime != 0 ? pingTime : CFileTime::Now();
 }
 
-int CPrinterView::PrintStripLocked(const SStrip& strip, int row, double scale, const CPrinterDoc::SSettings& settings)
+int CPrinterView::PrintStripLocked(const SStrip& strip, bool pinged, int row, double scale,
+                                   const CPrinterDoc::SSettings& settings)
 {
     const auto kind = static_cast<std::size_t>(m_history ? 1 : 0);
     CEchogramDoc& doc = *strip.doc;
     const int top = row;
-    int y = row;
-    strip.entry->view->CopyNewestLine(m_page, m_map, m_column, y, scale);
     const int drawn = static_cast<int>(strip.extent * scale);
+    // A channel that made no ping keeps its strip in step with the others
+    // in paper colour: its echogram's newest column is printed already.
+    int y = row;
+    if (pinged)
+        strip.entry->view->CopyNewestLine(m_page, m_map, m_column, y, scale);
+    else
+        m_page.FillColumn(m_column, top, drawn, kPaperColour);
     const bool heightChanged = drawn != strip.entry->height[kind];
     const int reference = doc.m_rangeReference;
 
@@ -487,6 +494,12 @@ int CPrinterView::GetPageNumber() const
 {
     std::lock_guard lk(m_document.PageLock());
     return m_pageNumber;
+}
+
+std::uint64_t CPrinterView::GetPageStart() const
+{
+    std::lock_guard lk(m_document.PageLock());
+    return m_pageStart;
 }
 
 CPrinterPage CPrinterView::GetPage() const

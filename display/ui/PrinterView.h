@@ -4,8 +4,9 @@
 // "H<n>-D<date>-T<time>.bmp". Each printed ping adds one pixel column to
 // the page, copied from every echogram view that is not frozen, stacked
 // from the top and scaled together to the page's height, with range texts
-// and scale marks beside them; a full page goes to the document's worker,
-// and a fresh one takes its place.
+// and scale marks beside them; an echogram whose channel made no ping
+// keeps its place in paper colour. A full page goes to the document's
+// worker, and a fresh one takes its place.
 //
 // Threads: the user-interface thread, but for the texts, which may come on
 // any thread; the page state is kept under the document's page lock.
@@ -34,6 +35,7 @@ class CPrinterView final : public IPrinterPageView, public IDocumentView
 public:
     static constexpr int kSounderDetailsColumns = 40;
     static constexpr int kSeparatorColour = 13;
+    static constexpr int kPaperColour = 0;
     // Display-palette index of each page colour: background, the twelve
     // echo levels, lines and text, two marks.
     static constexpr std::array<BYTE, CPrinterPage::kColours> kColourIndices = {78,  160, 161, 162, 163, 164, 165, 166,
@@ -73,6 +75,8 @@ public:
     // For tests and the status: the page as it stands, under the page lock.
     int GetCurrentColumn() const;
     int GetPageNumber() const;
+    // The page's time, which its header and history file name carry.
+    std::uint64_t GetPageStart() const;
     CPrinterPage GetPage() const;
     std::vector<SPrintedText> GetTexts() const;
     std::vector<SPrintedText> GetScaleTexts() const;
@@ -97,10 +101,13 @@ private:
     };
     // The echograms that print, with the sum of their extents.
     std::vector<SStrip> CollectStripsLocked(int& sum);
-    // A new page's start time: the first echogram's last ping, else now.
-    void StampPageStartLocked(CEchogramDoc& first);
-    // One echogram's column with its texts from row on; the row below it.
-    int PrintStripLocked(const SStrip& strip, int row, double scale, const CPrinterDoc::SSettings& settings);
+    // A new page's start time: the time of a ping of the round printed
+    // (now for a ping without one).
+    void StampPageStartLocked(std::uint64_t pingTime);
+    // One echogram's column, of its newest ping when its channel made one,
+    // with its texts from row on; the row below it.
+    int PrintStripLocked(const SStrip& strip, bool pinged, int row, double scale,
+                         const CPrinterDoc::SSettings& settings);
     void AddSounderDetailsLocked(CEchogramDoc& doc, int top);
     void AddRangeTextsLocked(double start, double end, const std::string& unit, bool swapped, int top, int drawn);
     void AddScaleMarksLocked(double start, double end, int depthLines, int top, int drawn);

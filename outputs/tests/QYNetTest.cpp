@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <map>
@@ -51,7 +52,7 @@ public:
         c.heave = 0.25;
         c.pulseLength = 0.001024;
         c.transducer = "T" + std::to_string(i);
-        c.motion = {0.5f, -1.0f, 2.0f};
+        c.motion = i == unpinged ? staleMotion : motion;
         return true;
     }
     bool GetSamples(int i, std::int16_t* out, int n, double, double, int, int reference) override
@@ -82,6 +83,8 @@ public:
     // ping, of this time.
     int unpinged = -1;
     std::uint64_t stalePingTime = 0;
+    std::array<float, 3> motion{0.5f, -1.0f, 2.0f};
+    std::array<float, 3> staleMotion{};
 };
 
 class QYNetTest : public ::testing::Test
@@ -359,6 +362,41 @@ TEST_F(QYNetTest, SeveralUnitsAChannelThatMadeNoPingSendsNothingOfItsLastPing)
     }
     ASSERT_EQ(byTag["$,"].size(), 1u);
     EXPECT_EQ(byTag["$,"][0].substr(0, 23), "$," + time + ",99999,99999,");
+}
+
+using LostUnitRoads = QYNetTest;
+
+// Rounds of a vessel that rolls and pitches, the first channel's unit lost
+// in some: each motion datagram carries the motion of the ping whose time
+// it carries, the round's, never the lost channel's of its last ping.
+TEST_F(LostUnitRoads, TheMotionDatagramTakesTimeAndMotionFromThePingMade)
+{
+    settings.MotionSensorDatagram = 1;
+    Apply();
+    std::array<float, 3> firstChannels = ping.motion;
+    std::uint64_t firstChannelsTime = ping.pingTime;
+    for (int round = 1; round <= 4; ++round) {
+        SCOPED_TRACE(round);
+        const bool firstPinged = round % 3 == 1;
+        ping.pingTime += 10000000;
+        ping.motion = {0.5f * round, -1.0f * round, 0.25f + round};
+        if (firstPinged) {
+            firstChannels = ping.motion;
+            firstChannelsTime = ping.pingTime;
+        }
+        ping.unpinged = firstPinged ? -1 : 0;
+        ping.staleMotion = firstChannels;
+        ping.stalePingTime = firstChannelsTime;
+        net.SendPingDatagrams(ping);
+        const auto got = Drain();
+        ASSERT_EQ(got.size(), 1u);
+        const std::string& ms = got[0];
+        ASSERT_EQ(ms.size(), 24u);
+        EXPECT_EQ(ms.substr(0, 12), "MS," + CQYNet::TimeText(ping.pingTime) + ",");
+        for (int k = 0; k < 3; ++k)
+            EXPECT_FLOAT_EQ(F32(ms, 12 + 4 * static_cast<std::size_t>(k)), ping.motion[static_cast<std::size_t>(k)])
+                << "motion value " << k;
+    }
 }
 
 TEST_F(QYNetTest, EchogramDatagramStaysWithinOneUdpDatagram)

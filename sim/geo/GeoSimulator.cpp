@@ -137,8 +137,7 @@ void CGeoSimulator::TriggerLoop()
         if (n != 4 || datagram[0] != 'T' || (datagram[1] != 'I' && datagram[1] != 'E'))
             continue;
         ++m_triggers;
-        if (m_fault.load() != Fault::Silent)
-            SendPing();
+        SendPing();
     }
 }
 
@@ -205,11 +204,26 @@ bool CGeoSimulator::SendToProgram(const std::vector<std::uint8_t>& datagram)
     return m_unit.SendTo(datagram.data(), datagram.size(), to, 1000) == static_cast<int>(datagram.size());
 }
 
+CGeoSimulator::Fault CGeoSimulator::TakeFault()
+{
+    Fault fault = m_fault.load();
+    while (fault != Fault::None && fault != Fault::Silent && !m_fault.compare_exchange_weak(fault, Fault::None)) {
+    }
+    return fault;
+}
+
 void CGeoSimulator::SendPing()
 {
+    if (m_fault.load() == Fault::Silent)
+        return;
     const std::int32_t sequence = m_sequence.fetch_add(1);
     std::vector<std::vector<std::uint8_t>> ping = EncodePing(sequence);
-    const Fault fault = m_fault.exchange(Fault::None);
+    if (m_settings.whileMakingAPing)
+        m_settings.whileMakingAPing();
+    // Taken once the ping is made: a fault set meanwhile is this ping's.
+    const Fault fault = TakeFault();
+    if (fault == Fault::Silent)
+        return;
     if (fault == Fault::ForeignSequence && ping.size() > 1)
         Put32(ping[0], 32, static_cast<std::uint32_t>(sequence + 1000));
     if (fault == Fault::OverlongData && ping.size() > 1)

@@ -19,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -49,6 +50,9 @@ public:
             "GEOSIM deck unit\r\nVersion: 2.3\r\nSerial no. 4711\r\nEthernet: 02-00-00-00-12-67\r\n"
             "Frequency: 200.000 kHz\r\n";
         std::uint32_t seed = 1;
+        // Runs on the trigger thread while a ping is made, after its trigger
+        // and before its datagrams go: a test sets faults there.
+        std::function<void()> whileMakingAPing;
     };
 
     enum class Fault { None, Silent, ForeignSequence, OverlongData, WrongChannel };
@@ -61,8 +65,8 @@ public:
     bool Start();  // binds and starts answering; false when a port is taken
     void Stop();
 
-    // Faults: Silent lasts until set back to None; the others hit the next
-    // ping only.
+    // Faults: Silent lasts until set back to None, and holds from the ping
+    // under way when it is set; the others hit the next ping only.
     void SetFault(Fault fault) { m_fault = fault; }
     // Moves the bottom (m; 0 for none) from the next ping on.
     void SetBottomDepth(double depth) { m_bottomDepth = depth; }
@@ -88,6 +92,9 @@ private:
     void UnitLoop();
     void TriggerLoop();
     void SendPing();
+    // The fault of the ping being made: a one-shot fault is taken, Silent
+    // stays.
+    Fault TakeFault();
     bool SendToProgram(const std::vector<std::uint8_t>& datagram);
 
     Settings m_settings;

@@ -21,6 +21,7 @@
 #include <QResizeEvent>
 
 #include <memory>
+#include <vector>
 
 namespace printingtest {
 
@@ -47,25 +48,39 @@ public:
     // 100 x 128 (its header below).
     static constexpr int kScreenWidth = 200, kScreenHeight = 100;
 
+    // One channel's echogram, of the view's size.
+    struct SPrinted
+    {
+        SPrinted(const SDisplayContext& context, const char* source) : echogram(context)
+        {
+            shelltest::QtApp();
+            CChannel::Construction cc;
+            cc.SourceName = source;
+            channel = std::make_unique<CChannel>(cc);
+            echogram.SetChannel(channel.get());
+            echogram.SetEchogramChannel(&band);
+            echogram.m_range = 100.0;
+            echogram.m_start = 0.0;
+            echogram.m_rangeReference = CEchogramDoc::SURFACE;
+            view = std::make_unique<CEchogramView>(&echogram);
+            view->SetChannelAccess(&levels);
+            view->resize(kScreenWidth, kScreenHeight);
+            QResizeEvent event(QSize(kScreenWidth, kScreenHeight), QSize());
+            QApplication::sendEvent(view.get(), &event);
+            view->OnInitialUpdate();
+        }
+        BandChannel band;
+        LevelChannel levels;
+        std::unique_ptr<CChannel> channel;
+        CEchogramDoc echogram;
+        std::unique_ptr<CEchogramView> view;
+        // Whether its channel pings in the rounds to come.
+        bool pings = true;
+    };
+
     explicit PrintingFixture(IPrinterDevices* devices = nullptr, IPaperPrinter* paper = nullptr)
     {
-        shelltest::QtApp();
-        CChannel::Construction cc;
-        cc.SourceName = "T38 38 kHz";
-        channel = std::make_unique<CChannel>(cc);
-        echogram.SetChannel(channel.get());
-        echogram.SetEchogramChannel(&band);
-        echogram.m_range = 100.0;
-        echogram.m_start = 0.0;
-        echogram.m_rangeReference = CEchogramDoc::SURFACE;
         program.updateViews = [](CAbstractESDoc& d) { d.UpdateAllViews(); };
-        view = std::make_unique<CEchogramView>(&echogram);
-        view->SetChannelAccess(&levels);
-        view->resize(kScreenWidth, kScreenHeight);
-        QResizeEvent event(QSize(kScreenWidth, kScreenHeight), QSize());
-        QApplication::sendEvent(view.get(), &event);
-        view->OnInitialUpdate();
-
         root = reg.OpenKey(HKEY_CURRENT_USER, "Software\\Zelvar\\EchoSounder\\QY310\\1.0", TRUE);
         printer.SetRootKey(root);
         printer.SetDevices(devices);
@@ -75,6 +90,13 @@ public:
         historyView = std::make_unique<CPrinterView>(printer, true, QSize(kScreenWidth, kScreenHeight));
         printer.CollectEchogramViews(nullptr, {view.get()});
     }
+    // A second channel's echogram printed below the first.
+    SPrinted& AddSecondChannel()
+    {
+        second = std::make_unique<SPrinted>(program.Context(), "T120 120 kHz");
+        printer.CollectEchogramViews(nullptr, {view.get(), second->view.get()});
+        return *second;
+    }
     ~PrintingFixture()
     {
         paperView.reset();
@@ -82,11 +104,23 @@ public:
     }
 
     void Set(const char* name, DWORD value) { reg.SetDword(root, "Printer", name, value); }
+    // Rounds of the sounder in which the channels ping (those that do),
+    // each a second after the one before.
     void Pings(int n)
     {
+        std::vector<SPrinted*> channels{&first};
+        if (second)
+            channels.push_back(second.get());
         for (int i = 0; i < n; ++i) {
-            echogram.OnSourceUpdate(1);
+            pingTime += 10000000;
+            for (SPrinted* c : channels)
+                if (c->pings)
+                    c->channel->AddPing(pingTime);
+            for (SPrinted* c : channels)
+                c->echogram.OnSourceUpdate(1);
             printer.OnSourceUpdate(1);
+            for (SPrinted* c : channels)
+                c->channel->ClearNewPing();
         }
     }
     // Paper printing from its start to its end over n pings, every page it
@@ -107,11 +141,13 @@ public:
     HKEY root = 0;
     TempFolder folder;
     CTestDisplayContext program;
-    BandChannel band;
-    LevelChannel levels;
-    std::unique_ptr<CChannel> channel;
-    CEchogramDoc echogram{program.Context()};
-    std::unique_ptr<CEchogramView> view;
+    std::uint64_t pingTime = 133000000000000000;  // in 2022
+    SPrinted first{program.Context(), "T38 38 kHz"};
+    std::unique_ptr<SPrinted> second;
+    BandChannel& band = first.band;
+    std::unique_ptr<CChannel>& channel = first.channel;
+    CEchogramDoc& echogram = first.echogram;
+    std::unique_ptr<CEchogramView>& view = first.view;
     CTestPrintingShell shell;
     TFixedLink<IPrintingShell> shellLink{shell};
     CPrinterDoc printer{program.Context(), shellLink};

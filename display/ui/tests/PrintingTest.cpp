@@ -10,6 +10,7 @@
 #include "display/ui/PaperPrinter.h"
 #include "display/ui/PrintDlg.h"
 #include "display/ui/PrinterDevices.h"
+#include "platform/FileTime.h"
 #include "platform/MessageBox.h"
 
 #include <QCheckBox>
@@ -179,10 +180,54 @@ TEST(Printing, NothingToPrintGivesNoColumnAndNoMarks)
         f.printer.SetDefaults();
         f.printer.StartPrinting();
         c.set(f);
-        f.printer.OnSourceUpdate(1);
+        f.Pings(1);
         EXPECT_EQ(f.historyView->GetCurrentColumn(), c.columns);
         EXPECT_EQ(static_cast<int>(f.historyView->GetScaleTexts().size()), c.marks);
     }
+}
+
+// Two channels' echograms, the first channel's unit lost after three
+// rounds: its strip goes on in step with the other's in paper colour, its
+// last column not printed again, and a page begun while it is lost takes
+// the time of the ping made, not that of its channel's last ping.
+TEST(Printing, AChannelThatMakesNoPingKeepsItsStripInStepInPaperColour)
+{
+    PrintingFixture f;
+    PrintingFixture::SPrinted& second = f.AddSecondChannel();
+    f.echogram.m_depthLines = second.echogram.m_depthLines = 0;
+    f.printer.SetDefaults();
+    f.printer.StartPrinting();
+    f.Pings(3);
+    f.first.pings = false;
+    f.Pings(4);
+    const CPrinterPage page = f.historyView->GetPage();
+    ASSERT_EQ(f.historyView->GetCurrentColumn(), 7) << "a column for every round";
+    // 88 rows of the page's 128 for the two strips (its margin, two
+    // separators and the header less), 44 each: the first from row 4, the
+    // second from row 52.
+    const std::string paper(44, '0');
+    for (int x = 0; x < 7; ++x) {
+        SCOPED_TRACE(x);
+        const std::string firstStrip = Column(page, x, 4, 48), secondStrip = Column(page, x, 52, 96);
+        EXPECT_EQ(Column(page, x, 48, 52), "dddd") << "the separator";
+        EXPECT_NE(secondStrip.find('5'), std::string::npos) << "the echo band of the channel that pings";
+        if (x < 3)
+            EXPECT_EQ(firstStrip, secondStrip) << "both channels' bands";
+        else
+            EXPECT_EQ(firstStrip, paper) << "the lost channel's strip";
+    }
+
+    f.printer.StopPrinting();
+    f.printer.StartPrinting();
+    f.Pings(1);
+    const std::uint64_t made = f.pingTime;
+    f.printer.StopPrinting();
+    f.printer.Worker().WaitIdle();
+    const auto files = HistoryFiles(f.folder.File("history"));
+    ASSERT_EQ(files.size(), 2u);
+    SYSTEMTIME local;
+    CFileTime::ToLocalSystemTime(made, local);
+    EXPECT_EQ(files[1].filename().string(), CHistoryFolder::FileName(1, local)) << "the page's time";
 }
 
 TEST(Printing, SounderDetailsKeepTheFirstFortyColumns)
