@@ -22,6 +22,9 @@ public:
     // Last step of start-up: the objects that load their user settings once
     // everything else exists (the environment, the printing document).
     virtual void LoadUserSettings() = 0;
+    // A signal or the exit request has closed the program while a box of
+    // start-up was open: start-up goes no further and writes nothing.
+    virtual bool IsClosing() = 0;
 
     // An annotation (CR and LF already blanks) for the running sounder's
     // recorder, the printing document and the network and serial outputs.
@@ -65,6 +68,7 @@ class CShellHost : public IApplicationHost
 public:
     void PathsRead() override {}
     void LoadUserSettings() override {}
+    bool IsClosing() override { return false; }
     void AnnotationToOutputs(const std::string&, std::uint64_t) override {}
     void ProfileToOutputs(const std::string&, std::uint64_t) override {}
     int RecordProfile(const std::string&) override { return 0; }

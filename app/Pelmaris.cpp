@@ -118,7 +118,9 @@ BOOL CPelmaris::InitInstance(const std::vector<std::string>& argv)
 
     // A damaged or unwritable settings store is dealt with here, so that
     // nothing after this meets a settings key that cannot be opened.
-    CSettingsHives::Prepare(m_identity.ProgramName(), GetFileVersionText());
+    if (!CSettingsHives::Prepare(m_identity.ProgramName(), GetFileVersionText(),
+                                 [this] { return m_host->IsClosing(); }))
+        return FALSE;
     m_userRegistry->OpenRootKeys(ProductPath(m_identity.SounderName()));
     m_userRoot = CRegistrySupport::UserRootKey();
 
@@ -129,8 +131,11 @@ BOOL CPelmaris::InitInstance(const std::vector<std::string>& argv)
     ReadFixedInterval();
 
     m_language = ReadDword("", "Language", 1033);
-    if (!LoadResourceDll(m_language))
+    if (!LoadResourceDll(m_language)) {
+        if (m_host->IsClosing())
+            return FALSE;  // closed while its box was open
         m_language = 1033;
+    }
     // Components created on this thread show their dialogs in it.
     ::SetThreadLocale(m_language);
     m_help->SetHelpFolder(HelpFolder());

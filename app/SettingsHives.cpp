@@ -17,7 +17,8 @@ void Tell(const std::string& programName, const std::string& version, int line, 
 
 }  // namespace
 
-void CSettingsHives::Prepare(const std::string& programName, const std::string& version)
+bool CSettingsHives::Prepare(const std::string& programName, const std::string& version,
+                             const std::function<bool()>& closing)
 {
     struct Hive
     {
@@ -39,13 +40,13 @@ void CSettingsHives::Prepare(const std::string& programName, const std::string& 
                 Tell(programName, version, __LINE__,
                      std::string(hive.what) + " cannot be read: " + status.reason + ".\n\nIt has been renamed to \"" +
                          movedTo + "\" and kept; the program starts with default settings.");
-                continue;
+            } else {
+                RegistryKeepHiveInMemory(hive.root);
+                Tell(programName, version, __LINE__,
+                     std::string(hive.what) + " cannot be read: " + status.reason +
+                         ".\n\nIt cannot be set aside either (" + RegistryHiveStatus(hive.root).reason +
+                         "); the program starts with default settings and saves none of them.");
             }
-            RegistryKeepHiveInMemory(hive.root);
-            Tell(programName, version, __LINE__,
-                 std::string(hive.what) + " cannot be read: " + status.reason + ".\n\nIt cannot be set aside either (" +
-                     RegistryHiveStatus(hive.root).reason +
-                     "); the program starts with default settings and saves none of them.");
         } else if (hive.keepWhenUnwritable &&
                    (status.state == EHiveState::ReadOnly || status.state == EHiveState::Unavailable)) {
             RegistryKeepHiveInMemory(hive.root);
@@ -53,7 +54,12 @@ void CSettingsHives::Prepare(const std::string& programName, const std::string& 
                  "Settings cannot be saved: " + status.reason +
                      ".\n\nThe program goes on with the settings it has and saves no changes.");
         }
+        // Closed by a signal or the exit request: what the rest of start-up
+        // would write (defaults over the user's settings) stays unwritten.
+        if (closing())
+            return false;
     }
+    return true;
 }
 
 }  // namespace app

@@ -7,6 +7,7 @@
 
 #include "platform/WinTypes.h"
 
+#include <functional>
 #include <string>
 
 namespace app {
@@ -18,8 +19,11 @@ public:
     static constexpr DWORD kEventId = 0xC0000001;
 
     // Checks the user's settings hive and the classes hive; the boxes carry
-    // the program's name as caption.
-    static void Prepare(const std::string& programName, const std::string& version);
+    // the program's name as caption. closing is asked after each box: once
+    // it is true (a signal or the exit request closed the box), nothing more
+    // is touched and Prepare answers false.
+    static bool Prepare(const std::string& programName, const std::string& version,
+                        const std::function<bool()>& closing);
 };
 
 }  // namespace app

@@ -75,7 +75,7 @@ CProgram::CProgram(Options options)
       m_paperView(m_printerDoc, false, PrinterScreen(), m_paperPrinter.get()),
       m_historyView(m_printerDoc, true, PrinterScreen()),
       m_applicationHost(m_links, m_bootServer, m_environment, m_printing, m_printerDoc, m_recorder, m_outputs,
-                        m_navigationLink, m_decoder),
+                        m_navigationLink, m_decoder, m_close),
       m_sounderHost({.application = m_application,
                      .installation = m_installation,
                      .channelLinks = m_channelLinks,
@@ -232,10 +232,18 @@ std::vector<std::string> CProgram::AbsentLinks() const
 
 bool CProgram::Start()
 {
+    // Before anything can open a box: a signal or the exit request closes a
+    // start-up that waits in one, and a second start hands its file to this
+    // one instead of starting another.
+    if (m_options.exitOnSignals)
+        m_signalExit = std::make_unique<CSignalExit>(m_exitSignalLink);
+    if (m_options.singleInstance)
+        ListenForOtherStarts();
     // The sensor objects that start-up creates use the serial component.
     SetUpSerialComponent();
     if (!m_application.InitInstance(m_options.arguments))
         return false;
+    m_instanceLines.StartUpDone();
     // A BOOTP or TFTP port that could not be bound is told once the status
     // bar is there.
     if (const CBootp* bootp = m_bootServer.Get())
@@ -245,11 +253,6 @@ bool CProgram::Start()
     auto helpKeys = std::make_unique<CHelpKeyFilter>(m_contextHelpLink);
     qApp->installEventFilter(helpKeys.get());
     m_helpKeys = std::move(helpKeys);
-    if (m_options.exitOnSignals)
-        m_signalExit = std::make_unique<CSignalExit>(m_exitSignalLink);
-    // Last: a second start that finds this one finds it whole.
-    if (m_options.singleInstance)
-        ListenForOtherStarts();
 
     // The desktop session asks whether it may end: stop the sounder and
     // agree. When it ends without our own shutdown, the sensors are closed

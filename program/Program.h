@@ -176,6 +176,9 @@ public:
 
     // Start-up; false: the program ends at once (see CPelmaris::InitInstance).
     bool Start();
+    // Start-up ended because a signal or the exit request closed the program
+    // while one of its boxes was open: the program ends as asked, exit code 0.
+    bool ClosedWhileStarting() const { return m_close.IsClosing(); }
     // The message loop until the main frame has closed; the exit code.
     int Run();
     // The power-off command to run once the program is gone and everything

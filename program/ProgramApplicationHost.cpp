@@ -6,6 +6,7 @@
 #include "platform/FileTime.h"
 #include "program/BootServer.h"
 #include "program/PrintingLink.h"
+#include "program/ProgramClosing.h"
 #include "program/RecorderLink.h"
 #include "recording/Store.h"
 #include "sensors/Environment.h"
@@ -16,7 +17,8 @@ namespace app {
 CProgramApplicationHost::CProgramApplicationHost(
     CLinkList& links, CBootServer& bootServer, CEnvironment& environment, CPrintingLink& printing,
     CPrinterDoc& printerDoc, CRecorderLink& recorder, COutputList& outputs,
-    const TSharedLink<INavigationSteps, CAbsentNavigationSteps>& navigation, CNmeaDecoder& decoder)
+    const TSharedLink<INavigationSteps, CAbsentNavigationSteps>& navigation, CNmeaDecoder& decoder,
+    const CProgramClosing& close)
     : m_bootServer(bootServer),
       m_environment(environment),
       m_printing(printing),
@@ -25,12 +27,18 @@ CProgramApplicationHost::CProgramApplicationHost(
       m_outputs(outputs),
       m_navigation(navigation),
       m_decoder(decoder),
+      m_close(close),
       m_engineExtras(links, "application host: engine extras")
 {}
 
 void CProgramApplicationHost::PathsRead()
 {
     m_bootServer.Start();
+}
+
+bool CProgramApplicationHost::IsClosing()
+{
+    return m_close.IsClosing();
 }
 
 void CProgramApplicationHost::LoadUserSettings()

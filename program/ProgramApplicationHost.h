@@ -19,6 +19,7 @@ namespace app {
 
 class CBootServer;
 class CPrintingLink;
+class CProgramClosing;
 class CRecorderLink;
 
 class CProgramApplicationHost final : public IApplicationHost
@@ -28,10 +29,11 @@ public:
                             CPrintingLink& printing, CPrinterDoc& printerDoc, CRecorderLink& recorder,
                             COutputList& outputs,
                             const TSharedLink<INavigationSteps, CAbsentNavigationSteps>& navigation,
-                            CNmeaDecoder& decoder);
+                            CNmeaDecoder& decoder, const CProgramClosing& close);
 
     void PathsRead() override;
     void LoadUserSettings() override;
+    bool IsClosing() override;
     void AnnotationToOutputs(const std::string& text, std::uint64_t fileTime) override;
     void ProfileToOutputs(const std::string& text, std::uint64_t fileTime) override;
     int RecordProfile(const std::string& text) override;
@@ -56,6 +58,7 @@ private:
     COutputList& m_outputs;
     const TSharedLink<INavigationSteps, CAbsentNavigationSteps>& m_navigation;
     CNmeaDecoder& m_decoder;
+    const CProgramClosing& m_close;
     TLink<IEngineExtras, CAbsentEngineExtras> m_engineExtras;
 };
 

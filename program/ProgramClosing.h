@@ -4,7 +4,9 @@
 // opens while the sounder starts close with their Cancel, and the help
 // window goes. The main frame's last close ends the message loop; an exit
 // signal or request closes the program as the exit message does, or ends
-// the loop itself once the frame has gone.
+// the loop itself once the frame has gone. One that comes while a box of
+// start-up is open, before the frame exists, ends start-up there: the
+// program ends without saving anything.
 //
 // User-interface thread.
 #pragma once
@@ -38,7 +40,7 @@ public:
     void MainFrameClosed() override;
     // IExitSignal: the orderly close of the exit message (state saved,
     // recorder closed, exit code 0), for a signal or the exit request of a
-    // later start or a peer.
+    // later start or a peer; during start-up, the end of start-up.
     void OnExitSignal() override;
 
 private:

@@ -28,6 +28,8 @@ int main(int argc, char** argv)
         if (program.Start()) {
             exitCode = program.Run();
             powerOff = program.PowerOffAtExit();
+        } else if (program.ClosedWhileStarting()) {
+            exitCode = 0;
         }
     }
     // Everything is saved and closed: only now may the PC go off.

@@ -112,12 +112,13 @@ inside() {
     [ "$rc" -eq 0 ] || fail "the program ended with $rc"
   }
   # started NAME TITLE: the program started under NAME shows its window
-  # with TITLE in its title and has finished starting: it listens for a second start,
-  # the last thing it does (a SIGTERM before its start has ended would end
-  # it without its orderly close).
+  # with TITLE in its title and listens for a second start, which it does,
+  # its signals taken over, before anything of its start-up can open a box:
+  # a SIGTERM from then on closes it as "Exit" does once its start has ended
+  # (or, while a box of its start-up is open, ends it without saving).
   started() {
     agent window "$2"
-    wait_for "$timeout_s" test -S "$TMPDIR/zelvar-$1-$(id -u)" || fail "$1 did not finish starting"
+    wait_for "$timeout_s" test -S "$TMPDIR/zelvar-$1-$(id -u)" || fail "$1 does not listen for a second start"
   }
   # run_walkthrough NAME FUNCTION: one walkthrough, whatever it leaves
   # running ended afterwards.

@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <type_traits>
@@ -262,15 +263,28 @@ inline std::size_t WaitingOnUdpPort(std::uint16_t port)
     return bytes;
 }
 
+// The namespaces a body runs in: a network namespace, and with it, where
+// the body mounts (a folder made read-only), a mount namespace of its own
+// whose mounts the host never sees. Mounts need root.
+enum class Namespaces { Network, NetworkAndMounts };
+
+inline bool EnterNamespaces(Namespaces kind)
+{
+    if (kind == Namespaces::NetworkAndMounts)
+        return unshare(CLONE_NEWNS | CLONE_NEWNET) == 0 &&
+               mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0 || unshare(CLONE_NEWNET) == 0;
+}
+
 // Exit code 77 from the child means the namespace could not be made.
-inline NamespaceResult RunInNetworkNamespace(const std::function<int()>& body)
+inline NamespaceResult RunInNetworkNamespace(const std::function<int()>& body, Namespaces kind = Namespaces::Network)
 {
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child < 0)
         return NamespaceResult::Unavailable;
     if (child == 0) {
-        if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0 && unshare(CLONE_NEWNET) != 0)
+        if (!EnterNamespaces(kind))
             _exit(77);
         if (!BringLoopbackUp())
             _exit(77);
@@ -288,9 +302,9 @@ inline NamespaceResult RunInNetworkNamespace(const std::function<int()>& body)
 
 // A test whose body runs in a namespace of its own: it fails when the body
 // does, and is skipped where this machine cannot make a namespace.
-inline void RunNamespaceTest(const std::function<int()>& body)
+inline void RunNamespaceTest(const std::function<int()>& body, Namespaces kind = Namespaces::Network)
 {
-    const auto result = RunInNetworkNamespace(body);
+    const auto result = RunInNetworkNamespace(body, kind);
     if (result == NamespaceResult::Unavailable)
         GTEST_SKIP() << "no network namespace here";
     EXPECT_EQ(result, NamespaceResult::Passed);

@@ -263,6 +263,27 @@ TEST_F(PelmarisStartup, DamagedSettingsAreSetAsideAndTheProgramStartsWithDefault
     EXPECT_EQ(UserString("QY310", "", "HxuSwPath"), pelmaris->GetProgramFolder());
 }
 
+// The program closed (a signal, the exit request) while the box about the
+// damaged settings was open: start-up stops behind it, with the second
+// damaged hive left as it is and nothing written into the new settings.
+TEST_F(PelmarisStartup, ClosedWhileASettingsBoxIsOpenStartUpGoesNoFurther)
+{
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_CLASSES_ROOT})
+        std::ofstream(RegistryHivePath(root)) << "a file that is no longer a hive\n";
+    RegistryResetStore();
+    struct ClosingHost : CShellHost
+    {
+        bool IsClosing() override { return true; }
+    } closing;
+    auto pelmaris = Make();
+    pelmaris->SetHost(&closing);
+    EXPECT_FALSE(pelmaris->InitInstance({"QY310"}));
+    EXPECT_EQ(MessageBoxRecord().size(), 1u) << "no box after the one that was open";
+    EXPECT_EQ(RegistryHiveStatus(HKEY_CLASSES_ROOT).state, EHiveState::Damaged) << "the second hive untouched";
+    EXPECT_EQ(frame, nullptr) << "no main frame";
+    EXPECT_FALSE(UserString("QY310", "", "HxuSwPath")) << "nothing written into the new settings";
+}
+
 TEST_F(PelmarisStartup, SettingsFolderThatCannotBeWrittenIsNamedAndTheRunGoesOnInMemory)
 {
     const fs::path blocker = env.Root() / "config";

@@ -11,6 +11,7 @@
 #include "base/AppIds.h"
 #include "platform/MessageBox.h"
 #include "program/tests/ProgramChild.h"
+#include "program/tests/RunningProgram.h"
 #include "program/tests/TestProgram.h"
 #include "testsupport/NetNamespace.h"
 #include "testsupport/Wait.h"
@@ -47,54 +48,6 @@ namespace {
 
 constexpr std::uint16_t kInputPort = 10183;
 
-// The running program in a child process.
-class RunningProgram
-{
-public:
-    RunningProgram(const fs::path& root, const char* model) : m_socket(root / "instance")
-    {
-        m_pid = fork();
-        if (m_pid == 0) {
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            setenv("ZELVAR_INSTANCE_SOCKET", m_socket.c_str(), 1);
-            const std::string path = std::string(ZELVAR_PROGRAM_DIR) + "/" + model;
-            execl(path.c_str(), model, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~RunningProgram()
-    {
-        if (m_pid > 0 && !m_exited) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    // Up: it listens for a second start's hand-over, the last step of its
-    // start-up.
-    bool WaitUntilUp() const
-    {
-        return zv::test::WaitUntil([&] { return fs::exists(m_socket) || Exited(); }) && !m_exited;
-    }
-    bool Exited() const
-    {
-        if (!m_exited && waitpid(m_pid, &m_status, WNOHANG) == m_pid)
-            m_exited = true;
-        return m_exited;
-    }
-    bool WaitForExit() const
-    {
-        return zv::test::WaitUntil([&] { return Exited(); }, 60s);
-    }
-    pid_t Pid() const { return m_pid; }
-    int Status() const { return m_status; }
-
-private:
-    fs::path m_socket;
-    pid_t m_pid = -1;
-    mutable bool m_exited = false;
-    mutable int m_status = 0;
-};
-
 bool FileBelow(const fs::path& folder, const std::string& name)
 {
     std::error_code ec;
@@ -113,8 +66,8 @@ TEST(ProgramSignal, TermHupAndIntCloseTheProgramAsExitDoes)
         shelltest::ShellEnvironment env;
         nettest::RunNamespaceTest([&] {
             nettest::Checks check;
-            RunningProgram program(env.Root(), "QY310");
-            if (!check(program.WaitUntilUp(), "the program started"))
+            shelltest::RunningProgram program(env.Root() / "instance", "QY310");
+            if (!check(program.WaitUntilListening(), "the program started"))
                 return check.failures;
             // What the close writes is not there before it.
             check(!FileBelow(env.Root(), "OperationControl.sav"), "no operation settings saved before the close");
