@@ -975,4 +975,64 @@ TEST(TftpHostileTwo, AnInstalledUnitsFilesStopAtTheAddressAndFolderBounds)
     });
 }
 
+// Empty files cost no byte but a directory entry each: installed units'
+// addresses send them as fast as the server takes them. Each address has
+// its files taken up to its bound of files and the folder up to its own,
+// the rest refused with the disk-full error; taking them walks the folder
+// once, not at each request, and a file taken away makes room again.
+TEST(TftpInputEdges, EmptyFilesStopAtTheAddressAndFolderBoundsOfFiles)
+{
+    TempFolder table;
+    TempFolder boot;
+    TempFolder data;
+    const fs::path received = data.path / "received";
+    nettest::RunNamespaceTest([&] {
+        nettest::Checks check;
+        CBootp server(WriteSettings(table.path, boot.path, received));
+        if (!check(server.IsTftpThreadRunning(), "TFTP server on port 69"))
+            return check.failures;
+        const std::uint64_t perAddress = CTftp::kMaxAddressFiles;
+        const std::uint64_t fullAddresses = CTftp::kMaxFolderFiles / perAddress;
+        std::vector<std::uint32_t> units;
+        for (std::uint64_t i = 0; i <= fullAddresses; ++i)
+            units.push_back(SocketAddress::kLoopback + 10 + static_cast<std::uint32_t>(i));
+        server.SetInstalledUnits(units);
+        // One empty file: 0 when it was taken, else the error code of the
+        // answer that refused it. Each unit sends from one port, whose next
+        // request ends its transfer before, so that no slot waits.
+        std::vector<std::unique_ptr<RawPeer>> peers;
+        for (const std::uint32_t ip : units)
+            peers.push_back(std::make_unique<RawPeer>(CTftp::kPort, ip));
+        int sent = 0;
+        auto putEmpty = [&](std::size_t unit) {
+            RawPeer& peer = *peers[unit];
+            peer.Send(Request(2, "empty" + std::to_string(++sent)));
+            std::string answer = peer.Answer();
+            if (answer != AckOf(0))
+                return ErrorCode(answer);
+            peer.Send(DataBlock(1, ""));
+            answer = peer.Answer();
+            return answer == AckOf(1) ? 0 : ErrorCode(answer);
+        };
+        for (std::size_t u = 0; u < fullAddresses; ++u) {
+            const std::string unit = SocketAddress::IpText(units[u]);
+            std::uint64_t taken = 0;
+            for (std::uint64_t i = 0; i < perAddress; ++i)
+                taken += putEmpty(u) == 0;
+            check.Equal(taken, perAddress, unit + ": files taken up to the address's bound");
+            if (u == 0)
+                check.Equal(server.Tftp().GetCounters().measured.load(), 1, "the folder walked once for them");
+            check.Equal(putEmpty(u), 3, unit + ": the next file refused with the disk-full error");
+        }
+        check.Equal(Entries(received), static_cast<long>(CTftp::kMaxFolderFiles), "files in the folder");
+        const std::size_t last = fullAddresses;
+        const std::string lastUnit = SocketAddress::IpText(units[last]);
+        check.Equal(putEmpty(last), 3, lastUnit + ": its first file refused, the folder is full");
+        fs::remove(received / "empty1");
+        check.Equal(putEmpty(last), 0, lastUnit + ": its file taken once one is taken away");
+        check.Equal(Entries(received), static_cast<long>(CTftp::kMaxFolderFiles), "files in the folder");
+        return check.failures;
+    });
+}
+
 }  // namespace
