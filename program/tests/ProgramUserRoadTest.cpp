@@ -444,6 +444,42 @@ int RunMissingList()
     return check.failures;
 }
 
+// Another text file in the list's place, with the README's HXU unit
+// answering: "Transceiver..." -> Modify lists nothing to install, a box
+// names the file that holds no list, and the status bar says that the unit
+// found is undocumented.
+int RunTextThatIsNoList()
+{
+    CRoad road;
+    Checks& check = road.check;
+    CHxuSimulator sim(ReadmeHxuUnit());
+    if (!check(sim.Start(), "HXU simulator on 127.0.0.2"))
+        return check.failures;
+    const std::filesystem::path folder = road.env.Root() / "units";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "TrList.ini", std::ios::binary) << "Survey line 12 started 08:14\r\nDepth 31.2 m\r\n";
+    check(Zvreg("set 'HKCU\\Software\\Zelvar\\EchoSounder\\QY310\\1.0' TrListPath REG_SZ '" + folder.string() + "/'"),
+          "zvreg set TrListPath");
+    auto program = road.StartProgram("QY310", NetworkUnitTimings());
+    if (!program)
+        return check.failures;
+    const int lines = CProgramChild::InstallFromTheMenu(*program, [](CTransceiverInstallDlg&) {});
+    check.Equal(lines, 0, "lines listed");
+    check.AtLeast(sim.GetVersionQueries(), std::uint64_t{1}, "the unit was asked");
+    app::CStatus* status = program->Frame()->GetStatus();
+    check(
+        WaitFor([&] { return status->CurrentStatusText() == "Undocumented HXU transceiver found on network"; }, 20000),
+        "the unit said undocumented in the status bar, not: " + status->CurrentStatusText());
+    const std::string said =
+        "No transceiver list in the TrList.ini file in TrList path\n" + (folder / "TrList.ini").string() + "\n";
+    int boxes = 0;
+    for (const MessageBoxEntry& box : MessageBoxRecord())
+        boxes += box.text.rfind(said, 0) == 0;
+    check.Equal(boxes, 1, "the file that holds no list named once");
+    road.Stop(*program);
+    return check.failures;
+}
+
 // What a host on the units' network does with forged boots, against the
 // running QYNVU on its real BOOTP and TFTP ports: requests under hardware
 // addresses of its own, then the boot file read from each address handed
@@ -565,6 +601,11 @@ TEST(UserRoad, QY42UnitEnteredByHandThenGivenItsTransducerPings)
 TEST(UserRoad, AMissingListIsSaidWithWhereTheShippedListLies)
 {
     nettest::RunNamespaceTest([] { return RunMissingList(); });
+}
+
+TEST(UserRoadInputEdges, ATextThatIsNoListIsNamedAndItsUnitSaidUndocumented)
+{
+    nettest::RunNamespaceTest([] { return RunTextThatIsNoList(); });
 }
 
 TEST(UserRoad, MendedListReachesAnInstalledChannel)
