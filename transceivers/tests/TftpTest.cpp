@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <thread>
@@ -404,7 +405,13 @@ constexpr std::uint32_t kStranger = SocketAddress::kLoopback;
 constexpr std::uint32_t kTableUnit = SocketAddress::kLoopback + 1;
 constexpr std::uint32_t kInstalledUnit = SocketAddress::kLoopback + 2;
 
-TEST(Tftp, TftpWriteTakenOnlyFromKnownUnitsIntoAFolderOfTheirOwn)
+// A test body against a BOOTP server: the server, the test's checks, the
+// folder of the files it receives and its boot folder.
+using BootServerBody = std::function<void(CBootp&, nettest::Checks&, const fs::path& received, const fs::path& boot)>;
+
+// Runs body against the BOOTP server's TFTP server on port 69, in a network
+// namespace of the test's own, with folders of the test's own.
+void RunAgainstBootServer(const BootServerBody& body)
 {
     TempFolder table;
     TempFolder boot;
@@ -413,8 +420,15 @@ TEST(Tftp, TftpWriteTakenOnlyFromKnownUnitsIntoAFolderOfTheirOwn)
     nettest::RunNamespaceTest([&] {
         nettest::Checks check;
         CBootp server(WriteSettings(table.path, boot.path, received));
-        if (!check(server.IsTftpThreadRunning(), "TFTP server on port 69"))
-            return check.failures;
+        if (check(server.IsTftpThreadRunning(), "TFTP server on port 69"))
+            body(server, check, received, boot.path);
+        return check.failures;
+    });
+}
+
+TEST(Tftp, TftpWriteTakenOnlyFromKnownUnitsIntoAFolderOfTheirOwn)
+{
+    RunAgainstBootServer([](CBootp& server, nettest::Checks& check, const fs::path& received, const fs::path& boot) {
         const std::string firmware = "nvu4_99991231.xsvf";
         const std::string bytes = Bytes(700, 3);
 
@@ -426,7 +440,7 @@ TEST(Tftp, TftpWriteTakenOnlyFromKnownUnitsIntoAFolderOfTheirOwn)
             RawPeer stranger(CTftp::kPort, ip);
             stranger.Send(Request(2, firmware));
             check.Equal(ErrorCode(stranger.Answer()), 2, SocketAddress::IpText(ip) + ": its write is refused");
-            check.Equal(Entries(boot.path), 0, "and leaves no file");
+            check.Equal(Entries(boot), 0, "and leaves no file");
             check.Equal(Entries(received), 0, "and leaves no file");
         }
 
@@ -436,7 +450,7 @@ TEST(Tftp, TftpWriteTakenOnlyFromKnownUnitsIntoAFolderOfTheirOwn)
         check.Equal(unit.Answer(), AckOf(0), name + ": request acknowledged");
         check(SendBlocks(unit, bytes).empty(), name + ": every block acknowledged");
         check(zv::test::WaitUntil([&] { return ReadFile(received / name) == bytes; }), name + " received whole");
-        check.Equal(Entries(boot.path), 0, "nothing written into the boot folder");
+        check.Equal(Entries(boot), 0, "nothing written into the boot folder");
 
         // Nothing is replaced.
         RawPeer again(CTftp::kPort, kInstalledUnit);
@@ -459,21 +473,12 @@ TEST(Tftp, TftpWriteTakenOnlyFromKnownUnitsIntoAFolderOfTheirOwn)
         check.Equal(first.Answer(), AckOf(1), "the first port's transfer goes on");
         check(zv::test::WaitUntil([&] { return ReadFile(received / "part1") == "x"; }), "as its second request");
         check(!fs::exists(received / "part0"), "its first transfer was ended");
-        return check.failures;
     });
 }
 
 TEST(Tftp, TftpWriteEndsWithDiskFullBeforeTheBlockNumberWraps)
 {
-    TempFolder table;
-    TempFolder boot;
-    TempFolder data;
-    const fs::path received = data.path / "received";
-    nettest::RunNamespaceTest([&] {
-        nettest::Checks check;
-        CBootp server(WriteSettings(table.path, boot.path, received));
-        if (!check(server.IsTftpThreadRunning(), "TFTP server on port 69"))
-            return check.failures;
+    RunAgainstBootServer([](CBootp& server, nettest::Checks& check, const fs::path& received, const fs::path&) {
         server.SetInstalledUnits({kInstalledUnit});
         RawPeer unit(CTftp::kPort, kInstalledUnit);
         unit.Send(Request(2, "huge.bin"));
@@ -493,7 +498,6 @@ TEST(Tftp, TftpWriteEndsWithDiskFullBeforeTheBlockNumberWraps)
         check.Equal(ErrorCode(answer), 3, "ended with the disk-full error");
         check.Equal(block, bound, "at block " + std::to_string(block) + ", the bound's " + std::to_string(bound));
         check.Equal(Entries(received), 0, "nothing of it kept");
-        return check.failures;
     });
 }
 
@@ -982,15 +986,7 @@ TEST(TftpHostileTwo, AnInstalledUnitsFilesStopAtTheAddressAndFolderBounds)
 // once, not at each request, and a file taken away makes room again.
 TEST(TftpInputEdges, EmptyFilesStopAtTheAddressAndFolderBoundsOfFiles)
 {
-    TempFolder table;
-    TempFolder boot;
-    TempFolder data;
-    const fs::path received = data.path / "received";
-    nettest::RunNamespaceTest([&] {
-        nettest::Checks check;
-        CBootp server(WriteSettings(table.path, boot.path, received));
-        if (!check(server.IsTftpThreadRunning(), "TFTP server on port 69"))
-            return check.failures;
+    RunAgainstBootServer([](CBootp& server, nettest::Checks& check, const fs::path& received, const fs::path&) {
         const std::uint64_t perAddress = CTftp::kMaxAddressFiles;
         const std::uint64_t fullAddresses = CTftp::kMaxFolderFiles / perAddress;
         std::vector<std::uint32_t> units;
@@ -1031,7 +1027,6 @@ TEST(TftpInputEdges, EmptyFilesStopAtTheAddressAndFolderBoundsOfFiles)
         fs::remove(received / "empty1");
         check.Equal(putEmpty(last), 0, lastUnit + ": its file taken once one is taken away");
         check.Equal(Entries(received), static_cast<long>(CTftp::kMaxFolderFiles), "files in the folder");
-        return check.failures;
     });
 }
 
