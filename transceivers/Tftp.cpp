@@ -242,48 +242,80 @@ bool CTftp::AdmitsWrite(std::uint32_t ip, WritePolicy& policy) const
 void CTftp::MeasureWrites(const std::string& folder)
 {
     namespace fs = std::filesystem;
-    std::uint64_t total = 0;
+    ++m_counters.measured;
+    // Taken first: a change while the folder is walked is seen at the next
+    // look.
+    std::error_code none;
+    m_measuredChange = fs::last_write_time(folder, none);
+    m_measuredAt = Clock::now();
+    SUse total;
     std::error_code error;
     for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
          !error && it != end; it.increment(error)) {
         std::error_code ignored;
         if (it->symlink_status(ignored).type() == fs::file_type::regular) {
+            ++total.files;
             const std::uintmax_t size = it->file_size(ignored);
             if (!ignored)
-                total += size;
+                total.bytes += size;
         }
     }
     // The files of the writes in progress are counted by their slots.
-    std::uint64_t writing = 0;
+    SUse writing;
     for (const Slot& slot : m_slots)
-        if (slot.state == Slot::Writing && !slot.finished)
-            writing += slot.written;
-    m_folderBytes = total - std::min(total, writing);
+        if (slot.state == Slot::Writing && !slot.finished) {
+            writing.bytes += slot.written;
+            ++writing.files;
+        }
+    m_folder.bytes = total.bytes - std::min(total.bytes, writing.bytes);
+    m_folder.files = total.files - std::min(total.files, writing.files);
+    m_measuredFolder = folder;
     std::erase_if(m_taken, [](const STaken& taken) {
         std::error_code ignored;
         return fs::symlink_status(taken.path, ignored).type() != fs::file_type::regular;
     });
 }
 
-std::uint64_t CTftp::FolderUse() const
+CTftp::SUse CTftp::FolderUse() const
 {
-    std::uint64_t use = m_folderBytes;
+    SUse use = m_folder;
     for (const Slot& slot : m_slots)
-        if (slot.state == Slot::Writing && !slot.finished)
-            use += slot.written;
+        if (slot.state == Slot::Writing && !slot.finished) {
+            use.bytes += slot.written;
+            ++use.files;
+        }
     return use;
 }
 
-std::uint64_t CTftp::AddressUse(std::uint32_t ip) const
+CTftp::SUse CTftp::AddressUse(std::uint32_t ip) const
 {
-    std::uint64_t use = 0;
+    SUse use;
     for (const STaken& taken : m_taken)
-        if (taken.ip == ip)
-            use += taken.bytes;
+        if (taken.ip == ip) {
+            use.bytes += taken.bytes;
+            ++use.files;
+        }
     for (const Slot& slot : m_slots)
-        if (slot.state == Slot::Writing && !slot.finished && slot.peer.ip == ip)
-            use += slot.written;
+        if (slot.state == Slot::Writing && !slot.finished && slot.peer.ip == ip) {
+            use.bytes += slot.written;
+            ++use.files;
+        }
     return use;
+}
+
+bool CTftp::MayHaveChanged(const std::string& folder) const
+{
+    std::error_code error;
+    return Clock::now() - m_measuredAt >= m_timing.second ||
+           std::filesystem::last_write_time(folder, error) != m_measuredChange;
+}
+
+bool CTftp::AtWriteBound(std::uint32_t ip, const WritePolicy& policy) const
+{
+    const SUse folder = FolderUse();
+    const SUse address = AddressUse(ip);
+    return folder.bytes >= policy.folderBytes || folder.files >= policy.folderFiles ||
+           address.bytes >= policy.addressBytes || address.files >= policy.addressFiles;
 }
 
 CTftp::Slot* CTftp::FreeOrStaleSlot()
@@ -499,8 +531,9 @@ void CTftp::HandleRequest(const std::uint8_t* packet, std::size_t length, const 
         if (old.state != Slot::Free && old.peer == from)
             FreeSlot(old, false);
     if (write) {
-        MeasureWrites(writeFolder);
-        if (FolderUse() >= policy.folderBytes || AddressUse(from.ip) >= policy.addressBytes) {
+        if (m_measuredFolder != writeFolder || (AtWriteBound(from.ip, policy) && MayHaveChanged(writeFolder)))
+            MeasureWrites(writeFolder);
+        if (AtWriteBound(from.ip, policy)) {
             ++m_counters.oversize;
             SendError(ErrorKind::DiskFull, from);
             return;
@@ -628,8 +661,8 @@ void CTftp::HandleData(const std::uint8_t* packet, std::size_t length, const Soc
         // file is given up: nothing of it stays.
         const std::uint64_t bytes = length - 4;
         const std::uint64_t size = slot->written + bytes;
-        if (size > slot->maxBytes || block == 0 || FolderUse() + bytes > slot->folderBytes ||
-            AddressUse(from.ip) + bytes > slot->addressBytes) {
+        if (size > slot->maxBytes || block == 0 || FolderUse().bytes + bytes > slot->folderBytes ||
+            AddressUse(from.ip).bytes + bytes > slot->addressBytes) {
             ++m_counters.oversize;
             FreeSlot(*slot, false);
             SendError(ErrorKind::DiskFull, from);
@@ -657,7 +690,8 @@ void CTftp::HandleData(const std::uint8_t* packet, std::size_t length, const Soc
                 return;
             }
             slot->tempName.clear();
-            m_folderBytes += slot->written;
+            m_folder.bytes += slot->written;
+            ++m_folder.files;
             m_taken.push_back({from.ip, slot->takenPath, slot->written});
             ++m_counters.served;
             SendSlot(*slot);

@@ -28,9 +28,15 @@
 // units boot and firmware is offered), and end with the disk-full error
 // once a file would grow beyond the policy's size bound, which lies below
 // the size at which the 16-bit block number would wrap, or the folder
-// beyond its total bound, or the files one address sent in this run beyond
-// the address's bound (what the folder holds is measured at each write
-// request, so that files taken away make room again).
+// beyond its bounds of bytes and of files, or the files one address sent
+// in this run beyond the address's bounds of bytes and of files. Files are
+// bounded as well as bytes, since an empty file costs no byte but a
+// directory entry and an inode. What the folder holds is measured once, at
+// the first write request, and counted on from there. A request that meets
+// a bound has it measured again when the folder changed since (its time of
+// change, one look) or a second has passed: files taken away make room
+// again, while a peer that keeps asking at a bound never has the folder
+// walked at each of its requests.
 //
 // A peer (address and port) holds one transfer: its new request ends the one
 // before; a request of another peer, another port of the same address too,
@@ -47,6 +53,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -90,9 +97,12 @@ public:
     // blocks at which the block number would wrap.
     static constexpr std::uint64_t kMaxWriteBytes = 16u * 1024 * 1024;
     // The most the received files' folder may hold, and the most the files
-    // that one address sent in this run may hold there.
+    // that one address sent in this run may hold there; in bytes and in
+    // files.
     static constexpr std::uint64_t kMaxFolderBytes = 64u * 1024 * 1024;
     static constexpr std::uint64_t kMaxAddressBytes = 32u * 1024 * 1024;
+    static constexpr std::uint64_t kMaxFolderFiles = 512;
+    static constexpr std::uint64_t kMaxAddressFiles = 128;
     static constexpr std::uint64_t kWrapBytes = 65535u * kBlock;
 
     // Whose files the server takes, where and how large. Without a folder or
@@ -106,6 +116,8 @@ public:
         std::uint64_t maxBytes = kMaxWriteBytes;  // taken at most up to kWrapBytes
         std::uint64_t folderBytes = kMaxFolderBytes;
         std::uint64_t addressBytes = kMaxAddressBytes;
+        std::uint64_t folderFiles = kMaxFolderFiles;
+        std::uint64_t addressFiles = kMaxAddressFiles;
     };
 
     struct Counters
@@ -118,6 +130,7 @@ public:
         std::atomic<int> writesRefused{0};  // write requests of addresses not admitted
         std::atomic<int> oversize{0};       // writes refused or ended at a bound
         std::atomic<int> evicted{0};        // transfers never answered whose slot a request took
+        std::atomic<int> measured{0};       // walks of the write folder
     };
 
     CTftp();
@@ -220,13 +233,23 @@ private:
     // first time-out; null when there is neither.
     Slot* FreeOrStaleSlot();
     bool AdmitsWrite(std::uint32_t ip, WritePolicy& policy) const;
-    // What the write folder holds apart from the writes in progress, and
-    // which of the files taken in this run are still there.
+    // Walks the write folder: what it holds apart from the writes in
+    // progress, and which of the files taken in this run are still there.
     void MeasureWrites(const std::string& folder);
-    // Bytes in the write folder, and those of one address's files taken in
-    // this run, the writes in progress included.
-    std::uint64_t FolderUse() const;
-    std::uint64_t AddressUse(std::uint32_t ip) const;
+    // What the write folder holds, and what one address's files taken in
+    // this run hold, the writes in progress included.
+    struct SUse
+    {
+        std::uint64_t bytes = 0;
+        std::uint64_t files = 0;
+    };
+    SUse FolderUse() const;
+    SUse AddressUse(std::uint32_t ip) const;
+    // A write request of the address meets a bound of the policy.
+    bool AtWriteBound(std::uint32_t ip, const WritePolicy& policy) const;
+    // A walk of the folder may find what the counts miss: it changed since
+    // it was walked, or a second has passed.
+    bool MayHaveChanged(const std::string& folder) const;
     int OpenBeneath(const std::string& root, const std::vector<std::string>& components, bool forWrite,
                     int& directory) const;
 
@@ -250,6 +273,9 @@ private:
         std::uint64_t bytes;
     };
     std::vector<STaken> m_taken;
-    std::uint64_t m_folderBytes = 0;  // the write folder, less the writes in progress
+    SUse m_folder;                                     // the write folder, less the writes in progress
+    std::string m_measuredFolder;                      // the folder m_folder counts, once it was walked
+    Clock::time_point m_measuredAt;                    // when it was walked last
+    std::filesystem::file_time_type m_measuredChange;  // the folder's time of change then
     std::shared_ptr<CStopEvent> m_clientStop = std::make_shared<CStopEvent>();
 };

@@ -428,11 +428,14 @@ void CTransceiverInstallation::WriteChannelEntry(const CTrList& e, HKEY parent)
     m_reg.SetString(parent, k, "LocalPcIp", e.localPcIp);
 }
 
-std::string CTransceiverInstallation::MissingListText(const std::string& path)
+std::string CTransceiverInstallation::ListTroubleText(const std::string& path, bool read)
 {
     // Where to find a list: the one the program ships lies beside it.
     const std::string shipped = CTrListFile::FilePath(CPaths::ProgramFolder());
-    std::string text = "Missing TrList.ini file in TrList path\n" + path + "\n\n";
+    std::string text = read ? "No transceiver list in the TrList.ini file in TrList path\n" + path +
+                                  "\n\nA transceiver list begins with the line ENDCOMMENTDATA, which this file "
+                                  "lacks.\n\n"
+                            : "Missing TrList.ini file in TrList path\n" + path + "\n\n";
     if (path == shipped)
         return text + "That is where the transceiver list shipped with the program belongs.";
     return text + "The transceiver list shipped with the program lies at\n" + shipped +
@@ -443,13 +446,12 @@ bool CTransceiverInstallation::EnsureTrListLoaded()
 {
     if (m_trList.IsLoaded())
         return true;
-    if (!m_trList.LoadTrListText(m_trListPath)) {
-        if (!m_missingListReported)
-            MessageBox(0, MissingListText(m_trList.GetPath()), "", MB_OK | MB_ICONEXCLAMATION);
-        m_missingListReported = true;
-        return false;
+    const bool read = m_trList.LoadTrListText(m_trListPath);
+    if (!m_trList.IsLoaded() && !m_listTroubleReported) {
+        MessageBox(0, ListTroubleText(m_trList.GetPath(), read), "", MB_OK | MB_ICONEXCLAMATION);
+        m_listTroubleReported = true;
     }
-    return m_trList.IsLoaded();
+    return read;
 }
 
 void CTransceiverInstallation::ReportTrListFindings()
@@ -523,7 +525,7 @@ void CTransceiverInstallation::RunInstallation(int mode)
 {
     m_mode = mode;
     m_channelList.clear();
-    m_missingListReported = false;
+    m_listTroubleReported = false;
     m_trList.Check().Clear();
     // The list is read before the card's code word is looked up in it, so
     // that the first installation of a run finds the card's transceiver as

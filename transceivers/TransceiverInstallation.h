@@ -114,12 +114,17 @@ public:
 
     bool LoadTrListText(const std::string& trListPath) { return m_trList.LoadTrListText(trListPath); }
     // Loads "TrList.ini" from the transceiver list path unless it is
-    // loaded; a file that cannot be read is reported in a message box,
-    // once in an installation command however many units answer.
+    // loaded. True when the file was read, whether it holds a list or not:
+    // the units that answered are looked up in it all the same, so that
+    // those it does not describe are told as such. A file that cannot be
+    // read, or holds no list, is reported in a message box, once in an
+    // installation command however many units answer, and is read again
+    // when next needed.
     bool EnsureTrListLoaded();
-    // The box's text when the list at path cannot be read: the path, and
-    // where the list shipped with the program lies.
-    static std::string MissingListText(const std::string& path);
+    // The box's text when the list at path cannot be read (read false) or
+    // holds no list: the path, and where the list shipped with the program
+    // lies.
+    static std::string ListTroubleText(const std::string& path, bool read);
     // Shows what the list's readers found unfit since the last report, in
     // one message box, and forgets it. The installation command reports
     // once, when its dialog has read the transducers (or, without a dialog,
@@ -182,6 +187,6 @@ private:
     DWORD m_cardDmaChannel = 0;
     DWORD m_cardIrq = 0;
     std::string m_maskedPcAddress;
-    bool m_missingListReported = false;
+    bool m_listTroubleReported = false;
     std::unique_ptr<CUnitDiscovery> m_discovery;
 };

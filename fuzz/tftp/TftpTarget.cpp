@@ -3,8 +3,8 @@
 // ports each: more than the server has slots), with the timer run between
 // packets; the server serves a private folder holding one file and one
 // subfolder, and writes what four of the five addresses send into a folder
-// of its own, files of at most four blocks, six blocks in all, three blocks
-// an address.
+// of its own, files of at most four blocks, six blocks and six files in
+// all, three blocks and three files an address.
 #include "fuzz/support/FuzzEnvironment.h"
 #include "fuzz/support/FuzzInput.h"
 
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     server.SetRoot(root.string());
     constexpr std::uint32_t kStranger = SocketAddress::kLoopback + 2;
     server.SetWritePolicy({(root / "received").string(), [](std::uint32_t ip) { return ip != kStranger; },
-                           4 * CTftp::kBlock, 6 * CTftp::kBlock, 3 * CTftp::kBlock});
+                           4 * CTftp::kBlock, 6 * CTftp::kBlock, 3 * CTftp::kBlock, 6, 3});
     while (!in.Empty()) {
         const std::uint8_t choice = in.Byte();
         if (choice % 8 == 7) {

@@ -47,6 +47,9 @@
 #include "seriallib/ui/ComOptionsDlg.h"
 #include "transceivers/TransceiverDialogs.h"
 #include "transceivers/ui/AdvancedTransceiverDialog.h"
+#include "transceivers/ui/HXUNoContactDialog.h"
+#include "transceivers/ui/HXUReprogramDialog.h"
+#include "transceivers/ui/SearchNVU.h"
 #include "transceivers/ui/TransceiverDialog.h"
 #include "transceivers/ui/TransceiverInstallDlg.h"
 
@@ -94,6 +97,17 @@ QString PageText(const fs::path& page)
     QTextDocument document;
     document.setHtml(QString::fromStdString(ReadFile(page)));
     return document.toPlainText().simplified();
+}
+
+// The pages a page of the help links to.
+std::vector<std::string> LinkedPages(const std::string& name)
+{
+    static const QRegularExpression href(R"re(href\s*=\s*"([^"#:]+\.html))re");
+    std::vector<std::string> pages;
+    const QString html = QString::fromStdString(ReadFile(kHelp / name));
+    for (auto it = href.globalMatch(html); it.hasNext();)
+        pages.push_back(it.next().captured(1).toStdString());
+    return pages;
 }
 
 // A caption as the operator reads it: without its mnemonic marker, the
@@ -398,6 +412,50 @@ TEST_F(ProgramHelpPages, F1InEveryDialogOpensItsPageWhichNamesEveryCaption)
         EXPECT_TRUE(pagesMet.count(page)) << "no dialog of " << page << " was met";
 }
 
+// The windows a unit opens while the sounder starts have no page of their
+// own: F1 in each opens the help's default page, the contents, and a page
+// the contents lists tells of the window by its caption and names what it
+// shows (the unit's name, address and versions aside).
+TEST_F(ProgramHelpPages, F1InAStartWindowLeadsThroughTheContentsToItsPage)
+{
+    Start("QY310");
+    const QString address = "127.0.0.2";
+    const QString name = "HXU-H 1 0010F3A1B2C3";
+    const QStringList values = {name, "HXU 2.1", "HXU 2.2"};
+    CSearchNVU search(program->Frame());
+    search.SetMessageText("Wait for response from " + address.toStdString());
+    // Its text is set as it opens.
+    QTimer::singleShot(0, &search, [&] {
+        Note(search);
+        search.reject();
+    });
+    search.exec();
+    Open(CHXUNoContactDialog(name.toStdString(), program->Frame()));
+    Open(CHXUReprogramDialog(name.toStdString(), values[1].toStdString(), values[2].toStdString(), program->Frame()));
+    ASSERT_EQ(met_.size(), 3u);
+
+    std::vector<std::string> listed;
+    for (const std::string& page : LinkedPages(app::CHelp::kContentsPage))
+        if (page != app::CHelp::kContentsPage && fs::is_regular_file(kHelp / page))
+            listed.push_back(page);
+    for (Met& met : met_) {
+        SCOPED_TRACE("window \"" + met.title + "\"");
+        EXPECT_EQ(met.page, app::CHelp::kDefaultPage) << "F1 opened";
+        for (const QString& value : values)
+            met.captions.removeAll(value);
+        for (QString& caption : met.captions)
+            caption = caption.remove(" " + address);
+        const bool told = std::any_of(listed.begin(), listed.end(), [&](const std::string& page) {
+            const QString text = PageText(kHelp / page);
+            return text.contains(QString::fromStdString(met.title)) &&
+                   std::all_of(met.captions.begin(), met.captions.end(),
+                               [&](const QString& caption) { return text.contains(caption); });
+        });
+        EXPECT_TRUE(told) << "no page the contents lists names the window and "
+                          << met.captions.join(", ").toStdString();
+    }
+}
+
 // Every page of the help says something, and every link and picture of a
 // page leads to a file of the help.
 TEST(HelpPages, EveryPageHasContentAndItsLinksResolve)
@@ -429,16 +487,12 @@ TEST(HelpPages, EveryPageHasContentAndItsLinksResolve)
     // Every page can be reached from the contents.
     std::set<std::string> reached = {app::CHelp::kContentsPage};
     std::vector<std::string> todo = {app::CHelp::kContentsPage};
-    const QRegularExpression href(R"re(href\s*=\s*"([^"#:]+\.html))re");
     while (!todo.empty()) {
         const std::string name = todo.back();
         todo.pop_back();
-        const QString html = QString::fromStdString(ReadFile(kHelp / name));
-        for (auto it = href.globalMatch(html); it.hasNext();) {
-            const std::string target = it.next().captured(1).toStdString();
+        for (const std::string& target : LinkedPages(name))
             if (pages.count(target) && reached.insert(target).second)
                 todo.push_back(target);
-        }
     }
     for (const std::string& name : pages) {
         if (name != app::CHelp::kDefaultPage) {

@@ -21,7 +21,7 @@
 #include "transceivers/ui/SearchNVU.h"
 
 #include <QDialogButtonBox>
-#include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
@@ -120,7 +120,7 @@ int RunNetworkUnit()
         if (!sim.IsSilent())
             return;
         if (++searches == 1) {
-            searchText = dialog->findChild<QLineEdit*>(QString::number(CSearchNVU::IDC_TEXT))->text().toStdString();
+            searchText = dialog->findChild<QLabel*>(QString::number(CSearchNVU::IDC_TEXT))->text().toStdString();
             searchParent = dialog->parent();
             dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
         } else {

@@ -26,7 +26,7 @@
 #include "transceivers/ui/SearchNVU.h"
 
 #include <QDialogButtonBox>
-#include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
@@ -238,7 +238,7 @@ int RunBeside(const Row& row)
         if (!dialog || !dialog->IsAnimating() || dialog->property("seen").toBool())
             return;
         const std::string text =
-            dialog->findChild<QLineEdit*>(QString::number(CSearchNVU::IDC_TEXT))->text().toStdString();
+            dialog->findChild<QLabel*>(QString::number(CSearchNVU::IDC_TEXT))->text().toStdString();
         if (row.dead != Dead::SilentNvu || text != "Wait for response from 127.0.0.2")
             return;
         dialog->setProperty("seen", true);

@@ -60,6 +60,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -224,6 +225,20 @@ std::string ReadText(const std::string& path)
     return text.str();
 }
 
+// A transceiver list folder of the user's own, set for the model with zvreg
+// as the README says; list, when given, is its TrList.ini.
+std::filesystem::path UseListFolder(CRoad& road, const std::string& model, const std::optional<std::string>& list)
+{
+    const std::filesystem::path folder = road.env.Root() / "units";
+    std::filesystem::create_directories(folder);
+    if (list)
+        std::ofstream(folder / "TrList.ini", std::ios::binary | std::ios::trunc) << *list;
+    road.check(Zvreg("set 'HKCU\\Software\\Zelvar\\EchoSounder\\" + model + "\\1.0' TrListPath REG_SZ '" +
+                     folder.string() + "/'"),
+               "zvreg set TrListPath");
+    return folder;
+}
+
 // Puts `transducer` on the lines whose text holds `line`.
 Choose Put(const char* line, const char* transducer)
 {
@@ -256,11 +271,7 @@ int RunMending()
     if (!check(!shipped.empty() && at != std::string::npos, "the shipped list beside the program"))
         return check.failures;
     slipped.replace(at, right.size(), "SAMPLEINTERVALDEFAULT=0.0002 0.0002 0.0002 0.0002 0.0002");
-    const std::filesystem::path folder = road.env.Root() / "units";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "TrList.ini", std::ios::binary) << slipped;
-    check(Zvreg("set 'HKCU\\Software\\Zelvar\\EchoSounder\\QY310\\1.0' TrListPath REG_SZ '" + folder.string() + "/'"),
-          "zvreg set TrListPath");
+    const std::filesystem::path folder = UseListFolder(road, "QY310", slipped);
 
     auto firstInterval = [&](app::CProgram& program) {
         CEchoSounder* sounder = PingingSounder(program, 5);
@@ -544,10 +555,7 @@ int RunMissingList()
 {
     CRoad road;
     Checks& check = road.check;
-    const std::filesystem::path folder = road.env.Root() / "units";
-    std::filesystem::create_directories(folder);
-    check(Zvreg("set 'HKCU\\Software\\Zelvar\\EchoSounder\\QY310\\1.0' TrListPath REG_SZ '" + folder.string() + "/'"),
-          "zvreg set TrListPath");
+    const std::filesystem::path folder = UseListFolder(road, "QY310", std::nullopt);
     auto program = road.StartProgram("QY310", NetworkUnitTimings());
     if (!program)
         return check.failures;
@@ -567,6 +575,39 @@ int RunMissingList()
     return check.failures;
 }
 
+// Another text file in the list's place, with the README's HXU unit
+// answering: "Transceiver..." -> Modify lists nothing to install, a box
+// names the file that holds no list, and the status bar says that the unit
+// found is undocumented.
+int RunTextThatIsNoList()
+{
+    CRoad road;
+    Checks& check = road.check;
+    CHxuSimulator sim(ReadmeHxuUnit());
+    if (!check(sim.Start(), "HXU simulator on 127.0.0.2"))
+        return check.failures;
+    const std::filesystem::path folder =
+        UseListFolder(road, "QY310", "Survey line 12 started 08:14\r\nDepth 31.2 m\r\n");
+    auto program = road.StartProgram("QY310", NetworkUnitTimings());
+    if (!program)
+        return check.failures;
+    const int lines = CProgramChild::InstallFromTheMenu(*program, [](CTransceiverInstallDlg&) {});
+    check.Equal(lines, 0, "lines listed");
+    check.AtLeast(sim.GetVersionQueries(), std::uint64_t{1}, "the unit was asked");
+    app::CStatus* status = program->Frame()->GetStatus();
+    check(
+        WaitFor([&] { return status->CurrentStatusText() == "Undocumented HXU transceiver found on network"; }, 20000),
+        "the unit said undocumented in the status bar, not: " + status->CurrentStatusText());
+    const std::string said =
+        "No transceiver list in the TrList.ini file in TrList path\n" + (folder / "TrList.ini").string() + "\n";
+    int boxes = 0;
+    for (const MessageBoxEntry& box : MessageBoxRecord())
+        boxes += box.text.rfind(said, 0) == 0;
+    check.Equal(boxes, 1, "the file that holds no list named once");
+    road.Stop(*program);
+    return check.failures;
+}
+
 // What a host on the units' network does with forged boots, against the
 // running QYNVU on its real BOOTP and TFTP ports: requests under hardware
 // addresses of its own, then the boot file read from each address handed
@@ -582,16 +623,11 @@ int RunForgedBoots()
     for (std::uint32_t ip = CIpAddressTable::kFirstAddress; ip <= CIpAddressTable::kFirstAddress + kForged; ++ip)
         if (!check(nettest::AddLoopbackAddress(ip), SocketAddress::IpText(ip) + " on lo"))
             return check.failures;
-    const std::string shipped = ReadText(CPaths::ProgramFolder() + "TrList.ini");
-    const std::filesystem::path folder = road.env.Root() / "units";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "TrList.ini", std::ios::binary) << shipped;
+    const std::filesystem::path folder = UseListFolder(road, "QYNVU", ReadText(CPaths::ProgramFolder() + "TrList.ini"));
     std::string image(1300, '\0');
     for (std::size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<char>(i * 17 + 3);
     std::ofstream(folder / CBootp::kBootFileName, std::ios::binary) << image;
-    check(Zvreg("set 'HKCU\\Software\\Zelvar\\EchoSounder\\QYNVU\\1.0' TrListPath REG_SZ '" + folder.string() + "/'"),
-          "zvreg set TrListPath");
     CNvuSimulator::Settings settings = ReadmeNvuUnit();
     settings.tftpPort = 0;
     settings.bootAfterReset = true;
@@ -698,6 +734,11 @@ TEST(NeverStops, TwoQY42ChannelsOfOneNameAreRefused)
 TEST(UserRoad, AMissingListIsSaidWithWhereTheShippedListLies)
 {
     nettest::RunNamespaceTest([] { return RunMissingList(); });
+}
+
+TEST(UserRoadInputEdges, ATextThatIsNoListIsNamedAndItsUnitSaidUndocumented)
+{
+    nettest::RunNamespaceTest([] { return RunTextThatIsNoList(); });
 }
 
 TEST(UserRoad, MendedListReachesAnInstalledChannel)

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <thread>
@@ -404,7 +405,13 @@ constexpr std::uint32_t kStranger = SocketAddress::kLoopback;
 constexpr std::uint32_t kTableUnit = SocketAddress::kLoopback + 1;
 constexpr std::uint32_t kInstalledUnit = SocketAddress::kLoopback + 2;
 
-TEST(Tftp, TftpWriteTakenOnlyFromKnownUnitsIntoAFolderOfTheirOwn)
+// A test body against a BOOTP server: the server, the test's checks, the
+// folder of the files it receives and its boot folder.
+using BootServerBody = std::function<void(CBootp&, nettest::Checks&, const fs::path& received, const fs::path& boot)>;
+
+// Runs body against the BOOTP server's TFTP server on port 69, in a network
+// namespace of the test's own, with folders of the test's own.
+void RunAgainstBootServer(const BootServerBody& body)
 {
     TempFolder table;
     TempFolder boot;
@@ -413,8 +420,15 @@ TEST(Tftp, TftpWriteTakenOnlyFromKnownUnitsIntoAFolderOfTheirOwn)
     nettest::RunNamespaceTest([&] {
         nettest::Checks check;
         CBootp server(WriteSettings(table.path, boot.path, received));
-        if (!check(server.IsTftpThreadRunning(), "TFTP server on port 69"))
-            return check.failures;
+        if (check(server.IsTftpThreadRunning(), "TFTP server on port 69"))
+            body(server, check, received, boot.path);
+        return check.failures;
+    });
+}
+
+TEST(Tftp, TftpWriteTakenOnlyFromKnownUnitsIntoAFolderOfTheirOwn)
+{
+    RunAgainstBootServer([](CBootp& server, nettest::Checks& check, const fs::path& received, const fs::path& boot) {
         const std::string firmware = "nvu4_99991231.xsvf";
         const std::string bytes = Bytes(700, 3);
 
@@ -426,7 +440,7 @@ TEST(Tftp, TftpWriteTakenOnlyFromKnownUnitsIntoAFolderOfTheirOwn)
             RawPeer stranger(CTftp::kPort, ip);
             stranger.Send(Request(2, firmware));
             check.Equal(ErrorCode(stranger.Answer()), 2, SocketAddress::IpText(ip) + ": its write is refused");
-            check.Equal(Entries(boot.path), 0, "and leaves no file");
+            check.Equal(Entries(boot), 0, "and leaves no file");
             check.Equal(Entries(received), 0, "and leaves no file");
         }
 
@@ -436,7 +450,7 @@ TEST(Tftp, TftpWriteTakenOnlyFromKnownUnitsIntoAFolderOfTheirOwn)
         check.Equal(unit.Answer(), AckOf(0), name + ": request acknowledged");
         check(SendBlocks(unit, bytes).empty(), name + ": every block acknowledged");
         check(zv::test::WaitUntil([&] { return ReadFile(received / name) == bytes; }), name + " received whole");
-        check.Equal(Entries(boot.path), 0, "nothing written into the boot folder");
+        check.Equal(Entries(boot), 0, "nothing written into the boot folder");
 
         // Nothing is replaced.
         RawPeer again(CTftp::kPort, kInstalledUnit);
@@ -459,21 +473,12 @@ TEST(Tftp, TftpWriteTakenOnlyFromKnownUnitsIntoAFolderOfTheirOwn)
         check.Equal(first.Answer(), AckOf(1), "the first port's transfer goes on");
         check(zv::test::WaitUntil([&] { return ReadFile(received / "part1") == "x"; }), "as its second request");
         check(!fs::exists(received / "part0"), "its first transfer was ended");
-        return check.failures;
     });
 }
 
 TEST(Tftp, TftpWriteEndsWithDiskFullBeforeTheBlockNumberWraps)
 {
-    TempFolder table;
-    TempFolder boot;
-    TempFolder data;
-    const fs::path received = data.path / "received";
-    nettest::RunNamespaceTest([&] {
-        nettest::Checks check;
-        CBootp server(WriteSettings(table.path, boot.path, received));
-        if (!check(server.IsTftpThreadRunning(), "TFTP server on port 69"))
-            return check.failures;
+    RunAgainstBootServer([](CBootp& server, nettest::Checks& check, const fs::path& received, const fs::path&) {
         server.SetInstalledUnits({kInstalledUnit});
         RawPeer unit(CTftp::kPort, kInstalledUnit);
         unit.Send(Request(2, "huge.bin"));
@@ -493,7 +498,6 @@ TEST(Tftp, TftpWriteEndsWithDiskFullBeforeTheBlockNumberWraps)
         check.Equal(ErrorCode(answer), 3, "ended with the disk-full error");
         check.Equal(block, bound, "at block " + std::to_string(block) + ", the bound's " + std::to_string(bound));
         check.Equal(Entries(received), 0, "nothing of it kept");
-        return check.failures;
     });
 }
 
@@ -972,6 +976,57 @@ TEST(TftpHostileTwo, AnInstalledUnitsFilesStopAtTheAddressAndFolderBounds)
         check.Equal(send(units[2], 1, refusals), 1, "the third unit's file taken once there is room");
         check.Equal(held(), CTftp::kMaxFolderBytes, "bytes received");
         return check.failures;
+    });
+}
+
+// Empty files cost no byte but a directory entry each: installed units'
+// addresses send them as fast as the server takes them. Each address has
+// its files taken up to its bound of files and the folder up to its own,
+// the rest refused with the disk-full error; taking them walks the folder
+// once, not at each request, and a file taken away makes room again.
+TEST(TftpInputEdges, EmptyFilesStopAtTheAddressAndFolderBoundsOfFiles)
+{
+    RunAgainstBootServer([](CBootp& server, nettest::Checks& check, const fs::path& received, const fs::path&) {
+        const std::uint64_t perAddress = CTftp::kMaxAddressFiles;
+        const std::uint64_t fullAddresses = CTftp::kMaxFolderFiles / perAddress;
+        std::vector<std::uint32_t> units;
+        for (std::uint64_t i = 0; i <= fullAddresses; ++i)
+            units.push_back(SocketAddress::kLoopback + 10 + static_cast<std::uint32_t>(i));
+        server.SetInstalledUnits(units);
+        // One empty file: 0 when it was taken, else the error code of the
+        // answer that refused it. Each unit sends from one port, whose next
+        // request ends its transfer before, so that no slot waits.
+        std::vector<std::unique_ptr<RawPeer>> peers;
+        for (const std::uint32_t ip : units)
+            peers.push_back(std::make_unique<RawPeer>(CTftp::kPort, ip));
+        int sent = 0;
+        auto putEmpty = [&](std::size_t unit) {
+            RawPeer& peer = *peers[unit];
+            peer.Send(Request(2, "empty" + std::to_string(++sent)));
+            std::string answer = peer.Answer();
+            if (answer != AckOf(0))
+                return ErrorCode(answer);
+            peer.Send(DataBlock(1, ""));
+            answer = peer.Answer();
+            return answer == AckOf(1) ? 0 : ErrorCode(answer);
+        };
+        for (std::size_t u = 0; u < fullAddresses; ++u) {
+            const std::string unit = SocketAddress::IpText(units[u]);
+            std::uint64_t taken = 0;
+            for (std::uint64_t i = 0; i < perAddress; ++i)
+                taken += putEmpty(u) == 0;
+            check.Equal(taken, perAddress, unit + ": files taken up to the address's bound");
+            if (u == 0)
+                check.Equal(server.Tftp().GetCounters().measured.load(), 1, "the folder walked once for them");
+            check.Equal(putEmpty(u), 3, unit + ": the next file refused with the disk-full error");
+        }
+        check.Equal(Entries(received), static_cast<long>(CTftp::kMaxFolderFiles), "files in the folder");
+        const std::size_t last = fullAddresses;
+        const std::string lastUnit = SocketAddress::IpText(units[last]);
+        check.Equal(putEmpty(last), 3, lastUnit + ": its first file refused, the folder is full");
+        fs::remove(received / "empty1");
+        check.Equal(putEmpty(last), 0, lastUnit + ": its file taken once one is taken away");
+        check.Equal(Entries(received), static_cast<long>(CTftp::kMaxFolderFiles), "files in the folder");
     });
 }
 

@@ -2,7 +2,7 @@
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>
-#include <QLineEdit>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -14,9 +14,13 @@ CSearchNVU::CSearchNVU(QWidget* parent) : QDialog(parent)
     setWindowTitle("Searching");
     setModal(true);
     auto* layout = new QVBoxLayout(this);
-    m_text = new QLineEdit(this);
+    // A read-only text, shown whole: a label is as wide as its text, and
+    // the dialog as wide as the label.
+    m_text = new QLabel(this);
     m_text->setObjectName(QString::number(IDC_TEXT));
-    m_text->setReadOnly(true);
+    m_text->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QString::number(IDC_PROGRESS));
     m_progress->setRange(0, kTop);

@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-class QLineEdit;
+class QLabel;
 class QProgressBar;
 class QTimer;
 
@@ -68,6 +68,6 @@ private:
     bool m_rising = true;
     int m_position = 0;
     QProgressBar* m_progress = nullptr;
-    QLineEdit* m_text = nullptr;
+    QLabel* m_text = nullptr;
     QTimer* m_timer = nullptr;
 };

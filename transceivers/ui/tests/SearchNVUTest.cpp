@@ -89,4 +89,31 @@ TEST(SearchNVU, DoneCheckOfTheOwnerEndsTheWait)
     unit.join();
 }
 
+// The text is shown whole, whatever the address: the control that shows it
+// gives it at least the width it takes.
+TEST(SearchNVU, TheWholeTextIsShown)
+{
+    QtTestApp();
+    for (const QString& text :
+         {QString("Wait for response from 127.0.0.2"), QString("Wait for response from 192.168.100.250")}) {
+        CSearchNVU dialog;
+        dialog.SetMessageText(text.toStdString());
+        int room = -1;
+        int needed = 0;
+        QString shown;
+        QTimer::singleShot(0, &dialog, [&] {
+            auto* control = dialog.findChild<QWidget*>(QString::number(CSearchNVU::IDC_TEXT));
+            if (control) {
+                shown = control->property("text").toString();
+                needed = control->fontMetrics().horizontalAdvance(shown);
+                room = control->contentsRect().width();
+            }
+            dialog.reject();
+        });
+        dialog.exec();
+        EXPECT_EQ(shown, text);
+        EXPECT_GE(room, needed) << text.toStdString();
+    }
+}
+
 }  // namespace
