@@ -23,6 +23,7 @@
 #include "sounder/EchoSounderHost.h"
 #include "sounder/PingPacer.h"
 #include "sounder/PingRateMeter.h"
+#include "sounder/PingRound.h"
 #include "sounder/SurveyControl.h"
 #include "sounder/TriggerDatagram.h"
 #include "transceivers/TransceiverOwner.h"
@@ -289,6 +290,8 @@ private:
     template <typename Holds>
     std::int64_t GiveUpOverdueUnits(Holds holds);
     void NoteRoundChange();
+    // The round of this time as the units' channels closed it, in m_round.
+    void MakeRound(std::uint64_t pingTime);
     // Whether a ping was made in the round: some channel took one.
     bool ProcessPing(std::uint64_t pingTime);
     void TrackMultiPulse();
@@ -350,9 +353,11 @@ private:
     std::uint64_t m_pingTime = 0;
     std::uint64_t m_lastPingTime = 0;
     std::uint64_t m_previousPingTime = 0;
-    // Whether the first channel pinged in the last round done: the trigger
-    // thread's trace rate is its last ping's while it makes none.
-    std::atomic<bool> m_firstChannelPinged{true};
+    // The round in hand (ping-data thread), and the last one done, under
+    // m_pingTimeLock: the trigger thread's trace rate is the first
+    // channel's last ping's while that channel makes none.
+    CPingRound m_round;
+    CPingRound m_roundDone;
     std::mutex m_clockLock;
     std::uint64_t m_referenceTime = 0, m_telegramTime = 0;
     std::atomic<bool> m_pcClockPending{false};
