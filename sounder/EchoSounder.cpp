@@ -731,7 +731,7 @@ bool CEchoSounder::ProcessPing(std::uint64_t pingTime)
         return false;
     }
     if (m_recorder)
-        m_recorder->WritePing();
+        m_recorder->WritePing(m_round);
     for (int i = 0, n = GetChannelCount(); i < n; ++i) {
         if (!m_round.Pinged(i))
             continue;
@@ -743,7 +743,7 @@ bool CEchoSounder::ProcessPing(std::uint64_t pingTime)
     if (m_documents)
         m_documents->Notify(1);
     if (m_recorder && m_recorder->IsRecordingXtf())
-        m_recorder->WriteXtfPing();
+        m_recorder->WriteXtfPing(m_round);
     return true;
 }
 

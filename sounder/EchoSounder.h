@@ -77,12 +77,14 @@ class IPingRecorder
 {
 public:
     virtual ~IPingRecorder() = default;
-    virtual void WritePing() = 0;
+    // A round in which a ping was made: of its channels, those that took a
+    // ping of it are recorded, at the round's time.
+    virtual void WritePing(const CPingRound& round) = 0;
     // Whether this ping is recorded (raw, extract or out).
     virtual bool IsRecordingPing() const = 0;
     // Whether the xtf product is on: its ping record follows the documents.
     virtual bool IsRecordingXtf() const = 0;
-    virtual void WriteXtfPing() = 0;
+    virtual void WriteXtfPing(const CPingRound& round) = 0;
     // The recorder's WM_COMMAND ids; false for any other command.
     virtual bool OnCommand(unsigned id) = 0;
     // Non-zero while it records.

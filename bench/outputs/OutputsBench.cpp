@@ -137,7 +137,8 @@ public:
     // Read by the side products only, which this recording leaves off.
     bool GetProductChannel(std::size_t, zv::recording::SProductChannel&) const override { return false; }
     bool GetPingSamples(std::size_t, std::int16_t*, int, double, double, int, int) override { return false; }
-    zv::recording::FileTime PingTime() const override { return time; }
+    // Every channel took a ping of the round.
+    CPingRound Round() const { return CPingRound(time, std::vector<CPingRound::SChannel>(4, {.pinged = true})); }
     bool PositionAtTime(zv::recording::FileTime, double&, double&) const override { return false; }
     double HeadingAtTime(zv::recording::FileTime) const override { return 0.0; }
     double SoundVelocity() const override { return 1500.0; }
@@ -195,7 +196,7 @@ void BM_RecorderPingRawData(benchmark::State& state)
         store.OnToggleLogging();
         std::int64_t pings = 0;
         for (auto _ : state) {
-            store.WritePing();
+            store.WritePing(sounder.Round());
             if (++pings % 16 == 0) {
                 state.PauseTiming();
                 sink.Drain();

@@ -22,8 +22,10 @@ public:
     std::function<void()> documentsNotify;
     // A round without a ping while a unit is lost, as the depth rows take it.
     std::function<void()> documentsRoundWithoutPing;
-    // A recorder made of these, when any is set and createRecorder is not.
+    // A recorder made of these, when any is set and createRecorder is not;
+    // storeWriteRound is handed the round storeWritePing is called for.
     std::function<void()> storeWritePing;
+    std::function<void(const CPingRound&)> storeWriteRound;
     std::function<bool()> storeIsRecordingPing;
     std::function<bool()> storeIsRecordingXtf;
     std::function<void()> storeWriteXtfPing;
@@ -61,7 +63,7 @@ public:
     {
         if (createRecorder)
             return createRecorder(sounder, key, sequenceFile);
-        if (!storeWritePing && !storeIsRecordingPing && !storeIsRecordingXtf && !storeWriteXtfPing)
+        if (!storeWritePing && !storeWriteRound && !storeIsRecordingPing && !storeIsRecordingXtf && !storeWriteXtfPing)
             return nullptr;
         return std::make_unique<CRecorder>(*this);
     }
@@ -112,10 +114,14 @@ private:
     {
     public:
         explicit CRecorder(CTestEchoSounderHost& host) : m_host(host) {}
-        void WritePing() override { Call(m_host.storeWritePing); }
+        void WritePing(const CPingRound& round) override
+        {
+            Call(m_host.storeWritePing);
+            Call(m_host.storeWriteRound, round);
+        }
         bool IsRecordingPing() const override { return m_host.storeIsRecordingPing && m_host.storeIsRecordingPing(); }
         bool IsRecordingXtf() const override { return m_host.storeIsRecordingXtf && m_host.storeIsRecordingXtf(); }
-        void WriteXtfPing() override { Call(m_host.storeWriteXtfPing); }
+        void WriteXtfPing(const CPingRound&) override { Call(m_host.storeWriteXtfPing); }
         bool OnCommand(unsigned) override { return false; }
         int GetMode() const override { return 0; }
 
