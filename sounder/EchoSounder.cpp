@@ -739,7 +739,7 @@ bool CEchoSounder::ProcessPing(std::uint64_t pingTime)
         c->ProcessPing();
         c->ProcessPingData();
     }
-    m_host->SendPingToOutputs(*this);
+    m_host->SendPingToOutputs(*this, m_round);
     if (m_documents)
         m_documents->Notify(1);
     if (m_recorder && m_recorder->IsRecordingXtf())

@@ -40,10 +40,14 @@ private:
 class CFourChannels : public IQYNetPingSource
 {
 public:
+    const CPingRound& GetRound() override
+    {
+        m_round = CPingRound(time, std::vector<CPingRound::SChannel>(4, {.pinged = true}));
+        return m_round;
+    }
     int GetChannelCount() override { return 4; }
     bool GetChannelPing(int i, SQYNetChannelPing& c) override
     {
-        c.processed = true;
         c.pingTime = time;
         c.depth = 40.0 + i;
         c.frequency = 38000.0 * (i + 1);
@@ -66,6 +70,9 @@ public:
     double GetEnvironmentSoundVelocity() override { return 1490.0; }
     bool GetWaterTemperature(double&) override { return false; }
     std::uint64_t time = 134'000'000'000'000'000ULL;
+
+private:
+    CPingRound m_round;
 };
 
 class CNoSpeed : public ISpeedSource

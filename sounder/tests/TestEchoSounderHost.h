@@ -31,6 +31,8 @@ public:
     std::function<void()> storeWriteXtfPing;
     std::function<void(std::uint64_t)> geographicAddPing;
     std::function<void()> lx750SendPing, networkOutputSendPing, remoteDisplaySendDepth, serialOutputSendPing;
+    // The output list's hand-over, after the four above.
+    std::function<void(CEchoSounder&, const CPingRound&)> outputsTakePing;
     std::function<bool(double&)> pingerInterval;
     std::function<void()> stopPinger;
     std::function<double()> workloadRead;
@@ -68,12 +70,13 @@ public:
         return std::make_unique<CRecorder>(*this);
     }
     void AddPingToHistory(std::uint64_t time) override { Call(geographicAddPing, time); }
-    void SendPingToOutputs(CEchoSounder&) override
+    void SendPingToOutputs(CEchoSounder& sounder, const CPingRound& round) override
     {
         Call(lx750SendPing);
         Call(networkOutputSendPing);
         Call(remoteDisplaySendDepth);
         Call(serialOutputSendPing);
+        Call(outputsTakePing, sounder, round);
     }
     bool GetPingerInterval(double& seconds) override { return pingerInterval && pingerInterval(seconds); }
     void StopPinger() override { Call(stopPinger); }
