@@ -727,7 +727,7 @@ bool CEchoSounder::ProcessPing(std::uint64_t pingTime)
         // A lone lost unit makes no round with a ping: its depth rows learn
         // of the loss from a round without one.
         if (m_round.AnyUnitLost() && m_documents)
-            m_documents->NotifyRoundWithoutPing();
+            m_documents->Notify(m_round);
         return false;
     }
     if (m_recorder)
@@ -741,7 +741,7 @@ bool CEchoSounder::ProcessPing(std::uint64_t pingTime)
     }
     m_host->SendPingToOutputs(*this, m_round);
     if (m_documents)
-        m_documents->Notify(1);
+        m_documents->Notify(m_round);
     if (m_recorder && m_recorder->IsRecordingXtf())
         m_recorder->WriteXtfPing(m_round);
     return true;

@@ -56,15 +56,17 @@ class IPingDocuments
 {
 public:
     virtual ~IPingDocuments() = default;
-    // 1: run every document's update on the calling thread; 0: wake the
-    // list's own worker. The result is what the list reports.
+    // A display tick of the asynchronous modes (flag 0): wakes the list's
+    // own worker, which brings the documents no ping. The result is what
+    // the list reports.
     virtual int Notify(int flag) = 0;
+    // The round the ping-data thread made, run through every document's
+    // update on the calling thread. A round in which no channel took a ping
+    // comes only while a unit is lost: what shows the channels' state now
+    // (the depth rows) follows it; nothing takes a ping of it.
+    virtual void Notify(const CPingRound& round) = 0;
     // While held, a dispatch stops before its next document.
     virtual void SetHold(bool hold) = 0;
-    // A round in which no channel took a ping while a unit is lost: what
-    // shows the channels' state now (the depth rows) follows it; nothing
-    // takes a ping of it. Runs on the calling thread.
-    virtual void NotifyRoundWithoutPing() {}
 };
 
 // The recorder of a running sounder. The program makes it (the recording

@@ -17,8 +17,8 @@ public:
     std::function<std::unique_ptr<CTransceiver>(const CReplayFileList*, HKEY)> createReplay;
     std::function<std::unique_ptr<IPingRecorder>(CEchoSounder&, HKEY, const std::string&)> createRecorder;
     std::function<std::unique_ptr<IPingDocuments>()> createDocuments;
-    // A document list that calls this once a ping, unless createDocuments
-    // is set.
+    // A document list that calls this once a round with a ping, unless
+    // createDocuments is set.
     std::function<void()> documentsNotify;
     // A round without a ping while a unit is lost, as the depth rows take it.
     std::function<void()> documentsRoundWithoutPing;
@@ -102,13 +102,15 @@ private:
     {
     public:
         explicit CDocuments(CTestEchoSounderHost& host) : m_host(host) {}
-        int Notify(int) override
+        int Notify(int) override { return 0; }
+        void Notify(const CPingRound& round) override
         {
-            m_host.documentsNotify();
-            return 0;
+            if (round.IsMade())
+                m_host.documentsNotify();
+            else
+                Call(m_host.documentsRoundWithoutPing);
         }
         void SetHold(bool) override {}
-        void NotifyRoundWithoutPing() override { Call(m_host.documentsRoundWithoutPing); }
 
     private:
         CTestEchoSounderHost& m_host;
