@@ -555,23 +555,30 @@ TEST_F(EchoSounderRun, NeverStopsALostUnitsPingIsGivenUpWhateverTheOrderOfReques
     struct SLatch
     {
         std::mutex lock;
-        std::condition_variable changed;
-        bool holding = false;
-        bool started = false;
         bool released = false;
         int interleaved = 0;
     };
     auto latch = std::make_shared<SLatch>();
+    std::atomic<CEchoSounder*> running{nullptr};
     CTestTransceiver::Options a;
     a.name = "A";
     a.traits = &StandardTransceiverTraits(TransceiverType::HXU);
-    a.onRequest = [latch] {
-        std::unique_lock<std::mutex> lock(latch->lock);
-        latch->holding = true;
-        latch->started = false;
-        if (latch->changed.wait_for(lock, 5s, [&] { return latch->started || latch->released; }) && latch->started)
+    // Held until the trigger thread has started the next round's pings,
+    // the lost unit's among them, and triggered them.
+    a.onRequest = [latch, &running] {
+        CEchoSounder* sounder = running.load();
+        if (!sounder)
+            return;
+        const std::uint64_t triggers = sounder->GetTriggerCount();
+        const bool started = zv::test::WaitUntil(
+            [&] {
+                std::lock_guard<std::mutex> lock(latch->lock);
+                return latch->released || sounder->GetTriggerCount() > triggers;
+            },
+            5s);
+        std::lock_guard<std::mutex> lock(latch->lock);
+        if (started && !latch->released)
             ++latch->interleaved;
-        latch->holding = false;
     };
     AddUnit(a);
     CTestTransceiver::Options b;
@@ -580,15 +587,9 @@ TEST_F(EchoSounderRun, NeverStopsALostUnitsPingIsGivenUpWhateverTheOrderOfReques
     b.bufferedPings = 0;
     // Its own loss is told; the engine's bound is not what frees the round.
     b.answerBound = 0;
-    b.onStart = [latch] {
-        std::lock_guard<std::mutex> lock(latch->lock);
-        if (latch->holding) {
-            latch->started = true;
-            latch->changed.notify_all();
-        }
-    };
     AddUnit(b);
     auto sounder = std::make_unique<CEchoSounder>();
+    running = sounder.get();
     ASSERT_TRUE(sounder->Create(
         {.context = MakeContext(), .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
     made[1]->MakeLost(true);
@@ -599,7 +600,6 @@ TEST_F(EchoSounderRun, NeverStopsALostUnitsPingIsGivenUpWhateverTheOrderOfReques
         std::lock_guard<std::mutex> lock(latch->lock);
         latch->released = true;
     }
-    latch->changed.notify_all();
     sounder.reset();
     EXPECT_TRUE(rounds) << count << " rounds of " << kRounds;
     std::lock_guard<std::mutex> lock(latch->lock);
