@@ -1134,6 +1134,41 @@ TEST_F(EchoSounderRun, MultipulsePacesAtTheTravelTimeAndLetsGoOfAJump)
     sounder.reset();
 }
 
+// The tracker follows the first channel. Its unit makes two pings and is
+// then lost while the second unit pings on: the rounds without a ping of
+// the first channel give the tracker nothing, so that it never locks on to
+// that channel's last depth (five rounds of one depth would lock it).
+TEST_F(EchoSounderRun, LostUnitRoadsMultipulseTakesNoDepthOfARoundTheFirstChannelMadeNoPingIn)
+{
+    constexpr int kFirstUnitPings = 2;
+    constexpr long kRounds = 12;
+    CTestTransceiver::Options a;
+    a.name = "A";
+    a.pingTime = [](int ping) -> std::optional<std::uint64_t> {
+        if (ping >= kFirstUnitPings)
+            return std::nullopt;
+        return CFileTime::Now();
+    };
+    AddUnit(a);
+    CTestTransceiver::Options b;
+    b.name = "B";
+    AddUnit(b);
+    auto sounder = std::make_unique<CEchoSounder>();
+    ASSERT_TRUE(sounder->Create(
+        {.context = MakeContext(), .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMultiPulse}));
+    const auto count = [&](const std::string& entry) {
+        const auto all = log.Entries();
+        return std::count(all.begin(), all.end(), entry);
+    };
+    EXPECT_TRUE(zv::test::WaitUntil([&] { return count("channel.ping B1") >= kRounds; }, 20s));
+    const int state = sounder->GetMultiPulse()->GetState();
+    const int rateMode = sounder->GetRateMode();
+    sounder.reset();
+    EXPECT_EQ(count("channel.ping A1"), kFirstUnitPings);
+    EXPECT_EQ(state, 0) << "the tracker locked on to the lost channel's last depth";
+    EXPECT_EQ(rateMode, CEchoSounder::kMaximumRate);
+}
+
 // A side-scan channel that publishes its side hands its pulse length, power
 // and transceiver mode to its partner before the first trigger: both sides
 // transmit alike. A channel without both flags hands nothing on.
