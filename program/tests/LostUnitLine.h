@@ -639,6 +639,8 @@ struct SUnits
     std::int64_t internalTriggerTimeout = 0;
     // The GEO unit's simulator as each start makes it.
     CGeoSimulator::Settings geoSettings = RoadUnit<CGeoSimulator>();
+    // The QY42 unit's simulator as each start makes it.
+    CQY42Simulator::Settings qy42Settings = QY42Beside();
     std::optional<CGeoSimulator> geoSim;
     std::optional<CHxuSimulator> hxuSim;
     std::optional<CQY42Simulator> qy42Sim;
@@ -654,7 +656,7 @@ struct SUnits
         case EUnit::Hxu:
             return road.check(hxuSim.emplace(HxuBeside()).Start(), "HXU simulator on 127.0.0.3");
         case EUnit::QY42:
-            return road.check(qy42Sim.emplace(QY42Beside()).Start(), "QY42 simulator on 127.0.0.4");
+            return road.check(qy42Sim.emplace(qy42Settings).Start(), "QY42 simulator on 127.0.0.4");
         }
         return false;
     }

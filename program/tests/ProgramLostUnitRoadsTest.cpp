@@ -38,6 +38,9 @@ constexpr int kRoundsWhileLost = 10;
 // The silent GEO unit is given up once the sounder has waited for its
 // trigger as long as it would for an internal one.
 constexpr std::int64_t kInternalTriggerTimeout = 8000000;  // 0.8 s
+// The QY42 unit's sample interval (s): a datagram of its 240 samples
+// spans 120 ms.
+constexpr double kQY42SampleInterval = 0.0005;
 // Where the network output sends, on loopback (its dialog takes ports up
 // to 32767).
 constexpr std::uint16_t kTelegramPort = 20200;
@@ -181,6 +184,10 @@ int TwoUnitTypesRecordAndSend()
 {
     SUnits units;
     units.internalTriggerTimeout = kInternalTriggerTimeout;
+    // The QY42 unit reckons its ping's start back from its first datagram
+    // by the samples in it: at a low sample rate it dates its pings well
+    // before the GEO unit's, which it dates by their data's arrival.
+    units.qy42Settings.sampleInterval = kQY42SampleInterval;
     Checks& check = units.road.check;
     CTelegrams telegrams;
     if (!check(telegrams.Open(), "a listener on 127.0.0.1:" + std::to_string(kTelegramPort)) ||
