@@ -198,8 +198,7 @@ int TwoUnitTypesRecordAndSend()
     CEchoSounder& sounder = *units.sounder;
     const std::vector<unsigned> geoChannels = LineChannels(*units.Unit(EUnit::Geo));
     const std::vector<unsigned> qy42Channels = LineChannels(*units.Unit(EUnit::QY42));
-    if (!check.Equal(qy42Channels.size(), 1u, "the QY42 unit's one channel") ||
-        !NetworkOutputOn(hand, geoChannels) ||
+    if (!check.Equal(qy42Channels.size(), 1u, "the QY42 unit's one channel") || !NetworkOutputOn(hand, geoChannels) ||
         // The depth datagrams of the first four channels in the out file.
         !hand.StartLine({1358, 1359, 1360, 1361}))
         return check.failures;

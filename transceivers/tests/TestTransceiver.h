@@ -48,14 +48,14 @@ public:
         int samplesPerPing = 500;
         int samplesPerDatagram = 100;
         int bottomSample = 300;          // a strong echo here, 0 for none
-        // The channels detect their bottom with the program's own detector,
-        // as a unit's channels do, in an echo that fades into the ground
-        // below the bottom sample; otherwise they find none.
-        bool detectsBottom = false;
         int bufferedPings = -2;          // -2: the base class's answer
         std::int64_t minimumPeriod = 0;  // answer of Start, 100-ns units
         bool sharedTrigger = false;      // wait for the UDP trigger datagram
         WORD triggerPort = 12345;
+        // The channels detect their bottom with the program's own detector,
+        // as a unit's channels do, in an echo that fades into the ground
+        // below the bottom sample; otherwise they find none.
+        bool detectsBottom = false;
         CCallLog* log = nullptr;
         SChannelRoles* links = nullptr;  // given to every channel
         // A unit of a program: the model, pinger mode and the channels'
