@@ -62,36 +62,29 @@ TEST(WholePingIntake, ClearGivesTheArmedPingUpAndSaysWhetherAnySlotWasBusy)
 }
 
 // A ping of two slots, the first taking all it expects (3 samples) and the
-// second part of it (2 of 5), then what becomes of it: the next ping each
-// channel closes holds its own samples only, or the ping handed on stays
-// whole.
+// second part of it (2 of 5) or, whole, all of it too; then what becomes of
+// it: the next ping each channel closes holds its own samples only, or the
+// ping handed on stays whole.
 TEST(WholePingIntake, APingNotClosedLeavesNothingOfItInItsChannels)
 {
     struct Case
     {
         const char* name;
+        bool whole;
         std::function<void(CWholePingIntake&)> then;
         bool kept;  // the ping stays in the channels for their next close
     };
     const Case cases[] = {
-        {"given up half way", [](CWholePingIntake& in) { in.Clear(); }, false},
-        {"armed again half way",
+        {"given up half way", false, [](CWholePingIntake& in) { in.Clear(); }, false},
+        {"armed again half way", false,
          [](CWholePingIntake& in) {
              in.Arm(0, 3);
              in.Arm(1, 5);
          },
          false},
-        {"whole, and no one takes it",
+        {"whole, and no one takes it", true, [](CWholePingIntake& in) { in.Drop(); }, false},
+        {"whole and handed on, then given up and armed before it is closed", true,
          [](CWholePingIntake& in) {
-             in.Took(1, 3);
-             in.Finish();
-             in.Drop();
-         },
-         false},
-        {"whole and handed on, then a give-up before it is closed",
-         [](CWholePingIntake& in) {
-             in.Took(1, 3);
-             in.Finish();
              in.Clear();
              in.Arm(0, 3);
          },
@@ -103,21 +96,24 @@ TEST(WholePingIntake, APingNotClosedLeavesNothingOfItInItsChannels)
         std::unique_ptr<CChannel> channels[2] = {std::make_unique<CChannel>(CChannel::Construction{}),
                                                  std::make_unique<CChannel>(CChannel::Construction{})};
         CWholePingIntake intake(2);
+        const std::uint32_t taken[2] = {3, c.whole ? 5u : 2u};
         for (int slot : {0, 1}) {
             intake.Install(slot, channels[slot].get());
             intake.Arm(slot, slot == 0 ? 3 : 5);
             intake.Begin(slot, 1000);
+            channels[slot]->AddPowerSamples(ping.data(), static_cast<int>(taken[slot]), 0);
+            intake.Took(slot, taken[slot]);
         }
-        channels[0]->AddPowerSamples(ping.data(), 3, 0);
-        intake.Took(0, 3);
-        channels[1]->AddPowerSamples(ping.data(), 2, 0);
-        intake.Took(1, 2);
+        if (c.whole) {
+            ASSERT_TRUE(intake.Whole()) << c.name;
+            intake.Finish();
+        }
         c.then(intake);
         for (int slot : {0, 1}) {
             CChannel& channel = *channels[slot];
             std::vector<std::int16_t> expected;
             if (c.kept)
-                expected.assign(ping.begin(), ping.begin() + (slot == 0 ? 3 : 2));
+                expected.assign(ping.begin(), ping.begin() + taken[slot]);
             expected.insert(expected.end(), next.begin(), next.end());
             channel.AddPowerSamples(next.data(), 2, 0);
             channel.AddPing(1);
