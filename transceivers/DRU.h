@@ -122,6 +122,9 @@ public:
     // them.
     int GetChannelDepths(double* depths, int trackerState) override;
     TransceiverType GetTypeCode() override { return TransceiverType::DRU; }
+    // A lost card is triggered each round all the same: the only way it
+    // pings again.
+    bool IsTakenBackByItsPing() const override { return true; }
     // "Debug DRU..." and the alarm commands.
     bool OnCommand(unsigned id) override;
     bool OnUpdateCommand(app::CCmdUI& ui) override;
