@@ -901,10 +901,7 @@ bool CEchoSounder::WaitForTransceivers()
         // A unit held back by a ping it was triggered for and never answers
         // is given up past its bound, as the ping-data thread does.
         const std::int64_t deadline = GiveUpOverdueUnits([&](CTransceiver& t) {
-            // A unit that reports -1 never says when its buffer drains; it
-            // must not hold the others back.
-            const int buffered = t.IsReady() ? t.GetBufferedPings() : 2;
-            const bool holds = buffered >= 2 && buffered <= 6;
+            const bool holds = t.HoldsTrigger();
             wait = wait || holds;
             return holds;
         });
@@ -1024,7 +1021,7 @@ void CEchoSounder::TriggerUnits(bool external)
     int timeout = static_cast<int>(m_triggerTimeout.load());
     m_sharedTrigger.assign(m_transceivers.size(), 0);
     for (std::size_t i = 0; i < m_transceivers.size(); ++i) {
-        m_transceivers[i]->PrepareTrigger(m_sharedTrigger[i], &timeout);
+        m_transceivers[i]->PrepareTriggerPing(m_sharedTrigger[i], &timeout);
         shared = shared || m_sharedTrigger[i] != 0;
     }
     // The trigger-time step: a unit that pings by itself times its ping
@@ -1035,7 +1032,7 @@ void CEchoSounder::TriggerUnits(bool external)
         m_triggerDatagram.Send(external);
     for (std::size_t i = 0; i < m_transceivers.size(); ++i)
         if (m_sharedTrigger[i] == 0)
-            m_transceivers[i]->Trigger(external ? 1 : 0);
+            m_transceivers[i]->TriggerPing(external ? 1 : 0);
 }
 
 void CEchoSounder::SendTestCommandToAll(int mode)

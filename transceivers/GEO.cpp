@@ -142,12 +142,6 @@ void CGEO::Start(std::int64_t& duration)
     std::uint64_t none = 0;
     if (m_unansweredSince.compare_exchange_strong(none, std::max<std::uint64_t>(CFileTime::MonotonicMs(), 1)))
         m_wake.Wake();  // the receive thread takes up the silence deadline
-    if (IsLost()) {
-        // Out of contact: the ping is given up at once. The trigger still
-        // goes out, and the unit's next whole ping brings the contact back.
-        GiveUpPing();
-        return;
-    }
     for (Slot& s : m_slots) {
         if (!s.present)
             continue;

@@ -78,6 +78,9 @@ public:
     int RequestStatus() override;
     void EnterTestMode() override;
     TransceiverType GetTypeCode() override { return TransceiverType::GEO; }
+    // Out of contact its ping is given up at once, but the trigger still
+    // goes out: the unit's next whole ping brings the contact back.
+    bool IsTakenBackByItsPing() const override { return true; }
     int GetBufferedPings() override { return -1; }
     // Always: a unit that cannot ping gives its pings up in Start.
     bool IsReady() override { return true; }

@@ -263,11 +263,10 @@ void CHXU::Start(std::int64_t& duration)
     duration = kDefaultInterval;
     m_pingMade = false;
     TakeSoundVelocity();
-    if (m_fatal.load() || !IsRunning() || m_stop.load() || IsLost()) {
+    if (m_fatal.load() || !IsRunning() || m_stop.load()) {
         // A unit that cannot ping gives up each ping at once, or the
         // sounder's other units would wait for it for ever; the ping it
-        // gives up takes no time of theirs. A lost one is sent nothing: the
-        // receive thread calls it back on its silence.
+        // gives up takes no time of theirs.
         duration = 0;
         GiveUpPing();
         return;
@@ -340,8 +339,7 @@ void CHXU::PrepareTrigger(int& useSharedTrigger, int* triggerValue)
         if (triggerValue)
             m_pingLimit = *triggerValue;
     }
-    // A lost unit asks for no broadcast of its own.
-    useSharedTrigger = IsRunning() && !m_fatal.load() && !IsLost() ? 1 : 0;
+    useSharedTrigger = IsRunning() && !m_fatal.load() ? 1 : 0;
 }
 
 void CHXU::SetUp(int timeout)
@@ -738,9 +736,20 @@ void CHXU::AnswerOutcome(const FragmentOutcome& outcome, std::uint64_t now)
         GiveUpPing(true);
     } else if (outcome.complete) {
         ++m_pingsCompleted;
-        // Only a ping the engine takes is closed on the channels.
-        const auto handOver = LockHandOver();
-        m_pingMade = IsPingAwaited();
-        Answer(handOver, {.made = true, .time = outcome.pingStart != 0 ? outcome.pingStart : now});
+        // Only a ping the engine takes is closed on the channels; one made
+        // when none was awaited (the unit asked while it was lost) is
+        // dropped from them, or the next ping would begin behind its
+        // samples.
+        bool taken = false;
+        {
+            const auto handOver = LockHandOver();
+            taken = IsPingAwaited();
+            m_pingMade = taken;
+            Answer(handOver, {.made = true, .time = outcome.pingStart != 0 ? outcome.pingStart : now});
+        }
+        if (!taken) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_intake.Drop();
+        }
     }
 }

@@ -398,7 +398,7 @@ void CNVU::ComputeDecimation()
 
 void CNVU::Start(std::int64_t& duration)
 {
-    if (CannotPing() || IsLost()) {
+    if (CannotPing()) {
         // The sounder's other units would wait for this one for ever; the
         // ping it gives up takes no time of theirs.
         duration = 0;

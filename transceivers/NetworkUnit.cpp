@@ -90,9 +90,8 @@ void CNetworkUnit::TakeVersionAnswer(bool refused)
 
 int CNetworkUnit::GetBufferedPings()
 {
-    // Pings left in the ring of a unit that cannot ping, or is lost, are
-    // never taken.
-    if (!m_ring || CannotPing() || IsLost())
+    // Pings left in the ring of a unit that cannot ping are never taken.
+    if (!m_ring || CannotPing())
         return 0;
     const int n = m_ring->GetWriteSlot() - m_ring->GetReadSlot();
     return n < 0 ? n + CSampleRingBuffer::kSlots : n;
@@ -108,9 +107,7 @@ bool CNetworkUnit::HasPingData()
 
 int CNetworkUnit::Trigger(int kind)
 {
-    // A lost unit gave its ping up in Start: a trigger would reach it in the
-    // middle of its set-up, which it then never completes.
-    if (m_stop.load() || IsLost() || !TakesTriggers() || !m_ring)
+    if (m_stop.load() || !TakesTriggers() || !m_ring)
         return 0;
     const auto slot = m_ring->GetPingRecord(m_ring->GetWriteSlot());
     if (Send(m_traits.triggerPath, netunit::Trigger(kind != 0, slot.samplesRequested)))

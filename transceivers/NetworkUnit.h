@@ -59,10 +59,10 @@ public:
 
     // Ready for the next ping: the link is up and the last ping triggered
     // is all in the ring (a new ping starts its write slot over). A unit
-    // that cannot ping, or is lost, delivers nothing more, not even a ping
-    // it had on its way: it is ready, and gives each ping up in Start, so
-    // that the sounder's other units go on.
-    bool IsReady() override { return (IsLinkReady() && !PingInFlight()) || CannotPing() || IsLost(); }
+    // that cannot ping delivers nothing more, not even a ping it had on its
+    // way: it is ready, and gives each ping up in Start, so that the
+    // sounder's other units go on.
+    bool IsReady() override { return (IsLinkReady() && !PingInFlight()) || CannotPing(); }
     // The engine asks for the next ping's samples once it has taken the
     // last completed ping from the channel.
     void SetPingRequest(int flag) override

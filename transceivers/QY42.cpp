@@ -201,7 +201,7 @@ void CQY42::ConfigureTransmit()
 
 void CQY42::Start(std::int64_t& duration)
 {
-    if (CannotPing() || IsLost()) {
+    if (CannotPing()) {
         // The sounder's other units would wait for this one for ever; the
         // ping it gives up takes no time of theirs.
         duration = 0;

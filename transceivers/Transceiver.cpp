@@ -311,11 +311,41 @@ void CTransceiver::StartPing(std::int64_t& duration)
 {
     if (IsLost()) {
         GiveUpPing();
+        if (!IsTakenBackByItsPing()) {
+            duration = 0;
+            return;
+        }
     } else {
         std::int64_t none = 0;
         m_unansweredSince.compare_exchange_strong(none, MonotonicStamp());
     }
     Start(duration);
+}
+
+void CTransceiver::PrepareTriggerPing(int& useSharedTrigger, int* triggerValue)
+{
+    PrepareTrigger(useSharedTrigger, triggerValue);
+    if (IsLost() && !IsTakenBackByItsPing())
+        useSharedTrigger = 0;
+}
+
+int CTransceiver::TriggerPing(int kind)
+{
+    // A lost unit set up again would take a trigger in the middle of its
+    // set-up and never complete it.
+    if (IsLost() && !IsTakenBackByItsPing())
+        return 0;
+    return Trigger(kind);
+}
+
+bool CTransceiver::HoldsTrigger()
+{
+    if (IsLost())
+        return false;
+    if (!IsReady())
+        return true;
+    const int buffered = GetBufferedPings();
+    return buffered >= 2 && buffered <= 6;
 }
 
 std::optional<SPingAnswer> CTransceiver::TakeAnswer()

@@ -278,9 +278,18 @@ public:
     // (SetPingRequest). A lost unit's ping is given up at once: whether the
     // request or the unit's start comes first, the round never waits for it.
     void RequestNextPing();
-    // The trigger thread starts the unit's ping (the type's Start); a lost
-    // unit gives up the ping requested of it.
+    // The trigger thread's steps for the unit's ping (the type's Start,
+    // PrepareTrigger and Trigger). A lost unit gives up the ping requested
+    // of it; one taken back by a call of its own (a call-back, a set-up) is
+    // neither started nor triggered meanwhile, one taken back by a ping of
+    // its own still is (IsTakenBackByItsPing).
     void StartPing(std::int64_t& duration);
+    void PrepareTriggerPing(int& useSharedTrigger, int* triggerValue);
+    int TriggerPing(int kind);
+    // The unit holds the trigger thread back: it is not ready, or pings of
+    // its own are still to be taken (a unit that reports -1 never says when
+    // its buffer drains, and holds nothing). A lost unit holds nothing.
+    bool HoldsTrigger();
     // The request is open: the engine waits for the unit's answer.
     bool IsPingAwaited() const { return m_requestOpen.load(); }
     // The unit's answer to the engine's request, taken once; none while the
@@ -343,6 +352,10 @@ protected:
     // would have told it (text, alarm, call-back, set-up again). Called on
     // one of the sounder's threads.
     virtual void TellLoss() { SetLost(true); }
+    // A lost unit of the type comes back with a ping it makes on a trigger
+    // (the ping given up with its round): it is started and triggered while
+    // lost. Otherwise its own call (a call-back, a set-up) takes it back.
+    virtual bool IsTakenBackByItsPing() const { return false; }
     // Whether a ping the unit was triggered for is still on its way once it
     // has answered (a unit that keeps pings ahead): the engine's bound then
     // runs on from the answer.

@@ -34,7 +34,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -239,13 +241,11 @@ public:
 
     Checks& check() { return m_road.check; }
 
-    // Runs a menu command (only while its item can be pressed), answering
-    // the modal dialog it opens with `answer`.
-    bool Command(unsigned id, const std::function<bool(QWidget&)>& answer, const std::string& what)
+    // Does what opens a modal dialog (`open`), answering the dialog with
+    // `answer`.
+    bool Answering(const std::function<void()>& open, const std::function<bool(QWidget&)>& answer,
+                   const std::string& what)
     {
-        app::CMainFrame* frame = m_program.Frame();
-        if (!check()(frame && frame->QueryCommand(id).enabled, what + ": the menu item can be pressed"))
-            return false;
         bool answered = false;
         QTimer hand;
         hand.setInterval(10);
@@ -254,9 +254,64 @@ public:
                 answered = answer(*w);
         });
         hand.start();
-        frame->RunCommand(id);
+        open();
         WaitFor([&] { return answered && QApplication::activeModalWidget() == nullptr; }, 10000);
         return check()(answered, what);
+    }
+
+    // Runs a menu command (only while its item can be pressed), answering
+    // the modal dialog it opens with `answer`.
+    bool Command(unsigned id, const std::function<bool(QWidget&)>& answer, const std::string& what)
+    {
+        app::CMainFrame* frame = m_program.Frame();
+        if (!check()(frame && frame->QueryCommand(id).enabled, what + ": the menu item can be pressed"))
+            return false;
+        return Answering([&] { frame->RunCommand(id); }, answer, what);
+    }
+
+    // A right click on each depth row of the unit's channels, and in the
+    // "Bottom Detector" it opens "Bottom Lost Warning" and both depth
+    // alarms ticked, the minimum at `minimum` m and the maximum at the
+    // detector's deepest, OK.
+    bool SwitchOnDepthAlarms(const CTransceiver& unit, double minimum)
+    {
+        const auto answer = [minimum](QWidget& dialog) {
+            if (dialog.objectName() != "CBottomDetectorDialog")
+                return false;
+            for (const char* name : {"IDC_BOTTOM_LOST", "IDC_MIN_ALARM", "IDC_MAX_ALARM"})
+                if (auto* box = dialog.findChild<QCheckBox*>(name); box && !box->isChecked())
+                    box->click();
+            dialog.findChild<QLineEdit*>("IDC_MIN_ALARM_DEPTH")->setText(QString::number(minimum));
+            dialog.findChild<QLineEdit*>("IDC_MAX_ALARM_DEPTH")
+                ->setText(dialog.findChild<QLineEdit*>("IDC_MAX_DEPTH")->text());
+            dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            return true;
+        };
+        std::size_t rows = 0;
+        for (CDepthView* view : m_program.Frame()->findChildren<CDepthView*>()) {
+            CDepthDoc* doc = view->GetDocument();
+            if (!doc || !doc->GetChannel() || doc->GetChannel()->GetTransceiver() != &unit)
+                continue;
+            // Below the channel's names, left of its depth.
+            const QPoint at(2, view->height() - 2);
+            Answering([&] { QTest::mouseClick(view, Qt::RightButton, {}, at); }, answer,
+                      "\"Bottom Detector\" of " + doc->GetChannel()->GetChannelName() + "'s depth row");
+            const CDepthDoc::AlarmSettings on = doc->GetAlarmSettings();
+            rows += on.bottomLost && on.minimumOn && on.maximumOn ? 1 : 0;
+        }
+        return check()(rows >= static_cast<std::size_t>(unit.GetChannelCount()),
+                       "the bottom-lost warning and the depth alarms on for the unit's depth rows: " +
+                           std::to_string(rows));
+    }
+
+    // The bottom-lost warning or a depth alarm the status bar shows now;
+    // empty for none.
+    std::string DepthAlarmShown() const
+    {
+        for (const char* text : {"Bottom lost", "Bottom minimum Depth", "Bottom maximum Depth"})
+            if (Showing(text))
+                return text;
+        return {};
     }
 
     // "Operation..." -> "Synchronize with logfile" ticked, OK: the message
@@ -277,17 +332,19 @@ public:
             "\"Synchronize with logfile\" ticked in \"Operation...\"");
     }
 
-    // "Store..." -> "Save Raw Data" and "Save Text Data", OK; a click on
-    // the line counter; then the line records until each channel has
-    // kPingsRecorded pings in it.
-    bool StartLine()
+    // "Store..." -> "Save Raw Data", "Save Text Data" and the boxes of
+    // `more`, OK; a click on the line counter; then the line records until
+    // each channel has kPingsRecorded pings in it.
+    bool StartLine(const std::vector<int>& more = {})
     {
+        std::vector<int> boxes = {1151, 1517};
+        boxes.insert(boxes.end(), more.begin(), more.end());
         const bool stored = Command(
             app::cmd::STORE,
-            [](QWidget& dialog) {
+            [&](QWidget& dialog) {
                 if (dialog.objectName() != "157")
                     return false;
-                for (int id : {1151, 1517})
+                for (int id : boxes)
                     if (auto* box = Control<QCheckBox>(dialog, id); box && !box->isChecked())
                         box->click();
                 Control<QPushButton>(dialog, IDOK)->click();
@@ -582,6 +639,8 @@ struct SUnits
     std::int64_t internalTriggerTimeout = 0;
     // The GEO unit's simulator as each start makes it.
     CGeoSimulator::Settings geoSettings = RoadUnit<CGeoSimulator>();
+    // The QY42 unit's simulator as each start makes it.
+    CQY42Simulator::Settings qy42Settings = QY42Beside();
     std::optional<CGeoSimulator> geoSim;
     std::optional<CHxuSimulator> hxuSim;
     std::optional<CQY42Simulator> qy42Sim;
@@ -597,7 +656,7 @@ struct SUnits
         case EUnit::Hxu:
             return road.check(hxuSim.emplace(HxuBeside()).Start(), "HXU simulator on 127.0.0.3");
         case EUnit::QY42:
-            return road.check(qy42Sim.emplace(QY42Beside()).Start(), "QY42 simulator on 127.0.0.4");
+            return road.check(qy42Sim.emplace(qy42Settings).Start(), "QY42 simulator on 127.0.0.4");
         }
         return false;
     }

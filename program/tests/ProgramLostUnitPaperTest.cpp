@@ -81,20 +81,22 @@ int HistoryPrintAcrossALoss()
     units.geoSim->SetFault(CGeoSimulator::Fault::Silent);
     check(WaitFor([&] { return units.hand->Showing(LossText(EUnit::Geo)); }, 30000),
           "the loss told: \"" + std::string(LossText(EUnit::Geo)) + "\" in the status bar");
+    // The GEO unit's last ping may be in the round under way when its loss
+    // is told: the page begins after the round after it.
+    const auto roundTold = sounder.GetPingCount();
+    check(WaitFor([&] { return sounder.GetPingCount() > roundTold + 1; }, 30000), "a round after the loss told");
     CChannel* qy42Channel = nullptr;
     for (int i = 0; i < sounder.GetChannelCount(); ++i)
         if (sounder.GetChannel(i)->GetTransceiver() == qy42)
             qy42Channel = sounder.GetChannel(i);
     if (!check(qy42Channel != nullptr, "the QY42 unit's channel"))
         return check.failures;
-    // The GEO unit's last ping may be in the round under way when its loss
-    // is told: the page begins after the round after it. Rounds made until
-    // the page begins may still wait for the history view and print on it,
-    // so the page's time is measured against the QY42 unit's ping when the
-    // loss was told.
-    const FileTime qy42Before = qy42Channel->GetPingTime();
-    const auto roundTold = sounder.GetPingCount();
-    check(WaitFor([&] { return sounder.GetPingCount() > roundTold + 1; }, 30000), "a round after the loss told");
+    // The GEO channels' last ping: every round after it comes later, the
+    // rounds of the page among them.
+    FileTime geoLast = 0;
+    for (int i = 0; i < sounder.GetChannelCount(); ++i)
+        if (sounder.GetChannel(i)->GetTransceiver() == geo)
+            geoLast = std::max(geoLast, sounder.GetChannel(i)->GetPingTime());
     clickH();
     clickH();
     check(printer.HasPrintingView(), "two clicks on the H pane: the page so far written, a new one begun");
@@ -123,17 +125,14 @@ int HistoryPrintAcrossALoss()
           "strips of both units on the page: " + std::to_string(geoStrips) + " and " + std::to_string(qy42Strips));
     check.Equal(geoPrinted, 0, "pixels of the lost GEO unit's strips that are not paper");
     check(qy42Printed > 0, "the QY42 unit's strips print its pings");
-    // The page's time: a ping of the QY42 unit's channel, made since the
-    // loss was told, never the GEO channels' last.
+    // The page's time: a ping of the QY42 unit's channel made after the GEO
+    // unit's loss (a round still on its way to the page when it began may
+    // be its first), never the GEO channels' last.
     const FileTime pageStart = history.GetPageStart();
-    check(pageStart >= qy42Before,
-          "the page's time is that of a ping made since the loss was told: " +
-              std::to_string((static_cast<std::int64_t>(pageStart) - static_cast<std::int64_t>(qy42Before)) / 10000) +
-              " ms after the QY42 unit's ping then");
-    for (int i = 0; i < sounder.GetChannelCount(); ++i)
-        if (sounder.GetChannel(i)->GetTransceiver() == geo)
-            check(pageStart != sounder.GetChannel(i)->GetPingTime(),
-                  "the page's time is not the lost GEO channel " + std::to_string(i + 1) + "'s last ping's");
+    check(pageStart > geoLast,
+          "the page's time is that of a ping made since the loss: " +
+              std::to_string((static_cast<std::int64_t>(pageStart) - static_cast<std::int64_t>(geoLast)) / 10000) +
+              " ms after the GEO unit's last ping");
     clickH();
     check(!printer.HasPrintingView(), "a click on the H pane stops the history");
     units.road.Stop(program);

@@ -25,6 +25,10 @@ constexpr std::uint64_t kLossTexts = 4;
 // Rounds of the sounder counted through while a lost QY42 unit is not set
 // up again: a sounder held by it makes none.
 constexpr std::uint64_t kRoundsWhileLost = 20;
+// Pings of the living unit between two deadlines of a lost GEO unit (the
+// internal trigger's time-out, 10 s): a living unit held by the lost one
+// would make one a deadline.
+constexpr std::size_t kPingsPerGeoDeadline = 10;
 
 // A unit lost beside a living one, and what the living one records while
 // the lost one is told lost: from the first loss text until the lost unit
@@ -79,6 +83,10 @@ int LoseBeside(const SCase& c)
     const std::string name = std::string("the ") + Name(c.lost) + " unit";
     if (!check(WaitFor([&] { return RowsShowBottom(program, lost); }, 30000), name + "'s depth rows show its bottom"))
         return check.failures;
+    // Its rows warn of a lost bottom and alarm below 1 m: neither speaks
+    // for a unit whose loss was told.
+    if (!hand.SwitchOnDepthAlarms(lost, 1.0))
+        return check.failures;
     units.StopSimulator(c.lost);
     const FileTime gone = CFileTime::Now();
     // The steps while the unit is gone run on a timer: a lost network unit
@@ -95,7 +103,10 @@ int LoseBeside(const SCase& c)
     const auto giveUp = std::chrono::seconds(120);
     QTimer steps;
     steps.setInterval(20);
+    std::string alarmed;
     QObject::connect(&steps, &QTimer::timeout, [&] {
+        if (alarmed.empty())
+            alarmed = hand.DepthAlarmShown();
         const bool late = Clock::now() - stepStart > giveUp;
         if (step == Step::LossTold && (late || hand.Showing(LossText(c.lost)))) {
             told = !late;
@@ -129,6 +140,7 @@ int LoseBeside(const SCase& c)
     check(counted, name + "'s loss counted through beside the " + Name(c.living) + " unit: " + std::to_string(rounds) +
                        " rounds of the sounder meanwhile");
     check(noDepth, name + "'s depth rows show 0.00 without a bottom once its loss is told");
+    check(alarmed.empty(), "the status bar while " + name + " is gone: \"" + alarmed + "\"");
     if (!check(restarted, name + "'s simulator started again"))
         return check.failures;
     hand.PingsAfter(back, std::string("pings of every channel after ") + name + " is back");
@@ -157,13 +169,14 @@ TEST_P(SeveralUnits, TheLivingUnitPingsOnTheLostOneRecordsNothingUntilItIsBack)
     nettest::RunNamespaceTest([c] { return LoseBeside(c); });
 }
 
-// A sounder held by a lost HXU unit makes one round per loss text; one held
-// by a lost QY42 unit none until it is set up again.
+// A sounder held by a lost HXU unit makes one round per loss text, one held
+// by a lost GEO unit one per deadline, and one held by a lost QY42 unit
+// none until it is set up again.
 INSTANTIATE_TEST_SUITE_P(
     LostBesideALivingUnit, SeveralUnits,
     ::testing::Values(SCase{.lost = EUnit::Hxu, .living = EUnit::Geo, .livingPings = 2 * kLossTexts},
                       SCase{.lost = EUnit::Hxu, .living = EUnit::QY42, .livingPings = 3 * kLossTexts},
-                      SCase{.lost = EUnit::Geo, .living = EUnit::Hxu, .livingPings = 1},
+                      SCase{.lost = EUnit::Geo, .living = EUnit::Hxu, .livingPings = kPingsPerGeoDeadline},
                       SCase{.lost = EUnit::QY42, .living = EUnit::Geo, .livingPings = kRoundsWhileLost / 2}),
     [](const ::testing::TestParamInfo<SCase>& info) {
         return std::string(Name(info.param.lost)) + "LostBeside" + Name(info.param.living);

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -381,23 +382,26 @@ TEST_F(EngineRecorderThreadsTest, SeveralUnitsAPingWithoutAChannelsRecordReplays
     EXPECT_EQ(secondWhileGone, 0u);
 }
 
-// Two units of a channel each, the first of which pings in its first three
-// rounds only. The second channel's rounds go on being recorded: the first
-// channel's samples are left out of them, the depth datagram and the txt
-// rows keep its place, and each round's depth datagram and rows carry the
-// time of the ping made in it, not the first channel's last.
-TEST_F(EngineRecorderThreadsTest, SeveralUnitsAChannelWhoseUnitMadeNoPingIsLeftOutOrWrittenWithoutADepth)
+// Two units of a channel each, both finding their bottom, the first of which
+// pings in its first rounds only. The second channel's rounds go on being
+// recorded: the first channel's samples are left out of them, the depth
+// datagram and the txt rows keep its place without a depth (not its last
+// one again), and each round's depth datagram and rows carry the time of
+// the ping made in it, not the first channel's last.
+TEST_F(EngineRecorderThreadsTest, LostUnitRoadsAChannelWhoseUnitMadeNoPingIsLeftOutOrWrittenWithoutADepth)
 {
-    constexpr int kFirstUnitPings = 3;
-    constexpr std::size_t kRounds = 12;
+    constexpr int kFirstUnitPings = 6;
+    constexpr std::size_t kRounds = 16;
     CEchoSounder::Context context = LiveUnits({{"A", 1}, {"B", 1}});
     CTestTransceiver::Options stopping, pinging;
     stopping.name = "A";
     stopping.seed = 5;
+    stopping.detectsBottom = true;
     auto rounds = std::make_shared<std::atomic<int>>(0);
     stopping.closesPing = [rounds] { return ++*rounds <= kFirstUnitPings; };
     pinging.name = "B";
     pinging.seed = 6;
+    pinging.detectsBottom = true;
     host.createTransceiver = [&](TransceiverType, int index, const InstalledTransceiverInfo&, HKEY) {
         return std::unique_ptr<CTransceiver>(std::make_unique<CTestTransceiver>(index == 0 ? stopping : pinging));
     };
@@ -417,8 +421,6 @@ TEST_F(EngineRecorderThreadsTest, SeveralUnitsAChannelWhoseUnitMadeNoPingIsLeftO
     sounder.reset();
     const std::size_t made = SeenCount();
 
-    // The test units' channels find no bottom: every depth is 0, and what
-    // tells the rounds apart is their records and times.
     const auto raws = FilesWith(dir.path / "rec", ".raw");
     ASSERT_EQ(raws.size(), 1u);
     const SReadBack rb = ReadBack(raws[0]);
@@ -433,15 +435,34 @@ TEST_F(EngineRecorderThreadsTest, SeveralUnitsAChannelWhoseUnitMadeNoPingIsLeftO
     CDatagramReader reader(bytes.data(), bytes.size());
     SDatagramView v;
     std::vector<FileTime> depthTimes;
+    // Each round's depths: the first channel's, the second's.
+    std::vector<std::pair<double, double>> depthEntries;
     while (reader.Next(v)) {
         std::vector<SDepthEntry> depths;
         if (v.type == kTypeDEP0 && CDatagramReader::ParseDepth(v, depths)) {
             EXPECT_EQ(depths.size(), 2u) << "entries of a depth datagram";
             depthTimes.push_back(v.time);
+            if (depths.size() == 2)
+                depthEntries.emplace_back(depths[0].depth, depths[1].depth);
         }
     }
     EXPECT_EQ(reader.SkippedBytes(), 0u);
     EXPECT_EQ(depthTimes.size(), made);
+    // The units' bottom lies at 30 m; the detector has it within a few
+    // pings. The first channel's entries after its last ping have no depth.
+    ASSERT_EQ(depthEntries.size(), made);
+    std::size_t firstFound = 0, firstAfterItsPings = 0, secondFound = 0;
+    for (std::size_t r = 0; r < depthEntries.size(); ++r) {
+        const auto [first, second] = depthEntries[r];
+        secondFound += std::abs(second - 30.0) < 1.0 ? 1 : 0;
+        if (r < std::size_t(kFirstUnitPings))
+            firstFound += std::abs(first - 30.0) < 1.0 ? 1 : 0;
+        else
+            firstAfterItsPings += first != 0.0 ? 1 : 0;
+    }
+    EXPECT_GE(firstFound, 1u) << "the first channel's bottom found while it pinged";
+    EXPECT_GE(secondFound, made - std::size_t(kFirstUnitPings)) << "the second channel's bottom found";
+    EXPECT_EQ(firstAfterItsPings, 0u) << "depth entries of the first channel after its last ping";
     EXPECT_TRUE(std::is_sorted(depthTimes.begin(), depthTimes.end()));
     EXPECT_EQ(std::adjacent_find(depthTimes.begin(), depthTimes.end()), depthTimes.end())
         << "depth datagrams at one time";
@@ -461,10 +482,14 @@ TEST_F(EngineRecorderThreadsTest, SeveralUnitsAChannelWhoseUnitMadeNoPingIsLeftO
             rows.push_back(row);
     ASSERT_EQ(rows.size(), 2 * made) << "a row of each channel in every round";
     std::set<std::string> times;
+    std::size_t firstRowsAfterItsPings = 0;
     for (std::size_t r = 0; r < rows.size(); r += 2) {
         EXPECT_EQ(rows[r].time, rows[r + 1].time) << "row " << r;
         times.insert(rows[r].time);
+        if (r / 2 >= std::size_t(kFirstUnitPings))
+            firstRowsAfterItsPings += rows[r].depth != 0.0 ? 1 : 0;
     }
+    EXPECT_EQ(firstRowsAfterItsPings, 0u) << "txt rows of the first channel with a depth after its last ping";
     EXPECT_GT(times.size(), std::size_t(kFirstUnitPings) + 1) << "rows at the first channel's last time";
 }
 

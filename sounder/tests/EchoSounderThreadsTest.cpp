@@ -104,6 +104,30 @@ protected:
         units.push_back(options);
     }
 
+    // Two units of a channel each: A makes the pings `makes` says (counted
+    // from 0) and passes the others over half way, B makes every one.
+    void AddTwoUnits(const std::function<bool(int ping)>& makes)
+    {
+        CTestTransceiver::Options a;
+        a.name = "A";
+        a.pingTime = [makes](int ping) -> std::optional<std::uint64_t> {
+            if (!makes(ping))
+                return std::nullopt;
+            return CFileTime::Now();
+        };
+        AddUnit(a);
+        CTestTransceiver::Options b;
+        b.name = "B";
+        AddUnit(b);
+    }
+
+    // The log's entries of one kind.
+    long Count(const std::string& entry) const
+    {
+        const auto all = log.Entries();
+        return std::count(all.begin(), all.end(), entry);
+    }
+
     CEchoSounder::Context MakeContext()
     {
         CEchoSounder::Context c;
@@ -555,23 +579,30 @@ TEST_F(EchoSounderRun, NeverStopsALostUnitsPingIsGivenUpWhateverTheOrderOfReques
     struct SLatch
     {
         std::mutex lock;
-        std::condition_variable changed;
-        bool holding = false;
-        bool started = false;
         bool released = false;
         int interleaved = 0;
     };
     auto latch = std::make_shared<SLatch>();
+    std::atomic<CEchoSounder*> running{nullptr};
     CTestTransceiver::Options a;
     a.name = "A";
     a.traits = &StandardTransceiverTraits(TransceiverType::HXU);
-    a.onRequest = [latch] {
-        std::unique_lock<std::mutex> lock(latch->lock);
-        latch->holding = true;
-        latch->started = false;
-        if (latch->changed.wait_for(lock, 5s, [&] { return latch->started || latch->released; }) && latch->started)
+    // Held until the trigger thread has started the next round's pings,
+    // the lost unit's among them, and triggered them.
+    a.onRequest = [latch, &running] {
+        CEchoSounder* sounder = running.load();
+        if (!sounder)
+            return;
+        const std::uint64_t triggers = sounder->GetTriggerCount();
+        const bool started = zv::test::WaitUntil(
+            [&] {
+                std::lock_guard<std::mutex> lock(latch->lock);
+                return latch->released || sounder->GetTriggerCount() > triggers;
+            },
+            5s);
+        std::lock_guard<std::mutex> lock(latch->lock);
+        if (started && !latch->released)
             ++latch->interleaved;
-        latch->holding = false;
     };
     AddUnit(a);
     CTestTransceiver::Options b;
@@ -580,15 +611,9 @@ TEST_F(EchoSounderRun, NeverStopsALostUnitsPingIsGivenUpWhateverTheOrderOfReques
     b.bufferedPings = 0;
     // Its own loss is told; the engine's bound is not what frees the round.
     b.answerBound = 0;
-    b.onStart = [latch] {
-        std::lock_guard<std::mutex> lock(latch->lock);
-        if (latch->holding) {
-            latch->started = true;
-            latch->changed.notify_all();
-        }
-    };
     AddUnit(b);
     auto sounder = std::make_unique<CEchoSounder>();
+    running = sounder.get();
     ASSERT_TRUE(sounder->Create(
         {.context = MakeContext(), .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
     made[1]->MakeLost(true);
@@ -599,7 +624,6 @@ TEST_F(EchoSounderRun, NeverStopsALostUnitsPingIsGivenUpWhateverTheOrderOfReques
         std::lock_guard<std::mutex> lock(latch->lock);
         latch->released = true;
     }
-    latch->changed.notify_all();
     sounder.reset();
     EXPECT_TRUE(rounds) << count << " rounds of " << kRounds;
     std::lock_guard<std::mutex> lock(latch->lock);
@@ -747,30 +771,16 @@ TEST_F(EchoSounderRun, LostUnitRoadsARoundHasOneTimeThatNeverGoesBack)
 // unit's ping of that round is processed and handed on.
 TEST_F(EchoSounderRun, LostUnitRoadsAPingPassedOverHalfWayPassesOverOnlyItsOwnChannels)
 {
-    CTestTransceiver::Options a;
-    a.name = "A";
-    a.pingTime = [](int ping) -> std::optional<std::uint64_t> {
-        if (ping % 2 == 1)
-            return std::nullopt;
-        return CFileTime::Now();
-    };
-    AddUnit(a);
-    CTestTransceiver::Options b;
-    b.name = "B";
-    AddUnit(b);
+    AddTwoUnits([](int ping) { return ping % 2 == 0; });
     auto sounder = std::make_unique<CEchoSounder>();
     ASSERT_TRUE(sounder->Create(
         {.context = MakeContext(), .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMaximumRate}));
-    const auto count = [&](const std::string& entry) {
-        const auto all = log.Entries();
-        return std::count(all.begin(), all.end(), entry);
-    };
-    EXPECT_TRUE(zv::test::WaitUntil([&] { return count("B.request") >= 8; }, 20s));
+    EXPECT_TRUE(zv::test::WaitUntil([&] { return Count("B.request") >= 8; }, 20s));
     sounder.reset();
-    const long rounds = count("B.request");
-    EXPECT_GE(count("channel.ping B1"), rounds) << "B's ping of every round";
-    EXPECT_LE(count("channel.ping A1"), (rounds + 1) / 2 + 1) << "A's only where it made one";
-    EXPECT_GE(count("channel.ping A1"), rounds / 2);
+    const long rounds = Count("B.request");
+    EXPECT_GE(Count("channel.ping B1"), rounds) << "B's ping of every round";
+    EXPECT_LE(Count("channel.ping A1"), (rounds + 1) / 2 + 1) << "A's only where it made one";
+    EXPECT_GE(Count("channel.ping A1"), rounds / 2);
 }
 
 // A clock telegram's request is taken by the ping-data thread between pings:
@@ -1132,6 +1142,27 @@ TEST_F(EchoSounderRun, MultipulsePacesAtTheTravelTimeAndLetsGoOfAJump)
     EXPECT_EQ(sounder->GetRateMode(), CEchoSounder::kMaximumRate);
     EXPECT_FALSE(sounder->GetMultiPulseScaledDepth());
     sounder.reset();
+}
+
+// The tracker follows the first channel. Its unit makes two pings and is
+// then lost while the second unit pings on: the rounds without a ping of
+// the first channel give the tracker nothing, so that it never locks on to
+// that channel's last depth (five rounds of one depth would lock it).
+TEST_F(EchoSounderRun, LostUnitRoadsMultipulseTakesNoDepthOfARoundTheFirstChannelMadeNoPingIn)
+{
+    constexpr int kFirstUnitPings = 2;
+    constexpr long kRounds = 12;
+    AddTwoUnits([](int ping) { return ping < kFirstUnitPings; });
+    auto sounder = std::make_unique<CEchoSounder>();
+    ASSERT_TRUE(sounder->Create(
+        {.context = MakeContext(), .mode = CEchoSounder::kNormal, .rateMode = CEchoSounder::kMultiPulse}));
+    EXPECT_TRUE(zv::test::WaitUntil([&] { return Count("channel.ping B1") >= kRounds; }, 20s));
+    const int state = sounder->GetMultiPulse()->GetState();
+    const int rateMode = sounder->GetRateMode();
+    sounder.reset();
+    EXPECT_EQ(Count("channel.ping A1"), kFirstUnitPings);
+    EXPECT_EQ(state, 0) << "the tracker locked on to the lost channel's last depth";
+    EXPECT_EQ(rateMode, CEchoSounder::kMaximumRate);
 }
 
 // A side-scan channel that publishes its side hands its pulse length, power

@@ -706,7 +706,7 @@ TEST(QY42Link, SilentUnitGivesPlaceholderAndAlarmThenRelinks)
         check.Equal(run.unit->GetLinkLosses(), 1u, "the unit reported one loss");
         // Lost until it is set up again: it gives its pings up at once
         // meanwhile, holding no other unit.
-        check(run.unit->IsLost() && run.unit->IsReady(), "the unit lost, and ready to give its pings up");
+        check(run.unit->IsLost() && !run.unit->HoldsTrigger(), "the unit lost, and holding no trigger");
         check.Equal(run.linkLostStillRaised.load(), 0, "the trigger thread cleared the flag before the alarm");
         check(!run.sounder.IsLinkLost(), "flag cleared");
         sim.SetSilent(false);

@@ -36,8 +36,10 @@ void CCallLog::Clear()
 namespace {
 
 // The complex sample of the seeded scene: noise, and a strong echo at the
-// bottom sample.
-void SceneSample(std::uint32_t seed, int ping, int channel, int sample, int bottomSample, float& i, float& q)
+// bottom sample; with ground, the echo fades into the ground below it, as a
+// detector expects of a bottom.
+void SceneSample(std::uint32_t seed, int ping, int channel, int sample, int bottomSample, bool ground, float& i,
+                 float& q)
 {
     std::mt19937 gen(seed * 7919u + static_cast<std::uint32_t>(ping) * 104729u +
                      static_cast<std::uint32_t>(channel) * 1299709u + static_cast<std::uint32_t>(sample));
@@ -47,6 +49,11 @@ void SceneSample(std::uint32_t seed, int ping, int channel, int sample, int bott
     if (bottomSample > 0 && std::abs(sample - bottomSample) < 3) {
         i += 0.5f;
         q += 0.25f;
+    } else if (bottomSample > 0 && ground && sample > bottomSample) {
+        // Half a decibel of power a sample.
+        const float fade = std::pow(10.0f, -0.025f * static_cast<float>(sample - bottomSample));
+        i += 0.5f * fade;
+        q += 0.25f * fade;
     }
 }
 
@@ -68,7 +75,7 @@ void PutFloat(std::vector<BYTE>& d, std::size_t at, float f)
 std::int16_t CTestTransceiver::ExpectedPower(std::uint32_t seed, int ping, int channel, int sample, int bottomSample)
 {
     float i, q;
-    SceneSample(seed, ping, channel, sample, bottomSample, i, q);
+    SceneSample(seed, ping, channel, sample, bottomSample, false, i, q);
     return rawpower::PowerToRaw(static_cast<double>(i) * i + static_cast<double>(q) * q);
 }
 
@@ -95,6 +102,7 @@ CTestTransceiver::CTestTransceiver(const Options& options)
         c.ChannelName = record->channelName;
         c.SourceName = options.name + std::to_string(ch + 1);
         c.Roles = ChannelRoles();
+        c.StandardParts = options.detectsBottom;
         m_channelObjects.push_back(std::make_unique<CChannel>(c));
         record->channel = m_channelObjects.back().get();
         m_channels.push_back(record.get());
@@ -275,7 +283,8 @@ void CTestTransceiver::DeliverPing(int ping)
         for (int i = 0; i < n; ++i)
             for (int ch = 0; ch < channels; ++ch) {
                 float re, im;
-                SceneSample(m_options.seed, ping, ch, first + i, m_options.bottomSample, re, im);
+                SceneSample(m_options.seed, ping, ch, first + i, m_options.bottomSample, m_options.detectsBottom, re,
+                            im);
                 const std::size_t at =
                     CSampleRingBuffer::kHeaderSize + (static_cast<std::size_t>(i) * channels + ch) * 8;
                 PutFloat(d, at, re);

@@ -52,6 +52,10 @@ public:
         std::int64_t minimumPeriod = 0;  // answer of Start, 100-ns units
         bool sharedTrigger = false;      // wait for the UDP trigger datagram
         WORD triggerPort = 12345;
+        // The channels detect their bottom with the program's own detector,
+        // as a unit's channels do, in an echo that fades into the ground
+        // below the bottom sample; otherwise they find none.
+        bool detectsBottom = false;
         CCallLog* log = nullptr;
         SChannelRoles* links = nullptr;  // given to every channel
         // A unit of a program: the model, pinger mode and the channels'
