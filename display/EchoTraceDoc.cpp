@@ -17,7 +17,7 @@ class CChannelAccess final : public IEchoTraceChannel
 public:
     explicit CChannelAccess(CChannel& channel) : m_channel(channel) {}
     int GetSingleTargets(SingleTargetRecord& record) override { return m_channel.GetSingleTargets(record); }
-    bool GetBottom(double& depth) override { return m_channel.ProcessPing(&depth); }
+    bool GetBottom(double& depth) override { return m_channel.GetProcessedBottom(depth); }
     int GetPingCount() override { return m_channel.GetPingCount(); }
     void GetColorScale(CColorScaleSettings& scale) override { m_channel.GetColorScale(scale); }
     void GetBeam(int& type, double& alongship, double& athwartship) override

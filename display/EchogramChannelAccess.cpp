@@ -76,8 +76,7 @@ bool CEchogramChannelAccess::CopyPingSamples(SColumnSamples& copy, int n, double
 
 bool CEchogramChannelAccess::GetBottomDepth(double& depth)
 {
-    depth = 0.0;
-    return m_c.ProcessPing(&depth, nullptr);
+    return m_c.GetProcessedBottom(depth);
 }
 
 double CEchogramChannelAccess::FindLevelStep(double ms)

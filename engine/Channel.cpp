@@ -719,10 +719,12 @@ bool CChannel::ProcessPing(double* depth, double* levelDb)
     return found;
 }
 
-bool CChannel::GetProcessedBottom(double& depth) const
+bool CChannel::GetProcessedBottom(double& depth, double* levelDb) const
 {
     Lock lock(m_lock);
     depth = m_bottomDepth.load(std::memory_order_relaxed);
+    if (levelDb)
+        *levelDb = m_bottomLevel;
     return m_found;
 }
 

@@ -229,12 +229,13 @@ public:
     // Once per ping: bottom detection and depth hand-over; later calls in
     // the same ping return the stored result.
     bool ProcessPing(double* depth = nullptr, double* levelDb = nullptr);
-    // The bottom of the last ping processed, the ping in hand left as it
-    // is: for readers off the ping-data thread (a view drawing its column),
-    // whose ProcessPing would hand the depth of a ping the ping-data thread
-    // has not reached yet to the outputs, out of turn with the other
-    // channels' depths of that ping.
-    bool GetProcessedBottom(double& depth) const;
+    // The bottom (and its level) of the last ping processed, the ping in
+    // hand left as it is: for every reader but the ping-data thread (a view
+    // drawing its column, a document updated on a display tick), whose
+    // ProcessPing would hand the depth of a ping the ping-data thread has
+    // not reached yet to the outputs, out of turn with the other channels'
+    // depths of that ping.
+    bool GetProcessedBottom(double& depth, double* levelDb = nullptr) const;
     bool ProcessPingData();
 
     // Sample count of the next ping, in samples of the given distance.

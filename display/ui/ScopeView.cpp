@@ -57,7 +57,8 @@ public:
     bool GetBottom(double& levelDb) override
     {
         CChannel* c = Channel();
-        return c && c->ProcessPing(nullptr, &levelDb);
+        double depth = 0.0;
+        return c && c->GetProcessedBottom(depth, &levelDb);
     }
     int GetBeamType() override
     {
