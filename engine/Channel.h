@@ -212,6 +212,10 @@ public:
     bool SetAdDiagnostics(int adCount, const std::uint32_t* perAdWords);
     void SetChannelParameters(const ChannelParameters& params);
     int GetInputErrorCount() const { return m_input.GetErrorCount(); }
+    // Drops what the input holds of a ping that will not be closed (its unit
+    // gave it up after its samples began, or made it when none was awaited),
+    // so that the next ping closed holds only its own samples.
+    void DropInput() { m_input.DropPing(); }
 
     // Closes the ping (time in 100-ns units), which marks the channel as
     // having pinged in the round in hand.

@@ -263,6 +263,25 @@ void CChannelInput::TakePing(ChannelPing& target, double sampleInterval, IPinger
 
     // The input restarts empty; the buffers it got back hold the channel's
     // previous ping and are overwritten as the next one arrives.
+    Restart();
+    // Header, motion and traces stay with the input as well, so a unit that
+    // sends them only now and then keeps its last values.
+    std::memcpy(m_ping.Header, target.Header, sizeof m_ping.Header);
+    std::memcpy(m_ping.Motion, target.Motion, sizeof m_ping.Motion);
+    m_ping.TraceCount = target.TraceCount;
+    m_ping.TraceFloat = target.TraceFloat;
+    m_ping.TraceDouble = target.TraceDouble;
+    std::copy_n(target.Trace3.begin(), std::min<std::size_t>(1, target.Trace3.size()), m_ping.Trace3.begin());
+}
+
+void CChannelInput::DropPing()
+{
+    std::lock_guard lock(m_lock);
+    Restart();
+}
+
+void CChannelInput::Restart()
+{
     m_ping.PowerCount = 0;
     m_ping.AngleCount = 0;
     m_powerBlock = 0;
@@ -272,14 +291,6 @@ void CChannelInput::TakePing(ChannelPing& target, double sampleInterval, IPinger
     m_ping.Record.Count = 0;
     m_ping.Diagnostics.AdCount = 0;
     m_ping.Values.AdCount = 0;
-    // Header, motion and traces stay with the input as well, so a unit that
-    // sends them only now and then keeps its last values.
-    std::memcpy(m_ping.Header, target.Header, sizeof m_ping.Header);
-    std::memcpy(m_ping.Motion, target.Motion, sizeof m_ping.Motion);
-    m_ping.TraceCount = target.TraceCount;
-    m_ping.TraceFloat = target.TraceFloat;
-    m_ping.TraceDouble = target.TraceDouble;
-    std::copy_n(target.Trace3.begin(), std::min<std::size_t>(1, target.Trace3.size()), m_ping.Trace3.begin());
 }
 
 std::uint32_t CChannelInput::GetTraceCounter() const

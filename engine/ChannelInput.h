@@ -120,6 +120,10 @@ public:
     // Hands the staged ping to the channel's set of buffers and restarts the
     // input. Called under the channel lock.
     void TakePing(ChannelPing& target, double sampleInterval, IPingerSamples* pinger);
+    // Drops what is staged of a ping that will not be handed over (its unit
+    // gave it up half way, or made it for no one): the input restarts as
+    // after a hand-over, so that the next ping holds only its own samples.
+    void DropPing();
 
     // Current head of the third trace buffer (a running counter of the unit).
     std::uint32_t GetTraceCounter() const;
@@ -147,6 +151,8 @@ private:
     };
 
     void AlignToPingInfo(double sampleInterval);
+    // Empties the staged samples and per-ping records; under m_lock.
+    void Restart();
 
     const int m_capacity;
     // Intake runs on a receive thread, TakePing on the ping-data thread:

@@ -300,12 +300,12 @@ void CDRU::Start(std::int64_t& duration)
         // sounder's other units would wait for it for ever; the ping it
         // gives up takes no time of theirs.
         duration = 0;
-        Release(false);
+        GiveUpPing();
         return;
     }
     if (m_error.load()) {
         // The card thread is restarting the card: this ping is lost.
-        Release(true);
+        GiveUpPing();
         return;
     }
     const double soundVelocity = m_soundVelocity.load();
@@ -361,7 +361,7 @@ int CDRU::Trigger(int kind)
     // The card restarts (or is about to): the ping armed for it would never
     // start. Whoever clears it first, here or the card thread, gives it up.
     if (m_intake.Clear())
-        Release(true);
+        GiveUpPing(true);
     return 0;
 }
 
@@ -375,12 +375,6 @@ void CDRU::Fault(bool alarm)
 {
     m_error = true;
     m_services.PostUnitStatus(app::ids::DRU_READ_WRITE_ERROR, alarm);
-}
-
-void CDRU::Release(bool skip)
-{
-    // A ping given up half way is passed over, not processed.
-    GiveUpPing(skip);
 }
 
 void CDRU::TellLoss()
@@ -427,7 +421,7 @@ void CDRU::CardThread()
     m_threadRunning = false;
     // A ping awaited now would never come.
     if (m_intake.Clear())
-        Release(true);
+        GiveUpPing(true);
 }
 
 void CDRU::RunCard()
@@ -444,8 +438,14 @@ void CDRU::RunCard()
             continue;
         }
         if (m_error.load()) {
-            if (!RestartCard())
+            if (!RestartCard()) {
+                // The card cannot be restarted (its driver gone): it pings
+                // no more and is lost, its channels' depths none, before
+                // the ping awaited is let go.
+                if (!m_stop.load())
+                    SetLost(true);
                 return;
+            }
             Pause(m_timings.druRestartPauseMs);
             continue;
         }
@@ -472,14 +472,14 @@ void CDRU::RunCard()
         if (!report.motion.empty())
             m_services.AnalogMotion().AddAnalogSamples(m_info.transceiverId, report.motion.data(),
                                                        static_cast<int>(report.motion.size()));
-        if (report.complete) {
-            ++m_pingsCompleted;
+        // A lost card is back as soon as a ping of it starts: the next
+        // round awaits its ping. Were it back only with a whole ping, the
+        // rounds of a unit beside it that are shorter than its ping would
+        // arm it anew, and cut that ping off, for ever.
+        if (report.started)
             SetLost(false);
-            // Only a ping the engine takes is closed on the channels.
-            const auto handOver = LockHandOver();
-            m_pingMade = IsPingAwaited();
-            Answer(handOver, {.made = true, .time = report.pingTime});
-        }
+        if (report.complete)
+            HandOverWholePing(report.pingTime);
         if (report.lost) {
             // Told lost: its channels' depths are none until it pings again.
             // It is still triggered each round, the only way it pings again;
@@ -487,7 +487,7 @@ void CDRU::RunCard()
             // other units no longer than a ping of its own.
             SetLost(true);
             m_services.PostUnitStatus(app::ids::DRU_LOST_CONTACT, false);
-            Release(true);
+            GiveUpPing();
         }
         if (report.badBlock) {
             m_error = true;
@@ -511,8 +511,25 @@ bool CDRU::RestartCard()
     // finds the card ready.
     m_restarted = true;
     if (m_intake.Clear())
-        Release(true);
+        GiveUpPing(true);
     return true;
+}
+
+void CDRU::HandOverWholePing(std::uint64_t pingTime)
+{
+    ++m_pingsCompleted;
+    // Only a ping the engine takes is closed on the channels; one made when
+    // none was awaited (the card asked while it was lost) is dropped from
+    // them, or the next ping would begin behind its samples.
+    bool taken = false;
+    {
+        const auto handOver = LockHandOver();
+        taken = IsPingAwaited();
+        m_pingMade = taken;
+        Answer(handOver, {.made = true, .time = pingTime});
+    }
+    if (!taken)
+        m_intake.Drop();
 }
 
 void CDRU::Pause(int ms)

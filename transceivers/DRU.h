@@ -12,7 +12,9 @@
 // channels the ping that follows a trigger (CDruIntake) and the sounder one
 // ping time per complete ping. A read, write or block fault restarts the
 // card by its stop and start commands; a card that stops sending counts as
-// a fault too.
+// a fault too. The card is lost (its pings given up at once, its channels
+// without a depth) from a ping that does not start in time until it pings
+// again, and for good once it cannot be restarted (its driver gone).
 //
 // Threads: the trigger thread runs Start, PrepareTrigger and Trigger; the
 // card thread reads; the ping-data thread runs ProcessPing. The error and
@@ -172,7 +174,8 @@ private:
     // One read of blocks; false when it failed (or the object stops).
     bool ReadBlocks(std::vector<BYTE>& buffer, int blocks, std::uint64_t& when);
     void WatchReads();
-    void Release(bool skip);
+    // The ping is whole: handed to the engine when it awaits one.
+    void HandOverWholePing(std::uint64_t pingTime);
     // The engine's bound passed: the card is told lost as at 45097.
     void TellLoss() override;
     void RunDebugDialog();

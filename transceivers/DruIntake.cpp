@@ -85,6 +85,12 @@ bool CDruIntake::Clear()
     return m_intake.Clear();
 }
 
+void CDruIntake::Drop()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_intake.Drop();
+}
+
 bool CDruIntake::Busy() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -203,6 +209,7 @@ CDruIntake::Report CDruIntake::TakeBlocks(const BYTE* data, int blocks, std::uin
             if (counter == 0) {
                 for (int i = 0; i < kSlots; ++i)
                     m_intake.Begin(i, now);
+                report.started = true;
             } else if (overdue) {
                 m_intake.Clear();
                 report.lost = true;

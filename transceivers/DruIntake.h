@@ -46,6 +46,8 @@ public:
         int unexpectedCounters = 0;
         // Status word 1's bit 1 went from clear to set.
         bool recordRaised = false;
+        // The ping awaited started.
+        bool started = false;
         // The ping awaited did not start in its time and was given up.
         bool lost = false;
         // The ping is whole; it started at pingTime.
@@ -80,8 +82,11 @@ public:
     // A new ping of the samples each installed slot expects (0 counts as
     // 1): the installed slots wait for its start.
     void Arm(const std::array<std::uint32_t, kSlots>& expected);
-    // Gives up the ping awaited; true when a slot waited or was in progress.
+    // Gives up the ping awaited, dropping what the channels took of it;
+    // true when a slot waited or was in progress.
     bool Clear();
+    // A whole ping that no one takes: dropped from the channels' input.
+    void Drop();
     // A slot waits for the ping or takes it.
     bool Busy() const;
     std::uint32_t Expected(int slot) const;

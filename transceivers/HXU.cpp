@@ -736,9 +736,20 @@ void CHXU::AnswerOutcome(const FragmentOutcome& outcome, std::uint64_t now)
         GiveUpPing(true);
     } else if (outcome.complete) {
         ++m_pingsCompleted;
-        // Only a ping the engine takes is closed on the channels.
-        const auto handOver = LockHandOver();
-        m_pingMade = IsPingAwaited();
-        Answer(handOver, {.made = true, .time = outcome.pingStart != 0 ? outcome.pingStart : now});
+        // Only a ping the engine takes is closed on the channels; one made
+        // when none was awaited (the unit asked while it was lost) is
+        // dropped from them, or the next ping would begin behind its
+        // samples.
+        bool taken = false;
+        {
+            const auto handOver = LockHandOver();
+            taken = IsPingAwaited();
+            m_pingMade = taken;
+            Answer(handOver, {.made = true, .time = outcome.pingStart != 0 ? outcome.pingStart : now});
+        }
+        if (!taken) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_intake.Drop();
+        }
     }
 }

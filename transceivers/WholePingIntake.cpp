@@ -1,5 +1,7 @@
 #include "transceivers/WholePingIntake.h"
 
+#include "engine/Channel.h"
+
 #include <algorithm>
 
 void CWholePingIntake::Install(int slot, CChannel* channel)
@@ -13,8 +15,8 @@ void CWholePingIntake::Arm(int slot, std::uint32_t expected)
     Slot& s = (*this)[slot];
     if (!s.channel)
         return;
+    DropTaken(s);
     s.expected = std::max<std::uint32_t>(expected, 1);
-    s.received = 0;
     s.blocks = 0;
     s.inProgress = false;
     s.waiting = true;
@@ -53,8 +55,10 @@ bool CWholePingIntake::Whole() const
 
 std::uint64_t CWholePingIntake::Finish()
 {
-    for (Slot& s : m_slots)
+    for (Slot& s : m_slots) {
         s.inProgress = false;
+        s.received = 0;
+    }
     const std::uint64_t start = m_pingStart;
     m_pingStart = 0;
     return start;
@@ -67,11 +71,28 @@ bool CWholePingIntake::Clear()
         if (!s.channel)
             continue;
         busy = busy || s.waiting || s.inProgress;
+        DropTaken(s);
         s.waiting = false;
         s.inProgress = false;
     }
     m_pingStart = 0;
     return busy;
+}
+
+void CWholePingIntake::DropTaken(Slot& s)
+{
+    // A slot may have taken all it expected while another takes on: what
+    // it took belongs to the ping all the same.
+    if (s.received > 0)
+        s.channel->DropInput();
+    s.received = 0;
+}
+
+void CWholePingIntake::Drop()
+{
+    for (Slot& s : m_slots)
+        if (s.channel)
+            s.channel->DropInput();
 }
 
 bool CWholePingIntake::Busy() const

@@ -98,7 +98,7 @@ DWORD CDruCard::Execute(const CommandBytes& command, Clock::time_point now)
     case kTriggerFlagged:
         ++m_triggers;
         m_lastTrigger = command[0];
-        if (!TakeFault(Fault::IgnoredTrigger))
+        if (!m_ignoreTriggers.load() && !TakeFault(Fault::IgnoredTrigger))
             m_triggered = true;
         break;
     case kStop:

@@ -27,6 +27,7 @@
 #include "sim/dru/DruBlockEncoder.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -110,6 +111,10 @@ public:
     // fault waits for ping n, or for what comes after ping n - 1 began.
     void SetFault(Fault fault, unsigned atPing = 0);
     void ClearFaults();
+    // Every trigger from now on starts no ping, until set back: a card cut
+    // off from its triggers for a while. From any thread or a signal
+    // handler.
+    void IgnoreTriggers(bool on) { m_ignoreTriggers.store(on); }
     void SetStatus1(BYTE status);
 
     BYTE Status8() const;
@@ -161,6 +166,8 @@ private:
     mutable std::mutex m_lock;
     std::deque<CDruBlockEncoder::Block> m_queue;
     std::vector<Pending> m_faults;
+    std::atomic<bool> m_ignoreTriggers{false};
+    static_assert(std::atomic<bool>::is_always_lock_free);
     std::uint32_t m_random;
     bool m_streaming = false;
     bool m_stalled = false;

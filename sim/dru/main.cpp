@@ -23,9 +23,10 @@
 // It reads its parameters under the service key of the machine hive, serves
 // the device in the folder ZELVAR_DEVICE_DIR names, writes "READY" on
 // standard output, and runs until it is unloaded through its control socket
-// (or interrupted, when run by hand). To stand in for the card's driver
-// file, link it (or a script that runs it with options) as the service's
-// image file.
+// (or interrupted, when run by hand). SIGUSR1 makes the card ignore every
+// trigger from then on, SIGUSR2 makes its triggers start pings again. To
+// stand in for the card's driver file, link it (or a script that runs it
+// with options) as the service's image file.
 #include "platform/DriverProcess.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -52,6 +53,12 @@ void OnSignal(int)
         g_simulator->Stop();
 }
 
+void OnTriggerSignal(int signal)
+{
+    if (g_simulator != nullptr)
+        g_simulator->Card().IgnoreTriggers(signal == SIGUSR1);
+}
+
 // The driver's I/O base address parameter; none when it cannot be read, so
 // that the card is not found.
 DWORD ReadIoBase(const std::string& serviceKey)
@@ -76,7 +83,8 @@ constexpr const char* kUsage =
     "                [--bottom-low=N] [--fault=NAME[@N]]... [--overrun-file=PATH]\n"
     "                <service key> <control socket>\n"
     "faults: bad-block, counter-jump, stall, ignored-trigger, failed-write, failed-read,\n"
-    "        hardware-error, driver-error\n";
+    "        hardware-error, driver-error\n"
+    "SIGUSR1: every trigger from then on starts no ping; SIGUSR2: triggers start pings again\n";
 
 // A decimal (or 0x hexadecimal) number from min to max, and nothing else.
 bool Number(const std::string& text, unsigned long min, unsigned long max, unsigned long& value)
@@ -188,6 +196,8 @@ int main(int argc, char** argv)
     g_simulator = &simulator;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    std::signal(SIGUSR1, OnTriggerSignal);
+    std::signal(SIGUSR2, OnTriggerSignal);
     // Ready; whoever waited for it need not hear more.
     const std::string ready = std::string(CDriverProcess::kReadyLine) + "\n";
     if (write(STDOUT_FILENO, ready.data(), ready.size()) != static_cast<ssize_t>(ready.size()))

@@ -569,7 +569,19 @@ TEST(DruCardThread, FaultsRestartTheCardAndPingingResumes)
     }
 }
 
-TEST(DruCardThread, APingThatNeverStartsIsGivenUpAndStoppingNeverHangs)
+// The samples of the last ping the channel of a slot closed.
+std::size_t ClosedSamples(CDRU& unit, int slot)
+{
+    CChannel::ParameterCopy copy;
+    unit.GetSlotChannel(slot)->GetChannelParameters(copy);
+    return copy.Power.size();
+}
+
+// A ping that never starts loses the card: each ping asked of it is given
+// up at once, while the card is still triggered, until it pings again. The
+// ping it makes then, which no one awaited, is not left in its channels:
+// the next ping they close holds its own samples only.
+TEST(DruCardThread, APingThatNeverStartsLosesTheCardUntilItPingsAgainAndStoppingNeverHangs)
 {
     {
         Driven d;
@@ -577,10 +589,19 @@ TEST(DruCardThread, APingThatNeverStartsIsGivenUpAndStoppingNeverHangs)
         d.card->Card().SetFault(CDruCard::Fault::IgnoredTrigger);
         // A time limit of 1 ms: the blocks that follow are past it.
         d.Ping(10000);
-        ASSERT_TRUE(WaitUntil([&] { return d.owner.skips.load() == 1; }));
-        EXPECT_EQ(d.owner.unlocks.load(), 1);
+        ASSERT_TRUE(WaitUntil([&] { return d.owner.unlocks.load() == 1; }));
+        EXPECT_EQ(d.owner.skips.load(), 0) << "a ping that never started is not passed over half way";
         EXPECT_EQ(Count(d.services, app::ids::DRU_LOST_CONTACT), 1);
-        EXPECT_TRUE(d.PingWhole()) << "the next ping comes";
+        EXPECT_TRUE(d.unit->IsLost());
+        const std::uint64_t made = d.unit->GetPingsCompleted();
+        d.Ping();
+        EXPECT_EQ(d.owner.unlocks.load(), 2) << "lost, the card gives the ping up at once";
+        ASSERT_TRUE(WaitUntil([&] { return d.unit->GetPingsCompleted() > made; })) << "triggered all the same";
+        EXPECT_FALSE(d.unit->IsLost()) << "back with its ping";
+        EXPECT_EQ(d.owner.pingTimes.load(), 1) << "the ping no one awaited is not handed over";
+        ASSERT_TRUE(d.PingWhole()) << "the next ping comes";
+        for (int slot : {CDruIntake::kLow, CDruIntake::kHigh})
+            EXPECT_EQ(ClosedSamples(*d.unit, slot), d.unit->Intake().Expected(slot)) << "slot " << slot;
         EXPECT_EQ(d.unit->GetRestarts(), 0u);
     }
     // The card stalls and the unit goes while its read waits for blocks that
@@ -605,4 +626,20 @@ TEST(DruCardThread, APingThatNeverStartsIsGivenUpAndStoppingNeverHangs)
     unit.reset();
     EXPECT_EQ(card.Card().GetStops(), 1u);
     EXPECT_EQ(owner.skips.load(), 1) << "the ping awaited is given up";
+}
+
+// A card whose driver goes cannot be restarted: its thread ends and the
+// card is lost for good, giving each ping asked of it up at once.
+TEST(DruCardThread, ACardWhoseDriverGoesIsLostForGood)
+{
+    Driven d;
+    ASSERT_TRUE(d.PingWhole());
+    d.card.reset();
+    ASSERT_TRUE(WaitUntil([&] { return !d.unit->IsCardThreadRunning(); }));
+    EXPECT_GE(Count(d.services, app::ids::DRU_READ_WRITE_ERROR), 1);
+    EXPECT_TRUE(d.unit->IsLost());
+    const int before = d.owner.unlocks.load();
+    d.Ping();
+    EXPECT_EQ(d.owner.unlocks.load(), before + 1);
+    EXPECT_EQ(d.owner.pingTimes.load(), 1);
 }

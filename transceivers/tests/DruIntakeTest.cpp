@@ -185,7 +185,7 @@ TEST(DruIntake, APingOfTwoChannelsIsWholeOnce)
     card.stream.Add(before);
     card.stream.Add(before);
     CDruIntake::Report r = card.Take(before);
-    EXPECT_FALSE(r.complete) << "blocks before the ping are not the ping";
+    EXPECT_FALSE(r.complete || r.started) << "blocks before the ping are not the ping";
     EXPECT_EQ(r.unexpectedCounters, 0);
 
     // The ping starts half way into a block; 500 high-frequency samples
@@ -194,12 +194,14 @@ TEST(DruIntake, APingOfTwoChannelsIsWholeOnce)
     card.stream.Add(ping, 120);
     card.stream.Add(ping);
     r = card.Take(ping, 2000);
+    EXPECT_TRUE(r.started);
     EXPECT_FALSE(r.complete);
     std::vector<BYTE> rest;
     card.stream.Add(rest);
     card.stream.Add(rest);
     r = card.Take(rest, 3000);
     EXPECT_TRUE(r.complete);
+    EXPECT_FALSE(r.started) << "told once, in the read it started in";
     EXPECT_EQ(r.pingTime, 2000u) << "the time of the read the ping started in";
     EXPECT_FALSE(card.intake.Busy());
 
@@ -235,7 +237,8 @@ TEST(DruIntake, ALatePingIsGivenUpAndItsStartIgnored)
 
     std::vector<BYTE> late;
     card.stream.Add(late, 0);
-    EXPECT_FALSE(card.Take(late).complete) << "a ping given up does not come back";
+    const CDruIntake::Report again = card.Take(late);
+    EXPECT_FALSE(again.started || again.complete) << "a ping given up does not come back";
     EXPECT_FALSE(card.intake.Clear()) << "nothing was waiting";
 }
 
