@@ -381,6 +381,8 @@ void CQY42Simulator::Ping(std::uint32_t samples)
     const float rate = static_cast<float>(1.0 / m_settings.sampleInterval);
     const bool silenceMid = m_silenceMidPing.exchange(false);
     Send(MakeTriggerStatus(), program);
+    if (m_settings.whileMakingAPing)
+        m_settings.whileMakingAPing();
     // The analog inputs count their samples at the unit's sample period:
     // 128 us, or the sample interval when that is finer than 64 us. Their
     // record at a data sample carries the analog count there, and the

@@ -79,6 +79,9 @@ public:
         // at the ping's end; the time is the transmit instant plus that
         // count's offset. None when unset.
         std::function<std::array<float, 3>(std::uint64_t time)> motionVolts;
+        // Runs while a ping is made, after its trigger status and before
+        // its sample datagrams go: a test holds a ping back there.
+        std::function<void()> whileMakingAPing;
     };
 
     // The addresses of a version answer; addresses in host order.
