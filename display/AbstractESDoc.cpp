@@ -1,7 +1,9 @@
 #include "display/AbstractESDoc.h"
 
 #include "display/ESDocList.h"
+#include "engine/Channel.h"
 #include "platform/MessageDispatcher.h"
+#include "sounder/PingRound.h"
 
 #include <algorithm>
 
@@ -32,6 +34,16 @@ CAbstractESDoc::~CAbstractESDoc()
     EndHandOff();
     if (m_registered)
         DetachFromSource();
+}
+
+bool CAbstractESDoc::TookPing(const CPingRound& round) const
+{
+    return m_channel ? round.Pinged(m_channel->GetChannelId()) : round.IsMade();
+}
+
+bool CAbstractESDoc::IsUnitLost(const CPingRound& round) const
+{
+    return m_channel && round.IsUnitLost(m_channel->GetChannelId());
 }
 
 void CAbstractESDoc::SetSource(CESDocList* source)

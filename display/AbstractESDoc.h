@@ -20,6 +20,7 @@ class MessagePayload;
 
 class CChannel;
 class CESDocList;
+class CPingRound;
 
 // A window that shows a document. Each view registers with its document
 // when it is made and leaves it when it goes; the document's results reach
@@ -41,12 +42,11 @@ public:
     CAbstractESDoc(const CAbstractESDoc&) = delete;
     CAbstractESDoc& operator=(const CAbstractESDoc&) = delete;
 
-    // A ping-data round in which no channel took a ping while a unit is
-    // lost: only what shows the channels' state now takes it.
-    static constexpr int kRoundWithoutPing = -1;
-    // The per-ping update: flag 1 from the ping-data thread, 0 from the
-    // list's worker at a display tick.
-    virtual void OnSourceUpdate(int flag) {}
+    // The per-ping update: flag 1 from the ping-data thread with the round
+    // it made, 0 from the list's worker at a display tick, with a round of
+    // no channel. A round in which no channel took a ping comes only while
+    // a unit is lost: only what shows the channels' state now takes it.
+    virtual void OnSourceUpdate(int flag, const CPingRound& round) {}
     virtual void SetChannel(CChannel* channel) { m_channel = channel; }
     virtual int RealizeViewPalettes() { return 0; }
     virtual void SetDefaults() {}
@@ -59,6 +59,13 @@ public:
     void DetachFromSource();
 
     CChannel* GetChannel() const { return m_channel; }
+    // Whether the document's channel took a ping of the round, known by its
+    // place among the sounder's channels; a channel whose unit made no ping
+    // still holds its last one. A document without a channel takes every
+    // round in which a ping was made.
+    bool TookPing(const CPingRound& round) const;
+    // Whether the round found the document's channel's unit lost.
+    bool IsUnitLost(const CPingRound& round) const;
     CESDocList* GetSource() const { return m_source; }
     bool IsRegistered() const { return m_registered; }
 

@@ -2,7 +2,7 @@
 
 #include "base/Archive.h"
 #include "engine/Channel.h"
-#include "transceivers/Transceiver.h"
+#include "sounder/PingRound.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,13 +21,6 @@ public:
     bool GetBottom(double& depth) override { return m_channel.GetProcessedBottom(depth); }
     bool GetCorrectedDepth(double& depth) override { return m_channel.GetCorrectedBottomDepth(depth); }
     bool IsDepthFilterOn() const override { return m_channel.GetDepthFilter() != 0; }
-    bool IsUnitLost() const override
-    {
-        const CTransceiver* unit = m_channel.GetTransceiver();
-        return unit && unit->IsLost();
-    }
-    int GetPingCount() const override { return m_channel.GetPingCount(); }
-    bool HasNewPing() const override { return m_channel.HasNewPing(); }
 
 private:
     CChannel& m_channel;
@@ -76,19 +69,16 @@ void CDepthDoc::SetAlarmSettings(const AlarmSettings& settings)
     m_maximumDepth = settings.maximum;
 }
 
-bool CDepthDoc::ChannelLost()
+bool CDepthDoc::ChannelLost(const CPingRound& round)
 {
-    if (!m_access)
-        return false;
-    const int pings = m_access->GetPingCount();
-    if (m_lostAtPing && *m_lostAtPing != pings)
-        m_lostAtPing.reset();  // it pinged since
-    if (!m_lostAtPing && m_access->IsUnitLost())
-        m_lostAtPing = pings;
-    return m_lostAtPing.has_value();
+    if (TookPing(round))
+        m_lost = false;
+    if (IsUnitLost(round))
+        m_lost = true;
+    return m_lost;
 }
 
-void CDepthDoc::OnSourceUpdate(int flag)
+void CDepthDoc::OnSourceUpdate(int flag, const CPingRound& round)
 {
     // A display tick of the asynchronous modes brings no ping: the row keeps
     // what the last one showed, and the median and alarms take each ping
@@ -96,7 +86,7 @@ void CDepthDoc::OnSourceUpdate(int flag)
     if (flag == 0)
         return;
     IDepthHost& host = m_context.DepthHost();
-    if (ChannelLost()) {
+    if (ChannelLost(round)) {
         // The channel's last bottom is no depth of now: the row shows none,
         // as for a ping without a bottom, and neither the alarms nor the
         // bottom-lost message speak for a unit whose loss was told.
@@ -109,7 +99,7 @@ void CDepthDoc::OnSourceUpdate(int flag)
     }
     // A channel whose unit made no ping in the round has no depth of it:
     // its last one is not shown, alarmed or told lost again.
-    if (m_access && !m_access->HasNewPing())
+    if (!TookPing(round))
         return;
     double depth = m_depth;
     m_bottomFound = m_access && m_access->GetBottom(depth);

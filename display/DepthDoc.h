@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 class CArchive;
@@ -35,12 +34,6 @@ public:
     virtual bool GetCorrectedDepth(double& depth) = 0;
     // The channel's depth-filter switch: the depth is smoothed by a median.
     virtual bool IsDepthFilterOn() const = 0;
-    // The channel's unit was told lost by its silence (CTransceiver::IsLost).
-    virtual bool IsUnitLost() const { return false; }
-    // The pings the channel has closed so far.
-    virtual int GetPingCount() const { return 0; }
-    // The channel took a ping of the round being handed on.
-    virtual bool HasNewPing() const { return true; }
 };
 
 class CDepthDoc : public CAbstractESDoc
@@ -55,7 +48,7 @@ public:
     const SDisplayContext& GetContext() const { return m_context; }
 
     BOOL OnNewDocument() { return 1; }
-    void OnSourceUpdate(int flag) override;
+    void OnSourceUpdate(int flag, const CPingRound& round) override;
     void SetChannel(CChannel* channel) override;
     // The document's channel seen through the interface; a test sets its own.
     void SetDepthChannel(IDepthChannel* channel) { m_access = channel; }
@@ -121,8 +114,9 @@ protected:
 
 private:
     // Whether the row shows no depth because the channel's unit was told
-    // lost: from then until the channel closes a ping again.
-    bool ChannelLost();
+    // lost: from the round that found it lost until a round in which the
+    // channel took a ping again.
+    bool ChannelLost(const CPingRound& round);
 
     const SDisplayContext m_context;
     std::vector<double> m_history;
@@ -132,8 +126,8 @@ private:
     bool m_pingerDepthInUse = false;
     double m_depth = 0.0;
     bool m_bottomFound = false;
-    // The channel's ping count when its unit's loss was seen (ping thread).
-    std::optional<int> m_lostAtPing;
+    // Set from a round that found the channel's unit lost (ping thread).
+    bool m_lost = false;
     std::unique_ptr<IDepthChannel> m_ownAccess;
     IDepthChannel* m_access = nullptr;
     // Guards the alarm settings above.

@@ -55,23 +55,21 @@ CESDocList::~CESDocList()
 
 int CESDocList::Notify(int flag)
 {
-    if (flag == 0) {
-        {
-            std::lock_guard lk(m_tickLock);
-            if (m_ticks >= kMaxPendingTicks)
-                return 0;
-            ++m_ticks;
-        }
-        m_tickCv.notify_one();
-        return 1;
+    if (flag != 0)
+        return 0;
+    {
+        std::lock_guard lk(m_tickLock);
+        if (m_ticks >= kMaxPendingTicks)
+            return 0;
+        ++m_ticks;
     }
-    DispatchToDocs(1);
+    m_tickCv.notify_one();
     return 1;
 }
 
-void CESDocList::NotifyRoundWithoutPing()
+void CESDocList::Notify(const CPingRound& round)
 {
-    DispatchToDocs(CAbstractESDoc::kRoundWithoutPing);
+    DispatchToDocs(1, round);
 }
 
 void CESDocList::AddDoc(CAbstractESDoc* doc)
@@ -118,7 +116,7 @@ int CESDocList::GetCount() const
     return static_cast<int>(m_docs.size());
 }
 
-void CESDocList::DispatchToDocs(int flag)
+void CESDocList::DispatchToDocs(int flag, const CPingRound& round)
 {
     std::lock_guard dispatch(m_dispatchLock);
     // The documents post their results for the views as they go; the
@@ -137,7 +135,7 @@ void CESDocList::DispatchToDocs(int flag)
             m_running = doc;
             m_runningThread = std::this_thread::get_id();
         }
-        doc->OnSourceUpdate(flag);
+        doc->OnSourceUpdate(flag, round);
         {
             std::lock_guard lk(m_listLock);
             m_running = nullptr;
@@ -148,6 +146,8 @@ void CESDocList::DispatchToDocs(int flag)
 
 void CESDocList::ThreadLoop()
 {
+    // A tick brings no ping.
+    const CPingRound none;
     for (;;) {
         {
             std::unique_lock lk(m_tickLock);
@@ -156,7 +156,7 @@ void CESDocList::ThreadLoop()
                 break;
             --m_ticks;
         }
-        DispatchToDocs(0);
+        DispatchToDocs(0, none);
     }
     m_workerDone.store(true);
 }

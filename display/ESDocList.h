@@ -1,6 +1,8 @@
 // The list of documents that take every ping. The ping-data thread runs
-// every document's update on its own thread (Notify with 1); the display
-// timer wakes the list's worker, which runs them with 0 (Notify with 0).
+// every document's update on its own thread with the round it made (flag
+// 1); the display timer wakes the list's worker, which runs them with 0
+// (Notify with 0) and no round: a document updated there never reads the
+// round the ping-data thread is replacing.
 //
 // Threads: the list lock guards only the list and is never held while a
 // document runs, because a document may hand its result to the
@@ -34,11 +36,11 @@ public:
     CESDocList& operator=(const CESDocList&) = delete;
 
     // Flag 0: wakes the worker; 0 when kMaxPendingTicks are already waiting
-    // (the tick is dropped), else 1. Any other flag: dispatches with 1 on the
-    // calling thread and returns 1.
+    // (the tick is dropped), else 1. Any other flag brings no round: 0,
+    // nothing dispatched.
     int Notify(int flag) override;
-    // Dispatches CAbstractESDoc::kRoundWithoutPing on the calling thread.
-    void NotifyRoundWithoutPing() override;
+    // Dispatches the round with flag 1 on the calling thread.
+    void Notify(const CPingRound& round) override;
     void SetHold(bool hold) override { m_hold.store(hold); }
     bool IsHeld() const { return m_hold.load(); }
 
@@ -52,7 +54,7 @@ public:
     bool Contains(const CAbstractESDoc* doc) const;
     int GetCount() const;
 
-    void DispatchToDocs(int flag);
+    void DispatchToDocs(int flag, const CPingRound& round);
 
 private:
     void ThreadLoop();

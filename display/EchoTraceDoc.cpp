@@ -16,12 +16,7 @@ class CChannelAccess final : public IEchoTraceChannel
 {
 public:
     explicit CChannelAccess(CChannel& channel) : m_channel(channel) {}
-    // A channel whose unit made no ping in this round has no new table: its
-    // last ping's targets would be drawn again.
-    int GetSingleTargets(SingleTargetRecord& record) override
-    {
-        return m_channel.HasNewPing() ? m_channel.GetSingleTargets(record) : 0;
-    }
+    int GetSingleTargets(SingleTargetRecord& record) override { return m_channel.GetSingleTargets(record); }
     bool GetBottom(double& depth) override { return m_channel.ProcessPing(&depth); }
     int GetPingCount() override { return m_channel.GetPingCount(); }
     void GetColorScale(CColorScaleSettings& scale) override { m_channel.GetColorScale(scale); }
@@ -149,9 +144,11 @@ void CEchoTraceDoc::UpdateHistogram(const SingleTargetRecord& table, double star
     }
 }
 
-void CEchoTraceDoc::OnSourceUpdate(int flag)
+void CEchoTraceDoc::OnSourceUpdate(int flag, const CPingRound& round)
 {
-    if (flag == 0 || flag == kRoundWithoutPing || !m_access)
+    // A channel whose unit made no ping in this round has no new table: its
+    // last ping's targets would be drawn again.
+    if (flag == 0 || !m_access || !TookPing(round))
         return;
     if (m_access->GetSingleTargets(m_table) == 0)
         return;

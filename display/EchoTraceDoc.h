@@ -34,7 +34,7 @@ class IEchoTraceChannel
 {
 public:
     virtual ~IEchoTraceChannel() = default;
-    // The ping's single targets; 0 when there is no new table.
+    // The last ping's single targets; 0 when there is no table.
     virtual int GetSingleTargets(SingleTargetRecord& record) = 0;
     // Bottom found in this ping, with its depth (m).
     virtual bool GetBottom(double& depth) = 0;
@@ -76,7 +76,7 @@ public:
     const SDisplayContext& GetContext() const { return m_context; }
 
     BOOL OnNewDocument() { return 1; }
-    void OnSourceUpdate(int flag) override;
+    void OnSourceUpdate(int flag, const CPingRound& round) override;
     void SetChannel(CChannel* channel) override;
     // The document's channel seen through the interface; a test sets its own.
     void SetEchoTraceChannel(IEchoTraceChannel* channel) { m_access = channel; }

@@ -114,8 +114,3 @@ void CEchogramChannelAccess::UpdateDocument(IEchoIntegrator& integrator)
 {
     m_c.UpdateDocument(integrator);
 }
-
-bool CEchogramChannelAccess::HasNewPing() const
-{
-    return m_c.HasNewPing();
-}

@@ -29,7 +29,6 @@ public:
     void RequestFilterValues() override;
     void SetBottomDetectorMode(bool externalDepth, const std::string& sourceName) override;
     void UpdateDocument(IEchoIntegrator& integrator) override;
-    bool HasNewPing() const override;
 
 private:
     CChannel& m_c;

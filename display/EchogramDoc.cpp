@@ -588,16 +588,16 @@ double CEchogramDoc::GetMeanLayerValue() const
     return sum / 10.0;
 }
 
-void CEchogramDoc::OnSourceUpdate(int flag)
+void CEchogramDoc::OnSourceUpdate(int flag, const CPingRound& round)
 {
     IEchogramHost& host = m_context.EchogramHost();
     std::unique_lock lock(m_settingsLock);
     m_partner = nullptr;
-    if (m_frozen || flag == kRoundWithoutPing)
+    if (m_frozen)
         return;
     // A channel whose unit made no ping in this round holds its last ping:
     // it takes no column, rather than the last one drawn again.
-    if (flag != 0 && m_access && !m_access->HasNewPing())
+    if (flag != 0 && !TookPing(round))
         return;
     // Without a fresh column the views show the last one again.
     m_recipe = {};

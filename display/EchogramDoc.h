@@ -73,8 +73,6 @@ public:
     virtual void SetBottomDetectorMode(bool externalDepth, const std::string& sourceName) {}
     // Integrates the last ping into the integrator's layers.
     virtual void UpdateDocument(IEchoIntegrator& integrator) = 0;
-    // Whether the channel took a ping in the round in hand.
-    virtual bool HasNewPing() const { return true; }
 };
 
 class CEchogramDoc : public CAbstractESDoc
@@ -94,7 +92,7 @@ public:
     ~CEchogramDoc() override;
     const SDisplayContext& GetContext() const { return m_context; }
 
-    void OnSourceUpdate(int flag) override;
+    void OnSourceUpdate(int flag, const CPingRound& round) override;
     void SetChannel(CChannel* channel) override;
     void SetDefaults() override;
     void Serialize(CArchive& ar);

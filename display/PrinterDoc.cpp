@@ -5,9 +5,9 @@
 #include "display/EchogramDoc.h"
 #include "display/HistoryFolder.h"
 #include "display/PrintedEchogram.h"
-#include "engine/Channel.h"
 #include "platform/MessageDispatcher.h"
 #include "platform/Paths.h"
+#include "sounder/PingRound.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -149,32 +149,33 @@ bool CPrinterDoc::GetPrinterDefaults(bool landscape)
 // ---------------------------------------------------------------------------
 // Pings
 
-void CPrinterDoc::OnSourceUpdate(int flag)
+void CPrinterDoc::OnSourceUpdate(int flag, const CPingRound& round)
 {
-    if (flag == 0 || flag == kRoundWithoutPing)
+    // A round in which no ping was made has nothing to print: the strips
+    // move on with the pings.
+    if (flag == 0 || !round.IsMade())
         return;
-    NoteRound();
+    NoteRound(round);
     if (m_pingCounter.fetch_add(1) + 1 < SpeedDivisor())
         return;
     m_pingCounter.store(0);
-    SPrintedRound round = std::exchange(m_pending, {});
+    SPrintedRound printed = std::exchange(m_pending, {});
     // Without a job no view copies anything: the ping is not handed over.
     if (!m_jobsRunning.load())
         return;
     // The columns are copied where the echogram views live.
-    m_rounds.Push(std::move(round));
+    m_rounds.Push(std::move(printed));
     m_context.ViewUpdates().UpdateViews(*this);
 }
 
-void CPrinterDoc::NoteRound()
+void CPrinterDoc::NoteRound(const CPingRound& round)
 {
     std::lock_guard lk(m_printedLock);
     for (const CEchogramDoc* doc : m_printed) {
-        const CChannel* channel = doc->GetChannel();
-        if (!channel || !channel->HasNewPing())
+        if (!doc->GetChannel() || !doc->TookPing(round))
             continue;
         // The time of a ping made, for a page that begins with it.
-        m_pending.time = channel->GetPingTime();
+        m_pending.time = round.GetTime();
         if (!m_pending.Pinged(doc))
             m_pending.pinged.push_back(doc);
     }

@@ -161,7 +161,7 @@ public:
 
     // The per-ping count: every n-th stored ping has the views draw it,
     // while a paper or history job runs.
-    void OnSourceUpdate(int flag) override;
+    void OnSourceUpdate(int flag, const CPingRound& round) override;
 
     // A round the views print: the printed echograms whose channel made a
     // ping since the round printed before (the others hold a ping already
@@ -232,9 +232,10 @@ protected:
     bool TakeResult(std::uint64_t upTo) override;
 
 private:
-    // Which printed echograms' channels made a ping of the round in hand,
-    // added to those since the round printed before (ping-data thread).
-    void NoteRound();
+    // Which printed echograms' channels made a ping of the round, added to
+    // those since the round printed before, and the round's time (ping-data
+    // thread).
+    void NoteRound(const CPingRound& round);
     void PostHistoryState(bool on, int number);
     // The switches the texts read on any thread, after a settings change.
     void PublishSwitches();

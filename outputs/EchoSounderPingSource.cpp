@@ -14,8 +14,6 @@ bool CEchoSounderPingSource::GetChannelPing(int index, SQYNetChannelPing& out)
     CChannel* ch = m_sounder.GetChannel(index);
     if (!ch)
         return false;
-    // A channel whose unit made no ping in this round holds its last one.
-    out.processed = ch->GetPingCount() > 0 && ch->HasNewPing();
     out.pingTime = ch->GetPingTime();
     out.depth = ch->GetBottomDepth();
     out.second = ch->GetBottomLevelValue();

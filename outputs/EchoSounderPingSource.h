@@ -1,6 +1,7 @@
 // The running sounder as the per-ping outputs read it, one ping at a time.
 #pragma once
 
+#include "outputs/Output.h"
 #include "outputs/QYNet.h"
 
 #include <array>
@@ -12,12 +13,16 @@ class CEchoSounder;
 class CEchoSounderPingSource : public IQYNetPingSource
 {
 public:
-    // environmentSoundVelocity: the environment's sound velocity at this ping;
-    // waterTemperature: the temperature sensor's valid reading.
-    CEchoSounderPingSource(CEchoSounder& sounder, double environmentSoundVelocity,
-                           std::optional<double> waterTemperature = std::nullopt)
-        : m_sounder(sounder), m_soundVelocity(environmentSoundVelocity), m_waterTemperature(waterTemperature)
+    // The ping of the output list's hand-over: the round it is of, the
+    // environment's sound velocity at it and the temperature sensor's valid
+    // reading.
+    explicit CEchoSounderPingSource(const OutputPing& ping)
+        : m_sounder(ping.sounder),
+          m_round(ping.round),
+          m_soundVelocity(ping.soundVelocity),
+          m_waterTemperature(ping.waterTemperature)
     {}
+    const CPingRound& GetRound() override { return m_round; }
     int GetChannelCount() override;
     bool GetChannelPing(int index, SQYNetChannelPing& out) override;
     bool GetSamples(int index, std::int16_t* out, int n, double length, double start, int tvg, int reference) override;
@@ -27,6 +32,7 @@ public:
 
 private:
     CEchoSounder& m_sounder;
+    const CPingRound& m_round;
     double m_soundVelocity;
     std::optional<double> m_waterTemperature;
 };

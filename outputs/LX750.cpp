@@ -243,16 +243,8 @@ void CLX750::SendPingDatagrams(IQYNetPingSource& ping)
 {
     const Settings s = GetSettings();
     const int count = ping.GetChannelCount();
-    // The first channel's ping time, or the first's that pinged in this
-    // round when its unit made none.
-    SQYNetChannelPing first;
-    bool haveFirst = count > 0 && ping.GetChannelPing(0, first);
-    for (int i = 1; haveFirst && !first.processed && i < count; ++i) {
-        SQYNetChannelPing c;
-        if (ping.GetChannelPing(i, c) && c.processed)
-            first = c;
-    }
-    const std::uint64_t pingTime = haveFirst ? first.pingTime : CFileTime::Now();
+    const CPingRound& round = ping.GetRound();
+    const std::uint64_t pingTime = CQYNet::PingTime(round);
     const std::string time = TimeText(pingTime);
 
     if (m_replay->IsReplaying()) {
@@ -268,7 +260,7 @@ void CLX750::SendPingDatagrams(IQYNetPingSource& ping)
     for (int n = 1; n <= count; ++n) {
         SQYNetChannelPing c;
         // A channel whose unit made no ping in this round sends nothing.
-        if (!ping.GetChannelPing(n - 1, c) || !c.processed)
+        if (!round.Pinged(n - 1) || !ping.GetChannelPing(n - 1, c))
             continue;
         if (s.ParameterDatagram) {
             if (!soundVelocitySent) {
@@ -375,7 +367,7 @@ void CLX750::ForwardTelegram(const std::string& text)
 
 void CLX750::TakePing(const OutputPing& ping)
 {
-    CEchoSounderPingSource source(ping.sounder, ping.soundVelocity);
+    CEchoSounderPingSource source(ping);
     SendPingDatagrams(source);
 }
 

@@ -18,11 +18,15 @@
 #include <string_view>
 
 class CEchoSounder;
+class CPingRound;
 
 // What an output is given of one ping, once every channel has processed it.
 struct OutputPing
 {
     CEchoSounder& sounder;
+    // The round the ping is of: which channels took a ping of it (the
+    // others hold their last one) and the time its products carry.
+    const CPingRound& round;
     // The environment's sound velocity at this ping, m/s.
     double soundVelocity = 0.0;
     // The water temperature sensor's valid reading, degrees C; none without.

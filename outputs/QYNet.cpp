@@ -141,6 +141,11 @@ std::string CQYNet::TimeText(std::uint64_t fileTime)
     return P::TimeText(fileTime);
 }
 
+std::uint64_t CQYNet::PingTime(const CPingRound& round)
+{
+    return round.GetTime() != 0 ? round.GetTime() : CFileTime::Now();
+}
+
 void CQYNet::SendDepthDatagram(int n, const SQYNetChannelPing& c, const std::string& time, const Settings& s)
 {
     double depth = c.depth;
@@ -191,27 +196,16 @@ CQYNet::PingChannels CQYNet::GatherChannels(IQYNetPingSource& ping)
     // for each, the depth and echogram datagrams for the four that have
     // switches.
     PingChannels p;
+    const CPingRound& round = ping.GetRound();
     p.count = std::max(ping.GetChannelCount(), 0);
     p.ch.resize(static_cast<std::size_t>(p.count));
     p.found.assign(static_cast<std::size_t>(p.count), 0);
+    p.pinged.assign(static_cast<std::size_t>(p.count), 0);
     for (std::size_t i = 0; i < p.ch.size(); ++i) {
         p.found[i] = ping.GetChannelPing(static_cast<int>(i), p.ch[i]) ? 1 : 0;
-        if (!p.found[i])
-            p.ch[i].processed = false;
+        p.pinged[i] = p.found[i] && round.Pinged(static_cast<int>(i)) ? 1 : 0;
     }
-    // The first channel's ping time; when its unit made no ping in this
-    // round, the first's that did (the first one's is of a ping long past).
-    // Without any, the datagrams carry the time they are sent, as the ping
-    // telegram does.
-    if (p.count > 0 && p.found[0]) {
-        p.timeChannel = 0;
-        for (std::size_t i = 1; !p.ch[0].processed && i < p.ch.size(); ++i)
-            if (p.found[i] && p.ch[i].processed) {
-                p.timeChannel = static_cast<int>(i);
-                break;
-            }
-    }
-    p.time = TimeText(p.timeChannel >= 0 ? p.ch[static_cast<std::size_t>(p.timeChannel)].pingTime : CFileTime::Now());
+    p.time = TimeText(PingTime(round));
     return p;
 }
 
@@ -221,7 +215,7 @@ void CQYNet::SendPingDatagrams(IQYNetPingSource& ping)
     const PingChannels p = GatherChannels(ping);
     for (int n = 1; n <= 4; ++n)
         if (s.DepthDatagram[static_cast<std::size_t>(n - 1)] && n <= p.count &&
-            p.ch[static_cast<std::size_t>(n - 1)].processed)
+            p.pinged[static_cast<std::size_t>(n - 1)])
             SendDepthDatagram(n, p.ch[static_cast<std::size_t>(n - 1)], p.time, s);
     SendNmeaDepths(ping, p.count, s);
     if (s.ParameterDatagram)
@@ -229,11 +223,12 @@ void CQYNet::SendPingDatagrams(IQYNetPingSource& ping)
     SendEchograms(ping, p, s);
     if (s.EchoTraceDatagram)
         SendEchoTraces(ping, p);
-    // The motion of the ping whose time it carries, as the serial one.
-    if (s.MotionSensorDatagram && p.timeChannel >= 0) {
+    // The motion of the round's first ping, whose time it carries, as the
+    // serial one.
+    const int first = ping.GetRound().GetFirstPinged();
+    if (s.MotionSensorDatagram && first >= 0 && first < p.count && p.pinged[static_cast<std::size_t>(first)]) {
         std::vector<std::uint8_t> b(24, 0);
-        P::Head(b, "MS,", p.time)
-            .Array(12, std::span<const float>(p.ch[static_cast<std::size_t>(p.timeChannel)].motion));
+        P::Head(b, "MS,", p.time).Array(12, std::span<const float>(p.ch[static_cast<std::size_t>(first)].motion));
         SendDatagram(b.data(), b.size());
     }
     double celsius = 0.0;
@@ -250,8 +245,8 @@ void CQYNet::SendNmeaDepths(IQYNetPingSource& ping, int count, const Settings& s
     SQYNetChannelPing c;
     // A source channel whose unit made no ping in this round has no depth
     // of it.
-    if (static_cast<int>(s.NMEAsource) >= count || !ping.GetChannelPing(static_cast<int>(s.NMEAsource), c) ||
-        !c.processed)
+    const int source = static_cast<int>(s.NMEAsource);
+    if (source >= count || !ping.GetRound().Pinged(source) || !ping.GetChannelPing(source, c))
         return;
     const std::pair<std::uint32_t, std::uint32_t> order[] = {{s.DepthNMEADatagramDPT, kDepthTelegramDPT},
                                                              {s.DepthNMEADatagramDBS, kDepthTelegramDBS},
@@ -289,7 +284,7 @@ void CQYNet::SendEchograms(IQYNetPingSource& ping, const PingChannels& p, const 
 {
     for (int i = 0; i < 4 && i < p.count; ++i) {
         const SQYNetChannelPing& c = p.ch[static_cast<std::size_t>(i)];
-        if (!s.Echogram[static_cast<std::size_t>(i)] || !c.processed)
+        if (!s.Echogram[static_cast<std::size_t>(i)] || !p.pinged[static_cast<std::size_t>(i)])
             continue;
         const std::size_t S = s.EchogramSurfaceCount, B = s.EchogramBottomCount;
         if (kQHeader + 2 * (S + B) > CSocket::kMaxUdpPayload)
@@ -310,7 +305,7 @@ void CQYNet::SendEchograms(IQYNetPingSource& ping, const PingChannels& p, const 
 void CQYNet::SendEchoTraces(IQYNetPingSource& ping, const PingChannels& p)
 {
     for (int i = 0; i < p.count; ++i) {
-        if (!p.found[static_cast<std::size_t>(i)] || !p.ch[static_cast<std::size_t>(i)].processed)
+        if (!p.pinged[static_cast<std::size_t>(i)])
             continue;
         std::vector<std::array<float, 5>> targets;
         const int n = std::min(ping.GetSingleTargets(i, targets), static_cast<int>(P::kMaxTargets));
@@ -331,19 +326,12 @@ void CQYNet::SendPingTelegram(IQYNetPingSource& ping)
 std::string CQYNet::PingTelegram(IQYNetPingSource& ping)
 {
     const int count = ping.GetChannelCount();
-    // The first channel's ping time, or the first's that pinged in this
-    // round when its unit made none.
-    SQYNetChannelPing first;
-    bool haveFirst = count > 0 && ping.GetChannelPing(0, first);
-    for (int i = 1; haveFirst && !first.processed && i < count; ++i) {
-        SQYNetChannelPing c;
-        if (ping.GetChannelPing(i, c) && c.processed)
-            first = c;
-    }
-    std::string text = "$," + TimeText(haveFirst ? first.pingTime : CFileTime::Now()) + ",";
+    const CPingRound& round = ping.GetRound();
+    std::string text = "$," + TimeText(PingTime(round)) + ",";
     for (int i = 0; i < 4; ++i) {
+        // A channel that took no ping of the round has no depth of it.
         SQYNetChannelPing c;
-        if (i < count && ping.GetChannelPing(i, c) && c.processed)
+        if (i < count && round.Pinged(i) && ping.GetChannelPing(i, c))
             text += CNumberText::Format("%d,%d,", P::Whole(c.depth * 100.0), P::Whole(c.transducerDepth * 100.0));
         else
             text += "99999,99999,";
@@ -392,7 +380,7 @@ void CQYNet::SendAnnotation(const std::string& prefix, const std::string& text)
 
 void CQYNet::TakePing(const OutputPing& ping)
 {
-    CEchoSounderPingSource source(ping.sounder, ping.soundVelocity, ping.waterTemperature);
+    CEchoSounderPingSource source(ping);
     SendPingDatagrams(source);
     SendPingTelegram(source);
 }

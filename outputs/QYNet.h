@@ -19,6 +19,7 @@
 #include "outputs/UdpSender.h"
 #include "platform/Registry.h"
 #include "platform/Socket.h"
+#include "sounder/PingRound.h"
 
 #include <array>
 #include <cstdint>
@@ -27,11 +28,10 @@
 #include <string>
 #include <vector>
 
-// One channel's results of the ping being processed.
+// One channel's results of its last ping: of the ping being processed when
+// the channel took a ping of the round.
 struct SQYNetChannelPing
 {
-    // The channel took a ping in this round and processed it.
-    bool processed = false;
     std::uint64_t pingTime = 0;
     double depth = 0.0;            // m below the surface, 0 without bottom
     double second = 0.0;           // second result of the bottom detection
@@ -52,6 +52,9 @@ class IQYNetPingSource
 {
 public:
     virtual ~IQYNetPingSource() = default;
+    // The round the ping is of: which channels took a ping of it (only
+    // those have a result of it to send) and the time its datagrams carry.
+    virtual const CPingRound& GetRound() = 0;
     virtual int GetChannelCount() = 0;
     virtual bool GetChannelPing(int index, SQYNetChannelPing& out) = 0;
     // n samples of a window of the given length and start, referenced to the
@@ -132,11 +135,14 @@ public:
     void TakeProfile(const std::string& text, std::uint64_t time) override;
     void RestoreDefaults() override;
 
-    // The per-ping "$," telegram: the first channel's ping time, each slot's
-    // bottom and transducer depth in cm, the environment's sound velocity.
+    // The per-ping "$," telegram: the round's time, each slot's bottom and
+    // transducer depth in cm, the environment's sound velocity.
     static std::string PingTelegram(IQYNetPingSource& ping);
     // HHMMSShh of a file time, UTC.
     static std::string TimeText(std::uint64_t fileTime);
+    // The time a ping's datagrams and telegrams carry: the round's; without
+    // one (no ping was made in it) the time they are sent.
+    static std::uint64_t PingTime(const CPingRound& round);
     // The network's Q datagram; empty when it would not fit one datagram.
     static std::vector<std::uint8_t> BuildEchogramDatagram(int channel, const std::string& time, std::uint32_t tvg,
                                                            float bottom, const Settings& s,
@@ -151,10 +157,9 @@ private:
         int count = 0;
         std::vector<SQYNetChannelPing> ch;
         std::vector<char> found;
+        // Found, and took a ping of the round.
+        std::vector<char> pinged;
         std::string time;
-        // The channel whose ping gives the time, and the motion of the
-        // motion datagram; -1 without one (the time they are sent).
-        int timeChannel = -1;
     };
     static PingChannels GatherChannels(IQYNetPingSource& ping);
     // The steps of a ping, in the order they are sent.

@@ -330,19 +330,16 @@ void CQYSerial::SendCS(const std::string& text, std::uint64_t time)
 
 void CQYSerial::SendMS(IQYNetPingSource& ping)
 {
-    if (!GetSettings().MotionSensor || ping.GetChannelCount() <= 0)
+    if (!GetSettings().MotionSensor)
         return;
+    // The round's time and the motion of its first ping: a channel whose
+    // unit made no ping in the round holds the motion of a ping long past.
+    const CPingRound& round = ping.GetRound();
     SQYNetChannelPing c;
-    if (!ping.GetChannelPing(0, c))
+    const int first = round.GetFirstPinged();
+    if (first < 0 || first >= ping.GetChannelCount() || !ping.GetChannelPing(first, c))
         return;
-    // The first channel that pinged in this round: when the first one's unit
-    // made no ping, its time and motion are those of a ping long past.
-    for (int i = 1; !c.processed && i < ping.GetChannelCount(); ++i) {
-        SQYNetChannelPing other;
-        if (ping.GetChannelPing(i, other) && other.processed)
-            c = other;
-    }
-    Transmit("MS," + CQYNet::TimeText(c.pingTime) + "," +
+    Transmit("MS," + CQYNet::TimeText(round.GetTime()) + "," +
              CNumberText::Format("%3.2f,%3.2f,%3.2f\r\r\n", c.motion[0], c.motion[1], c.motion[2]));
 }
 
@@ -386,7 +383,7 @@ void CQYSerial::SendPingTelegram(IQYNetPingSource& ping)
 
 void CQYSerial::TakePing(const OutputPing& ping)
 {
-    CEchoSounderPingSource source(ping.sounder, ping.soundVelocity, ping.waterTemperature);
+    CEchoSounderPingSource source(ping);
     SendMS(source);
     SendTemperature(source);
     SendPingTelegram(source);

@@ -127,28 +127,24 @@ void CRDDialog::SendDepth(IQYNetPingSource& ping)
     const Settings s = GetSettings();
     if (s.OutputEnabled == 0)
         return;
-    SQYNetChannelPing first;
-    if (!ping.GetChannelPing(0, first))
+    // The round times it: a channel whose unit made no ping in it holds the
+    // time of a ping long past.
+    const CPingRound& round = ping.GetRound();
+    const std::uint64_t time = round.GetTime();
+    if (time == 0)
         return;
-    // The first channel that pinged in this round times it: when the first
-    // one's unit made none, its time is that of a ping long past.
-    for (int i = 1; !first.processed && i < ping.GetChannelCount(); ++i) {
-        SQYNetChannelPing other;
-        if (ping.GetChannelPing(i, other) && other.processed)
-            first = other;
-    }
     {
         std::lock_guard lock(m_lock);
         // A ping earlier than the last output (a replay wound back) counts
         // as new.
-        if (first.pingTime >= m_lastOutput && first.pingTime - m_lastOutput < kMinimumSpacing && m_lastOutput != 0)
+        if (time >= m_lastOutput && time - m_lastOutput < kMinimumSpacing && m_lastOutput != 0)
             return;
-        m_lastOutput = first.pingTime;
-        m_replayPingTime = m_replay->IsReplaying() ? first.pingTime : 0;
+        m_lastOutput = time;
+        m_replayPingTime = m_replay->IsReplaying() ? time : 0;
     }
     const int channel = static_cast<int>(s.RemoteChannel);
     SQYNetChannelPing c;
-    if (channel < 0 || channel >= ping.GetChannelCount() || !ping.GetChannelPing(channel, c) || !c.processed)
+    if (channel < 0 || channel >= ping.GetChannelCount() || !round.Pinged(channel) || !ping.GetChannelPing(channel, c))
         return;
     const std::string text =
         DepthText(s.RemoteFormat, channel, c.pingTime, c.depth, c.transducerDepth, c.second, c.heave);
@@ -164,7 +160,7 @@ std::uint64_t CRDDialog::GetReplayPingTime() const
 
 void CRDDialog::TakePing(const OutputPing& ping)
 {
-    CEchoSounderPingSource source(ping.sounder, ping.soundVelocity, ping.waterTemperature);
+    CEchoSounderPingSource source(ping);
     SendDepth(source);
 }
 

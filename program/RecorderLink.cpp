@@ -21,10 +21,10 @@ public:
         }
         m_recorder.reset();
     }
-    void WritePing() override { m_recorder->WritePing(); }
+    void WritePing(const CPingRound& round) override { m_recorder->WritePing(round); }
     bool IsRecordingPing() const override { return m_recorder->IsRecordingPing(); }
     bool IsRecordingXtf() const override { return m_recorder->IsRecordingXtf(); }
-    void WriteXtfPing() override { m_recorder->WriteXtfPing(); }
+    void WriteXtfPing(const CPingRound& round) override { m_recorder->WriteXtfPing(round); }
     bool OnCommand(unsigned id) override { return m_recorder->OnCommand(id); }
     int GetMode() const override { return m_recorder->GetMode(); }
 

@@ -180,10 +180,10 @@ void CSounderHost::AddPingToHistory(std::uint64_t pingTime)
     m_parts.geographicHistory->AddPing(pingTime);
 }
 
-void CSounderHost::SendPingToOutputs(CEchoSounder& sounder)
+void CSounderHost::SendPingToOutputs(CEchoSounder& sounder, const CPingRound& round)
 {
     m_parts.outputs.TakePing(
-        {sounder, m_parts.environment.GetSoundVelocity(), m_parts.waterTemperature->GetTemperature()});
+        {sounder, round, m_parts.environment.GetSoundVelocity(), m_parts.waterTemperature->GetTemperature()});
 }
 
 bool CSounderHost::GetPingerInterval(double& seconds)

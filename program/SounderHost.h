@@ -108,7 +108,7 @@ public:
     std::unique_ptr<ISurveyControl> CreateSurveyControl(CEchoSounder& sounder) override;
     std::unique_ptr<CAnnotation> CreateAnnotation() override;
     void AddPingToHistory(std::uint64_t pingTime) override;
-    void SendPingToOutputs(CEchoSounder& sounder) override;
+    void SendPingToOutputs(CEchoSounder& sounder, const CPingRound& round) override;
     bool GetPingerInterval(double& seconds) override;
     bool GetPingerScaledInterval(double& seconds) override;
     void StopPinger() override;

@@ -22,10 +22,10 @@ public:
                  const IDepthTelegramSources& depthTelegramSources = NoDepthTelegramSources());
     ~CEngineStore() override = default;
 
-    void WritePing() override { m_store->WritePing(); }
+    void WritePing(const CPingRound& round) override { m_store->WritePing(round); }
     bool IsRecordingPing() const override { return m_store->IsRecordingPing(); }
     bool IsRecordingXtf() const override { return m_store->IsRecordingXtf(); }
-    void WriteXtfPing() override { m_store->WriteXtfPing(); }
+    void WriteXtfPing(const CPingRound& round) override { m_store->WriteXtfPing(round); }
     bool OnCommand(unsigned id) override { return m_store->OnCommand(id); }
     int GetMode() const override { return m_store->GetMode(); }
 

@@ -86,7 +86,7 @@ bool CEngineStoreSounder::GetConfigChannel(std::size_t index, SConfigChannel& ou
 bool CEngineStoreSounder::GetPingChannel(std::size_t index, SSampleData& out)
 {
     CChannel* ch = m_sounder.GetChannel(int(index));
-    if (!ch || !ch->GetTransceiver() || !ch->HasNewPing())
+    if (!ch || !ch->GetTransceiver())
         return false;
     if (m_blocks.size() <= index)
         m_blocks.resize(index + 1);
@@ -146,7 +146,7 @@ bool CEngineStoreSounder::GetChannelDepth(std::size_t index, SDepthEntry& out)
     if (!ch)
         return false;
     double depth = 0.0, second = 0.0;
-    if (ch->HasNewPing() && ch->ProcessPing(&depth, &second)) {
+    if (ch->ProcessPing(&depth, &second)) {
         out.depth = depth;
         out.second = second;
     }
@@ -168,7 +168,6 @@ bool CEngineStoreSounder::GetProductChannel(std::size_t index, SProductChannel& 
     out.firstEchogramType = ch->GetFirstEchogramType();
     out.lastPingTime = ch->GetPingTime();
     out.side = ch->GetEchogramSide();
-    out.pinged = ch->HasNewPing();
     return true;
 }
 
@@ -177,11 +176,6 @@ bool CEngineStoreSounder::GetPingSamples(std::size_t index, std::int16_t* out, i
 {
     CChannel* ch = m_sounder.GetChannel(int(index));
     return ch && ch->GetPingSamples(out, n, range, start, type, reference);
-}
-
-FileTime CEngineStoreSounder::PingTime() const
-{
-    return m_sounder.GetPingTime();
 }
 
 bool CEngineStoreSounder::PositionAtTime(FileTime time, double& first, double& second) const

@@ -32,7 +32,6 @@ public:
     bool GetProductChannel(std::size_t index, SProductChannel& out) const override;
     bool GetPingSamples(std::size_t index, std::int16_t* out, int n, double range, double start, int type,
                         int reference) override;
-    FileTime PingTime() const override;
     bool PositionAtTime(FileTime time, double& first, double& second) const override;
     double HeadingAtTime(FileTime time) const override;
     double SoundVelocity() const override;

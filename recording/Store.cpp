@@ -453,23 +453,23 @@ bool CStore::RollOverIfFull()
     return OpenTarget(m_raw, EKind::Raw);
 }
 
-void CStore::WritePing()
+void CStore::WritePing(const CPingRound& round)
 {
     FollowReplayFile();
     const STargets t = CurrentTargets();
     if (t.raw || t.extract || t.udp)
-        WriteSampleDatagrams(t);
+        WriteSampleDatagrams(t, round);
     if (t.out)
-        WriteDepthDatagram();
+        WriteDepthDatagram(round);
     if (t.dg)
-        WriteEchogramStorage();
+        WriteEchogramStorage(round);
     if (t.xyz)
-        WriteXyzLines();
+        WriteXyzLines(round);
     if (t.txt)
-        WriteTxtDepthLines();
+        WriteTxtDepthLines(round);
 }
 
-void CStore::WriteSampleDatagrams(const STargets& t)
+void CStore::WriteSampleDatagrams(const STargets& t, const CPingRound& round)
 {
     const std::size_t n = m_sounder.ChannelCount();
     while (m_sampleFrames.size() < n)
@@ -478,8 +478,9 @@ void CStore::WriteSampleDatagrams(const STargets& t)
         m_pingBuffers.resize(n);
     m_pingPieces.clear();
     for (std::size_t i = 0; i < n; ++i) {
+        // A channel that took no ping of the round holds its last one.
         SSampleData data;
-        if (!m_sounder.GetPingChannel(i, data))
+        if (!round.Pinged(int(i)) || !m_sounder.GetPingChannel(i, data))
             continue;
         data.header.channel = std::uint16_t(i + 1);
         // The files take the samples from where the sounder holds them;
@@ -516,36 +517,28 @@ void CStore::WriteSampleDatagrams(const STargets& t)
             SendUdp(m_pingBuffers[i].Body());
 }
 
-void CStore::WriteDepthDatagram()
+void CStore::WriteDepthDatagram(const CPingRound& round)
 {
     const std::array<bool, 4> outSwitch = OutSwitches();
     std::vector<SDepthEntry> entries;
-    FileTime time = 0;
     const std::size_t n = m_sounder.ChannelCount();
     for (std::size_t i = 0; i < n && i < kDepMaxEntries; ++i) {
         SDepthEntry e;
         if (i < 4 && outSwitch[i])
-            entries.push_back(m_sounder.GetChannelDepth(i, e) ? e : SDepthEntry{});
+            entries.push_back(RoundDepth(round, i, e) ? e : SDepthEntry{});
     }
-    if (n > 0)
-        time = RoundPingTime();
-    const CFramedDatagram dep = CDatagramWriter::BuildDepth(entries, time);
+    const CFramedDatagram dep = CDatagramWriter::BuildDepth(entries, round.GetTime());
     std::lock_guard lock(m_outLock);
     if (CurrentTargets().out && (m_out.IsOpen() || OpenTarget(m_out, EKind::Out)))
         m_out.Write(dep.Framed());
 }
 
-FileTime CStore::RoundPingTime() const
+bool CStore::RoundDepth(const CPingRound& round, std::size_t channel, SDepthEntry& out)
 {
-    // The first channel's ping time, without a copy of its samples; when
-    // its unit made no ping in this round, the first channel's that did: a
-    // channel that did not ping holds the time of a ping long past.
-    for (std::size_t i = 0, n = m_sounder.ChannelCount(); i < n; ++i) {
-        SProductChannel ch;
-        if (m_sounder.GetProductChannel(i, ch) && ch.pinged)
-            return ch.lastPingTime;
-    }
-    return m_sounder.PingTime();
+    out = SDepthEntry{};
+    if (!round.Pinged(int(channel)))
+        return channel < m_sounder.ChannelCount();
+    return m_sounder.GetChannelDepth(channel, out);
 }
 
 void CStore::SendConfigurationIfDue()

@@ -37,6 +37,7 @@
 #include "recording/StoreWriteFailures.h"
 #include "sensors/DepthReport.h"
 #include "serialcom/device/DepthTelegramSources.h"
+#include "sounder/PingRound.h"
 
 #include <array>
 #include <atomic>
@@ -73,13 +74,16 @@ public:
     CStore(const CStore&) = delete;
     CStore& operator=(const CStore&) = delete;
 
-    // Per ping on the ping-data thread: sample datagrams to the raw file, the
-    // replay extract and the UDP copy; the depth datagram to the out file;
-    // then the echogram storage records, the xyz lines and the txt depth
-    // lines.
-    void WritePing();
-    // After the documents have taken the ping, on the ping-data thread.
-    void WriteXtfPing();
+    // Per round in which a ping was made, on the ping-data thread: sample
+    // datagrams to the raw file, the replay extract and the UDP copy; the
+    // depth datagram to the out file; then the echogram storage records, the
+    // xyz lines and the txt depth lines. The channels that took a ping of
+    // the round are written; what lists every channel gives the others no
+    // depth. Every product carries the round's time.
+    void WritePing(const CPingRound& round);
+    // After the documents have taken the round, on the ping-data thread: a
+    // ping record when every listed channel took a ping of it.
+    void WriteXtfPing(const CPingRound& round);
     // A received sentence: to every open datagram file and the UDP copy, to
     // the xyz builder, as a txt line and as an xtf navigation record.
     void WriteNmeaToFiles(const std::string& sentence, FileTime received);
@@ -196,18 +200,19 @@ private:
     STargets WriteSentenceDatagram(const std::string& sentence, FileTime received);
     // A ping's sample datagrams to the raw file, the extract and the UDP
     // copy.
-    void WriteSampleDatagrams(const STargets& t);
+    void WriteSampleDatagrams(const STargets& t, const CPingRound& round);
     // The ping's "DEP0" to the out file.
-    void WriteDepthDatagram();
-    // The time the round's products carry: the first channel's ping time,
-    // or the first's that pinged in the round.
-    FileTime RoundPingTime() const;
+    void WriteDepthDatagram(const CPingRound& round);
+    // A channel's depth pair of the round: none (0) for a channel that took
+    // no ping of it, whose last ping's depth is no depth of now. False for a
+    // channel that is not there.
+    bool RoundDepth(const CPingRound& round, std::size_t channel, SDepthEntry& out);
     // Side products, each under its lock.
     bool OpenProduct(CStoreTarget& file, const std::string& extension);
     bool OpenXtf();
-    void WriteEchogramStorage();
-    void WriteXyzLines();
-    void WriteTxtDepthLines();
+    void WriteEchogramStorage(const CPingRound& round);
+    void WriteXyzLines(const CPingRound& round);
+    void WriteTxtDepthLines(const CPingRound& round);
     // xyz (and its builder), dg, txt and xtf.
     void CloseProducts();
     // The due handles of the open files; true while any file is open.

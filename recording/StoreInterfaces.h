@@ -25,9 +25,6 @@ struct SProductChannel
     int firstEchogramType = 0;      // of the channel's first echogram
     FileTime lastPingTime = 0;      // the channel's last ping
     int side = kNoEchogramSide;     // 0, 1: a side of a side-looking echogram
-    // Whether the channel took a ping in the round in hand; one whose unit
-    // made none holds its last ping, which is not to be written again.
-    bool pinged = true;
 
     static constexpr int kNoEchogramSide = 2;
 };
@@ -51,13 +48,13 @@ public:
 
     virtual std::size_t ChannelCount() const = 0;
     virtual bool GetConfigChannel(std::size_t index, SConfigChannel& out) const = 0;
-    // The current ping of a channel: header and sample blocks; false for a
-    // channel that took no ping in the round in hand. The blocks must stay
-    // valid until the next call for the same channel: the recorder writes
-    // the blocks of all channels of a ping together.
+    // The last ping of a channel: header and sample blocks; false for a
+    // channel that is not there. The recorder asks only for the channels
+    // that took a ping of the round it writes. The blocks must stay valid
+    // until the next call for the same channel: the recorder writes the
+    // blocks of all channels of a ping together.
     virtual bool GetPingChannel(std::size_t index, SSampleData& out) = 0;
-    // The channel's depth pair of the current ping (0 when no bottom, and
-    // for a channel that took no ping in the round in hand).
+    // The channel's depth pair of its last ping (0 when no bottom).
     virtual bool GetChannelDepth(std::size_t index, SDepthEntry& out) = 0;
 
     // What the side products read: a channel's values at the current ping,
@@ -67,8 +64,6 @@ public:
     virtual bool GetProductChannel(std::size_t index, SProductChannel& out) const = 0;
     virtual bool GetPingSamples(std::size_t index, std::int16_t* out, int n, double range, double start, int type,
                                 int reference) = 0;
-    // The ping time the ping-data thread is processing.
-    virtual FileTime PingTime() const = 0;
     // The geographic history at a time, as it holds positions: false
     // without a history or a position then. The heading: -9999.0 when the
     // history has none, 0.0 without a history.

@@ -99,7 +99,7 @@ bool CStore::OpenXtf()
     return false;
 }
 
-void CStore::WriteEchogramStorage()
+void CStore::WriteEchogramStorage(const CPingRound& round)
 {
     std::uint32_t ns, nb, tvg;
     double surfaceRange, surfaceStart, bottomRange, bottomStart;
@@ -126,7 +126,7 @@ void CStore::WriteEchogramStorage()
     std::size_t built = 0;
     for (std::size_t i = 0, n = m_sounder.ChannelCount(); i < 4 && i < n; ++i) {
         SProductChannel ch;
-        if (!on[i] || !m_sounder.GetProductChannel(i, ch) || !ch.pinged)
+        if (!on[i] || !round.Pinged(int(i)) || !m_sounder.GetProductChannel(i, ch))
             continue;
         SDepthEntry depth;
         m_sounder.GetChannelDepth(i, depth);
@@ -155,7 +155,7 @@ void CStore::WriteEchogramStorage()
         m_dg.Write(m_dgRecords[k].Framed());
 }
 
-void CStore::WriteXyzLines()
+void CStore::WriteXyzLines(const CPingRound& round)
 {
     bool on[4];
     {
@@ -167,11 +167,11 @@ void CStore::WriteXyzLines()
     SProductChannel first;
     if (!m_sounder.GetProductChannel(0, first))
         return;
-    const FileTime time = RoundPingTime();
+    const FileTime time = round.GetTime();
     std::array<SDepthEntry, 4> depths;
     std::size_t count = 0;
     for (std::size_t i = 0, n = m_sounder.ChannelCount(); i < 4 && i < n; ++i)
-        if (on[i] && m_sounder.GetChannelDepth(i, depths[count]))
+        if (on[i] && RoundDepth(round, i, depths[count]))
             ++count;
 
     std::lock_guard lock(m_xyzLock);
@@ -186,17 +186,17 @@ void CStore::WriteXyzLines()
     }
 }
 
-void CStore::WriteTxtDepthLines()
+void CStore::WriteTxtDepthLines(const CPingRound& round)
 {
     SProductChannel first;
     if (!m_sounder.GetProductChannel(0, first))
         return;
-    const FileTime time = RoundPingTime();
+    const FileTime time = round.GetTime();
     std::vector<std::string> lines;
     for (std::size_t i = 0, n = m_sounder.ChannelCount(); i < n; ++i) {
         SProductChannel ch;
         SDepthEntry depth;
-        if (m_sounder.GetProductChannel(i, ch) && m_sounder.GetChannelDepth(i, depth))
+        if (m_sounder.GetProductChannel(i, ch) && RoundDepth(round, i, depth))
             lines.push_back(CProductRecords::TxtDepthLine(time, depth.depth, ch.frequency));
     }
     std::lock_guard lock(m_txtLock);
@@ -206,7 +206,7 @@ void CStore::WriteTxtDepthLines()
         m_txt.WriteText(line);
 }
 
-void CStore::WriteXtfPing()
+void CStore::WriteXtfPing(const CPingRound& round)
 {
     if (!CurrentTargets().xtf)
         return;
@@ -219,7 +219,8 @@ void CStore::WriteXtfPing()
         SProductChannel ch;
         // A listed channel without samples, or without a ping of this
         // round: no record for this ping.
-        if (!m_sounder.GetProductChannel(m_xtfChannels[k], ch) || ch.sampleCount == 0 || !ch.pinged)
+        if (!round.Pinged(int(m_xtfChannels[k])) || !m_sounder.GetProductChannel(m_xtfChannels[k], ch) ||
+            ch.sampleCount == 0)
             return;
         const std::uint32_t n = std::min(ch.sampleCount, CXtfRecords::kMaxSamples);
         std::vector<std::int16_t>& samples = m_xtfSamples[k];
@@ -229,7 +230,7 @@ void CStore::WriteXtfPing()
         channels[k] = {ch.side, ch.sampleCount, ch.rangePerSample, ch.soundVelocity, ch.frequency, samples};
     }
     SXtfPing ping;
-    ping.time = m_sounder.PingTime();
+    ping.time = round.GetTime();
     ping.pingNumber = m_xtfPingCounter + 1;
     ping.soundVelocity = m_sounder.SoundVelocity();
     if (!m_sounder.PositionAtTime(ping.time, ping.shipY, ping.shipX))

@@ -679,6 +679,20 @@ void CEchoSounder::RequestNextPings()
     NoteUnitChange();
 }
 
+void CEchoSounder::MakeRound(std::uint64_t pingTime)
+{
+    std::vector<CPingRound::SChannel> channels;
+    channels.reserve(static_cast<std::size_t>(GetChannelCount()));
+    for (const auto& t : m_transceivers) {
+        const bool lost = t->IsLost();
+        for (int i = 0; i < t->GetChannelCount(); ++i) {
+            const CChannel* c = t->GetChannelId(i);
+            channels.push_back({c && c->HasNewPing(), lost});
+        }
+    }
+    m_round = CPingRound(pingTime, std::move(channels));
+}
+
 bool CEchoSounder::ProcessPing(std::uint64_t pingTime)
 {
     // A round without a ping time is one whose units all gave their pings
@@ -686,15 +700,14 @@ bool CEchoSounder::ProcessPing(std::uint64_t pingTime)
     // a lost unit's channels take no ping of the round: they still hold
     // their last one, which the history, the recorder, the views, the
     // outputs and the xtf file would take again as a new ping. Only the
-    // channels that took a ping of the round are processed and handed on.
+    // channels that took a ping of the round are processed, and the round
+    // tells every one it is handed to which those are.
     // Only a unit that made a ping of the round closes it on its channels.
     for (std::size_t i = 0; i < m_transceivers.size(); ++i)
         if (m_unitMade[i])
             m_transceivers[i]->ProcessPing(pingTime);
-    bool made = false;
-    for (int i = 0, n = GetChannelCount(); i < n && !made; ++i)
-        made = GetChannel(i)->HasNewPing();
-    made = made && pingTime != 0;
+    MakeRound(pingTime);
+    const bool made = m_round.IsMade();
     if (made)
         m_host->AddPingToHistory(pingTime);
     if (m_mode == kReplay) {
@@ -713,26 +726,24 @@ bool CEchoSounder::ProcessPing(std::uint64_t pingTime)
     if (!made) {
         // A lone lost unit makes no round with a ping: its depth rows learn
         // of the loss from a round without one.
-        const bool lost =
-            std::any_of(m_transceivers.begin(), m_transceivers.end(), [](const auto& t) { return t->IsLost(); });
-        if (lost && m_documents)
-            m_documents->NotifyRoundWithoutPing();
+        if (m_round.AnyUnitLost() && m_documents)
+            m_documents->Notify(m_round);
         return false;
     }
     if (m_recorder)
-        m_recorder->WritePing();
+        m_recorder->WritePing(m_round);
     for (int i = 0, n = GetChannelCount(); i < n; ++i) {
-        CChannel* c = GetChannel(i);
-        if (!c->HasNewPing())
+        if (!m_round.Pinged(i))
             continue;
+        CChannel* c = GetChannel(i);
         c->ProcessPing();
         c->ProcessPingData();
     }
-    m_host->SendPingToOutputs(*this);
+    m_host->SendPingToOutputs(*this, m_round);
     if (m_documents)
-        m_documents->Notify(1);
+        m_documents->Notify(m_round);
     if (m_recorder && m_recorder->IsRecordingXtf())
-        m_recorder->WriteXtfPing();
+        m_recorder->WriteXtfPing(m_round);
     return true;
 }
 
@@ -742,8 +753,7 @@ void CEchoSounder::TrackMultiPulse()
         return;
     // The tracker follows the first channel: a round in which it made no
     // ping gives it no depth (its last one would be taken again).
-    CChannel* first = GetChannel(0);
-    if (!first || !first->HasNewPing())
+    if (!m_round.Pinged(0))
         return;
     std::vector<double> depths(static_cast<std::size_t>(std::max(GetChannelCount(), 1)), 0.0);
     std::size_t at = 0;
@@ -782,6 +792,7 @@ void CEchoSounder::FinishPing(std::uint64_t pingTime)
         if (pingTime != 0)
             m_lastPingTime = pingTime;
         m_pingTime = 0;
+        m_roundDone = m_round;
     }
     ++m_pingCount;
     {
@@ -792,8 +803,6 @@ void CEchoSounder::FinishPing(std::uint64_t pingTime)
     }
     // The round is done: what the channels took of it has been handed on,
     // and a channel whose unit makes no ping next round takes no part in it.
-    CChannel* first = GetChannel(0);
-    m_firstChannelPinged = first && first->HasNewPing();
     for (int i = 0, n = GetChannelCount(); i < n; ++i)
         GetChannel(i)->ClearNewPing();
 }
@@ -814,8 +823,13 @@ void CEchoSounder::UpdateTraceRate()
     // while that channel makes no pings its traces are the last ping's.
     if (ModelRow(m_context.model).pingRateSource != PingRateSource::Traces)
         return;
+    bool pinged = false;
+    {
+        std::lock_guard<std::mutex> lock(m_pingTimeLock);
+        pinged = m_roundDone.Pinged(0);
+    }
     if (CChannel* first = GetChannel(0))
-        m_rateMeter.Add(m_firstChannelPinged.load() ? first->GetTraceRate() : 0.0, RateShown());
+        m_rateMeter.Add(pinged ? first->GetTraceRate() : 0.0, RateShown());
 }
 
 CPingRateMeter::Shown CEchoSounder::RateShown() const

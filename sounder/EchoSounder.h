@@ -23,6 +23,7 @@
 #include "sounder/EchoSounderHost.h"
 #include "sounder/PingPacer.h"
 #include "sounder/PingRateMeter.h"
+#include "sounder/PingRound.h"
 #include "sounder/SurveyControl.h"
 #include "sounder/TriggerDatagram.h"
 #include "transceivers/TransceiverOwner.h"
@@ -55,15 +56,17 @@ class IPingDocuments
 {
 public:
     virtual ~IPingDocuments() = default;
-    // 1: run every document's update on the calling thread; 0: wake the
-    // list's own worker. The result is what the list reports.
+    // A display tick of the asynchronous modes (flag 0): wakes the list's
+    // own worker, which brings the documents no ping. The result is what
+    // the list reports.
     virtual int Notify(int flag) = 0;
+    // The round the ping-data thread made, run through every document's
+    // update on the calling thread. A round in which no channel took a ping
+    // comes only while a unit is lost: what shows the channels' state now
+    // (the depth rows) follows it; nothing takes a ping of it.
+    virtual void Notify(const CPingRound& round) = 0;
     // While held, a dispatch stops before its next document.
     virtual void SetHold(bool hold) = 0;
-    // A round in which no channel took a ping while a unit is lost: what
-    // shows the channels' state now (the depth rows) follows it; nothing
-    // takes a ping of it. Runs on the calling thread.
-    virtual void NotifyRoundWithoutPing() {}
 };
 
 // The recorder of a running sounder. The program makes it (the recording
@@ -76,12 +79,14 @@ class IPingRecorder
 {
 public:
     virtual ~IPingRecorder() = default;
-    virtual void WritePing() = 0;
+    // A round in which a ping was made: of its channels, those that took a
+    // ping of it are recorded, at the round's time.
+    virtual void WritePing(const CPingRound& round) = 0;
     // Whether this ping is recorded (raw, extract or out).
     virtual bool IsRecordingPing() const = 0;
     // Whether the xtf product is on: its ping record follows the documents.
     virtual bool IsRecordingXtf() const = 0;
-    virtual void WriteXtfPing() = 0;
+    virtual void WriteXtfPing(const CPingRound& round) = 0;
     // The recorder's WM_COMMAND ids; false for any other command.
     virtual bool OnCommand(unsigned id) = 0;
     // Non-zero while it records.
@@ -289,6 +294,8 @@ private:
     template <typename Holds>
     std::int64_t GiveUpOverdueUnits(Holds holds);
     void NoteRoundChange();
+    // The round of this time as the units' channels closed it, in m_round.
+    void MakeRound(std::uint64_t pingTime);
     // Whether a ping was made in the round: some channel took one.
     bool ProcessPing(std::uint64_t pingTime);
     void TrackMultiPulse();
@@ -350,9 +357,11 @@ private:
     std::uint64_t m_pingTime = 0;
     std::uint64_t m_lastPingTime = 0;
     std::uint64_t m_previousPingTime = 0;
-    // Whether the first channel pinged in the last round done: the trigger
-    // thread's trace rate is its last ping's while it makes none.
-    std::atomic<bool> m_firstChannelPinged{true};
+    // The round in hand (ping-data thread), and the last one done, under
+    // m_pingTimeLock: the trigger thread's trace rate is the first
+    // channel's last ping's while that channel makes none.
+    CPingRound m_round;
+    CPingRound m_roundDone;
     std::mutex m_clockLock;
     std::uint64_t m_referenceTime = 0, m_telegramTime = 0;
     std::atomic<bool> m_pcClockPending{false};

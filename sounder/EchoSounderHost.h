@@ -17,6 +17,7 @@
 
 class CAnnotation;
 class CEchoSounder;
+class CPingRound;
 class CTransceiver;
 class CReplayFileList;
 class IPingDocuments;
@@ -53,9 +54,9 @@ public:
     // Per-ping participants, on the ping-data thread. The ping goes into the
     // geographic history before the transceivers process it, and to the
     // outputs (post-processing, network, remote display, serial, in this
-    // order) after the channels have processed it.
+    // order) after the channels have processed it, with the round it is of.
     virtual void AddPingToHistory(std::uint64_t pingTime) = 0;
-    virtual void SendPingToOutputs(CEchoSounder& sounder) = 0;
+    virtual void SendPingToOutputs(CEchoSounder& sounder, const CPingRound& round) = 0;
     // The pinger's ping interval in seconds; false: the interval stays.
     virtual bool GetPingerInterval(double& seconds) = 0;
     // How long a unit samples a ping while pinger mode sets the interval
@@ -100,7 +101,7 @@ public:
     std::unique_ptr<ISurveyControl> CreateSurveyControl(CEchoSounder&) override;
     std::unique_ptr<CAnnotation> CreateAnnotation() override;
     void AddPingToHistory(std::uint64_t) override {}
-    void SendPingToOutputs(CEchoSounder&) override {}
+    void SendPingToOutputs(CEchoSounder&, const CPingRound&) override {}
     bool GetPingerInterval(double&) override { return false; }
     bool GetPingerScaledInterval(double&) override { return false; }
     void StopPinger() override {}

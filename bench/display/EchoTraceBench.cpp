@@ -6,6 +6,7 @@
 #include "bench/display/PaneBench.h"
 #include "display/EchoTraceDoc.h"
 #include "display/EchogramDoc.h"
+#include "display/tests/TestPingRound.h"
 #include "display/ui/EchoTraceView.h"
 
 #include <QResizeEvent>
@@ -79,7 +80,7 @@ void BM_EchoTraceDocPing99Targets(benchmark::State& state)
     doc.SetEchoTraceChannel(&channel);
     doc.SetCompanion(&echogram);
     for (auto _ : state)
-        doc.OnSourceUpdate(1);
+        doc.OnSourceUpdate(1, displaytest::FirstChannelRound());
 }
 BENCHMARK(BM_EchoTraceDocPing99Targets)->Unit(benchmark::kMicrosecond);
 
@@ -107,7 +108,7 @@ void BM_EchoTraceViewUpdate400x500Both(benchmark::State& state)
     view->setAttribute(Qt::WA_PendingResizeEvent, false);
     view->OnInitialUpdate();
     for (int k = 0; k < 10; ++k)
-        doc.OnSourceUpdate(1);
+        doc.OnSourceUpdate(1, displaytest::FirstChannelRound());
     for (auto _ : state)
         view->OnUpdate();
 }

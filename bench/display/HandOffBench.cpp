@@ -11,6 +11,7 @@
 #include "bench/display/RampChannels.h"
 #include "display/EchogramDoc.h"
 #include "display/tests/StubEchogramChannel.h"
+#include "display/tests/TestPingRound.h"
 #include "display/ui/EchogramView.h"
 #include "engine/Channel.h"
 #include "platform/MessageDispatcher.h"
@@ -113,7 +114,7 @@ void BM_PingHandOffWhileInterfaceBusy(benchmark::State& state)
             started.store(true);
             const auto start = std::chrono::steady_clock::now();
             for (auto& e : echograms)
-                e->doc.OnSourceUpdate(1);
+                e->doc.OnSourceUpdate(1, displaytest::FirstChannelRound());
             wait = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             done.store(true);
             PostMessage(window, WM_NULL, 0, 0);

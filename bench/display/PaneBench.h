@@ -5,6 +5,7 @@
 
 #include "display/AbstractESDoc.h"
 #include "display/DisplayContext.h"
+#include "display/tests/TestPingRound.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -58,14 +59,14 @@ double PingEachIteration(benchmark::State& state, Document& doc, QWidget& view, 
     PaintCounter counter;
     view.installEventFilter(&counter);
     for (int k = 0; k < warmUp; ++k) {
-        doc.OnSourceUpdate(1);
+        doc.OnSourceUpdate(1, displaytest::FirstChannelRound());
         QApplication::processEvents();
     }
     counter.pixels = 0.0;
     if (measuring)
         measuring();
     for (auto _ : state) {
-        doc.OnSourceUpdate(1);
+        doc.OnSourceUpdate(1, displaytest::FirstChannelRound());
         QApplication::processEvents();
     }
     view.removeEventFilter(&counter);

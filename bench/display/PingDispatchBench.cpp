@@ -91,9 +91,12 @@ void BM_PingDocumentLoop8Echograms(benchmark::State& state)
             if (quit.load())
                 return;
             go.store(false);
-            feed(time++ * 500000);
+            const std::uint64_t pingTime = time++ * 500000;
+            feed(pingTime);
+            // Every channel (ids 1 to kChannels) took a ping of the round.
+            const CPingRound round(pingTime, std::vector<CPingRound::SChannel>(kChannels + 1, {.pinged = true}));
             const auto start = std::chrono::steady_clock::now();
-            list->Notify(1);
+            list->Notify(round);
             loop = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             done.store(true);
         }

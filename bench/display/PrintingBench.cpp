@@ -17,6 +17,7 @@
 #include "display/PrinterDoc.h"
 #include "display/tests/StubEchogramChannel.h"
 #include "display/tests/TempFolder.h"
+#include "display/tests/TestPingRound.h"
 #include "display/tests/TestPrintingShell.h"
 #include "display/ui/EchogramView.h"
 #include "display/ui/PaperPrinter.h"
@@ -85,7 +86,7 @@ struct Echogram
         QResizeEvent event(QSize(1900, 500), QSize());
         QApplication::sendEvent(view.get(), &event);
         view->OnInitialUpdate();
-        doc.OnSourceUpdate(1);
+        doc.OnSourceUpdate(1, displaytest::FirstChannelRound());
     }
     // A round in which the channel pings, and its end.
     void Ping(std::uint64_t time) { channel->AddPing(time); }
@@ -134,7 +135,7 @@ void BM_PrintedPingOfFourEchograms(benchmark::State& state)
             const auto start = std::chrono::steady_clock::now();
             const double cpuStart = ThreadCpuMicroseconds();
             // The round's note and the views' column, here at once.
-            printer.OnSourceUpdate(1);
+            printer.OnSourceUpdate(1, displaytest::FirstChannelRound());
             const double cpu = ThreadCpuMicroseconds() - cpuStart;
             const double us =
                 std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
@@ -217,9 +218,9 @@ void BM_PingThreadWaitWithPrinting(benchmark::State& state)
                 e->Ping(round);
             const auto start = std::chrono::steady_clock::now();
             for (auto& e : echograms)
-                e->doc.OnSourceUpdate(1);
+                e->doc.OnSourceUpdate(1, displaytest::FirstChannelRound());
             if (mode > 0)
-                printer.OnSourceUpdate(1);
+                printer.OnSourceUpdate(1, displaytest::FirstChannelRound());
             wait = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             for (auto& e : echograms)
                 e->EndRound();

@@ -9,6 +9,7 @@
 #include "display/EchogramDoc.h"
 #include "display/EchogramInteraction.h"
 #include "display/tests/StubEchogramChannel.h"
+#include "display/tests/TestPingRound.h"
 #include "display/ui/EchogramView.h"
 #include "engine/Channel.h"
 
@@ -99,7 +100,7 @@ struct Channel
         return context;
     }
     // A document's ping: its column from the channel, then its view.
-    void Ping() { doc.OnSourceUpdate(1); }
+    void Ping() { doc.OnSourceUpdate(1, displaytest::FirstChannelRound()); }
     DirectViewUpdates updates;
     AllMarkSources sources;
     BottomRampChannel ramp;

@@ -157,10 +157,10 @@ class CNetworkHost final : public CTestEchoSounderHost
 public:
     explicit CNetworkHost(CQYNet& net) : m_net(net) {}
     void AddPingToHistory(std::uint64_t) override { Note(taken); }
-    void SendPingToOutputs(CEchoSounder& sounder) override
+    void SendPingToOutputs(CEchoSounder& sounder, const CPingRound& round) override
     {
         Note(processed);
-        m_net.TakePing({sounder, 1500.0, std::nullopt});
+        m_net.TakePing({sounder, round, 1500.0, std::nullopt});
     }
     // The time noted for a ping, when it has been.
     std::optional<Clock::time_point> At(const std::vector<Clock::time_point>& marks, std::size_t ping)

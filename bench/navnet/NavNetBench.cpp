@@ -155,10 +155,10 @@ BENCHMARK(BM_DepthTelegram)->DenseRange(0, 7)->Unit(benchmark::kNanosecond);
 class FourChannels : public IQYNetPingSource
 {
 public:
+    const CPingRound& GetRound() override { return m_round; }
     int GetChannelCount() override { return 4; }
     bool GetChannelPing(int i, SQYNetChannelPing& c) override
     {
-        c.processed = true;
         c.pingTime = 134'000'000'000'000'000ULL;
         c.depth = 20.0 + i;
         c.second = 1.0;
@@ -186,6 +186,9 @@ public:
         c = 8.0;
         return true;
     }
+
+private:
+    const CPingRound m_round{134'000'000'000'000'000ULL, std::vector<CPingRound::SChannel>(4, {.pinged = true})};
 };
 
 void BM_NetworkOutputPing(benchmark::State& state)

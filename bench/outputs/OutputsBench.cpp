@@ -40,10 +40,14 @@ private:
 class CFourChannels : public IQYNetPingSource
 {
 public:
+    const CPingRound& GetRound() override
+    {
+        m_round = CPingRound(time, std::vector<CPingRound::SChannel>(4, {.pinged = true}));
+        return m_round;
+    }
     int GetChannelCount() override { return 4; }
     bool GetChannelPing(int i, SQYNetChannelPing& c) override
     {
-        c.processed = true;
         c.pingTime = time;
         c.depth = 40.0 + i;
         c.frequency = 38000.0 * (i + 1);
@@ -66,6 +70,9 @@ public:
     double GetEnvironmentSoundVelocity() override { return 1490.0; }
     bool GetWaterTemperature(double&) override { return false; }
     std::uint64_t time = 134'000'000'000'000'000ULL;
+
+private:
+    CPingRound m_round;
 };
 
 class CNoSpeed : public ISpeedSource
@@ -137,7 +144,8 @@ public:
     // Read by the side products only, which this recording leaves off.
     bool GetProductChannel(std::size_t, zv::recording::SProductChannel&) const override { return false; }
     bool GetPingSamples(std::size_t, std::int16_t*, int, double, double, int, int) override { return false; }
-    zv::recording::FileTime PingTime() const override { return time; }
+    // Every channel took a ping of the round.
+    CPingRound Round() const { return CPingRound(time, std::vector<CPingRound::SChannel>(4, {.pinged = true})); }
     bool PositionAtTime(zv::recording::FileTime, double&, double&) const override { return false; }
     double HeadingAtTime(zv::recording::FileTime) const override { return 0.0; }
     double SoundVelocity() const override { return 1500.0; }
@@ -195,7 +203,7 @@ void BM_RecorderPingRawData(benchmark::State& state)
         store.OnToggleLogging();
         std::int64_t pings = 0;
         for (auto _ : state) {
-            store.WritePing();
+            store.WritePing(sounder.Round());
             if (++pings % 16 == 0) {
                 state.PauseTiming();
                 sink.Drain();

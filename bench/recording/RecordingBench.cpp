@@ -84,7 +84,11 @@ public:
             out[k] = m_power[std::size_t(k) * m_power.size() / std::size_t(n)];
         return true;
     }
-    FileTime PingTime() const override { return time; }
+    // Every channel took a ping of the round.
+    CPingRound Round() const
+    {
+        return CPingRound(time, std::vector<CPingRound::SChannel>(m_channels, {.pinged = true}));
+    }
     bool PositionAtTime(FileTime, double& first, double& second) const override
     {
         first = 6030.0;
@@ -154,7 +158,7 @@ void RecorderPings(benchmark::State& state, double rate)
                     ++late;
                 }
             }
-            store.WritePing();
+            store.WritePing(sounder.Round());
             ++pings;
             // Keep the disk use bounded: drop every file but the open one.
             if (pings % 300 == 0) {
@@ -221,8 +225,8 @@ void BM_RecorderPingProducts4x10000(benchmark::State& state)
                           double(pings % 1000) * 0.01);
             store.WriteNmeaToFiles(gga, t - kSecond / 5);
             sounder.time = t;
-            store.WritePing();
-            store.WriteXtfPing();
+            store.WritePing(sounder.Round());
+            store.WriteXtfPing(sounder.Round());
             ++pings;
             if (pings % 300 == 0) {
                 state.PauseTiming();

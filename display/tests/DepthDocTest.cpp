@@ -3,6 +3,7 @@
 #include "base/Archive.h"
 #include "display/ESDocList.h"
 #include "display/tests/TestDisplayContext.h"
+#include "display/tests/TestPingRound.h"
 #include "engine/Channel.h"
 #include "testsupport/Wait.h"
 
@@ -43,7 +44,7 @@ protected:
     {
         channel.depth = d;
         channel.found = bottom;
-        doc.OnSourceUpdate(1);
+        doc.OnSourceUpdate(1, displaytest::FirstChannelRound());
     }
 
     CTestDisplayContext program;
@@ -117,6 +118,50 @@ TEST_F(DepthDocTest, PingerDepthReplacesTheBottom)
     EXPECT_DOUBLE_EQ(doc.GetDepth(), 10.0);
 }
 
+// The second of two channels, whose unit is lost and taken back, as the
+// rounds tell it: the row shows no depth from the round that finds the unit
+// lost until one in which its channel takes a ping, with no alarm or
+// bottom-lost message meanwhile; the other channel's ping is none of its own.
+TEST_F(DepthDocTest, ARoundThatFindsTheUnitLostEmptiesTheRowUntilTheChannelPingsAgain)
+{
+    CChannel::Construction cc;
+    cc.ChannelId = 1;
+    CChannel second(cc);
+    doc.SetChannel(&second);
+    doc.SetDepthChannel(&channel);
+    doc.m_minimumAlarm = doc.m_bottomLostMessage = true;
+    doc.m_minimumDepth = 40.0;
+    channel.depth = 30.0;
+    struct SRound
+    {
+        const char* legend;
+        bool pinged, lost;
+        int updates;
+        double depth;
+        bool alarmed;
+    };
+    const SRound rounds[] = {
+        {"a ping", true, false, 1, 30.0, true},
+        {"the other channel's ping alone", false, false, 0, 30.0, false},
+        {"the unit found lost", false, true, 1, 0.0, false},
+        {"still lost", false, true, 1, 0.0, false},
+        {"taken back, no ping yet", false, false, 1, 0.0, false},
+        {"a ping again", true, false, 1, 30.0, true},
+        {"a ping in the round that finds its unit lost", true, true, 1, 0.0, false},
+    };
+    for (const SRound& r : rounds) {
+        SCOPED_TRACE(r.legend);
+        const int before = updates;
+        alarms.clear();
+        messages.clear();
+        doc.OnSourceUpdate(1, CPingRound(1, {{.pinged = true}, {.pinged = r.pinged, .unitLost = r.lost}}));
+        EXPECT_EQ(updates - before, r.updates);
+        EXPECT_DOUBLE_EQ(doc.GetDepth(), r.depth);
+        EXPECT_EQ(!alarms.empty(), r.alarmed);
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
 // A bottom detector that finds the listed depths, one a ping.
 class ListedBottoms final : public IBottomDetector
 {
@@ -166,7 +211,7 @@ TEST(DepthDocChannel, MedianWhileTheChannelsSwitchIsOn)
         channel.AddPing(++time);
         // The ping-data thread processes the ping, then hands it on.
         channel.ProcessPing();
-        doc.OnSourceUpdate(1);
+        doc.OnSourceUpdate(1, displaytest::FirstChannelRound());
         return doc.GetDepth();
     };
     EXPECT_EQ(channel.GetDepthFilter(), 0);
@@ -203,7 +248,7 @@ TEST(LostUnitRoads, TheDepthRowLeavesEachPingToThePingDataThreadOnTheAsynchronou
     struct CTicks final : CAbstractESDoc
     {
         std::atomic<int> ticks{0};
-        void OnSourceUpdate(int flag) override { ticks += flag == 0 ? 1 : 0; }
+        void OnSourceUpdate(int flag, const CPingRound&) override { ticks += flag == 0 ? 1 : 0; }
     } after;
     after.SetSource(&list);
     after.AttachToSource();
@@ -222,7 +267,7 @@ TEST(LostUnitRoads, TheDepthRowLeavesEachPingToThePingDataThreadOnTheAsynchronou
 
         // The ping-data thread's round.
         channel.ProcessPing();
-        list.Notify(1);
+        list.Notify(displaytest::FirstChannelRound());
         EXPECT_TRUE(doc.IsBottomFound());
         EXPECT_DOUBLE_EQ(doc.GetDepth(), ping == 1 ? 30.0 : 10.0);
         EXPECT_EQ(program.updates, ping);

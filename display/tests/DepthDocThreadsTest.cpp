@@ -1,6 +1,7 @@
 // The depth document's alarm settings edited on the user-interface thread
 // while pings check them on the ping-data thread.
 #include "display/DepthDoc.h"
+#include "display/tests/TestPingRound.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ TEST(DepthDocThreads, AlarmSettingsChangeWhilePingsCheckThem)
     std::atomic<int> pings{0};
     std::thread pingThread([&] {
         while (!stop.load()) {
-            doc.OnSourceUpdate(1);
+            doc.OnSourceUpdate(1, displaytest::FirstChannelRound());
             pings.fetch_add(1);
         }
     });

@@ -1,5 +1,6 @@
 #include "display/ESDocList.h"
 #include "display/AbstractESDoc.h"
+#include "display/tests/TestPingRound.h"
 #include "platform/MessageDispatcher.h"
 #include "testsupport/ThreadNames.h"
 #include "testsupport/Wait.h"
@@ -46,12 +47,20 @@ public:
     std::function<void(int)> onUpdate;
     std::atomic<int> calls0{0};
     std::atomic<int> calls1{0};
+    // The time of the last round a ping's update was handed, and the
+    // channels of the rounds the ticks' updates were handed.
+    std::atomic<std::uint64_t> roundTime{0};
+    std::atomic<int> tickChannels{0};
 
     ~RecordingDoc() override { DetachFromSource(); }
 
-    void OnSourceUpdate(int flag) override
+    void OnSourceUpdate(int flag, const CPingRound& round) override
     {
         (flag == 0 ? calls0 : calls1).fetch_add(1);
+        if (flag == 0)
+            tickChannels += round.GetChannelCount();
+        else
+            roundTime = round.GetTime();
         if (onUpdate)
             onUpdate(flag);
     }
@@ -60,7 +69,7 @@ public:
 TEST(ESDocList, EmptyListDispatchesNothingAndStopsCleanly)
 {
     CESDocList list;
-    EXPECT_EQ(list.Notify(1), 1);
+    list.Notify(displaytest::FirstChannelRound());
     EXPECT_EQ(list.Notify(0), 1);
     EXPECT_EQ(list.GetCount(), 0);
     // Named, so that the system's per-thread figures show its share.
@@ -85,10 +94,18 @@ TEST(ESDocList, PingNotifyRunsEveryDocumentInOrderOnTheCallingThread)
         d->SetSource(&list);
         d->AttachToSource();
     }
-    EXPECT_EQ(list.Notify(1), 1);
+    list.Notify(displaytest::FirstChannelRound(42));
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_EQ(a.calls1.load(), 1);
     EXPECT_EQ(a.calls0.load(), 0);
+    EXPECT_EQ(a.roundTime.load(), 42u) << "the round notified";
+
+    // A display tick's update, on the list's worker, is handed no round:
+    // the ping-data thread's may be replaced meanwhile.
+    a.onUpdate = b.onUpdate = nullptr;
+    ASSERT_EQ(list.Notify(0), 1);
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return b.calls0.load() == 1; }));
+    EXPECT_EQ(a.tickChannels.load() + b.tickChannels.load(), 0);
 }
 
 TEST(ESDocList, HoldStopsTheDispatchBeforeTheNextDocument)
@@ -100,13 +117,13 @@ TEST(ESDocList, HoldStopsTheDispatchBeforeTheNextDocument)
         d->AttachToSource();
     }
     list.SetHold(true);
-    list.Notify(1);
+    list.Notify(displaytest::FirstChannelRound());
     EXPECT_EQ(a.calls1.load() + b.calls1.load(), 0);
 
     // Raised by the first document: the second is not reached.
     list.SetHold(false);
     a.onUpdate = [&](int) { list.SetHold(true); };
-    list.Notify(1);
+    list.Notify(displaytest::FirstChannelRound());
     EXPECT_EQ(a.calls1.load(), 1);
     EXPECT_EQ(b.calls1.load(), 0);
 }
@@ -201,10 +218,10 @@ TEST(ESDocList, DocumentMayRemoveItselfDuringItsUpdate)
         d->SetSource(&list);
         d->AttachToSource();
     }
-    list.Notify(1);
+    list.Notify(displaytest::FirstChannelRound());
     EXPECT_FALSE(list.Contains(&a));
     EXPECT_EQ(b.calls1.load(), 1);
-    list.Notify(1);
+    list.Notify(displaytest::FirstChannelRound());
     EXPECT_EQ(a.calls1.load(), 1);
 }
 
@@ -231,7 +248,7 @@ TEST(ESDocList, RemovalFromTheInterfaceThreadServesAWaitingHandOff)
     doc.SetSource(&list);
     doc.AttachToSource();
 
-    std::thread ping([&] { list.Notify(1); });
+    std::thread ping([&] { list.Notify(displaytest::FirstChannelRound()); });
     entered.Wait();
     doc.DetachFromSource();
     EXPECT_TRUE(finished.load());
@@ -262,7 +279,7 @@ TEST(ESDocList, DispatchPathsExcludeEachOtherUnderChurn)
     std::atomic<bool> stop{false};
     std::thread ping([&] {
         while (!stop.load())
-            list.Notify(1);
+            list.Notify(displaytest::FirstChannelRound());
     });
     std::thread timer([&] {
         while (!stop.load())
@@ -309,7 +326,7 @@ TEST(ESDocList, APingWakesTheInterfaceThreadOnceAfterTheLastDocument)
             documentsRun.fetch_add(1);
         };
     }
-    std::thread ping([&] { list.Notify(1); });
+    std::thread ping([&] { list.Notify(displaytest::FirstChannelRound()); });
     ping.join();
     EXPECT_EQ(documentsRun.load(), 3);
     EXPECT_EQ(wakes.load(), 1);

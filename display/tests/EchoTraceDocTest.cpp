@@ -3,6 +3,7 @@
 #include "base/Archive.h"
 #include "display/EchogramDoc.h"
 #include "display/tests/TestDisplayContext.h"
+#include "display/tests/TestPingRound.h"
 #include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,7 @@ struct Rig
     void Ping(const std::vector<std::pair<double, double>>& targets)
     {
         channel.Set(targets);
-        doc.OnSourceUpdate(1);
+        doc.OnSourceUpdate(1, displaytest::FirstChannelRound());
     }
     const CEchoTraceDoc::EchoArray* Last() const
     {
@@ -174,7 +175,7 @@ TEST_F(EchoTraceDocTest, APingWithoutEchoesLeavesANullSlotAndIsShown)
     EXPECT_EQ(program.updates, updates + 1);
     // A zero flag (a display tick) does nothing.
     channel.answer = 1;
-    doc.OnSourceUpdate(0);
+    doc.OnSourceUpdate(0, CPingRound{});
     EXPECT_EQ(doc.GetWriteIndex(), 2);
 }
 
@@ -183,7 +184,7 @@ TEST_F(EchoTraceDocTest, EachEchoCarriesItsRecordPingAndBottom)
     channel.bottom = 48.5;
     channel.record.Count = 1;
     channel.record.Targets[0] = {12.5, -41.0, -43.0, 1.5, -2.5, 0.25};
-    doc.OnSourceUpdate(1);
+    doc.OnSourceUpdate(1, displaytest::FirstChannelRound());
     const CSingleEcho& e = Last()->at(0);
     EXPECT_EQ(e.GetPingNumber(), 1);
     EXPECT_DOUBLE_EQ(e.GetDepth(), 12.5);

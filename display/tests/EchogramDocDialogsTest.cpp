@@ -9,6 +9,7 @@
 #include "base/Archive.h"
 #include "base/DepthUnit.h"
 #include "base/EchosounderError.h"
+#include "display/tests/TestPingRound.h"
 #include "engine/Channel.h"
 #include "platform/MessageBox.h"
 
@@ -613,8 +614,8 @@ TEST(EchogramDocFilterBlock, ValuesReachTheChannelOnce)
     upper.m_filterValue2 = 15;
     lower.m_medianFilter = true;
     lower.m_filterValue1 = 9;
-    upper.OnSourceUpdate(1);
-    lower.OnSourceUpdate(1);
+    upper.OnSourceUpdate(1, displaytest::FirstChannelRound());
+    lower.OnSourceUpdate(1, displaytest::FirstChannelRound());
     const CChannel::FilterValues first{1, 0, 1, 7, 15};
     EXPECT_EQ(channel.GetFilterValues(), first);
     EXPECT_FALSE(channel.WantsFilterValues());
@@ -622,8 +623,8 @@ TEST(EchogramDocFilterBlock, ValuesReachTheChannelOnce)
     // Later pings and other documents hand nothing more.
     upper.m_filterValue2 = 30;
     for (int i = 0; i < 3; ++i) {
-        lower.OnSourceUpdate(1);
-        upper.OnSourceUpdate(1);
+        lower.OnSourceUpdate(1, displaytest::FirstChannelRound());
+        upper.OnSourceUpdate(1, displaytest::FirstChannelRound());
     }
     EXPECT_EQ(channel.GetFilterValues(), first);
 
@@ -636,8 +637,8 @@ TEST(EchogramDocFilterBlock, ValuesReachTheChannelOnce)
     };
     upper.OnEchogramFilter();
     EXPECT_TRUE(channel.WantsFilterValues());
-    upper.OnSourceUpdate(1);
-    lower.OnSourceUpdate(1);
+    upper.OnSourceUpdate(1, displaytest::FirstChannelRound());
+    lower.OnSourceUpdate(1, displaytest::FirstChannelRound());
     EXPECT_EQ(channel.GetFilterValues(), (CChannel::FilterValues{1, 1, 1, 5, 20}));
 
     // Models that do not filter the echogram never hand them over.
@@ -647,7 +648,7 @@ TEST(EchogramDocFilterBlock, ValuesReachTheChannelOnce)
     other.SetColumnLength(50);
     other.m_echoAmplifier = true;
     channel.RequestFilterValues();
-    other.OnSourceUpdate(1);
+    other.OnSourceUpdate(1, displaytest::FirstChannelRound());
     EXPECT_TRUE(channel.WantsFilterValues());
 }
 

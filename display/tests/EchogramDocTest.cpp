@@ -6,6 +6,7 @@
 #include "base/Archive.h"
 #include "display/LayerEchogramBottom.h"
 #include "display/LayerEchogramSurface.h"
+#include "display/tests/TestPingRound.h"
 #include "engine/ChannelIntegrator.h"
 #include "engine/EchogramColumn.h"
 #include "platform/MessageBox.h"
@@ -136,7 +137,7 @@ TEST_F(EchogramDocTest, ColumnOfEveryTypeAndReferenceIsTheRequestedWindow)
             d.m_range = 30.0;
             d.m_start = 5.0;
             channel.requests.clear();
-            d.OnSourceUpdate(1);
+            d.OnSourceUpdate(1, displaytest::FirstChannelRound());
             ASSERT_EQ(channel.requests.size(), 1u);
             const auto r = channel.requests[0];
             EXPECT_EQ(r.type, type);
@@ -181,7 +182,7 @@ TEST_F(EchogramDocTest, SidescanSplitsThePaneBetweenTheSides)
         d.m_sidescanSide = c.side;
         channel.requests.clear();
         channel.modes.clear();
-        d.OnSourceUpdate(1);
+        d.OnSourceUpdate(1, displaytest::FirstChannelRound());
         ASSERT_EQ(channel.requests.size(), 1u) << c.legend;
         EXPECT_EQ(channel.requests[0].n, c.rows) << c.legend;
         EXPECT_DOUBLE_EQ(channel.requests[0].start, 0.0) << c.legend;
@@ -194,20 +195,20 @@ TEST_F(EchogramDocTest, FrozenTickAndZeroRangeCases)
 {
     CEchogramDoc& frozen = Doc();
     frozen.m_frozen = true;
-    frozen.OnSourceUpdate(1);
+    frozen.OnSourceUpdate(1, displaytest::FirstChannelRound());
     EXPECT_TRUE(channel.requests.empty());
     EXPECT_EQ(updates, 0);
 
     // A display tick only redraws.
     CEchogramDoc& d = Doc();
-    d.OnSourceUpdate(0);
+    d.OnSourceUpdate(0, CPingRound{});
     EXPECT_TRUE(channel.requests.empty());
     EXPECT_EQ(updates, 1);
 
     // Zero range with a bottom inside: no row, no division.
     d.m_range = 0.0;
     channel.bottom = 0.0;
-    d.OnSourceUpdate(1);
+    d.OnSourceUpdate(1, displaytest::FirstChannelRound());
     EXPECT_EQ(d.GetBottomRow(), 0);
 
     // Panes taller than the column memory are cut to it.
@@ -241,7 +242,7 @@ TEST_F(EchogramDocTest, BottomRowInsideTheWindowOnly)
         d.m_range = c.range;
         d.m_start = c.start;
         channel.bottom = c.bottom;
-        d.OnSourceUpdate(1);
+        d.OnSourceUpdate(1, displaytest::FirstChannelRound());
         EXPECT_EQ(d.GetBottomRow(), c.row) << c.legend;
     }
 }
@@ -255,7 +256,7 @@ TEST_F(EchogramDocTest, TwoDocumentsOnOneChannelAreEachOthersPartner)
         d->SetSource(&list);
         d->AttachToSource();
     }
-    list.Notify(1);
+    list.Notify(displaytest::FirstChannelRound());
     EXPECT_EQ(a.GetPartner(), &b);
     EXPECT_EQ(b.GetPartner(), &a);
 }
@@ -269,7 +270,7 @@ TEST_F(EchogramDocTest, Rm30ReplacesTheColumnBelowTheBottom)
     d.m_range = 100.0;
     d.m_start = 0.0;
     channel.bottom = 40.0;
-    d.OnSourceUpdate(1);
+    d.OnSourceUpdate(1, displaytest::FirstChannelRound());
     ASSERT_EQ(channel.requests.size(), 2u);
     EXPECT_EQ(channel.requests[1].type, CEchogramDoc::SS_20);
     EXPECT_TRUE(d.IsBottomSubstituted());
@@ -339,7 +340,7 @@ TEST_F(EchogramDocTest, NoDataSurvivesEveryFilterOfAPing)
     channel.bottom = 20.0;
     channel.fixed = {kNoData, -5000, 200, kNoData, 32000, -19990};
     for (int ping = 0; ping < 4; ++ping) {
-        d.OnSourceUpdate(1);
+        d.OnSourceUpdate(1, displaytest::FirstChannelRound());
         for (int i = 0; i < 100; ++i) {
             const bool marker = channel.fixed[static_cast<std::size_t>(i) % 6] == kNoData;
             EXPECT_EQ(d.GetColumn()[i] == kNoData, marker) << "ping " << ping << " row " << i;
@@ -494,15 +495,15 @@ TEST_F(EchogramDocTest, IntegratorKeepsOneLayerMatchingTheReference)
     d.SetViewCount(20);  // ring steps every 2 pings
     channel.bottom = 50.0;
 
-    d.OnSourceUpdate(1);  // makes the integrator with a surface layer
+    d.OnSourceUpdate(1, displaytest::FirstChannelRound());  // makes the integrator with a surface layer
     ASSERT_NE(d.GetIntegrator(), nullptr);
     ASSERT_EQ(d.GetIntegrator()->GetLayerCount(), 1);
     EXPECT_EQ(d.GetIntegrator()->GetLayer(0)->GetReferenceKind(), 4);
     EXPECT_TRUE(d.GetIntegrator()->IsIntegrating());
     EXPECT_EQ(channel.integrations, 0);
 
-    d.OnSourceUpdate(1);
-    d.OnSourceUpdate(1);
+    d.OnSourceUpdate(1, displaytest::FirstChannelRound());
+    d.OnSourceUpdate(1, displaytest::FirstChannelRound());
     EXPECT_EQ(channel.integrations, 2);
     EXPECT_DOUBLE_EQ(channel.layerRangeSeen, 30.0);  // the document's window went into the layer
     EXPECT_DOUBLE_EQ(channel.layerStartSeen, 2.0);
@@ -514,17 +515,17 @@ TEST_F(EchogramDocTest, IntegratorKeepsOneLayerMatchingTheReference)
 
     // Another reference replaces the layer and starts again.
     d.m_rangeReference = CEchogramDoc::BOTTOM;
-    d.OnSourceUpdate(1);
+    d.OnSourceUpdate(1, displaytest::FirstChannelRound());
     ASSERT_EQ(d.GetIntegrator()->GetLayerCount(), 1);
     EXPECT_EQ(d.GetIntegrator()->GetLayer(0)->GetReferenceKind(), 5);
 
     // Side-scan has no layer: the list empties and later pings integrate
     // nothing, without an exception on the ping thread.
     d.m_rangeReference = CEchogramDoc::SLOPE;
-    d.OnSourceUpdate(1);
+    d.OnSourceUpdate(1, displaytest::FirstChannelRound());
     EXPECT_EQ(d.GetIntegrator()->GetLayerCount(), 0);
     const int before = channel.integrations;
-    EXPECT_NO_THROW(d.OnSourceUpdate(1));
+    EXPECT_NO_THROW(d.OnSourceUpdate(1, displaytest::FirstChannelRound()));
     EXPECT_EQ(channel.integrations, before);
 }
 
@@ -535,14 +536,14 @@ TEST_F(EchogramDocTest, FewViewColumnsKeepTheRingCleared)
     d.SetViewCount(9);
     channel.bottom = 50.0;
     for (int i = 0; i < 5; ++i)
-        d.OnSourceUpdate(1);
+        d.OnSourceUpdate(1, displaytest::FirstChannelRound());
     EXPECT_GT(channel.integrations, 0);
     EXPECT_DOUBLE_EQ(d.GetMeanLayerValue(), 0.0);
 
     // Models that integrate elsewhere never make an integrator.
     Use(SounderModel::QY210);
     CEchogramDoc& q = Doc(100);
-    q.OnSourceUpdate(1);
+    q.OnSourceUpdate(1, displaytest::FirstChannelRound());
     EXPECT_EQ(q.GetIntegrator(), nullptr);
 }
 
@@ -553,7 +554,7 @@ TEST_F(EchogramDocTest, ViewTooLowToShowPingsFreezesAndForgetsTheRecentLayerValu
     d.SetViewCount(20);
     channel.bottom = 50.0;
     for (int i = 0; i < 4; ++i)
-        d.OnSourceUpdate(1);
+        d.OnSourceUpdate(1, displaytest::FirstChannelRound());
     ASSERT_GT(d.GetLayerCounter(), 0);
     ASSERT_GT(d.GetMeanLayerValue(), 0.0);
 
@@ -656,7 +657,7 @@ TEST_F(EchogramDocTest, TheColumnIsResampledFromTheCopyWhenTakenNotInThePingsUpd
     d.m_start = 10.0;
     d.m_rangeReference = CEchogramDoc::SURFACE;
     d.m_noiseTracking = 0;
-    d.OnSourceUpdate(1);
+    d.OnSourceUpdate(1, displaytest::FirstChannelRound());
     EXPECT_EQ(copying.copies, 1);
     EXPECT_EQ(copying.resampledInUpdate, 0);
     EXPECT_EQ(d.GetWaitingPings(), 1u);

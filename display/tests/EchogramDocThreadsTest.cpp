@@ -4,6 +4,7 @@
 #include "display/EchogramDoc.h"
 #include "display/tests/StubEchogramChannel.h"
 #include "display/tests/TestDisplayContext.h"
+#include "display/tests/TestPingRound.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ TEST(EchogramDocThreads, SettingsDialogValuesGoInWhilePingsRun)
     std::atomic<int> pings{0};
     std::thread pingThread([&] {
         while (!stop.load()) {
-            doc.OnSourceUpdate(1);
+            doc.OnSourceUpdate(1, displaytest::FirstChannelRound());
             pings.fetch_add(1);
         }
     });

@@ -6,6 +6,7 @@
 #include "display/EchogramDoc.h"
 #include "display/tests/StubEchogramChannel.h"
 #include "display/tests/TestDisplayContext.h"
+#include "display/tests/TestPingRound.h"
 #include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ TEST(EchogramInputThreads, WheelResizeAndDialogsDuringPings)
     std::atomic<int> pings{0};
     std::thread pingThread([&] {
         while (!stop.load()) {
-            doc.OnSourceUpdate(1);
+            doc.OnSourceUpdate(1, displaytest::FirstChannelRound());
             pings.fetch_add(1);
         }
     });

@@ -8,6 +8,7 @@
 
 #include "base/AppIds.h"
 #include "base/RegistrySupport.h"
+#include "display/tests/TestPingRound.h"
 #include "platform/TempHives.h"
 
 #include <gtest/gtest.h>
@@ -168,9 +169,9 @@ TEST_F(PrinterDocTest, EveryNthPingReachesTheViewsByTheSpeed)
         fresh.AddPageView(&historyView);
         fresh.StartPrinting();
         context.updates = 0;
-        fresh.OnSourceUpdate(0);
+        fresh.OnSourceUpdate(0, CPingRound{});
         for (int i = 0; i < c.pings; ++i)
-            fresh.OnSourceUpdate(1);
+            fresh.OnSourceUpdate(1, displaytest::FirstChannelRound());
         EXPECT_EQ(context.updates, c.expected);
     }
 }
@@ -181,7 +182,7 @@ TEST_F(PrinterDocTest, PingsReachTheViewsOnlyWhileAJobRuns)
     auto pings = [&](int n) {
         context.updates = 0;
         for (int i = 0; i < n; ++i)
-            doc.OnSourceUpdate(1);
+            doc.OnSourceUpdate(1, displaytest::FirstChannelRound());
         return context.updates;
     };
     EXPECT_EQ(pings(3), 0) << "no job";
@@ -207,12 +208,12 @@ TEST_F(PrinterDocTest, ASpeedChangedInTheDialogRestartsTheCount)
     doc.StartPrinting();
     devices.edit = [](IPrinterDevices::SPrintDialogValues& v) { v.speed = 1; };
     context.updates = 0;
-    doc.OnSourceUpdate(1);  // 1:1 prints it
+    doc.OnSourceUpdate(1, displaytest::FirstChannelRound());  // 1:1 prints it
     EXPECT_EQ(context.updates, 1);
     doc.OnFilePrint();
-    doc.OnSourceUpdate(1);
+    doc.OnSourceUpdate(1, displaytest::FirstChannelRound());
     EXPECT_EQ(context.updates, 1);
-    doc.OnSourceUpdate(1);
+    doc.OnSourceUpdate(1, displaytest::FirstChannelRound());
     EXPECT_EQ(context.updates, 2);
     EXPECT_EQ(Stored("PrinterEchogramSpeed"), 1u);
 }

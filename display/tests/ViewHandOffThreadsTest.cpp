@@ -7,6 +7,7 @@
 #include "display/ESDocList.h"
 #include "display/EchogramDoc.h"
 #include "display/tests/StubEchogramChannel.h"
+#include "display/tests/TestPingRound.h"
 #include "platform/MessageDispatcher.h"
 #include "testsupport/Wait.h"
 
@@ -144,7 +145,7 @@ TEST(ViewHandOffThreads, PingThreadGoesOnWhileTheInterfaceThreadIsBusy)
     bool done = false;
     std::thread pings([&] {
         for (int i = 0; i < kPings; ++i)
-            docs.list.Notify(1);
+            docs.list.Notify(displaytest::FirstChannelRound());
         std::lock_guard lk(lock);
         done = true;
         cv.notify_all();
@@ -185,7 +186,7 @@ TEST(ViewHandOffThreads, AFarBehindInterfaceThreadDrawsTheNewestPingsInOrder)
     docs.echogram.AddView(&view);
     std::thread pings([&] {
         for (int i = 0; i < kPings; ++i)
-            docs.list.Notify(1);
+            docs.list.Notify(displaytest::FirstChannelRound());
     });
     pings.join();
     // The oldest results went, and no more updates were posted than
@@ -211,7 +212,7 @@ TEST(ViewHandOffThreads, UpdatesOfADocumentGoneMeanwhileRunNothing)
     docs->echogram.AddView(&view);
     std::thread pings([&] {
         for (int i = 0; i < 5; ++i)
-            docs->list.Notify(1);
+            docs->list.Notify(displaytest::FirstChannelRound());
     });
     pings.join();
     docs.reset();

@@ -66,10 +66,15 @@ public:
     int channels = 2;
     std::uint64_t pingTime = At(7, 1, 2, 3, 450);
     int targets = 45;
+    // Every channel took a ping of the round, at pingTime.
+    const CPingRound& GetRound() override
+    {
+        round = CPingRound(pingTime, std::vector<CPingRound::SChannel>(std::size_t(channels), {.pinged = true}));
+        return round;
+    }
     int GetChannelCount() override { return channels; }
     bool GetChannelPing(int i, SQYNetChannelPing& c) override
     {
-        c.processed = true;
         c.pingTime = pingTime;
         c.depth = 20.0 + i;
         c.frequency = 38000.0 + 82000.0 * i;
@@ -94,6 +99,7 @@ public:
     }
     double GetEnvironmentSoundVelocity() override { return 1500.0; }
     bool GetWaterTemperature(double&) override { return false; }
+    CPingRound round;
 };
 
 class LX750Test : public ::testing::Test

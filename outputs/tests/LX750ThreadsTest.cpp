@@ -32,10 +32,17 @@ class Ping : public IQYNetPingSource
 {
 public:
     std::atomic<std::uint64_t> time{133'000'000'000'000'000ULL};
+    // Each round a second after the one before; both channels take a ping
+    // of it.
+    const CPingRound& GetRound() override
+    {
+        m_round = CPingRound(time += 10'000'000, {{.pinged = true}, {.pinged = true}});
+        return m_round;
+    }
     int GetChannelCount() override { return 2; }
     bool GetChannelPing(int, SQYNetChannelPing& c) override
     {
-        c.pingTime = time += 10'000'000;
+        c.pingTime = time;
         c.depth = 30.0;
         c.transducer = "T38 38 kHz";
         return true;
@@ -52,6 +59,9 @@ public:
     }
     double GetEnvironmentSoundVelocity() override { return 1500.0; }
     bool GetWaterTemperature(double&) override { return false; }
+
+private:
+    CPingRound m_round;
 };
 
 constexpr std::uint16_t kSinkA = 20200, kSinkB = 20201, kNobody = 20202;

@@ -36,12 +36,22 @@ class FakePing : public IQYNetPingSource
 public:
     int channels = 4;
     std::uint64_t pingTime = 0;
+    // The round of the ping: made at pingTime unless `made` is off, every
+    // channel taking a ping of it but the unpinged one and, unless it
+    // processed the ping, the fourth.
+    const CPingRound& GetRound() override
+    {
+        std::vector<CPingRound::SChannel> taken;
+        for (int i = 0; i < channels; ++i)
+            taken.push_back({.pinged = (i != 3 || fourthProcessed) && i != unpinged});
+        round = CPingRound(made ? pingTime : 0, std::move(taken));
+        return round;
+    }
     int GetChannelCount() override { return channels; }
     bool GetChannelPing(int i, SQYNetChannelPing& c) override
     {
         if (i == missing)
             return false;
-        c.processed = (i != 3 || fourthProcessed) && i != unpinged;
         c.pingTime = i == unpinged ? stalePingTime : pingTime;
         c.depth = i == 1 ? 0.0 : 10.0 + i;  // channel 2 found no bottom
         c.second = i == 1 ? 0.0 : 2.0;
@@ -78,6 +88,8 @@ public:
         return true;
     }
     bool fourthProcessed = true;
+    bool made = true;
+    CPingRound round;
     int missing = -1;  // a channel the ping does not have
     // A channel whose unit made no ping in this round: it holds its last
     // ping, of this time.
@@ -311,18 +323,21 @@ TEST_F(QYNetTest, DepthDatagramForms)
     }
 }
 
-TEST_F(QYNetTest, WithoutTheFirstChannelsPingTheDatagramsCarryTheTimeTheyAreSent)
+// The parameter datagrams go for every channel, whether it took a ping of
+// the round or not.
+TEST_F(QYNetTest, WithoutAPingMadeInTheRoundTheDatagramsCarryTheTimeTheyAreSent)
 {
-    settings.ZelvarFormat = 1;
+    settings.ParameterDatagram = 1;
     settings.DepthDatagram = {1, 1, 0, 0};
-    ping.missing = 0;
+    ping.channels = 1;
+    ping.made = false;
     Apply();
     const std::string before = CQYNet::TimeText(CFileTime::Now());
     net.SendPingDatagrams(ping);
     const std::string after = CQYNet::TimeText(CFileTime::Now());
     const auto got = Drain();
-    ASSERT_EQ(got.size(), 1u);
-    ASSERT_EQ(got[0].rfind("D2,", 0), 0u) << got[0];
+    ASSERT_EQ(got.size(), 4u) << "the parameters alone";
+    ASSERT_EQ(got[0].rfind("PR,", 0), 0u) << got[0];
     const std::string sent = got[0].substr(3, 8);
     // Midnight between the two readings is the one case the order breaks.
     if (before <= after) {
@@ -498,16 +513,16 @@ TEST_F(QYNetTest, WhatTheOutputListHandsOnGoesOutByKind)
     }
     net.TakeProfile("3,0,1500", time);
     CEchoSounder sounder;
-    net.TakePing({sounder, 1493.26, std::nullopt});
+    net.TakePing({sounder, CPingRound{}, 1493.26, std::nullopt});
     EXPECT_EQ(Drain(), (std::vector<std::string>{"SV,01020345,3,0,1500",
                                                  "$,01020345,99999,99999,99999,99999,99999,99999,99999,99999,1493.3"}));
     // The water temperature of the ping goes out as MTW; none without one.
     settings.TemperatureSensorDatagram = 1;
     Apply();
-    net.TakePing({sounder, 1493.26, 12.5});
+    net.TakePing({sounder, CPingRound{}, 1493.26, 12.5});
     const std::vector<std::string> sent = Drain();
     EXPECT_NE(std::find(sent.begin(), sent.end(), "$SDMTW,12.50,C*32"), sent.end());
-    net.TakePing({sounder, 1493.26, std::nullopt});
+    net.TakePing({sounder, CPingRound{}, 1493.26, std::nullopt});
     for (const std::string& telegram : Drain())
         EXPECT_EQ(telegram.find("MTW"), std::string::npos);
 

@@ -22,10 +22,10 @@ namespace {
 class OneChannel : public IQYNetPingSource
 {
 public:
+    const CPingRound& GetRound() override { return m_round; }
     int GetChannelCount() override { return 1; }
     bool GetChannelPing(int, SQYNetChannelPing& c) override
     {
-        c.processed = true;
         c.depth = 12.0;
         return true;
     }
@@ -33,6 +33,9 @@ public:
     int GetSingleTargets(int, std::vector<std::array<float, 5>>&) override { return 0; }
     double GetEnvironmentSoundVelocity() override { return 1500.0; }
     bool GetWaterTemperature(double&) override { return false; }
+
+private:
+    const CPingRound m_round{1, {{.pinged = true}}};
 };
 }  // namespace
 

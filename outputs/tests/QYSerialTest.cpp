@@ -104,10 +104,10 @@ private:
 class CPing final : public IQYNetPingSource
 {
 public:
+    const CPingRound& GetRound() override { return m_round; }
     int GetChannelCount() override { return 1; }
     bool GetChannelPing(int, SQYNetChannelPing& out) override
     {
-        out.processed = true;
         out.pingTime = kStamp;
         out.depth = 12.34;
         out.transducerDepth = 5.0;
@@ -122,6 +122,9 @@ public:
         celsius = 4.5;
         return true;
     }
+
+private:
+    const CPingRound m_round{kStamp, {{.pinged = true}}};
 };
 
 DepthReport Depth(int channel, std::uint64_t time, double depth)
@@ -462,19 +465,19 @@ TEST_F(QYSerialTest, WhatTheOutputListHandsOnGoesOutByKind)
     EXPECT_EQ(hub.Take(), std::vector<std::string>{"SV," + now + ",3,0,1500\r\n"});
 
     CEchoSounder sounder;
-    hub.TakePing({sounder, 1493.26, 12.5});
+    hub.TakePing({sounder, CPingRound{}, 1493.26, 12.5});
     EXPECT_EQ(hub.Take(), (std::vector<std::string>{
                               "$SDMTW,12.50,C*32",
                               "$," + now + ",99999,99999,99999,99999,99999,99999,99999,99999,1493.3",
                           }));
     // Without a temperature no MTW; with every switch off nothing at all.
-    hub.TakePing({sounder, 1493.26, std::nullopt});
+    hub.TakePing({sounder, CPingRound{}, 1493.26, std::nullopt});
     EXPECT_EQ(hub.Take().size(), 1u);
     hub.StoreSettings(CQYSerial::Settings{});
     for (const Case& c : cases)
         hub.TakeText({c.kind, c.text, kStamp, "VGR"});
     hub.TakeProfile("3,0,1500", kStamp);
-    hub.TakePing({sounder, 1493.26, 12.5});
+    hub.TakePing({sounder, CPingRound{}, 1493.26, 12.5});
     EXPECT_TRUE(hub.Take().empty());
     CFileTime::SetClock(nullptr);
 }
@@ -498,12 +501,10 @@ TEST_F(QYSerialTest, APingOfARunningSounderGoesOutAsMsMtwThenDollar)
         return std::unique_ptr<CTransceiver>(std::make_unique<CTestTransceiver>(unit));
     };
     auto sounder = std::make_unique<CEchoSounder>();
-    // Its destructor ends the ping-data thread before anything of it goes.
-    CEchoSounder* const running = sounder.get();
     std::mutex lock;
     std::vector<std::vector<std::string>> pings;
-    sounderHost.serialOutputSendPing = [&] {
-        hub.TakePing({*running, 1490.0, 12.5});
+    sounderHost.outputsTakePing = [&](CEchoSounder& pinging, const CPingRound& round) {
+        hub.TakePing({pinging, round, 1490.0, 12.5});
         std::lock_guard guard(lock);
         pings.push_back(hub.Take());
     };

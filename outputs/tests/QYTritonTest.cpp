@@ -180,9 +180,9 @@ TEST_F(QYTritonTest, RecorderStreamReachesTheAcquisitionSide)
     test::CFakeEvents events;
     CStore store(sounder, events, &out, SStoreSettings{});
     sounder.SetPing(1, 1000);
-    store.WritePing();
+    store.WritePing(sounder.Round());
     sounder.SetPing(2, 2000);
-    store.WritePing();
+    store.WritePing(sounder.Round());
     store.WriteNmeaToFiles("$GPGGA,1", 2500);
     store.WriteConfigurationToUdp();
 

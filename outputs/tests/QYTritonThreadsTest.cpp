@@ -60,7 +60,7 @@ TEST(QYTritonThreads, DestinationChangesWhileTheRecorderStreamsAndNothingIsBroad
         std::thread recorder([&] {
             for (int ping = 1; !stop; ++ping) {
                 sounder.SetPing(ping, FileTime(ping) * 10'000'000);
-                store.WritePing();
+                store.WritePing(sounder.Round());
                 ++pings;
             }
         });
@@ -131,7 +131,7 @@ TEST(QYTritonThreads, AnAddressThatDoesNotParseSendsNothing)
         check(!out.IsEnabled(), "no destination for 300.1.1.1");
         for (int ping = 1; ping <= 20; ++ping) {
             sounder.SetPing(ping, FileTime(ping));
-            store.WritePing();
+            store.WritePing(sounder.Round());
         }
         watch.Take(300);
         check.Equal(watch.destinations.size(), 1u, "only the configuration sent while it was on");

@@ -20,6 +20,14 @@ class CFakePings final : public IQYNetPingSource
 {
 public:
     std::vector<SQYNetChannelPing> channels;
+    // Made at the time of its channels' pings, every channel taking one.
+    const CPingRound& GetRound() override
+    {
+        const std::uint64_t time = channels.empty() ? 0 : channels.front().pingTime;
+        round = CPingRound(time, std::vector<CPingRound::SChannel>(channels.size(), {.pinged = true}));
+        return round;
+    }
+    CPingRound round;
     int GetChannelCount() override { return static_cast<int>(channels.size()); }
     bool GetChannelPing(int index, SQYNetChannelPing& out) override
     {
@@ -58,7 +66,6 @@ protected:
     {
         for (SQYNetChannelPing& c : pings.channels) {
             c.pingTime = time;
-            c.processed = true;
         }
         display.SendDepth(pings);
     }

@@ -114,12 +114,16 @@ TEST_F(SerialOutputsThreads, LobeClosesWhileLinesArrive)
 class CPings final : public IQYNetPingSource
 {
 public:
+    const CPingRound& GetRound() override
+    {
+        m_round = CPingRound(m_time, {{.pinged = true}});
+        return m_round;
+    }
     int GetChannelCount() override { return 1; }
     bool GetChannelPing(int index, SQYNetChannelPing& out) override
     {
         if (index != 0)
             return false;
-        out.processed = true;
         out.pingTime = m_time;
         out.depth = 12.34;
         return true;
@@ -132,6 +136,7 @@ public:
 
 private:
     std::uint64_t m_time = CFileTime::Now();
+    CPingRound m_round;
 };
 
 TEST_F(SerialOutputsThreads, RemoteDisplayClosesWhileDepthsGoOut)

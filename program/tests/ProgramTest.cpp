@@ -338,18 +338,18 @@ TEST_F(ProgramTest, IntervalPingRateLeavesTheEchogramsRangeAndTheFixedIntervalSe
     const SFrameContext context = program->Display().FrameContext(SounderModel::QY310);
     CEchogramDoc doc(context.documents);
     doc.m_range = 100.0;
-    doc.OnSourceUpdate(0);
+    doc.OnSourceUpdate(0, CPingRound{});
     EXPECT_EQ(doc.m_range, 100.0);
 
     const double c = program->Display().GetSoundVelocity();
     ASSERT_GT(c, 0.0);
     App().SetFixedInterval(true, 0.2);
-    doc.OnSourceUpdate(0);
+    doc.OnSourceUpdate(0, CPingRound{});
     EXPECT_DOUBLE_EQ(doc.m_range, 0.2 * c * 0.5);
     // The interval the views' wheel steps is the same one.
     ASSERT_NE(context.views.echogramEnvironment, nullptr);
     context.views.echogramEnvironment->SetFixedInterval(0.1);
-    doc.OnSourceUpdate(0);
+    doc.OnSourceUpdate(0, CPingRound{});
     EXPECT_DOUBLE_EQ(doc.m_range, 0.1 * c * 0.5);
     Stop();
 }

@@ -87,7 +87,7 @@ int RecordIntoAFullDisk(const fs::path& folder)
     const auto record = [&](int pings) {
         for (int end = ping + pings; ping < end; ++ping) {
             sounder.SetPing(ping, std::uint64_t(ping + 1) * 10000000ULL);
-            store.WritePing();
+            store.WritePing(sounder.Round());
         }
         marked = false;
         PostMessage(frame, kMarker, 0, 0);

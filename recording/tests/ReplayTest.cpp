@@ -365,7 +365,7 @@ TEST_F(ReplayTest, RecordedThenReplayedKeepsSamplesAndTexts)
         store.OnToggleLogging();
         for (int p = 0; p < 4; ++p) {
             sounder.SetPing(p, 1000 + FileTime(p));
-            store.WritePing();
+            store.WritePing(sounder.Round());
             store.WriteNmeaToFiles("$GPGLL," + std::to_string(p), 1000 + FileTime(p));
         }
         store.WriteAnnotationDatagram("last", 2000);

@@ -126,10 +126,10 @@ TEST_F(ReplayThreadsTest, ReplayExtractThroughTheEngineKeepsTheRecordedPings)
     std::condition_variable cv;
     int processed = 0;
     CEchoSounder::Context context = ReplayContext();
-    host.storeWritePing = [&] {
+    host.storeWriteRound = [&](const CPingRound& round) {
         std::lock_guard l(storeLock);
         if (liveStore)
-            liveStore->WritePing();
+            liveStore->WritePing(round);
     };
     host.documentsNotify = [&]() {
         std::lock_guard l(lock);
@@ -458,7 +458,7 @@ TEST_F(ReplayThreadsTest, TheNextPingIsStagedWhileAPingIsProcessedAndKeptApart)
     // Ping-data thread only.
     int writing = 0;
     bool staged = true;
-    host.storeWritePing = [&] {
+    host.storeWriteRound = [&](const CPingRound& round) {
         const int p = writing++;
         // The trigger that hands on ping p is the (p+1)th; the next one
         // stages ping p+1.
@@ -468,7 +468,7 @@ TEST_F(ReplayThreadsTest, TheNextPingIsStagedWhileAPingIsProcessedAndKeptApart)
         }
         std::lock_guard l(storeLock);
         if (liveStore)
-            liveStore->WritePing();
+            liveStore->WritePing(round);
     };
     std::mutex lock;
     std::condition_variable cv;

@@ -147,10 +147,12 @@ public:
             out[k] = ProductSample(m_ping, i, reference, k);
         return true;
     }
-    FileTime PingTime() const override
+    // The round the sounder would hand the recorder: every channel took a
+    // ping of it, at the ping's time.
+    CPingRound Round() const
     {
         std::lock_guard lock(m_lock);
-        return m_time;
+        return CPingRound(m_time, std::vector<CPingRound::SChannel>(m_config.size(), {.pinged = true}));
     }
     bool PositionAtTime(FileTime, double& first, double& second) const override
     {

@@ -62,8 +62,8 @@ struct StoreProductsTest : ::testing::Test
         const std::uint64_t t = kT0 + std::uint64_t(ping) * kSecond;
         store.WriteNmeaToFiles(Gga(ping), t - kSecond / 5);
         sounder.SetPing(ping, t);
-        store.WritePing();
-        store.WriteXtfPing();
+        store.WritePing(sounder.Round());
+        store.WriteXtfPing(sounder.Round());
     }
     std::string Text(const std::string& extension)
     {
@@ -315,8 +315,8 @@ TEST_F(StoreProductsTest, EachProductIsOnByItsSwitchAndTheRecordingState)
             for (int ping = 0; ping < 3; ++ping) {
                 store.WriteNmeaToFiles(Gga(ping), kT0 + std::uint64_t(ping) * kSecond - kSecond / 5);
                 fake.SetPing(ping, kT0 + std::uint64_t(ping) * kSecond);
-                store.WritePing();
-                store.WriteXtfPing();
+                store.WritePing(fake.Round());
+                store.WriteXtfPing(fake.Round());
                 store.WriteGeoLine("VGR,23000025,4810.0000000,1131.0000000,12.50,3");
             }
         }
@@ -397,8 +397,8 @@ TEST_F(StoreProductsTest, WithoutChannelsNoProductFileIsMade)
         CStore store(none, events, nullptr, AllProducts());
         store.OnToggleLogging();
         store.WriteNmeaToFiles(Gga(0), kT0);
-        store.WritePing();
-        store.WriteXtfPing();
+        store.WritePing(none.Round());
+        store.WriteXtfPing(none.Round());
         store.WriteGeoLine("VGR,line");
     }
     EXPECT_TRUE(!fs::exists(Folder()) || fs::is_empty(Folder()));

@@ -48,7 +48,7 @@ struct StoreTest : ::testing::Test
     void Ping(CStore& store, int ping)
     {
         sounder.SetPing(ping, kNow + std::uint64_t(ping) * 10000000ULL);
-        store.WritePing();
+        store.WritePing(sounder.Round());
     }
 
     TempFolder dir;
@@ -311,8 +311,8 @@ TEST_F(StoreTest, UdpCopyLeadsWithConfigurationAndCountsOversizeBodies)
     CFakeSink bigSink;
     CStore bigStore(big, events, &bigSink, Settings());
     big.SetPing(0, kNow);
-    bigStore.WritePing();
-    bigStore.WritePing();
+    bigStore.WritePing(big.Round());
+    bigStore.WritePing(big.Round());
     EXPECT_EQ(bigStore.UdpOversizeCount(), 2u);
     ASSERT_EQ(bigSink.bodies.size(), 1u);  // only the configuration went
     EXPECT_EQ(std::count_if(events.status.begin(), events.status.end(),
@@ -535,7 +535,7 @@ TEST_F(StoreTest, ARecorderKilledAtRandomMomentsLeavesWholeFiles)
             store.OnToggleLogging();
             for (int ping = 0;; ++ping) {
                 big.SetPing(ping, kNow + std::uint64_t(ping) * 1000000ULL);
-                store.WritePing();
+                store.WritePing(big.Round());
                 store.WriteNmeaToFiles("$GPGGA,ping " + std::to_string(ping), kNow);
             }
         }
@@ -657,7 +657,7 @@ TEST_F(StoreTest, DepthTelegramsAndUdpConfigurationOnRequest)
     {
         CStore store(sounder, events, &sink, s);
         store.OnToggleLogging();
-        store.WritePing();
+        store.WritePing(sounder.Round());
         store.WriteDepthTelegram(DepthOfChannel(0, 11.0));
         store.WriteDepthTelegram(DepthOfChannel(1, 42.0));
         store.WriteDepthTelegram(DepthOfChannel(-1, 13.0));
@@ -691,7 +691,7 @@ TEST_F(StoreTest, DepthTelegramIsFormattedOnlyWhileATargetTakesIt)
     store.WriteDepthTelegram(DepthOfChannel(0, 20.0));
     EXPECT_EQ(store.DepthTelegramsFormatted(), 0u);
     store.OnToggleLogging();
-    store.WritePing();
+    store.WritePing(sounder.Round());
     store.WriteDepthTelegram(DepthOfChannel(0, 20.0));
     EXPECT_EQ(store.DepthTelegramsFormatted(), 1u);
     // Another channel's depth is not the one recorded.

@@ -30,11 +30,11 @@ TEST(StoreThreadsTest, ConcurrentWritersNeverInterleave)
     {
         CStore store(sounder, events, &sink, s);
         store.OnToggleLogging();
-        store.WritePing();  // opens the files, so no sentence is dropped before
+        store.WritePing(sounder.Round());  // opens the files, so no sentence is dropped before
         std::thread pings([&] {
             for (int p = 1; p <= kPings; ++p) {
                 sounder.SetPing(p, FileTime(p));
-                store.WritePing();
+                store.WritePing(sounder.Round());
             }
         });
         std::thread sentences([&] {
@@ -115,7 +115,7 @@ TEST(StoreThreadsTest, PingInFlightWhenLoggingStopsOpensNoFile)
         CStore store(sounder, events, nullptr, s);
         store.OnToggleLogging();
         auto inside = sounder.inside.get_future();
-        std::thread ping([&] { store.WritePing(); });
+        std::thread ping([&] { store.WritePing(sounder.Round()); });
         inside.wait();
         store.OnToggleLogging();
         sounder.go.set_value();
@@ -163,7 +163,7 @@ TEST(StoreThreadsTest, EdgeFaultsASwitchCommandMeetingAPingsMoveKeepsOneProductF
     sounder.replayName = "second.raw";
     store.hold = true;
     auto held = store.held.get_future();
-    std::thread ping([&] { store.WritePing(); });
+    std::thread ping([&] { store.WritePing(sounder.Round()); });
     held.wait();
     store.OnCommand(app::cmd::REPLAY_FILE_OPENED);
     store.WriteGeoLine("VGR,second 1");

@@ -219,8 +219,8 @@ struct XtfStoreTest : ::testing::Test
     void Ping(CStore& store, int ping)
     {
         sounder.SetPing(ping, kT0 + std::uint64_t(ping) * kSecond);
-        store.WritePing();
-        store.WriteXtfPing();
+        store.WritePing(sounder.Round());
+        store.WriteXtfPing(sounder.Round());
     }
     SXtfFile ReadOnly(const std::string& extension = ".xtf")
     {
@@ -302,7 +302,7 @@ TEST_F(XtfStoreTest, ASeventhSideChannelIsNotListed)
     CStore store(seven, events, nullptr, XtfAlone());
     store.OnToggleLogging();
     seven.SetPing(0, kT0);
-    store.WriteXtfPing();
+    store.WriteXtfPing(seven.Round());
     store.OnToggleLogging();
     const SXtfFile f = ReadOnly();
     EXPECT_EQ(f.channelCount, 6);
@@ -359,8 +359,8 @@ TEST_F(XtfStoreTest, WithoutChannelsNoFileIsMade)
     CFakeSounder none(0);
     CStore store(none, events, nullptr, XtfAlone());
     store.OnToggleLogging();
-    store.WritePing();
-    store.WriteXtfPing();
+    store.WritePing(none.Round());
+    store.WriteXtfPing(none.Round());
     EXPECT_FALSE(fs::exists(Folder()) && !FilesWith(Folder(), ".xtf").empty());
 }
 

@@ -17,18 +17,22 @@ public:
     std::function<std::unique_ptr<CTransceiver>(const CReplayFileList*, HKEY)> createReplay;
     std::function<std::unique_ptr<IPingRecorder>(CEchoSounder&, HKEY, const std::string&)> createRecorder;
     std::function<std::unique_ptr<IPingDocuments>()> createDocuments;
-    // A document list that calls this once a ping, unless createDocuments
-    // is set.
+    // A document list that calls this once a round with a ping, unless
+    // createDocuments is set.
     std::function<void()> documentsNotify;
     // A round without a ping while a unit is lost, as the depth rows take it.
     std::function<void()> documentsRoundWithoutPing;
-    // A recorder made of these, when any is set and createRecorder is not.
+    // A recorder made of these, when any is set and createRecorder is not;
+    // storeWriteRound is handed the round storeWritePing is called for.
     std::function<void()> storeWritePing;
+    std::function<void(const CPingRound&)> storeWriteRound;
     std::function<bool()> storeIsRecordingPing;
     std::function<bool()> storeIsRecordingXtf;
     std::function<void()> storeWriteXtfPing;
     std::function<void(std::uint64_t)> geographicAddPing;
     std::function<void()> lx750SendPing, networkOutputSendPing, remoteDisplaySendDepth, serialOutputSendPing;
+    // The output list's hand-over, after the four above.
+    std::function<void(CEchoSounder&, const CPingRound&)> outputsTakePing;
     std::function<bool(double&)> pingerInterval;
     std::function<void()> stopPinger;
     std::function<double()> workloadRead;
@@ -61,17 +65,18 @@ public:
     {
         if (createRecorder)
             return createRecorder(sounder, key, sequenceFile);
-        if (!storeWritePing && !storeIsRecordingPing && !storeIsRecordingXtf && !storeWriteXtfPing)
+        if (!storeWritePing && !storeWriteRound && !storeIsRecordingPing && !storeIsRecordingXtf && !storeWriteXtfPing)
             return nullptr;
         return std::make_unique<CRecorder>(*this);
     }
     void AddPingToHistory(std::uint64_t time) override { Call(geographicAddPing, time); }
-    void SendPingToOutputs(CEchoSounder&) override
+    void SendPingToOutputs(CEchoSounder& sounder, const CPingRound& round) override
     {
         Call(lx750SendPing);
         Call(networkOutputSendPing);
         Call(remoteDisplaySendDepth);
         Call(serialOutputSendPing);
+        Call(outputsTakePing, sounder, round);
     }
     bool GetPingerInterval(double& seconds) override { return pingerInterval && pingerInterval(seconds); }
     void StopPinger() override { Call(stopPinger); }
@@ -97,13 +102,15 @@ private:
     {
     public:
         explicit CDocuments(CTestEchoSounderHost& host) : m_host(host) {}
-        int Notify(int) override
+        int Notify(int) override { return 0; }
+        void Notify(const CPingRound& round) override
         {
-            m_host.documentsNotify();
-            return 0;
+            if (round.IsMade())
+                m_host.documentsNotify();
+            else
+                Call(m_host.documentsRoundWithoutPing);
         }
         void SetHold(bool) override {}
-        void NotifyRoundWithoutPing() override { Call(m_host.documentsRoundWithoutPing); }
 
     private:
         CTestEchoSounderHost& m_host;
@@ -112,10 +119,14 @@ private:
     {
     public:
         explicit CRecorder(CTestEchoSounderHost& host) : m_host(host) {}
-        void WritePing() override { Call(m_host.storeWritePing); }
+        void WritePing(const CPingRound& round) override
+        {
+            Call(m_host.storeWritePing);
+            Call(m_host.storeWriteRound, round);
+        }
         bool IsRecordingPing() const override { return m_host.storeIsRecordingPing && m_host.storeIsRecordingPing(); }
         bool IsRecordingXtf() const override { return m_host.storeIsRecordingXtf && m_host.storeIsRecordingXtf(); }
-        void WriteXtfPing() override { Call(m_host.storeWriteXtfPing); }
+        void WriteXtfPing(const CPingRound&) override { Call(m_host.storeWriteXtfPing); }
         bool OnCommand(unsigned) override { return false; }
         int GetMode() const override { return 0; }
 

@@ -10,6 +10,7 @@
 #include "display/EchogramDoc.h"
 #include "display/tests/TempFolder.h"
 #include "display/tests/TestDisplayContext.h"
+#include "display/tests/TestPingRound.h"
 #include "display/ui/DepthView.h"
 #include "display/ui/EchoTraceView.h"
 #include "display/ui/EchogramView.h"
@@ -539,7 +540,7 @@ TEST(DepthViewPaint, APingRepaintsOnlyTheTextsThatChangedAndTheWindowShowsAFullP
     view.resize(900, 120);
     view.OnInitialUpdate();
     view.show();
-    doc.OnSourceUpdate(1);
+    doc.OnSourceUpdate(1, displaytest::FirstChannelRound());
     ASSERT_TRUE(QtWaitUntil([&] { return !view.painted.empty(); }));
     QCoreApplication::processEvents();
     const QRect names(0, 0, 150, 15);
@@ -577,7 +578,7 @@ TEST(DepthViewPaint, APingRepaintsOnlyTheTextsThatChangedAndTheWindowShowsAFullP
         const bool namesStay = row.transceiver == s.transceiver;
         row.transceiver = s.transceiver;
         view.painted.clear();
-        doc.OnSourceUpdate(1);
+        doc.OnSourceUpdate(1, displaytest::FirstChannelRound());
         if (s.repaints) {
             ASSERT_TRUE(QtWaitUntil([&] { return !view.painted.empty(); }));
             const QRegion region = view.painted.front();

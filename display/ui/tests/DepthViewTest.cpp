@@ -10,6 +10,7 @@
 #include "display/EchogramDoc.h"
 #include "display/tests/TempFolder.h"
 #include "display/tests/TestDisplayContext.h"
+#include "display/tests/TestPingRound.h"
 #include "engine/Channel.h"
 #include "engine/ColorScaleDialogs.h"
 #include "engine/Slope.h"
@@ -196,7 +197,7 @@ TEST(DepthViewText, ShownDepthHeldWhileTheChannelIsPassive)
         bottom.depth = s.depth;
         row.held = s.held;
         program.pingerDepth = s.pinger;
-        doc.OnSourceUpdate(1);
+        doc.OnSourceUpdate(1, displaytest::FirstChannelRound());
         EXPECT_EQ(view.GetShownDepth(), s.shown);
     }
 }
@@ -241,7 +242,7 @@ TEST(DepthViewPaint, ANewDepthRepaintsTheCharactersThatChangedOnly)
     const auto pingAndPaint = [&](double depth) {
         paints.painted.clear();
         bottom.depth = depth;
-        doc.OnSourceUpdate(1);
+        doc.OnSourceUpdate(1, displaytest::FirstChannelRound());
         return shelltest::WaitFor([&] { return !paints.painted.empty(); });
     };
     ASSERT_TRUE(pingAndPaint(12.34));

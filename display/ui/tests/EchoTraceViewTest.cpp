@@ -9,6 +9,7 @@
 #include "display/EchogramDoc.h"
 #include "display/tests/StubEchogramChannel.h"
 #include "display/tests/TestDisplayContext.h"
+#include "display/tests/TestPingRound.h"
 #include "engine/ChannelComponents.h"
 #include "platform/MessageDispatcher.h"
 
@@ -104,7 +105,7 @@ protected:
     void Ping(const std::vector<TSTarget>& targets)
     {
         channel.Set(targets);
-        doc.OnSourceUpdate(1);
+        doc.OnSourceUpdate(1, displaytest::FirstChannelRound());
     }
     void MakeView(SounderModel model)
     {
@@ -420,7 +421,7 @@ TEST_F(EchoTraceViewTest, TitleShowsTheCompanionsMeanLayerValueBySounderModel)
     layered.m_range = 30.0;
     layered.SetViewCount(20);
     for (int i = 0; i < 4; ++i)
-        layered.OnSourceUpdate(1);
+        layered.OnSourceUpdate(1, displaytest::FirstChannelRound());
     const double mean = layered.GetMeanLayerValue();
     ASSERT_GT(mean, 0.0);
     doc.SetCompanion(&layered);

@@ -10,6 +10,7 @@
 #include "display/tests/StubEchogramChannel.h"
 #include "display/tests/TempFolder.h"
 #include "display/tests/TestDisplayContext.h"
+#include "display/tests/TestPingRound.h"
 #include "display/ui/tests/EchogramDocOfChannel.h"
 #include "display/ui/tests/LevelChannel.h"
 #include "engine/Channel.h"
@@ -148,7 +149,7 @@ public:
     {
         ++pings;
         access.slope.AddPoint(slopeDepth, kSpeed, kT0 + pings * kSecond);
-        doc.OnSourceUpdate(1);
+        doc.OnSourceUpdate(1, displaytest::FirstChannelRound());
     }
     void Wheel(QPoint at, int delta, Qt::KeyboardModifiers keys = {}, Qt::MouseButtons buttons = {})
     {

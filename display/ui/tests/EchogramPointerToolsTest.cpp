@@ -8,6 +8,7 @@
 #include "display/EchogramDoc.h"
 #include "display/tests/StubEchogramChannel.h"
 #include "display/tests/TestDisplayContext.h"
+#include "display/tests/TestPingRound.h"
 #include "display/ui/EchogramView.h"
 #include "display/ui/tests/EchogramDocOfChannel.h"
 #include "display/ui/tests/LevelChannel.h"
@@ -86,7 +87,7 @@ TEST_F(EchogramPointerToolsTest, TheMarkerLineLandsUnderThePointerForEveryRefere
         doc.m_range = c.range;
         doc.m_variableDepth = true;
         doc.m_resetRequest = true;  // a picture of background
-        doc.OnSourceUpdate(1);
+        doc.OnSourceUpdate(1, displaytest::FirstChannelRound());
         ASSERT_EQ(doc.ShownStart(), c.start);
         ASSERT_EQ(doc.ShownRange(), c.range);
         view->show();
@@ -110,7 +111,7 @@ TEST_F(EchogramPointerToolsTest, InRowOrientationTheWheelEverywhereMovesTheThres
     doc.m_sidescan = true;
     doc.m_rangeReference = CEchogramDoc::SIDESCAN;
     doc.m_sidescanRange[0] = doc.m_sidescanRange[1] = 50.0;
-    doc.OnSourceUpdate(1);
+    doc.OnSourceUpdate(1, displaytest::FirstChannelRound());
     ASSERT_TRUE(view->Picture().IsRowOrientation());
     const int selector = doc.m_echogramType;
     access.thresholds[selector] = -50.0;

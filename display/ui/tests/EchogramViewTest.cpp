@@ -6,6 +6,7 @@
 #include "display/EchogramDoc.h"
 #include "display/tests/StubEchogramChannel.h"
 #include "display/tests/TestDisplayContext.h"
+#include "display/tests/TestPingRound.h"
 #include "engine/Channel.h"
 #include "platform/FileTime.h"
 #include "sensors/ExternalDepth.h"
@@ -158,7 +159,7 @@ public:
         QResizeEvent event(QSize(w, h), QSize());
         QApplication::sendEvent(view.get(), &event);
     }
-    void Ping() { doc.OnSourceUpdate(1); }
+    void Ping() { doc.OnSourceUpdate(1, displaytest::FirstChannelRound()); }
     int Newest(int row) const { return view->Picture().At(view->Picture().NewestColumn(), row); }
 
     CTestDisplayContext program;

@@ -17,6 +17,7 @@
 #include "display/ui/tests/LevelChannel.h"
 #include "engine/Channel.h"
 #include "platform/TempHives.h"
+#include "sounder/PingRound.h"
 
 #include <QResizeEvent>
 
@@ -51,11 +52,13 @@ public:
     // One channel's echogram, of the view's size.
     struct SPrinted
     {
-        SPrinted(const SDisplayContext& context, const char* source) : echogram(context)
+        // id: the channel's place among the sounder's channels.
+        SPrinted(const SDisplayContext& context, const char* source, int id) : echogram(context)
         {
             shelltest::QtApp();
             CChannel::Construction cc;
             cc.SourceName = source;
+            cc.ChannelId = id;
             channel = std::make_unique<CChannel>(cc);
             echogram.SetChannel(channel.get());
             echogram.SetEchogramChannel(&band);
@@ -93,7 +96,7 @@ public:
     // A second channel's echogram printed below the first.
     SPrinted& AddSecondChannel()
     {
-        second = std::make_unique<SPrinted>(program.Context(), "T120 120 kHz");
+        second = std::make_unique<SPrinted>(program.Context(), "T120 120 kHz", 1);
         printer.CollectEchogramViews(nullptr, {view.get(), second->view.get()});
         return *second;
     }
@@ -113,12 +116,16 @@ public:
             channels.push_back(second.get());
         for (int i = 0; i < n; ++i) {
             pingTime += 10000000;
-            for (SPrinted* c : channels)
+            std::vector<CPingRound::SChannel> taken;
+            for (SPrinted* c : channels) {
                 if (c->pings)
                     c->channel->AddPing(pingTime);
+                taken.push_back({.pinged = c->pings});
+            }
+            const CPingRound round(pingTime, std::move(taken));
             for (SPrinted* c : channels)
-                c->echogram.OnSourceUpdate(1);
-            printer.OnSourceUpdate(1);
+                c->echogram.OnSourceUpdate(1, round);
+            printer.OnSourceUpdate(1, round);
             for (SPrinted* c : channels)
                 c->channel->ClearNewPing();
         }
@@ -142,7 +149,7 @@ public:
     TempFolder folder;
     CTestDisplayContext program;
     std::uint64_t pingTime = 133000000000000000;  // in 2022
-    SPrinted first{program.Context(), "T38 38 kHz"};
+    SPrinted first{program.Context(), "T38 38 kHz", 0};
     std::unique_ptr<SPrinted> second;
     BandChannel& band = first.band;
     std::unique_ptr<CChannel>& channel = first.channel;

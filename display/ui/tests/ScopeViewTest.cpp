@@ -9,6 +9,7 @@
 #include "display/EchogramDoc.h"
 #include "display/tests/StubEchogramChannel.h"
 #include "display/tests/TestDisplayContext.h"
+#include "display/tests/TestPingRound.h"
 #include "engine/Channel.h"
 #include "engine/RawPower.h"
 
@@ -156,7 +157,7 @@ public:
         QApplication::sendEvent(&v, &event);
         v.setAttribute(Qt::WA_PendingResizeEvent, false);
     }
-    void Ping() { doc.OnSourceUpdate(1); }
+    void Ping() { doc.OnSourceUpdate(1, displaytest::FirstChannelRound()); }
     QImage Shot() { return view->grab().toImage(); }
     // Palette index of a shown pixel: the view's table is the identity
     // (index in red) until the main window hands a palette.
