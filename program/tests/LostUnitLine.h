@@ -445,9 +445,11 @@ void CheckTheLine(Checks& check, const SLine& line, FileTime gone, FileTime back
 // The part every unit shares, after its installation: recording on, the
 // unit gone (`lose`), the loss told as `loss`, the rounds of a sounder that
 // goes on without it (`rounds`, 0 for a unit that holds them), the unit
-// back when `back` is given, and the line checked.
+// back when `back` is given, and the line checked. A unit that tells a
+// fault of its own rather than a loss (`toldAsFault`, the card) is gone
+// once the fault shows.
 void LoseTheUnit(CRoad& road, app::CProgram& program, const std::function<void()>& lose, const std::string& loss,
-                 std::uint64_t rounds, const std::function<bool()>& back = {})
+                 std::uint64_t rounds, const std::function<bool()>& back = {}, bool toldAsFault = false)
 {
     Checks& check = road.check;
     CByHand hand(road, program);
@@ -456,8 +458,15 @@ void LoseTheUnit(CRoad& road, app::CProgram& program, const std::function<void()
     CEchoSounder* sounder = program.Operation().GetEchoSounder();
     if (!check(sounder != nullptr, "a sounder"))
         return;
+    const CTransceiver* unit = sounder->GetTransceiverCount() == 1 ? sounder->GetTransceiver(0) : nullptr;
+    if (!check(unit != nullptr, "the sounder's one unit"))
+        return;
     lose();
-    const FileTime gone = CFileTime::Now();
+    // The unit is gone once its loss is told: a ping it sent before it went
+    // is still the unit's, though a busy machine may take it in (and date
+    // it) only after. A loss told by mistake before it went, and taken back
+    // since, is not this one.
+    FileTime gone = 0;
     // The steps while the unit is gone run on a timer: a network unit is
     // waited for in the program's search dialog, whose loop a wait of the
     // test would sit under until the unit is back.
@@ -468,7 +477,8 @@ void LoseTheUnit(CRoad& road, app::CProgram& program, const std::function<void()
     QTimer steps;
     steps.setInterval(20);
     QObject::connect(&steps, &QTimer::timeout, [&] {
-        if (step == Step::LossTold && hand.Showing(loss)) {
+        if (step == Step::LossTold && hand.Showing(loss) && (toldAsFault || unit->IsLost())) {
+            gone = CFileTime::Now();
             from = sounder->GetPingCount();
             step = Step::Settled;
         }
@@ -490,7 +500,7 @@ void LoseTheUnit(CRoad& road, app::CProgram& program, const std::function<void()
     steps.start();
     WaitFor([&] { return step == Step::Done; }, 120000);
     steps.stop();
-    check(step != Step::LossTold, "the loss told: \"" + loss + "\" in the status bar");
+    check(step != Step::LossTold, "the loss told: \"" + loss + "\" in the status bar, the unit lost");
     check(step == Step::Done,
           "the sounder goes on without the unit: " + std::to_string(sounder->GetPingCount() - from) + " rounds of " +
               std::to_string(rounds));

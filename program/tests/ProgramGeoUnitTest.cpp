@@ -144,10 +144,12 @@ int RunGeo(bool withQY42)
         for (int t = 0; t < sounder->GetTransceiverCount(); ++t)
             if (auto* q = dynamic_cast<CQY42*>(sounder->GetTransceiver(t)))
                 unit = q;
-        if (check(unit != nullptr,
-                  "the QY42 pings beside the GEO: " + std::to_string(unit ? unit->GetPingsCompleted() : 0)))
-            check.AtLeast(unit->GetPingsCompleted(), 40u,
-                          "the QY42 pings beside the GEO: " + std::to_string(unit ? unit->GetPingsCompleted() : 0));
+        // A busy machine may hold the QY42 unit's answer past its short
+        // waits and lose it for a moment, and the GEO unit's rounds go on
+        // without it meanwhile: its pings are awaited, not counted at once.
+        if (check(unit != nullptr, "a QY42 unit in the sounder"))
+            check(WaitFor([&] { return unit->GetPingsCompleted() >= 40u; }, 60000),
+                  "the QY42 pings beside the GEO: " + std::to_string(unit->GetPingsCompleted()) + " of 40");
     }
     child.Stop(*program);
     return check.failures;

@@ -79,8 +79,10 @@ int HistoryPrintAcrossALoss()
     check(WaitFor([&] { return history.GetCurrentColumn() >= 3; }, 30000), "the history prints both units' pings");
 
     units.geoSim->SetFault(CGeoSimulator::Fault::Silent);
-    check(WaitFor([&] { return units.hand->Showing(LossText(EUnit::Geo)); }, 30000),
-          "the loss told: \"" + std::string(LossText(EUnit::Geo)) + "\" in the status bar");
+    // A loss told by mistake before it went silent, and taken back since,
+    // is not this one.
+    check(WaitFor([&] { return units.hand->Showing(LossText(EUnit::Geo)) && geo->IsLost(); }, 30000),
+          "the loss told: \"" + std::string(LossText(EUnit::Geo)) + "\" in the status bar, the unit lost");
     // The GEO unit's last ping may be in the round under way when its loss
     // is told: the page begins after the round after it.
     const auto roundTold = sounder.GetPingCount();

@@ -395,8 +395,10 @@ int TwoUnitTypesRecordAndSend()
     std::vector<std::string> sent = telegrams.Take();
 
     units.geoSim->SetFault(CGeoSimulator::Fault::Silent);
-    check(WaitFor([&] { return hand.Showing(LossText(EUnit::Geo)); }, 30000),
-          "the loss told: \"" + std::string(LossText(EUnit::Geo)) + "\" in the status bar");
+    // A loss told by mistake before it went silent, and taken back since,
+    // is not this one.
+    check(WaitFor([&] { return hand.Showing(LossText(EUnit::Geo)) && units.Unit(EUnit::Geo)->IsLost(); }, 30000),
+          "the loss told: \"" + std::string(LossText(EUnit::Geo)) + "\" in the status bar, the unit lost");
     // The GEO unit's last ping may be in the round under way when its loss
     // is told: the telegrams of the loss are those sent from the round
     // after it on.

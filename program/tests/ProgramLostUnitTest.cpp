@@ -128,7 +128,7 @@ int RunCard()
     if (!road.check(driver > 0, "the driver's process id"))
         return road.check.failures;
     LoseTheUnit(
-        road, *program, [&] { ::kill(driver, SIGTERM); }, kCard.loss, kCard.rounds);
+        road, *program, [&] { ::kill(driver, SIGTERM); }, kCard.loss, kCard.rounds, {}, true);
     return road.check.failures;
 }
 

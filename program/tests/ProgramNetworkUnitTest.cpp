@@ -45,8 +45,20 @@ using nettest::Checks;
 void LostLinkIsAnAlarmAndPingsResume(Checks& check, CQY42Simulator& sim, CEchoSounder& sounder, app::CStatus& status,
                                      const fs::path& timeoutNote, const int& relinkSearches)
 {
+    // A busy machine may have held the living unit's answer past eleven
+    // short waits and lost its link for a moment: that alarm, and the
+    // search dialog of its re-link, are not this loss's.
+    const auto* unit = dynamic_cast<const CQY42*>(sounder.GetTransceiver(0));
+    if (!check(unit != nullptr, "the sounder's QY42 unit"))
+        return;
+    const std::uint64_t losses = unit->GetLinkLosses();
     sim.SilenceDuringNextPing();
-    check(WaitFor([&] { return status.CurrentAlarmText() == "Lost contact with the network transceiver"; }, 40000),
+    check(WaitFor(
+              [&] {
+                  return unit->GetLinkLosses() > losses &&
+                         status.CurrentAlarmText() == "Lost contact with the network transceiver";
+              },
+              40000),
           "the lost link is an alarm, not: " + status.CurrentAlarmText());
     check(!sounder.IsLinkLost(), "the trigger thread took the report");
     check(fs::exists(timeoutNote), "the lost link noted in " + timeoutNote.string());
@@ -113,12 +125,12 @@ int RunNetworkUnit()
     QTimer operatorHand;
     operatorHand.setInterval(20);
     QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+        // A dialog shown while the unit answers ends by itself; one the
+        // unit falls silent under is the operator's.
         auto* dialog = qobject_cast<CSearchNVU*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->IsAnimating() || dialog->property("seen").toBool())
+        if (!dialog || !dialog->IsAnimating() || dialog->property("seen").toBool() || !sim.IsSilent())
             return;
         dialog->setProperty("seen", true);
-        if (!sim.IsSilent())
-            return;
         if (++searches == 1) {
             searchText = dialog->findChild<QLabel*>(QString::number(CSearchNVU::IDC_TEXT))->text().toStdString();
             searchParent = dialog->parent();

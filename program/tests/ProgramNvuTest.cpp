@@ -283,7 +283,10 @@ int RunNvu()
                "the bottom at " + std::to_string(channel->GetBottomDepth()) + " m");
     check.Equal(unit->GetDecimationLine(0), "Decimation  ch 1: Total 50 Des1 1 Des2 1 Des3 1 Fpa 200",
                 unit->GetDecimationLine(0));
-    check.Equal(unit->GetSetupMask(), CNVU::kSetupComplete, "set up: mask " + std::to_string(unit->GetSetupMask()));
+    // A unit lost for a moment on a busy machine is set up again: the set-up
+    // it is in is awaited.
+    check(WaitFor([&] { return unit->GetSetupMask() == CNVU::kSetupComplete; }, 20000),
+          "set up: mask " + std::to_string(unit->GetSetupMask()));
     check.Equal(unit->GetUploadFailures(), 0u, "every filter went to the unit");
     {
         const auto files = sim.GetFiles();

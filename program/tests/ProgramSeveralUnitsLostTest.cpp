@@ -88,7 +88,6 @@ int LoseBeside(const SCase& c)
     if (!hand.SwitchOnDepthAlarms(lost, 1.0))
         return check.failures;
     units.StopSimulator(c.lost);
-    const FileTime gone = CFileTime::Now();
     // The steps while the unit is gone run on a timer: a lost network unit
     // is waited for in the program's search dialog, whose loop a wait of the
     // test would sit under until the unit is back. Each step gives up after
@@ -108,7 +107,11 @@ int LoseBeside(const SCase& c)
         if (alarmed.empty())
             alarmed = hand.DepthAlarmShown();
         const bool late = Clock::now() - stepStart > giveUp;
-        if (step == Step::LossTold && (late || hand.Showing(LossText(c.lost)))) {
+        // Gone once its loss is told: a ping it sent before it went is
+        // still its own, though a busy machine may take it in (and date it)
+        // only after. A loss told by mistake before it went, and taken back
+        // since, is not this one.
+        if (step == Step::LossTold && (late || (hand.Showing(LossText(c.lost)) && lost.IsLost()))) {
             told = !late;
             toldAt = CFileTime::Now();
             mark = LossMark(units, c.lost, lost);
@@ -136,7 +139,7 @@ int LoseBeside(const SCase& c)
     });
     steps.start();
     WaitFor([&] { return restarted; }, 600000);
-    check(told, "the loss told: \"" + std::string(LossText(c.lost)) + "\" in the status bar");
+    check(told, "the loss told: \"" + std::string(LossText(c.lost)) + "\" in the status bar, the unit lost");
     check(counted, name + "'s loss counted through beside the " + Name(c.living) + " unit: " + std::to_string(rounds) +
                        " rounds of the sounder meanwhile");
     check(noDepth, name + "'s depth rows show 0.00 without a bottom once its loss is told");
@@ -153,7 +156,7 @@ int LoseBeside(const SCase& c)
               std::string("the ") + Name(c.living) + " unit's pings recorded on each " + "channel while " + name +
                   " was told lost: " + std::to_string(livingPings) + " of " + std::to_string(c.livingPings));
     }
-    check.Equal(line.Between(lostChannels, gone, back), 0u, name + "'s pings recorded while it was gone");
+    check.Equal(line.Between(lostChannels, toldAt, back), 0u, name + "'s pings recorded while it was gone");
     check.Equal(line.Invented(lostChannels), 0u,
                 name + "'s records of pings that were not made (a copy of a channel's ping, or time 0)");
     units.road.Stop(program);

@@ -89,8 +89,10 @@ int RunGeoLostBesideQY42()
         return check.failures;
 
     units.geoSim->SetFault(CGeoSimulator::Fault::Silent);
-    check(WaitFor([&] { return hand.Showing(LossText(EUnit::Geo)); }, 30000),
-          "the loss told: \"" + std::string(LossText(EUnit::Geo)) + "\" in the status bar");
+    // Gone once its loss is told: a loss told by mistake before it went
+    // silent, and taken back since, is not this one.
+    check(WaitFor([&] { return hand.Showing(LossText(EUnit::Geo)) && geo.IsLost(); }, 30000),
+          "the loss told: \"" + std::string(LossText(EUnit::Geo)) + "\" in the status bar, the unit lost");
     const FileTime told = CFileTime::Now();
     // The GEO unit's last ping may be in the round under way when its loss
     // is told: the columns are counted from the round after it.

@@ -294,8 +294,8 @@ TEST_F(ReplayReaderTest, DamagedFilesPlayWhatIsIntact)
         int pings;
     };
     const std::vector<Row> rows = {
-        {"tail cut inside the last sample", [&](auto& b) { b.resize(b.size() - 10); }, all - 1, 40},
-        {"tail cut inside the trailing length", [&](auto& b) { b.resize(b.size() - 2); }, all - 1, 40},
+        {"tail cut inside the last sample", [&](auto& b) { b.erase(b.end() - 10, b.end()); }, all - 1, 40},
+        {"tail cut inside the trailing length", [&](auto& b) { b.erase(b.end() - 2, b.end()); }, all - 1, 40},
         {"garbage run between pings",
          [&](auto& b) {
              std::vector<std::uint8_t> junk(5000);

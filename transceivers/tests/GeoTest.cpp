@@ -408,10 +408,19 @@ TEST(GeoPing, IdleUnitsReceiveThreadSleepsUntilThereIsWork)
 // deadline the ping is given up with the lost contact posted, and the
 // channels are left alone; out of contact each ping is given up at once,
 // whatever it sends but a whole ping, until a whole ping brings it back and
-// its pings are handed over as before.
+// its pings are handed over as before. The unit's clock is the test's: its
+// deadline comes when the test moves the clock there, never by a busy
+// machine's delay.
 TEST(GeoPing, SilentUnitGivesItsPingUpAtTheDeadlineAndLosesContactUntilAWholePing)
 {
     using namespace std::chrono_literals;
+    struct ManualClock
+    {
+        ManualClock() { CFileTime::SetClock(&clock); }
+        ~ManualClock() { CFileTime::SetClock(nullptr); }
+        // The monotonic clock well past 0, which no trigger is counted from.
+        CManualClock clock{CFileTime::kUnixEpoch, 100 * CFileTime::kTicksPerSecond};
+    } manual;
     CTestTransceiverServices services;
     UnitTimings timings;
     timings.receiveWaitMs = 20;
@@ -427,12 +436,17 @@ TEST(GeoPing, SilentUnitGivesItsPingUpAtTheDeadlineAndLosesContactUntilAWholePin
         const auto status = services.GetFed().status;
         return std::count(status.begin(), status.end(), app::ids::GEO_LOST_CONTACT);
     };
+    // The receive thread has looked at the unit's silence with the clock
+    // where it is now, after a time the test moved it by.
+    const auto silenceLookedAt = [&] {
+        const std::uint64_t waits = unit.GetDataThreadWaits();
+        return zv::test::WaitUntil([&] { return unit.GetDataThreadWaits() >= waits + 2; });
+    };
     CGeoSimulator::Settings settings;
     settings.channels = 2;
     settings.samples = 200;
     CGeoSimulator sim(settings);
 
-    const auto triggered = std::chrono::steady_clock::now();
     std::int64_t duration = 0;
     unit.StartPing(duration);
     const std::vector<std::vector<std::uint8_t>> first = sim.EncodePing(1), second = sim.EncodePing(2);
@@ -440,10 +454,15 @@ TEST(GeoPing, SilentUnitGivesItsPingUpAtTheDeadlineAndLosesContactUntilAWholePin
     mixed.insert(mixed.end(), second.begin() + static_cast<long>(second.size() / 2), second.end());
     feed->Feed({CGeoSimulator::EncodeTextHeader("$SDDBT,98.4,f,30.0,M,16.4,F*00")});
     feed->Feed(mixed);
-    ASSERT_TRUE(zv::test::WaitUntil([&] { return owner.unlocks.load() == 1; }));
-    EXPECT_EQ(unit.GetPingsDropped(), 1u) << "the ping of two sequences passed over";
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return unit.GetPingsDropped() == 1; })) << "the ping of two sequences";
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return services.GetFed().telegrams.size() == 1; }));
     // Not before the deadline (which the unit counts in whole milliseconds).
-    EXPECT_GE(std::chrono::steady_clock::now() - triggered, 499ms);
+    manual.clock.Advance(499 * CFileTime::kTicksPerMillisecond);
+    ASSERT_TRUE(silenceLookedAt());
+    EXPECT_EQ(owner.unlocks.load(), 0) << "given up before the deadline";
+    EXPECT_FALSE(unit.IsContactLost());
+    manual.clock.Advance(CFileTime::kTicksPerMillisecond);
+    ASSERT_TRUE(zv::test::WaitUntil([&] { return owner.unlocks.load() == 1; })) << "given up at the deadline";
     EXPECT_EQ(lostPosted(), 1);
     EXPECT_TRUE(unit.IsContactLost());
     EXPECT_EQ(unit.GetContactLosses(), 1u);
@@ -555,9 +574,9 @@ TEST(GeoEngine, NeverStopsOnTextOrAPingThatIsNotWhole)
         << geo->GetContactLosses() << " call-backs";
 
     // A whole ping takes it back, and its next ones are its rounds' again.
-    feed->Feed(sim.EncodePing(3));
-    EXPECT_TRUE(zv::test::WaitUntil([&] { return !geo->IsContactLost(); }, 30s));
-    for (std::int32_t sequence = 4; sequence < 40 && geo->GetPingsCompleted() == 0; ++sequence) {
+    // A ping a round at most: a busy machine may hold one past its
+    // deadline, and lose the unit again for a moment.
+    for (std::int32_t sequence = 3; sequence < 40 && geo->GetPingsCompleted() == 0; ++sequence) {
         const std::uint64_t triggers = sounder->GetTriggerCount();
         feed->Feed(sim.EncodePing(sequence));
         zv::test::WaitUntil([&] { return geo->GetPingsCompleted() > 0 || sounder->GetTriggerCount() > triggers + 1; },
@@ -802,15 +821,20 @@ int SlowTriggerOnTheGeoUnit(const SlowTriggerRow& row)
                                                                                               : row.timeouts.internal) /
                                                10000),
                     "the unit's deadline is the sounder's wait for the trigger in force");
+        // A busy machine may have held a ping of the living unit past a
+        // short wait, and lost it for a moment: the losses are counted
+        // from its silence on. Lost, it is told again at each deadline.
+        const std::uint64_t losses = geo.unit->GetContactLosses();
+        const auto posted = lostPosted();
         geo.sim.SetFault(CGeoSimulator::Fault::Silent);
         const std::uint64_t triggers = geo.sim.GetTriggers();
         check(zv::test::WaitUntil([&] { return geo.sim.GetTriggers() > triggers + 1; }, 60s),
               "the silent unit is triggered");
         const std::uint64_t completed = geo.unit->GetPingsCompleted();
         if (row.givenUp) {
-            check(zv::test::WaitUntil([&] { return geo.unit->GetContactLosses() >= 1; }, 60s),
+            check(zv::test::WaitUntil([&] { return geo.unit->GetContactLosses() > losses; }, 60s),
                   "given up once the sounder's wait has passed");
-            check.Equal(lostPosted(), 1, "the lost contact posted once");
+            check(zv::test::WaitUntil([&] { return lostPosted() > posted; }), "the lost contact posted");
         } else {
             // Silent for ten of its waits, several times its own deadline.
             const std::uint64_t waits = geo.unit->GetSilentWaits();

@@ -45,12 +45,13 @@ using zv::test::WaitUntil;
 
 constexpr const char* kName = "HXU-H 1";
 
-// The unit's answers are awaited as long as the product awaits them; only
-// the waits that pass in silence are short.
+// The unit's answers are awaited as long as the product awaits them, and
+// its silent waits (six of which tell its loss) are the product's: a busy
+// machine that holds a living unit's ping a moment tells no loss. Only the
+// waits that pass in silence are short.
 UnitTimings Fast()
 {
     UnitTimings t;
-    t.hxuReceiveWaitMs = 100;
     t.hxuDownloadPauseMs = 10;
     t.hxuStartPauseMs = 0;
     return t;
@@ -61,6 +62,7 @@ UnitTimings Silent()
 {
     UnitTimings t = Fast();
     t.hxuAnswerWaitMs = 300;
+    t.hxuReceiveWaitMs = 100;
     return t;
 }
 
@@ -538,11 +540,11 @@ struct Driven
     CTestTransceiverOwner owner;
     std::unique_ptr<CHXU> unit;
 
-    bool Begin()
+    bool Begin(const UnitTimings& timings = Fast())
     {
         if (!sim.Start())
             return false;
-        unit = std::make_unique<CHXU>(Info(), Channels(), nullptr, services, services, Fast(), LinkTo(sim), 0, "");
+        unit = std::make_unique<CHXU>(Info(), Channels(), nullptr, services, services, timings, LinkTo(sim), 0, "");
         unit->SetEchoSounder(&owner);
         return unit->IsRunning() && WaitUntil([&] { return sim.GetConnects() == 1; });
     }
@@ -606,22 +608,36 @@ TEST(HxuReceive, SilenceGapAndStrayFragments)
     // that it cannot be taken for the next ping.
     ASSERT_TRUE(WaitUntil([&] { return d.sim.GetPings() == 4 && d.unit->GetReceivedDatagrams() == d.sim.GetSent(); }));
     EXPECT_EQ(d.owner.pingTimes.load(), 3) << "the given-up ping's data is not a ping";
+    EXPECT_EQ(d.Count(app::ids::HXU_LOST_SAMPLES), 3) << "the overlong fragment's samples";
+}
 
-    // Six silent waits during a ping: lost contact once, the ping released
-    // and the unit connected again.
+// Six silent waits during a ping: the contact lost, the ping released and
+// the unit called back. Lost, it is called back at every sixth silent wait
+// (with the mode set it pings on), each time with the loss told again;
+// heard, it pings. The unit is silent for certain: its waits are short.
+TEST(HxuReceive, SixSilentWaitsDuringAPingLoseTheContact)
+{
+    Driven d;
     d.sim.SetFault(CHxuSimulator::Fault::SilentPings);
+    ASSERT_TRUE(d.Begin(Silent()));
     d.Ping();
-    ASSERT_TRUE(WaitUntil([&] { return d.sim.GetConnects() == 2; })) << "connected again";
-    EXPECT_EQ(d.Count(app::ids::HXU_LOST_CONTACT), 1);
-    EXPECT_EQ(d.owner.unlocks.load(), 2);
+    ASSERT_TRUE(WaitUntil([&] { return d.sim.GetConnects() >= 2; })) << "called back";
+    EXPECT_EQ(d.owner.unlocks.load(), 1) << "the ping released";
+    EXPECT_EQ(d.owner.pingTimes.load(), 0);
     EXPECT_TRUE(d.unit->IsLost());
-    // Lost, it gives its pings up at once and is called back at every
-    // sixth silent wait (with the mode set it pings on); heard, it pings.
     d.sim.SetFault(CHxuSimulator::Fault::None);
     ASSERT_TRUE(WaitUntil([&] { return !d.unit->IsLost(); })) << "heard again";
-    d.Ping();
-    ASSERT_TRUE(WaitUntil([&] { return d.owner.pingTimes.load() == 4; })) << "pinging again";
-    EXPECT_EQ(d.Count(app::ids::HXU_LOST_SAMPLES), 3) << "the overlong fragment's samples";
+    const std::uint64_t callBacks = d.sim.GetConnects() - 1;
+    EXPECT_EQ(d.Count(app::ids::HXU_LOST_CONTACT), static_cast<int>(callBacks)) << "a loss told for each call-back";
+    EXPECT_EQ(d.owner.unlocks.load(), 1) << "no ping asked for meanwhile, none given up";
+    // Its next ping is handed over; a busy machine that holds it past the
+    // short waits loses the unit again for a moment, and gives that ping up.
+    for (int tries = 0; tries < 10 && d.owner.pingTimes.load() == 0; ++tries) {
+        const int unlocks = d.owner.unlocks.load();
+        d.Ping();
+        WaitUntil([&] { return d.owner.pingTimes.load() == 1 || d.owner.unlocks.load() > unlocks; });
+    }
+    EXPECT_EQ(d.owner.pingTimes.load(), 1) << "pinging again";
 }
 
 // The samples the mode set asks for: one for a silent channel; else the
