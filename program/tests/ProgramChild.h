@@ -204,11 +204,15 @@ public:
     }
 
     // The channel's bottom within two samples of the one the unit put in
-    // its samples, `unitDepth` of the channel's sample distance.
+    // its samples, `unitDepth` of the channel's sample distance. Awaited:
+    // a busy machine may make a living unit miss a ping, or be told lost
+    // for a moment, and its next ping brings the bottom back.
     bool CheckBottom(CChannel& channel, const std::function<double(double)>& unitDepth, const std::string& name)
     {
         const double distance = channel.GetNextParameters().SampleDistance;
-        return check.Near(channel.GetBottomDepth(), unitDepth(distance), 2.0 * distance, name + " bottom in m");
+        const double expected = unitDepth(distance);
+        WaitFor([&] { return std::abs(channel.GetBottomDepth() - expected) <= 2.0 * distance; }, 20000);
+        return check.Near(channel.GetBottomDepth(), expected, 2.0 * distance, name + " bottom in m");
     }
 
     // The channel's row in the depth window once it shows; null when it
