@@ -138,6 +138,7 @@ SStoreSettings CStore::Settings() const
 
 void CStore::ApplySettings(const SStoreSettings& settings)
 {
+    std::unique_lock roundLock(m_roundLock);
     std::unique_lock lock(m_stateLock);
     // The line state belongs to the logging toggle, not to the dialog.
     const std::uint32_t active = m_settings.lineActive;
@@ -150,6 +151,7 @@ void CStore::ApplySettings(const SStoreSettings& settings)
     if (m_settings.lineNumber > 9999)
         m_settings.lineNumber = 0;
     lock.unlock();
+    roundLock.unlock();
     SaveSettings();
 }
 
@@ -455,6 +457,7 @@ bool CStore::RollOverIfFull()
 
 void CStore::WritePing(const CPingRound& round)
 {
+    std::lock_guard roundLock(m_roundLock);
     FollowReplayFile();
     const STargets t = CurrentTargets();
     if (t.raw || t.extract || t.udp)
@@ -701,6 +704,7 @@ void CStore::OnToggleLogging()
 {
     if (m_sounder.IsReplaying())
         return;
+    std::unique_lock roundLock(m_roundLock);
     bool nowActive;
     {
         std::lock_guard lock(m_stateLock);
@@ -715,9 +719,7 @@ void CStore::OnToggleLogging()
                 m_settings.lineNumber = m_settings.lineNumber == 0 ? 9999 : m_settings.lineNumber - 1;
         }
     }
-    if (nowActive) {
-        m_events.LoggingStarted();
-    } else {
+    if (!nowActive) {
         CloseAllFiles();
         // What was held for a line that saw no ping is not the next line's.
         {
@@ -728,8 +730,12 @@ void CStore::OnToggleLogging()
             std::lock_guard lock(m_outLock);
             m_out.ClearHeld();
         }
-        m_events.LoggingStopped();
     }
+    roundLock.unlock();
+    if (nowActive)
+        m_events.LoggingStarted();
+    else
+        m_events.LoggingStopped();
     SaveSettings();
     ReportState();
 }

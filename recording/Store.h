@@ -252,6 +252,11 @@ private:
     // Reported once a file.
     CStoreWriteFailures m_failures{m_events};
 
+    // Taken around the writing of a round and around every change of what
+    // is recorded, before any lock below: a line starts and ends between
+    // rounds, so that a round the line ends in is not left in its raw and
+    // out files but missing from its text or xyz file.
+    std::mutex m_roundLock;
     // Held for a whole switch of the products to another replayed file;
     // taken before any lock below, never under one.
     std::mutex m_switchLock;

@@ -210,6 +210,7 @@ void CStore::WriteXtfPing(const CPingRound& round)
 {
     if (!CurrentTargets().xtf)
         return;
+    std::lock_guard roundLock(m_roundLock);
     std::lock_guard lock(m_xtfLock);
     if (!CurrentTargets().xtf || (!m_xtf.IsOpen() && !OpenXtf()))
         return;

@@ -1,6 +1,7 @@
 // Pings, sentences and annotations written from three threads at once, with
 // the raw file rolling over meanwhile: every file reads back whole and every
 // datagram is in exactly one of them.
+#include "recording/tests/ProductReaders.h"
 #include "recording/tests/StoreFixture.h"
 
 #include "platform/ByteReader.h"
@@ -84,24 +85,40 @@ TEST(StoreThreadsTest, ConcurrentWritersNeverInterleave)
     EXPECT_EQ(CByteReader(sink.bodies.at(0)).U32(0), kTypeCON0);
 }
 
-// Logging goes off while a ping is being gathered: the ping began with
-// logging on, but it must not open a file once the switch has closed them,
-// or that file would stay open with logging off.
-TEST(StoreThreadsTest, PingInFlightWhenLoggingStopsOpensNoFile)
+// The thread that switches logging off, known to the sounder below.
+thread_local bool tl_toggling = false;
+
+// Logging goes off while a ping is being written, after its samples and
+// depth datagram and before its text rows: the line ends after the ping,
+// which each of the line's files holds whole, and no file stays open with
+// logging off.
+TEST(StoreThreadsTest, PingInFlightWhenLoggingStopsIsWrittenWholeAndTheFilesClose)
 {
     struct CStallingSounder : CFakeSounder
     {
         CStallingSounder() : CFakeSounder(2) {}
-        bool GetPingChannel(std::size_t i, SSampleData& out) override
+        bool IsReplaying() const override
         {
-            if (!stalled.exchange(true)) {
+            if (tl_toggling && !toggleBegun.exchange(true))
+                toggling.set_value();
+            return CFakeSounder::IsReplaying();
+        }
+        bool GetChannelDepth(std::size_t i, SDepthEntry& out) override
+        {
+            depthTaken = true;
+            return CFakeSounder::GetChannelDepth(i, out);
+        }
+        bool GetProductChannel(std::size_t i, SProductChannel& out) const override
+        {
+            if (depthTaken && !stalled.exchange(true)) {
                 inside.set_value();
                 go.get_future().wait();
             }
-            return CFakeSounder::GetPingChannel(i, out);
+            return CFakeSounder::GetProductChannel(i, out);
         }
-        std::atomic<bool> stalled{false};
-        std::promise<void> inside, go;
+        std::atomic<bool> depthTaken{false};
+        mutable std::atomic<bool> stalled{false}, toggleBegun{false};
+        mutable std::promise<void> inside, go, toggling;
     };
     TempFolder dir;
     CStallingSounder sounder;
@@ -111,19 +128,53 @@ TEST(StoreThreadsTest, PingInFlightWhenLoggingStopsOpensNoFile)
     s.saveRawData = 1;
     s.saveOutData = 1;
     s.out[0] = 1;
+    s.txt = 1;
     {
         CStore store(sounder, events, nullptr, s);
         store.OnToggleLogging();
+        sounder.SetPing(1, FileTime(1));
         auto inside = sounder.inside.get_future();
         std::thread ping([&] { store.WritePing(sounder.Round()); });
         inside.wait();
-        store.OnToggleLogging();
+        auto toggling = sounder.toggling.get_future();
+        std::thread toggle([&] {
+            tl_toggling = true;
+            store.OnToggleLogging();
+        });
+        toggling.wait();
         sounder.go.set_value();
         ping.join();
-        EXPECT_TRUE(FilesWith(dir.path / "data", ".raw").empty());
-        EXPECT_TRUE(FilesWith(dir.path / "data", ".out").empty());
-        EXPECT_TRUE(events.logLines.empty());
+        toggle.join();
+        EXPECT_FALSE(store.IsLogging());
+
+        const auto sizes = [&] {
+            std::vector<std::uintmax_t> all;
+            for (const char* kind : {".raw", ".out", ".txt"})
+                for (const auto& f : FilesWith(dir.path / "data", kind))
+                    all.push_back(fs::file_size(f));
+            return all;
+        };
+        const std::vector<std::uintmax_t> ended = sizes();
+        sounder.SetPing(2, FileTime(2));
+        store.WritePing(sounder.Round());
+        EXPECT_EQ(sizes(), ended) << "a ping after the line ended went into its files";
     }
+    const auto raws = FilesWith(dir.path / "data", ".raw");
+    const auto outs = FilesWith(dir.path / "data", ".out");
+    const auto txts = FilesWith(dir.path / "data", ".txt");
+    ASSERT_EQ(raws.size(), 1u);
+    ASSERT_EQ(outs.size(), 1u);
+    ASSERT_EQ(txts.size(), 1u);
+    EXPECT_EQ(ReadBack(raws[0]).power.size(), 2u) << "the ping's channels in the raw file";
+    EXPECT_EQ(ReadBack(outs[0]).depths.size(), 1u) << "the ping's depth datagram";
+    const std::vector<std::uint8_t> text = ReadBytes(txts[0]);
+    std::vector<std::string> lines;
+    SplitCrLf(std::string(text.begin(), text.end()), lines);
+    std::size_t rows = 0;
+    for (const std::string& line : lines)
+        if (STxtDepthLine row; ParseTxtDepthLine(line, row))
+            ++rows;
+    EXPECT_EQ(rows, 2u) << "the ping's text rows, one a channel";
 }
 
 // A ping's move to the next replayed file and the replay's command for the
