@@ -478,6 +478,8 @@ void CDRU::RunCard()
         // arm it anew, and cut that ping off, for ever.
         if (report.started)
             SetLost(false);
+        if (report.passedOver)
+            GiveUpPing(true);
         if (report.complete)
             HandOverWholePing(report.pingTime);
         if (report.lost) {

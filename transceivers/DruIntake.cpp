@@ -137,6 +137,14 @@ std::uint64_t CDruIntake::GetBlocksTaken() const
     return m_blocksTaken;
 }
 
+bool CDruIntake::InProgress() const
+{
+    for (int i = 0; i < kSlots; ++i)
+        if (m_intake.IsInstalled(i) && m_intake[i].inProgress)
+            return true;
+    return false;
+}
+
 int CDruIntake::Leader() const
 {
     for (int i = 0; i < kSlots; ++i)
@@ -187,8 +195,16 @@ CDruIntake::Report CDruIntake::TakeBlocks(const BYTE* data, int blocks, std::uin
         }
         ++m_blocksTaken;
         const std::uint16_t counter = block.pingCounter;
-        if (counter != 0 && m_expectedCounter != 0 && counter != m_expectedCounter)
+        if (counter != 0 && m_expectedCounter != 0 && counter != m_expectedCounter) {
             ++report.unexpectedCounters;
+            // The samples after lost blocks would be taken at the lost ones'
+            // ranges, and the ping's bottom found too shallow: the ping in
+            // hand is passed over, not handed on false.
+            if (InProgress()) {
+                m_intake.Clear();
+                report.passedOver = true;
+            }
+        }
         m_expectedCounter = CDruBlock::NextCounter(counter);
 
         const int bit1 = (block.status1 & 2) != 0 ? 2 : 1;

@@ -44,6 +44,8 @@ public:
         bool badBlock = false;
         // Blocks whose counter was not the one that follows the last.
         int unexpectedCounters = 0;
+        // Blocks of the ping in hand were lost: what it took is dropped.
+        bool passedOver = false;
         // Status word 1's bit 1 went from clear to set.
         bool recordRaised = false;
         // The ping awaited started.
@@ -124,6 +126,8 @@ private:
     static bool UsesDefault(const SlotState& s) { return !s.loaded || s.useDefault; }
     // The first installed slot, whose wait starts the ping; -1 when none.
     int Leader() const;
+    // An installed slot takes a ping's samples.
+    bool InProgress() const;
     void Take(int slot, const std::int16_t* power, const std::int16_t* raw, int count);
 
     mutable std::mutex m_lock;

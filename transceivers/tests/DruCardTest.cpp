@@ -537,7 +537,9 @@ TEST(DruCardThread, FaultsRestartTheCardAndPingingResumes)
         bool skipped;  // the ping in hand was given up
     };
     const Case cases[] = {
-        {"counter jump", CDruCard::Fault::CounterJump, app::ids::DRU_UNEXPECTED_DATA, 0, false},
+        // Blocks lost: the rest of the ping would lie at the lost ones'
+        // ranges, so it is passed over.
+        {"counter jump", CDruCard::Fault::CounterJump, app::ids::DRU_UNEXPECTED_DATA, 0, true},
         {"bad block", CDruCard::Fault::BadBlock, app::ids::DRU_READ_WRITE_ERROR, 1, true},
         {"stall", CDruCard::Fault::Stall, app::ids::DRU_READ_WRITE_ERROR, 1, true},
         {"failed read", CDruCard::Fault::FailedRead, app::ids::DRU_READ_WRITE_ERROR, 1, true},
@@ -549,11 +551,13 @@ TEST(DruCardThread, FaultsRestartTheCardAndPingingResumes)
         // At the next ping, so that the fault hits the ping in hand.
         d.card->Card().SetFault(c.fault, static_cast<unsigned>(d.card->Card().GetPings() + 1));
         const int before = d.owner.pingTimes.load();
+        const int skips = d.owner.skips.load(), unlocks = d.owner.unlocks.load();
         d.Ping();
-        ASSERT_TRUE(WaitUntil([&] { return d.owner.pingTimes.load() > before || d.owner.skips.load() > 0; })) << c.name;
+        ASSERT_TRUE(WaitUntil([&] { return d.owner.pingTimes.load() > before || d.owner.skips.load() > skips; }))
+            << c.name;
         EXPECT_TRUE(WaitUntil([&] { return Count(d.services, c.status) >= 1; })) << c.name;
-        EXPECT_EQ(d.owner.skips.load(), c.skipped ? 1 : 0) << c.name;
-        EXPECT_EQ(d.owner.unlocks.load(), c.skipped ? 1 : 0) << c.name;
+        EXPECT_EQ(d.owner.skips.load() - skips, c.skipped ? 1 : 0) << c.name;
+        EXPECT_EQ(d.owner.unlocks.load() - unlocks, c.skipped ? 1 : 0) << c.name;
         ASSERT_TRUE(d.PingWhole()) << c.name << ": pinging resumes";
         EXPECT_EQ(d.unit->GetRestarts(), static_cast<std::uint64_t>(c.restarts)) << c.name;
         EXPECT_EQ(d.card->Card().GetStarts(), static_cast<std::uint64_t>(1 + c.restarts)) << c.name;
