@@ -118,9 +118,13 @@ bool SetUsersSequence(DWORD sequence)
     return set;
 }
 
+// The socket's name is there from its bind on, a moment before the program
+// listens on it: a connection refused meanwhile is made again.
 bool SendExitRequest(const fs::path& socket)
 {
-    return app::CSingleInstance::SendToRunning(QString::fromStdString(socket.string()), app::kExitMessageName);
+    return zv::test::WaitUntil([&] {
+        return app::CSingleInstance::SendToRunning(QString::fromStdString(socket.string()), app::kExitMessageName);
+    });
 }
 
 int RunBoxCase(Store store, int signo)
