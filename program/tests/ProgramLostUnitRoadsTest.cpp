@@ -20,6 +20,7 @@
 #include "platform/Socket.h"
 #include "recording/tests/ProductReaders.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTimer>
@@ -267,7 +268,10 @@ bool PositionsFromTheNetwork(CByHand& hand)
                 later(dialog.findChild<QPushButton*>("IDC_ADVANCED"));
                 return false;
             }
-            if (!ggaChosen)
+            // "Advanced..." takes its answer into the dialog once its own
+            // dialog is gone: OK pressed before would store the source it
+            // found.
+            if (!ggaChosen || dialog.findChild<QDialog*>("dialog_220"))
                 return false;
             dialog.findChild<QRadioButton*>("IDC_POSITION_NETWORK")->click();
             dialog.findChild<QPushButton*>("1")->click();

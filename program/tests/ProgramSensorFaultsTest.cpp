@@ -492,6 +492,13 @@ int RunPortChosenByHand()
             ClickLater(modal->findChild<QRadioButton*>("IDC_SENTENCE_GGA"));
             ClickLater(modal->findChild<QPushButton*>("1"));
         } else if (name == "dialog_202") {
+            // "Advanced..." takes its answer into the dialog once its own
+            // dialog is gone: OK pressed before would store the source it
+            // found.
+            if (modal->findChild<QDialog*>("dialog_220")) {
+                acted = nullptr;
+                return;
+            }
             if (round->settings)
                 ClickLater(modal->findChild<QRadioButton*>("IDC_POSITION_SERIAL"));
             ClickLater(modal->findChild<QPushButton*>("1"));
