@@ -280,16 +280,22 @@ TEST(SercorFake, ProtocolsComeAndGoWhileBytesArrive)
     CReceiverWindow window;
     CSercor32 port;
     ASSERT_TRUE(port.CreateEx(line->Name().c_str(), 115200, 8, NOPARITY, ONESTOPBIT, TRUE));
-    std::atomic<bool> stop{false};
-    std::atomic<bool> attached{false};
+    std::atomic<bool> attached{false}, fed{false};
     std::thread feeder([&] {
         // Fed before the first protocol is there, every byte could pass by
         // unread by any.
         zv::test::WaitUntil([&] { return attached.load(); });
-        for (int i = 0; i < 2000 && !stop.load(); ++i)
+        for (int i = 0; i < 2000; ++i)
             line->InjectBytes(std::string(40, 'a') + "\r$X*58\r\n");
+        fed = true;
     });
-    for (int i = 0; i < 200; ++i) {
+    // They come and go until every byte is fed and a protocol has told the
+    // window of one, however late the feeder and the reader run.
+    const auto until = std::chrono::steady_clock::now() + zv::test::kWaitTimeout;
+    const auto goOn = [&] {
+        return (!fed.load() || window.Count(WM_SERCOR_MESSAGE) == 0) && std::chrono::steady_clock::now() < until;
+    };
+    for (int i = 0; i < 200 || goOn(); ++i) {
         auto protocol = (i % 2) ? std::unique_ptr<CProtocol>(std::make_unique<CASCII>(&port, PROT_RXTX, window.Hwnd()))
                                 : std::unique_ptr<CProtocol>(std::make_unique<CNMEA>(&port, PROT_RXTX, window.Hwnd()));
         attached = true;
@@ -298,7 +304,6 @@ TEST(SercorFake, ProtocolsComeAndGoWhileBytesArrive)
             ascii->SetTerminator(TRUE, TRUE);
         window.Pump();
     }
-    stop = true;
     feeder.join();
     EXPECT_EQ(port.GetRxProtocol(), nullptr);
     EXPECT_EQ(port.GetTxProtocol(), nullptr);
