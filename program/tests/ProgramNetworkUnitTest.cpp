@@ -62,8 +62,12 @@ void LostLinkIsAnAlarmAndPingsResume(Checks& check, CQY42Simulator& sim, CEchoSo
           "the lost link is an alarm, not: " + status.CurrentAlarmText());
     check(!sounder.IsLinkLost(), "the trigger thread took the report");
     check(fs::exists(timeoutNote), "the lost link noted in " + timeoutNote.string());
-    const std::uint64_t pingsAtAlarm = sounder.GetPingCount();
-    check(WaitFor([&] { return sounder.GetPingCount() >= pingsAtAlarm + 3 && !QApplication::activeModalWidget(); },
+    // The alarm seen may be that of a loss for a moment between the ask and
+    // the ping the unit falls silent in: the pings that resume are those
+    // after the search the silence brings.
+    check(WaitFor([&] { return relinkSearches >= 1; }, 40000), "a search for the unit while it is silent");
+    const std::uint64_t pingsAtSearch = sounder.GetPingCount();
+    check(WaitFor([&] { return sounder.GetPingCount() >= pingsAtSearch + 3 && !QApplication::activeModalWidget(); },
                   40000),
           "pings resume once the unit answers again");
     check.Equal(relinkSearches, 1, "one search dialog for the re-link, not " + std::to_string(relinkSearches));
