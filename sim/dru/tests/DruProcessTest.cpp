@@ -6,9 +6,11 @@
 #include "platform/ServiceControl.h"
 #include "platform/TempMachine.h"
 #include "sim/dru/DruCodec.h"
+#include "testsupport/Wait.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -108,8 +110,11 @@ TEST(DruProcess, AFaultOfTheCommandLineWaitsForItsPing)
     EXPECT_TRUE(first.startAt100);
 
     ASSERT_TRUE(Command(h, 2));
+    // The blocks the card made while this thread was held off before the
+    // trigger come first, however many they are.
     std::vector<WORD> counters;
-    for (int i = 0; i < 100 && (counters.empty() || counters.back() >> 14 == 1); ++i)
+    const auto until = std::chrono::steady_clock::now() + zv::test::kWaitTimeout;
+    while ((counters.empty() || counters.back() >> 14 == 1) && std::chrono::steady_clock::now() < until)
         counters.push_back(ReadOne(h).last);
     ASSERT_FALSE(counters.empty());
     // The second ping's first block lacks the counter's mark; the blocks
